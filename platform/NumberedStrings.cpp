@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/NumberedStrings.h"
+
+#include <atomic>
+
+namespace orvalin::platform {
+
+void StringTable::add(const std::vector<Entry>& entries) {
+    for (const Entry& e : entries)
+        texts_[e.id] = {e.english ? e.english : "", e.french ? e.french : ""};
+}
+
+void StringTable::set(int id, std::string english, std::string french) {
+    texts_[id] = {std::move(english), std::move(french)};
+}
+
+std::string StringTable::text(int id) const { return text(id, language_); }
+
+std::string StringTable::text(int id, Language l) const {
+    auto it = texts_.find(id);
+    if (it == texts_.end())
+        return {};
+    return l == Language::French ? it->second.second : it->second.first;
+}
+
+std::vector<int> StringTable::ids() const {
+    std::vector<int> out;
+    out.reserve(texts_.size());
+    for (const auto& [id, texts] : texts_)
+        out.push_back(id);
+    return out;
+}
+
+namespace {
+
+// The built-in texts. The language bundles carry the same ids; these stand in
+// until a bundle is loaded and whenever one lacks an id.
+StringTable makeBuiltin() {
+    return StringTable({
+        {104, "Converting the document...", "Conversion du document..."},
+        {105, "Reading the converted document...", "Lecture du document converti..."},
+        {113, "Conversion finished.", "Conversion terminée."},
+        {114, "The project has section edits that were not saved. Abort to keep it open, "
+              "Retry to save them, Ignore to close without saving.",
+         "Le projet contient des modifications de sections non enregistrées. Abandonner pour "
+         "le garder ouvert, Réessayer pour les enregistrer, Ignorer pour le fermer sans les "
+         "enregistrer."},
+        {129, "Section text", "Texte de section"},
+        {130, "Structured (SGML) section", "Section structurée (SGML)"},
+        {131, "RTF document", "Document RTF"},
+        {132, "Word document", "Document Word"},
+        {133, "WordPerfect document", "Document WordPerfect"},
+        {134, "Write document", "Document Write"},
+        {135, "Text document", "Document texte"},
+        {136, "Master file", "Fichier maître"},
+        {137, "Project file", "Fichier de projet"},
+        {138, "Old-format project", "Projet d'ancien format"},
+        {139, "Unknown document type", "Type de document inconnu"},
+        {140, "Document", "Document"},
+        {160, "The section header could not be rebuilt (error %1 in %2).",
+         "L'en-tête de la section n'a pas pu être reconstruit (erreur %1 dans %2)."},
+        {165, "Importing the old-format project...", "Importation du projet d'ancien format..."},
+        {166, "The old-format project could not be imported.",
+         "Le projet d'ancien format n'a pas pu être importé."},
+        {179, "No text converter is installed for this document.",
+         "Aucun convertisseur de texte n'est installé pour ce document."},
+        {180, "The text converter could not be started.",
+         "Le convertisseur de texte n'a pas pu être démarré."},
+        {181, "The document is not in a format the converter reads.",
+         "Le document n'est pas dans un format lu par le convertisseur."},
+        {182, "The text converter reported an error.",
+         "Le convertisseur de texte a signalé une erreur."},
+        {192, "Plain text documents cannot be imported.",
+         "Les documents en texte brut ne peuvent pas être importés."},
+        {202, "Some sections were reset when the project was loaded.",
+         "Certaines sections ont été réinitialisées au chargement du projet."},
+        {203, "Writing section entries...", "Écriture des entrées de sections..."},
+        {204, "Section entries written.", "Entrées de sections écrites."},
+    });
+}
+
+StringTable& builtinMutable() {
+    static StringTable table = makeBuiltin();
+    return table;
+}
+
+std::atomic<const NumberedStrings*> g_strings{nullptr};
+
+}  // namespace
+
+const StringTable& builtinStrings() { return builtinMutable(); }
+
+void setBuiltinLanguage(Language l) { builtinMutable().setLanguage(l); }
+
+const NumberedStrings& numberedStrings() {
+    const NumberedStrings* s = g_strings.load();
+    return s ? *s : builtinStrings();
+}
+
+void setNumberedStrings(const NumberedStrings* strings) { g_strings.store(strings); }
+
+std::string fillInserts(std::string text, const std::vector<std::string>& args) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+            size_t n = static_cast<size_t>(text[i + 1] - '1');
+            if (n < args.size()) {
+                out += args[n];
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::string formatNumbered(int id, const std::vector<std::string>& args) {
+    return fillInserts(numberedStrings().text(id), args);
+}
+
+}  // namespace orvalin::platform
