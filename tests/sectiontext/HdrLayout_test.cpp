@@ -813,3 +813,43 @@ TEST(HdrLayout, NamesOfKindsAndLineStylesAreLookedUpSafely) {
                  "Top/Bottom Underlined");
     EXPECT_STREQ(lineStyleName(6), "Bottom Underlined");  // only the two low bits count
 }
+
+// Stored layouts may hold anything: every operation must take any record
+// without reading or writing outside it (the sanitizers watch this run).
+TEST(HdrLayout, EveryOperationTakesArbitraryBytes) {
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<uint8_t>(seed >> 24);
+    };
+    for (int round = 0; round < 2000; ++round) {
+        std::array<uint8_t, 160> bytes;
+        for (uint8_t& b : bytes)
+            b = next();
+        HdrLayout l = HdrLayout::fromBytes(bytes.data());
+        ASSERT_EQ(l.toBytes(), bytes);
+        (void)checkHdrLayout(l);
+        (void)matchStdHdrLayout(l);
+        (void)layoutKindName(l.kind);
+        (void)lineStyleName(l.lineStyle());
+        for (int n = -1; n <= 9; ++n) {
+            (void)checkHdrItemGap(l, n, round % 2 != 0);
+            (void)hdrItemWidth(l, n);
+            (void)hdrItemHeight(l, n);
+        }
+        HdrLayout g = l;
+        growHdrLayoutRows(g, 1 + round % 9, round % 11);
+        fitHdrLayoutToWidth(g);
+        for (int n = 1; n <= 8; ++n)
+            fixHdrItemGap(g, n);
+        HdrLayout k = l;
+        packHdrLayoutKRV(k);
+        packHdrLayoutCSC(k);
+        EXPECT_EQ(unpackHdrLayoutKRV(k, round % 3 == 0), 1);
+        EXPECT_EQ(k.kind, kHdrKindKRV);
+        HdrLayout c = l;
+        c.cscWord |= 1;  // never "none"
+        EXPECT_EQ(unpackHdrLayoutCSC(c), 1);
+        EXPECT_EQ(c.kind, kHdrKindCSC);
+    }
+}
