@@ -2,7 +2,7 @@
 // followed by a NUL byte) and ends with the exit code xdg-open would give for
 // the case the file's name ends with:
 //   .syntax 1, .gone 2, .noassoc 3, .failed 4, .denied 5, .odd 9,
-//   .slow sleeps 5 s and exits 0, anything else 0.
+//   .slow sleeps 3 s and exits 0, anything else 0.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,7 +30,11 @@ int main(int argc, char** argv) {
     if (endsWith(file, ".failed")) return 4;
     if (endsWith(file, ".denied")) return 5;
     if (endsWith(file, ".odd")) return 9;
-    if (endsWith(file, ".slow"))
-        ::sleep(5);
+    if (endsWith(file, ".slow")) {
+        // Outlives the test: let go of its output so nobody waits on the pipe.
+        for (int fd = 0; fd <= 2; ++fd)
+            ::close(fd);
+        ::sleep(3);
+    }
     return 0;
 }
