@@ -20,11 +20,14 @@ namespace {
 struct Project {
     std::string path;
     std::vector<uint32_t> groupOffsets;
+    ~Project() {
+        if (!path.empty())
+            std::remove(path.c_str());
+    }
 };
 
-const Project& bigProject() {
-    static const Project p = [] {
-        Project out;
+void makeProject(Project& out) {
+    {
         out.path = *orvalin::platform::makeUniqueFile("bench", ".spp");
         KRVPIO io;
         int s = 0;
@@ -53,8 +56,13 @@ const Project& bigProject() {
             out.groupOffsets.push_back(io.slot(s).directory->groupOffset[g - 1]);
         if (io.closeProject(s) != 0)
             std::abort();
-        return out;
-    }();
+    }
+}
+
+const Project& bigProject() {
+    static Project p;
+    static const bool made = (makeProject(p), true);
+    (void)made;
     return p;
 }
 
