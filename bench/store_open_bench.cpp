@@ -1,0 +1,103 @@
+// Opening and loading a project of 64 groups of 64 entries, beside reading
+// the same directory bytes (header, event record, 64 group records) straight
+// from the file: the store should cost little more than the read itself.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/BinaryFile.h"
+#include "platform/TempFiles.h"
+#include "store/KRVPIO.h"
+
+using namespace orvalin::store;
+
+namespace {
+
+struct Project {
+    std::string path;
+    std::vector<uint32_t> groupOffsets;
+    ~Project() {
+        if (!path.empty())
+            std::remove(path.c_str());
+    }
+};
+
+void makeProject(Project& out) {
+    {
+        out.path = *orvalin::platform::makeUniqueFile("bench", ".spp");
+        KRVPIO io;
+        int s = 0;
+        if (io.createProject(3, &s, false, 1, false, &out.path, true) != 0)
+            std::abort();
+        for (unsigned i = 0; i < 64 * 64; ++i) {
+            io.appendEventRecord(s);
+            io.appendGroup(s);
+            const unsigned g = io.slot(s).directory->groupCount;
+            SectionGroup* grp = io.group(s, g);
+            const unsigned n = grp->entryCount() + 1u;
+            uint32_t at = 0;
+            const std::string part1 = "source" + std::to_string(i);
+            io.writeSectionRecord(s, &part1, "section text " + std::to_string(i), nullptr, &at);
+            SectionEntry e;
+            e.descriptor.state = 3;
+            e.descriptor.number = makeField(std::to_string(100000 + i), 7);
+            e.descriptor.title = makeField("Section " + std::to_string(i), 80);
+            e.recordOffset = at - io.slot(s).directory->groupOffset[g - 1];
+            grp->setEntry(n, e);
+            grp->setEntryCount(static_cast<uint16_t>(n));
+            auto* st = io.groupState(s, g);
+            st->groupDirty = st->countDirty = st->entryDirty[n - 1] = 1;
+        }
+        for (unsigned g = 1; g <= io.slot(s).directory->groupCount; ++g)
+            out.groupOffsets.push_back(io.slot(s).directory->groupOffset[g - 1]);
+        if (io.closeProject(s) != 0)
+            std::abort();
+    }
+}
+
+const Project& bigProject() {
+    static Project p;
+    static const bool made = (makeProject(p), true);
+    (void)made;
+    return p;
+}
+
+void BM_OpenAndLoadProject(benchmark::State& state) {
+    const Project& p = bigProject();
+    KRVPIO io;
+    for (auto _ : state) {
+        int s = 0;
+        if (io.openProject(p.path, 1, &s) != 0 || io.loadProject(s) != 0)
+            state.SkipWithError("open failed");
+        benchmark::DoNotOptimize(io.group(s, 64));
+        io.closeProject(s);
+    }
+    state.SetBytesProcessed(state.iterations() * (kFirstGroupOffset + 64 * kGroupSize));
+}
+BENCHMARK(BM_OpenAndLoadProject)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadDirectoryBytes(benchmark::State& state) {
+    const Project& p = bigProject();
+    for (auto _ : state) {
+        orvalin::platform::BinaryFile f;
+        if (f.open(p.path, orvalin::platform::BinaryFile::Mode::Read) != 0)
+            state.SkipWithError("open failed");
+        std::vector<uint8_t> head(kFirstGroupOffset);
+        f.readAt(0, head.data(), head.size());
+        std::vector<std::vector<uint8_t>> groups;
+        groups.reserve(64);
+        for (uint32_t at : p.groupOffsets) {
+            groups.emplace_back(kGroupSize);
+            f.readAt(at, groups.back().data(), kGroupSize);
+        }
+        benchmark::DoNotOptimize(groups.data());
+    }
+    state.SetBytesProcessed(state.iterations() * (kFirstGroupOffset + 64 * kGroupSize));
+}
+BENCHMARK(BM_ReadDirectoryBytes)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// KRVPIO: the program-wide project store, holding up to eight open projects
+// in slots numbered 1 to 8.
+//
+// A slot is free (every field at its free value) or in use. It becomes in use
+// through createProject or openProject and free again through closeProject,
+// discardProject, a failed commit, a failed write of a directory record or a
+// failed header or event read during loadProject. While in use it owns its
+// header, its group directory (the group records as exact file images and one
+// SectionGroupState per group), its event list and its open file.
+//
+// Changes are made in memory and marked dirty; commit writes them in place.
+// Everything new (groups, event records, section bodies) is appended at
+// fileEnd, the logical length of the file, which only grows until a discard
+// truncates back to committedLength.
+//
+// A project open for writing holds an exclusive lock on its file for as long
+// as the slot keeps it open, so a second program never writes it at the same
+// time: its writer open falls back to reading (-11).
+//
+// Damaged files never get further than the records read before the damage:
+// chains are followed forwards only, at most 64 groups and 11 event records,
+// and every offset is checked against the file's length before it is used.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/BinaryFile.h"
+#include "store/ProjectRecords.h"
+#include "store/StoreDependencies.h"
+#include "store/StoreResult.h"
+#include "store/StoreServices.h"
+
+namespace orvalin::store {
+
+constexpr int kSlotCount = 8;
+constexpr uint16_t kNoSection = 0x8000;
+constexpr uint16_t kUnassigned = 4095;
+
+// codenum: bits 12-14 slot - 1, bits 6-11 group - 1, bits 0-5 entry - 1.
+struct SectionAddress {
+    int slot = 0;
+    unsigned group = 0;
+    unsigned entry = 0;
+};
+SectionAddress decodeCodenum(uint16_t codenum);
+uint16_t makeCodenum(int slot, unsigned group, unsigned entry);
+
+// Where a save-as writes when the slot has no file of its own.
+class ProjectArchive {
+public:
+    virtual ~ProjectArchive() = default;
+    virtual int writeAt(uint64_t offset, const void* data, size_t n) = 0;
+    virtual int flush() = 0;
+};
+
+struct SectionGroupState {
+    SectionGroupState();
+    ~SectionGroupState();  // deletes the work files of sections still checked out
+    SectionGroupState(const SectionGroupState&) = delete;
+    SectionGroupState& operator=(const SectionGroupState&) = delete;
+
+    uint32_t groupDirty = 0;
+    uint32_t nextLinkDirty = 0;
+    uint32_t countDirty = 0;
+    std::array<uint32_t, 64> entryDirty{};
+    std::array<uint16_t, 64> masterCode;
+    std::array<uint16_t, 64> basecode;
+    std::array<uint16_t, 64> childLink1{};
+    std::array<uint16_t, 64> childLink2{};
+    std::array<uint16_t, 64> reassigned;
+    std::array<uint32_t, 64> selection{};
+    std::array<uint16_t, 64> copyMap{};
+    std::array<uint32_t, 64> linkedSlot;
+    std::array<std::unique_ptr<EditRunOptions>, 64> editRunOptions;
+    std::array<uint8_t, 64> seriesPageCount{};
+    std::array<std::unique_ptr<HdrLayoutBytes>, 64> pendingLayout;
+    std::array<std::unique_ptr<SectionFormat>, 64> workFormat;
+    // After a check-out the work file's path (workLength 0); after an open
+    // into memory the text (workLength its length).
+    std::array<std::optional<std::string>, 64> workData;
+    std::array<uint32_t, 64> workLength{};
+    std::array<std::optional<std::string>, 64> workPart1;
+    std::array<EditorDocument*, 64> editorDocument{};
+
+    bool anyEntryDirty() const;
+};
+
+struct GroupDirectory {
+    uint16_t groupCount = 0;
+    std::array<uint32_t, kMaxGroups> groupOffset{};
+    std::array<std::unique_ptr<SectionGroup>, kMaxGroups> group;       // index group - 1
+    std::array<std::unique_ptr<SectionGroupState>, kMaxGroups> state;  // index group - 1
+};
+
+struct EventList {
+    uint16_t eventCount = 0;
+    std::array<uint32_t, kMaxEventRecords> eventOffset{};
+    std::array<std::unique_ptr<EventRecord>, kMaxEventRecords> event;  // index record - 1
+    std::array<uint32_t, kMaxEventRecords> eventDirty{};
+};
+
+// What loadProject found wrong in a file it kept open (code 0: nothing).
+struct LoadDamage {
+    int code = 0;          // -31, -52, -53 or -54
+    uint64_t offset = 0;   // file offset of the damaged record or field
+};
+
+struct ProjectSlot {
+    uint8_t inUse = 0;
+    uint8_t headerDirty = 0;
+    uint8_t autoSave = 0;
+    uint8_t saveEvenIfReadOnly = 0;
+    uint16_t linkReturnCode = kNoSection;
+    uint16_t linkRefCount = 0;
+    int32_t openMode = 0;
+    std::unique_ptr<ProjectHeader> header;
+    std::unique_ptr<GroupDirectory> directory;
+    std::unique_ptr<EventList> events;
+    uint32_t fileEnd = 0;
+    uint32_t committedLength = 0;
+    uint8_t temporary = 0;
+    std::unique_ptr<platform::BinaryFile> file;
+    ProjectArchive* archive = nullptr;
+    std::optional<std::string> path;
+    uint16_t editorCharSize = 0;
+    LoadDamage damage;
+};
+
+class KRVPIO {
+public:
+    explicit KRVPIO(StoreDependencies deps = {});
+    ~KRVPIO();  // frees every slot still in use, without a commit
+    KRVPIO(const KRVPIO&) = delete;
+    KRVPIO& operator=(const KRVPIO&) = delete;
+
+    // ---- projects ----
+    // kind 3 ordinary, 6 installer; path empty: a new name "prj..." in the
+    // private temporary folder. 0, -19, -41, -48.
+    int createProject(int32_t kind, int* slotOut, bool french, int layoutKind,
+                      bool numberWidthAdjust, const std::string* path, bool createFile);
+    // mode 1 read-only, 2 exclusive writer, 3 shared writer. 0 or -11 with the
+    // slot in *slotOut; otherwise no slot is taken and *slotOut is 0.
+    int openProject(const std::string& path, int mode, int* slotOut);
+    // 0; -64 with the groups before the damage kept; other errors free the slot; -33.
+    int loadProject(int slot);
+    // Commits unless read-only (and not forced), then frees the slot; -33.
+    int closeProject(int slot);
+    // Writes every dirty directory record in place and records the committed length.
+    int commit(int slot);
+    // Truncates to the committed length, deletes a temporary file, frees the slot.
+    int discardProject(int slot);
+    // Not in this build yet: kNotAvailable, nothing changed.
+    int commitProject(int slot);
+    int saveProjectAs(int sourceSlot, const std::string& targetPath, int* slotOut, int32_t kind,
+                      ProjectArchive* archive);
+
+    // 2 a group link, count or entry is dirty; 1 the header or an event record; 0 otherwise.
+    int getModifiedState(int slot) const;
+    void setProjectHeaderLayout(int slot, const HdrLayoutBytes& layout);
+    void setEditRunOptions(uint16_t codenum, std::unique_ptr<EditRunOptions> options);
+    EditRunOptions* getEditRunOptions(uint16_t codenum) const;
+    void freeEditRunOptions(uint16_t codenum);
+    // Rebuilds the in-memory version links of every group of the slot.
+    void rebuildSectionLinks(int slot);
+    // Sections left "Saved" (5) become "Edited" (4) and dirty; returns how many.
+    int resetSavedSections(int slot, std::string* textOut);
+
+    // ---- record readers and writers (slot arguments are not checked) ----
+    int checkProjectHeader(const platform::BinaryFile& file, ProjectHeader* headerOut) const;
+    int readProjectHeader(int slot);
+    int writeProjectHeader(int slot);
+    int readEventChain(int slot);
+    int appendEventRecord(int slot);
+    int writeEventRecord(int slot, unsigned index, bool append);
+    int readGroupChain(int slot);
+    int appendGroup(int slot);
+    int writeGroup(int slot, unsigned group, bool append, bool force);
+    int writeSectionEntry(uint16_t codenum);
+    int writeGroupCount(uint16_t codenum);
+    int writeGroupLink(uint16_t codenum);
+    // Appends a section record; *offsetOut receives its file offset.
+    int writeSectionRecord(int slot, const std::string* part1, std::string_view text,
+                           SectionFormat* formatOut, uint32_t* offsetOut);
+    // Reads the record at fileOffset: the header, part 1 and the text with a
+    // fresh format line in front (from format when given).
+    int readSectionRecord(int slot, uint32_t fileOffset, SectionRecordHeader* headerOut,
+                          std::string* part1Out, std::string* textOut,
+                          const SectionFormat* format) const;
+
+    // ---- access ----
+    bool isValidSlot(int slot) const;
+    ProjectSlot& slot(int n) { return slots_[n - 1]; }
+    const ProjectSlot& slot(int n) const { return slots_[n - 1]; }
+    SectionGroup* group(int slot, unsigned g) const;
+    SectionGroupState* groupState(int slot, unsigned g) const;
+    // The damage loadProject found in a file it kept loaded.
+    LoadDamage loadDamage(int slot) const;
+    const HdrLayoutBytes& defaultLayout() const { return defaultLayout_; }
+
+private:
+    void freeSlot(int slot);
+    int writeBytes(int slot, uint64_t offset, const std::vector<uint8_t>& bytes);
+    bool checkEntries(int slot);
+    int firstFreeSlot() const;
+
+    std::array<ProjectSlot, kSlotCount> slots_;
+    const FormatLineService* formatLines_;
+    const StoreSettings* settings_;
+    StoreNotices* notices_;
+    HdrLayoutBytes defaultLayout_{};
+};
+
+// Sets the layout's row count from its item heights; 1 when it changed.
+int syncHdrLayoutRows(HdrLayoutBytes& layout);
+
+}  // namespace orvalin::store

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The parts of the program that the project store calls but that live in
+// other units: the format-line conversions, the user's settings and the
+// default running-header layout. KRVPIO takes them at construction; each has
+// a plain stand-in here that keeps the store usable until the real one is
+// plugged in (section text passes through unchanged, settings are the
+// defaults, the default layout is all zero).
+
+#include <string_view>
+
+#include "store/ProjectRecords.h"
+#include "store/StoreServices.h"
+
+namespace orvalin::store {
+
+// The format line at the head of a section text and its SectionFormat.
+class FormatLineService {
+public:
+    virtual ~FormatLineService() = default;
+    // The FormatLine of a new section record.
+    virtual FormatLineBytes defaultFormatLine() const = 0;
+    // Parses the format line at the start of text into line; returns how many
+    // bytes of text it used (0 when the text has none).
+    virtual size_t parseFormatLine(FormatLineBytes& line, std::string_view text) const = 0;
+    // Fills format from line with charSize (0 = 66) as the column width base;
+    // 1 when the line held a format, else 0.
+    virtual int formatFromLine(SectionFormat& format, const FormatLineBytes& line,
+                               int charSize) const = 0;
+    // Rebuilds line from format.
+    virtual void lineFromFormat(FormatLineBytes& line, const SectionFormat& format) const = 0;
+    // The line's text with CR LF, "" when the line holds no format.
+    virtual std::string formatLineText(const FormatLineBytes& line) const = 0;
+};
+
+// Section text is stored and served as given: no format line is recognised
+// or put in front. The record's FormatLine marks "no format line".
+class PassThroughFormatLines : public FormatLineService {
+public:
+    FormatLineBytes defaultFormatLine() const override;
+    size_t parseFormatLine(FormatLineBytes&, std::string_view) const override { return 0; }
+    int formatFromLine(SectionFormat&, const FormatLineBytes&, int) const override { return 0; }
+    void lineFromFormat(FormatLineBytes&, const SectionFormat&) const override {}
+    std::string formatLineText(const FormatLineBytes&) const override { return {}; }
+};
+
+// The user's settings that the store reads.
+class StoreSettings {
+public:
+    virtual ~StoreSettings() = default;
+    // "AutoSaveSectionEdits"
+    virtual int autoSaveSectionEdits() const = 0;
+};
+
+class DefaultStoreSettings : public StoreSettings {
+public:
+    int autoSaveSectionEdits() const override { return autoSave; }
+    int autoSave = 0;
+};
+
+// The default running-header layout that new headers and groups carry.
+class HdrLayoutDefaults {
+public:
+    virtual ~HdrLayoutDefaults() = default;
+    virtual HdrLayoutBytes defaultLayout() const = 0;
+};
+
+class ZeroHdrLayoutDefaults : public HdrLayoutDefaults {
+public:
+    HdrLayoutBytes defaultLayout() const override { return {}; }
+};
+
+// Borrowed collaborators; null members take the plain stand-ins above.
+struct StoreDependencies {
+    const FormatLineService* formatLines = nullptr;
+    const StoreSettings* settings = nullptr;
+    const HdrLayoutDefaults* layouts = nullptr;
+    StoreNotices* notices = nullptr;
+};
+
+}  // namespace orvalin::store
