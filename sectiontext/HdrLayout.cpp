@@ -2,14 +2,12 @@
 #include "sectiontext/HdrLayout.h"
 
 #include "platform/ByteCodec.h"
-#include "sectiontext/HdrLayoutTables.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace orvalin::text {
 
-namespace tables = hdrtables;
 using platform::ByteReader;
 using platform::loadU16;
 using platform::loadU32;
@@ -34,14 +32,23 @@ uint8_t cell(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 bool validItem(int n) { return n >= 1 && n <= kHdrLayoutItemSlots; }
 
-int familyIndex(HdrFamily f) { return f == kHdrFamilyCSC ? 1 : 0; }
-
-// Column variant: 1 KRV, 2 CSC, 3 KRV wide.
+// Row of the column tables: the CSC columns, or the KRV ones, standard or with
+// the wide section-number field.
 int columnVariant(HdrFamily f, bool wide) {
     if (f == kHdrFamilyCSC)
-        return 2;
-    return wide ? 3 : 1;
+        return layoutCSC;
+    return wide ? layoutKRVWide : layoutKRV;
 }
+
+// The name tables are handed out as C strings, so each name must end in a NUL.
+template <std::size_t N>
+constexpr bool namesAreTerminated(const std::array<std::string_view, N>& names) {
+    for (std::string_view name : names)
+        if (name.data()[name.size()] != '\0')
+            return false;
+    return true;
+}
+static_assert(namesAreTerminated(layoutKindNames) && namesAreTerminated(lineStyleNames));
 
 // Clamps v into [lo, hi] and places it at bit `shift` of a field `bits` wide.
 uint32_t field(int v, int lo, int hi, int shift) {
@@ -51,7 +58,7 @@ uint32_t field(int v, int lo, int hi, int shift) {
 uint32_t bitsAt(uint32_t word, int shift, int width) { return (word >> shift) & ((1u << width) - 1u); }
 
 uint32_t lineCode(const HdrLayout& layout) {
-    return static_cast<uint32_t>(tables::headerLineStyleCodes[static_cast<size_t>(layout.lineStyle())]) << 30;
+    return static_cast<uint32_t>(headerLineStyleCodes[static_cast<size_t>(layout.lineStyle())]) << 30;
 }
 
 void moveHdrItemBy(HdrLayoutItem& it, int d) {
@@ -196,18 +203,18 @@ const char* HdrLayoutCheck::description() const {
 // ---- names and neighbours ----
 
 const char* layoutKindName(int kind) {
-    if (kind < 0 || kind >= static_cast<int>(tables::layoutKindNames.size()))
-        return tables::layoutKindNames[0];
-    return tables::layoutKindNames[static_cast<size_t>(kind)];
+    if (kind < 0 || kind >= static_cast<int>(layoutKindNames.size()))
+        return layoutKindNames[0].data();
+    return layoutKindNames[static_cast<size_t>(kind)].data();
 }
 
-const char* lineStyleName(int style) { return tables::lineStyleNames[static_cast<size_t>(style & 3)]; }
+const char* lineStyleName(int style) { return lineStyleNames[static_cast<size_t>(style & 3)].data(); }
 
 int hdrLeftNeighbour(int kind, int item) {
-    if (item < 1 || item >= tables::kItemColumns)
+    if (item < 1 || item >= headerItemNumberCount)
         return 0;
-    const int group = kind > 1 ? tables::kLeftNeighbourCSC : tables::kLeftNeighbourKRV;
-    return tables::headerTextItemTable[static_cast<size_t>(group)][static_cast<size_t>(item)][0];
+    const int group = headerLeftNeighbourGroup(hdrFamilyOfKind(kind));
+    return headerTextItemTable[static_cast<size_t>(group)][static_cast<size_t>(item)][0];
 }
 
 // ---- defaults and kinds ----
@@ -232,21 +239,19 @@ void clearHdrLayoutItems(HdrLayout& layout) { layout.items.fill(HdrLayoutItem{})
 
 void setHdrLayoutItems(HdrLayout& layout, uint8_t kind, bool wide) {
     layout.kind = kind;
-    const HdrFamily fam = layout.family();
-    const size_t f = static_cast<size_t>(familyIndex(fam));
-    const size_t v = static_cast<size_t>(columnVariant(fam, wide) - 1);
-    const int count = tables::headerItemCounts[f];
+    const HdrFamily f = layout.family();
+    const int v = columnVariant(f, wide);
+    const int count = headerItemCounts[static_cast<size_t>(f)];
     layout.itemCount = static_cast<uint8_t>(count);
     for (int n = 1; n <= count; ++n) {
-        const size_t i = static_cast<size_t>(tables::headerItemSlots[static_cast<size_t>(n)]);
-        HdrLayoutItem& it = *layout.item(n);
-        it.code = static_cast<uint8_t>(16 + n);
-        it.gap = static_cast<uint8_t>(tables::headerItemGap[f][i]);
-        it.align = static_cast<uint8_t>(tables::headerItemAlign[f][i]);
-        it.firstCol = static_cast<uint8_t>(tables::headerItemFirstColumn[v][i]);
-        it.lastCol = static_cast<uint8_t>(tables::headerItemLastColumn[v][i]);
-        it.firstRow = static_cast<uint8_t>(tables::headerItemFirstRow[f][i]);
-        it.lastRow = static_cast<uint8_t>(tables::headerItemLastRow[f][i]);
+        HdrLayoutItem& it = *layout.item(headerItemSlots[static_cast<size_t>(n)]);
+        it.code = static_cast<uint8_t>(kHdrItemCodeBase + n);
+        it.gap = static_cast<uint8_t>(headerItemValue(headerItemGap, f, n));
+        it.align = static_cast<uint8_t>(headerItemValue(headerItemAlign, f, n));
+        it.firstCol = static_cast<uint8_t>(headerItemValue(headerItemFirstColumn, v, n));
+        it.lastCol = static_cast<uint8_t>(headerItemValue(headerItemLastColumn, v, n));
+        it.firstRow = static_cast<uint8_t>(headerItemValue(headerItemFirstRow, f, n));
+        it.lastRow = static_cast<uint8_t>(headerItemValue(headerItemLastRow, f, n));
     }
 }
 

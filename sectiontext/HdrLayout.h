@@ -54,6 +54,8 @@
 #include <cstdint>
 #include <span>
 
+#include "sectiontext/ProjectConstants.h"
+
 namespace orvalin::text {
 
 inline constexpr size_t kHdrLayoutSize = 160;
@@ -63,34 +65,40 @@ inline constexpr int kHdrGridLines = 10;
 inline constexpr int kHdrGridCells = 160;
 inline constexpr int kHdrMaxRows = 9;  // the most lines growHdrLayoutRows makes
 
-// Item numbers (1-based place in the item array).
+// Item numbers (1-based place in the item array), layout kinds, alignments and
+// line styles are the program-wide running-header numbers; the names here are
+// the short ones the layout code uses.
 enum HdrItem : int {
-    kHdrItemP = 1,   // project name
-    kHdrItemS = 2,   // section title
-    kHdrItemSN = 3,  // section number
-    kHdrItemPg = 4,  // page
-    kHdrItemDt = 5,  // date
-    kHdrItemP2 = 6,  // second project line (CSC family)
+    kHdrItemP = headerItemProjectName,     // project name
+    kHdrItemS = headerItemSectionTitle,    // section title
+    kHdrItemSN = headerItemSectionNumber,  // section number
+    kHdrItemPg = headerItemPage,           // page
+    kHdrItemDt = headerItemDate,           // date
+    kHdrItemP2 = headerItemProjectLine2,   // second project line (CSC family)
 };
 
 // Item codes: item n always carries 16 + n.
+inline constexpr int kHdrItemCodeBase = 16;
 enum HdrItemCode : uint8_t {
-    kHdrCodeProject = 17,
-    kHdrCodeTitle = 18,
-    kHdrCodeNumber = 19,
-    kHdrCodePage = 20,
-    kHdrCodeDate = 21,
-    kHdrCodeProject2 = 22,
+    kHdrCodeProject = kHdrItemCodeBase + kHdrItemP,
+    kHdrCodeTitle = kHdrItemCodeBase + kHdrItemS,
+    kHdrCodeNumber = kHdrItemCodeBase + kHdrItemSN,
+    kHdrCodePage = kHdrItemCodeBase + kHdrItemPg,
+    kHdrCodeDate = kHdrItemCodeBase + kHdrItemDt,
+    kHdrCodeProject2 = kHdrItemCodeBase + kHdrItemP2,
 };
 
-enum HdrLayoutKind : uint8_t { kHdrKindUnknown = 0, kHdrKindKRV = 1, kHdrKindCSC = 2 };
-enum HdrFamily : int { kHdrFamilyKRV = 1, kHdrFamilyCSC = 2 };
-enum HdrAlign : uint8_t { kHdrAlignLeft = 1, kHdrAlignRight = 3 };
+enum HdrLayoutKind : uint8_t { kHdrKindUnknown = layoutUnknown, kHdrKindKRV = layoutKRV, kHdrKindCSC = layoutCSC };
+// A family is the row of the per-kind item tables that its layouts take.
+enum HdrFamily : int { kHdrFamilyKRV = layoutKRV, kHdrFamilyCSC = layoutCSC };
+// The family of a kind byte: any kind above 1 is laid out as CSC.
+constexpr HdrFamily hdrFamilyOfKind(int kind) { return kind > kHdrKindKRV ? kHdrFamilyCSC : kHdrFamilyKRV; }
+enum HdrAlign : uint8_t { kHdrAlignLeft = headerAlignLeft, kHdrAlignRight = headerAlignRight };
 enum HdrLineStyle : int {
-    kHdrNoLines = 0,
-    kHdrTopLine = 1,
-    kHdrBottomLine = 2,
-    kHdrTopAndBottomLines = 3,
+    kHdrNoLines = lineStyleNone,
+    kHdrTopLine = lineStyleTop,
+    kHdrBottomLine = lineStyleBottom,
+    kHdrTopAndBottomLines = lineStyleBoth,
 };
 
 // Results of matchStdHdrLayout.
@@ -142,7 +150,7 @@ struct HdrLayout {
 
     int lineStyle() const { return (flags >> 1) & 3; }
     void setLineStyle(int style);
-    HdrFamily family() const { return kind > 1 ? kHdrFamilyCSC : kHdrFamilyKRV; }
+    HdrFamily family() const { return hdrFamilyOfKind(kind); }
     // itemCount, but never more than the eight records there are.
     int usableItemCount() const { return itemCount < kHdrLayoutItemSlots ? itemCount : kHdrLayoutItemSlots; }
 

@@ -1,5 +1,5 @@
 #include "sectiontext/HdrLayout.h"
-#include "sectiontext/HdrLayoutTables.h"
+#include "sectiontext/ProjectConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -326,7 +326,6 @@ TEST(HdrLayout, LeftNeighboursFollowTheFamily) {
 }
 
 TEST(HdrLayout, RightNeighbourListsAreTheInverseOfTheLeftNeighbours) {
-    using namespace hdrtables;
     for (int fam = 0; fam < 2; ++fam) {
         const auto& right = headerTextItemTable[static_cast<size_t>(fam)];
         const auto& left = headerTextItemTable[static_cast<size_t>(fam + 2)];
