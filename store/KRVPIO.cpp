@@ -17,7 +17,7 @@ namespace {
 
 const PassThroughFormatLines kPassThroughFormatLines;
 const DefaultStoreSettings kDefaultSettings;
-const ZeroHdrLayoutDefaults kZeroLayouts;
+const StandardHdrLayoutDefaults kStandardLayouts;
 MessageSinkStoreNotices kSinkNotices;
 
 constexpr uint32_t kMaxFileEnd = 0xFFFFFFFFu;
@@ -64,7 +64,7 @@ KRVPIO::KRVPIO(StoreDependencies deps)
     : formatLines_(deps.formatLines ? deps.formatLines : &kPassThroughFormatLines),
       settings_(deps.settings ? deps.settings : &kDefaultSettings),
       notices_(deps.notices ? deps.notices : &kSinkNotices) {
-    defaultLayout_ = (deps.layouts ? deps.layouts : &kZeroLayouts)->defaultLayout();
+    defaultLayout_ = (deps.layouts ? deps.layouts : &kStandardLayouts)->defaultLayout();
 }
 
 KRVPIO::~KRVPIO() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/StoreDependencies.h"
 
+#include "sectiontext/HdrLayout.h"
+
 namespace orvalin::store {
 
 // Code byte 0, 3, then blanks with "U" at 23: a line that says the text has
@@ -12,6 +14,15 @@ FormatLineBytes PassThroughFormatLines::defaultFormatLine() const {
         line[i] = ' ';
     line[23] = 'U';
     return line;
+}
+
+HdrLayoutBytes StandardHdrLayoutDefaults::defaultLayout() const {
+    static_assert(text::kHdrLayoutSize == kHdrLayoutSize);
+    text::HdrLayout layout;
+    text::setHdrLayoutDefaults(layout);
+    HdrLayoutBytes bytes{};
+    layout.toBytes(bytes.data());
+    return bytes;
 }
 
 }  // namespace orvalin::store

@@ -5,7 +5,7 @@
 // default running-header layout. KRVPIO takes them at construction; each has
 // a plain stand-in here that keeps the store usable until the real one is
 // plugged in (section text passes through unchanged, settings are the
-// defaults, the default layout is all zero).
+// defaults); the default layout is the real one of the running-header code.
 
 #include <string_view>
 
@@ -65,12 +65,14 @@ public:
     virtual HdrLayoutBytes defaultLayout() const = 0;
 };
 
-class ZeroHdrLayoutDefaults : public HdrLayoutDefaults {
+// The standard running-header layout (setHdrLayoutDefaults): both rules,
+// three lines of 72 cells, the five KRV items with the standard columns.
+class StandardHdrLayoutDefaults : public HdrLayoutDefaults {
 public:
-    HdrLayoutBytes defaultLayout() const override { return {}; }
+    HdrLayoutBytes defaultLayout() const override;
 };
 
-// Borrowed collaborators; null members take the plain stand-ins above.
+// Borrowed collaborators; null members take the stand-ins above.
 struct StoreDependencies {
     const FormatLineService* formatLines = nullptr;
     const StoreSettings* settings = nullptr;

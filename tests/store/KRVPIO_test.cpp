@@ -8,6 +8,7 @@
 #include "platform/BinaryFile.h"
 #include "platform/MessageSink.h"
 #include "platform/TempFiles.h"
+#include "sectiontext/HdrLayout.h"
 #include "tests/support/TestFolder.h"
 
 using namespace orvalin::store;
@@ -257,6 +258,69 @@ TEST_F(KRVPIOTest, NewProjectWithoutPathIsMadeInThePrivateTempFolder) {
     EXPECT_EQ(io.slot(s).header->titleText(), "NewProject");
     ASSERT_EQ(io.discardProject(s), 0);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+namespace {
+
+HdrLayoutBytes standardLayoutBytes() {
+    orvalin::text::HdrLayout l;
+    orvalin::text::setHdrLayoutDefaults(l);
+    HdrLayoutBytes b{};
+    l.toBytes(b.data());
+    return b;
+}
+
+HdrLayoutBytes layoutAt(const std::vector<uint8_t>& file, size_t at) {
+    HdrLayoutBytes b{};
+    std::memcpy(b.data(), file.data() + at, b.size());
+    return b;
+}
+
+}  // namespace
+
+TEST_F(KRVPIOTest, NewHeadersAndGroupsCarryTheStandardLayout) {
+    const HdrLayoutBytes standard = standardLayoutBytes();
+    // Rules above and below, 3 lines of 72 cells, 5 items, revision 1.
+    const uint8_t head[8] = {6, 0, 0, 0, 3, 72, 5, 1};
+    ASSERT_EQ(std::memcmp(standard.data(), head, 8), 0);
+
+    KRVPIO io;
+    int s = 0;
+    const std::string path = folder.file("layout.spp");
+    ASSERT_EQ(io.createProject(3, &s, false, 2, false, &path, true), 0);
+    EXPECT_EQ(io.slot(s).header->layout, standard);
+    EXPECT_EQ(io.slot(s).header->secondLayout, HdrLayoutBytes{});
+    ASSERT_EQ(io.appendEventRecord(s), 0);
+    ASSERT_EQ(io.appendGroup(s), 0);
+    for (unsigned e : {1u, 64u})
+        EXPECT_EQ(io.group(s, 1)->entry(e).layout, standard) << "entry " << e;
+    ASSERT_EQ(io.closeProject(s), 0);
+
+    // And so do the bytes on disk: the header's layout at 100, each entry's at 288.
+    const auto b = fileBytes(path);
+    ASSERT_GE(b.size(), 1648u + kGroupSize);
+    EXPECT_EQ(layoutAt(b, 100), standard);
+    EXPECT_EQ(layoutAt(b, 260), HdrLayoutBytes{});
+    for (size_t e : {0u, 63u})
+        EXPECT_EQ(layoutAt(b, 1648 + kGroupEntriesOffset + e * kEntrySize + 288), standard) << "entry " << e;
+}
+
+TEST_F(KRVPIOTest, GivenLayoutDefaultsReplaceTheStandardOne) {
+    struct MarkedLayouts : HdrLayoutDefaults {
+        HdrLayoutBytes defaultLayout() const override {
+            HdrLayoutBytes b{};
+            b.fill(0x5A);
+            return b;
+        }
+    } marked;
+    KRVPIO io(StoreDependencies{.layouts = &marked});
+    int s = 0;
+    ASSERT_EQ(io.createProject(3, &s, false, 1, false, nullptr, true), 0);
+    EXPECT_EQ(io.slot(s).header->layout, marked.defaultLayout());
+    ASSERT_EQ(io.appendEventRecord(s), 0);
+    ASSERT_EQ(io.appendGroup(s), 0);
+    EXPECT_EQ(io.group(s, 1)->entry(1).layout, marked.defaultLayout());
+    ASSERT_EQ(io.discardProject(s), 0);
 }
 
 TEST_F(KRVPIOTest, NinthOpenGivesNoFreeSlotAndLeavesTheEightAlone) {
