@@ -30,6 +30,7 @@
 namespace orvalin::store {
 
 class ProjectDefaultsSource;
+struct ProjectHeader;
 
 // Longest text a folder or path preference keeps (its 256-byte buffer less the NUL).
 inline constexpr size_t kSettingsTextMax = 255;
@@ -187,6 +188,17 @@ public:
     int copyFiles(const std::string& target, const std::string& source);
     // 1 when the data source opens and holds at least one project row.
     int hasDatabaseDefaults();
+
+    // Defaults for new projects. A project's header is passed by the caller
+    // (the store's slot header); null stands for the built-in header.
+    // Writes the header's values as the stored defaults and clears its
+    // defaults-changed word (offset 484); 1 when every write succeeded.
+    int storeProjectAsDefaults(ProjectHeader& header);
+    // Writes the header's values, or the built-in ones for null.
+    int saveProjectDefaults(const ProjectHeader* header);
+    // 1 when the header (or the built-in one) equals the built-in header with
+    // the stored defaults applied; clears the given header's word at 484.
+    int projectMatchesDefaults(ProjectHeader* header);
 
     // The machine-wide copy: its number (else def) and its text (else "").
     int32_t GetMyProfileIntFrom_LOCAL_MACHINE(std::string_view section, std::string_view name,

@@ -3,6 +3,7 @@
 // process, so each test points ODBCSYSINI at its own folder once; CTest runs
 // every test in a process of its own.
 #include "store/OdbcDefaults.h"
+#include "store/ProjectDefaults.h"
 #include "store/SYSIO.h"
 
 #include "platform/MessageSink.h"
@@ -171,4 +172,31 @@ TEST(OdbcDefaults, ValuesThatLookLikeSqlAreOnlyText) {
         ASSERT_TRUE(r.first);
         EXPECT_EQ((*r.first)[kPropAUser], "');DROP TABLE Project;--");
     }
+}
+
+TEST(OdbcDefaults, NewProjectTakesTheFirstRow) {
+    DefaultsDataSource source({projectTable(),
+                               "INSERT INTO Project (ID, ProjectBM, ProjectSFFlags, "
+                               "ProjectSFDocWidth, ProjectSFDefFontSize, ProjectHdrCustomColumns) "
+                               "VALUES (1, '010,010,010,010', 8, 700, 9, 200)",
+                               "INSERT INTO Project (ID, ProjectBM) VALUES (2, '099,099,099,099')"});
+    OdbcProjectDefaults odbc;
+    ProjectHeader h = builtInProjectHeader();
+    EXPECT_EQ(applyDatabaseProjectDefaults(h, odbc), 1);
+    EXPECT_EQ(h.margins, (std::array<uint16_t, 4>{10, 10, 10, 10}));
+    EXPECT_EQ(h.defaultFormat.width, 700);
+    EXPECT_EQ(h.defaultFormat.flags, 0x80 | 0x08);  // the mask keeps the size out
+    EXPECT_EQ(h.defaultFormat.fontSize, 11);
+    EXPECT_EQ(h.layout, builtInProjectHeader().layout);  // 200 columns is beyond the grid
+}
+
+TEST(OdbcDefaults, EmptyTableLeavesTheBuiltInHeader) {
+    DefaultsDataSource source({projectTable()});
+    orvalin::platform::ScriptedMessageSink sink;
+    orvalin::platform::ScopedMessageSink scope(sink);
+    OdbcProjectDefaults odbc;
+    ProjectHeader h = builtInProjectHeader();
+    EXPECT_EQ(applyDatabaseProjectDefaults(h, odbc), 0);
+    EXPECT_EQ(writeProjectHeader(h), writeProjectHeader(builtInProjectHeader()));
+    EXPECT_TRUE(sink.boxes.empty());
 }
