@@ -1,7 +1,47 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <cstdio>
+#include "platform/MessageSink.h"
+#include "shell/Application.h"
+#include "shell/StandInServices.h"
 
-int main() {
-    std::puts("Orvalin: the program has no window yet; its main window comes with the application shell.");
-    return 0;
+#include <QApplication>
+#include <QMessageBox>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Shows start-up failures before the main window exists.
+class StartupMessageSink : public orvalin::platform::QuietMessageSink {
+public:
+    orvalin::platform::MsgAnswer messageBox(const orvalin::platform::MessageBoxRequest& r) override {
+        QMessageBox::critical(nullptr, QString::fromStdString(r.caption), QString::fromStdString(r.text));
+        return orvalin::platform::defaultAnswer(r.buttons);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication qt(argc, argv);
+    QApplication::setOrganizationName("HWX");
+    QApplication::setApplicationName("KRV-Edit Professional");
+    StartupMessageSink startupSink;
+    orvalin::platform::setMessageSink(&startupSink);
+
+    orvalin::shell::StandInServices services;
+    orvalin::shell::Application app(services);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    using Result = orvalin::shell::Application::StartResult;
+    Result started = app.start(args);
+    int rc = 0;
+    if (started == Result::Running)
+        rc = qt.exec();
+    else if (started == Result::Failed)
+        rc = 1;
+    app.shutdown();
+    orvalin::platform::setMessageSink(nullptr);
+    return rc;
 }
