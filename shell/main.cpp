@@ -5,6 +5,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -20,6 +24,34 @@ public:
     }
 };
 
+// SIGTERM (the session ending) and SIGINT end the event loop the ordinary way,
+// so the window placement and the settings are still saved. The handler only
+// writes a byte; the loop reads it.
+int g_quitPipe[2] = {-1, -1};
+
+void onQuitSignal(int) {
+    char b = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_quitPipe[1], &b, 1);
+}
+
+void quitOnSignals(QApplication& qt) {
+    if (::pipe(g_quitPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, &qt);
+    QObject::connect(notifier, &QSocketNotifier::activated, &qt, [&qt] {
+        char b;
+        [[maybe_unused]] ssize_t n = ::read(g_quitPipe[0], &b, 1);
+        qt.closeAllWindows();
+        qt.quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,6 +60,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("KRV-Edit Professional");
     StartupMessageSink startupSink;
     orvalin::platform::setMessageSink(&startupSink);
+    quitOnSignals(qt);
 
     orvalin::shell::StandInServices services;
     orvalin::shell::Application app(services);
