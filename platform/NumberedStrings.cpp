@@ -76,6 +76,11 @@ StringTable makeBuiltin() {
          "Certaines sections ont été réinitialisées au chargement du projet."},
         {203, "Writing section entries...", "Écriture des entrées de sections..."},
         {204, "Section entries written.", "Entrées de sections écrites."},
+        {100, "The program could not start its platform services and will end.",
+         "Le programme n'a pas pu démarrer ses services de plate-forme et va se terminer."},
+        // Default texts of status panes 1 and 2: blanks that give the panes their width.
+        {0xE706, "                        ", "                        "},
+        {0xE709, "                ", "                "},
     });
 }
 

@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What the shell needs of the layers below it and of the objects that later
+// parts of the program supply, as narrow interfaces.
+//
+// The application context holds one object of each (or none where the object
+// may be absent); the program plugs in the real settings object and project
+// store, tests plug in fakes. AppServices makes them in start-up order and
+// carries the start-up steps whose objects are not the shell's own, so that
+// every step keeps its place in the order even while it does nothing yet.
+
+#include "shell/DocTemplates.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvalin::shell {
+
+class AppContext;
+struct CommandLine;
+
+// A program-wide object that the shell only creates, holds and deletes (the
+// DDE client, the SGML parser, the division-title cache, the standards set).
+class ProgramObject {
+public:
+    virtual ~ProgramObject() = default;
+};
+
+// The record of the operation in progress: {enabled 1, kind 0, phase 0} at start.
+struct TransactionRecord : ProgramObject {
+    int32_t enabled = 1;
+    uint16_t kind = 0;
+    uint16_t phase = 0;
+};
+
+// The per-user profile (the registry's place): sections and keys as the
+// program names them; "\" in a section is a level separator.
+class Profile {
+public:
+    virtual ~Profile() = default;
+    virtual std::optional<std::string> readString(const std::string& section,
+                                                  const std::string& key) const = 0;
+    virtual void writeString(const std::string& section, const std::string& key,
+                             const std::string& value) = 0;
+    virtual void remove(const std::string& section, const std::string& key) = 0;
+    // Writes what is pending to its store.
+    virtual void flush() = 0;
+
+    // A decimal value; nothing when absent or not a whole number in int range.
+    std::optional<int> readInt(const std::string& section, const std::string& key) const;
+    void writeInt(const std::string& section, const std::string& key, int value);
+};
+
+// The system settings object as the shell uses it.
+class SystemSettings {
+public:
+    virtual ~SystemSettings() = default;
+    // Built-in defaults into the settings record.
+    virtual void setDefaults() = 0;
+    // The stored interface language: true and french set when a value is
+    // stored ("FRENCH" in any case is French, any other text English);
+    // false, french unchanged, when none is stored.
+    virtual bool readUILanguage(bool& french) = 0;
+    // Fixes the program's folders (current folder, program file, program folder ...).
+    virtual void fixFolders() = 0;
+    virtual std::string currentFolder() const = 0;
+    // The program file's name with its extension, no folder.
+    virtual std::string programFileName() const = 0;
+    // The program's folder with a trailing "/".
+    virtual std::string programFolder() const = 0;
+    virtual std::string programFilesFolder() const = 0;
+    virtual void loadSettings() = 0;
+    virtual void saveSettings() = 0;
+    // Writes "ViewDebuggingData" = 1.
+    virtual void enableDebuggingData() = 0;
+    virtual void setUILanguage(bool french) = 0;
+    virtual bool openLastProject() const = 0;
+};
+
+// The default section format of a project, as far as the line length needs it.
+struct ProjectPageFormat {
+    int width = 0;     // hundredths of an inch (low 15 bits of the width word)
+    int fontSize = 0;  // points
+    std::string fontName;
+};
+
+// An open editor document, as the main window reaches it.
+class EditorDocumentLink {
+public:
+    virtual ~EditorDocumentLink() = default;
+    virtual uint16_t codeAtOpen() const = 0;
+    virtual uint16_t currentCode() const = 0;
+    // The code that its first save replaced; nothing before the first save.
+    virtual std::optional<uint16_t> codeBeforeFirstSave() const = 0;
+    virtual bool hasView() const = 0;
+    // The next step of a print series (its first view's).
+    virtual int releaseNextInSeries(uint16_t code) = 0;
+    // Closes the document through the framework.
+    virtual void close() = 0;
+};
+
+// The project store as the shell uses it. Slots are 1 to 8.
+class ProjectStore {
+public:
+    virtual ~ProjectStore() = default;
+    // mode 1 read-only, 2 exclusive, 3 shared; 0 or -11 opened, else a store result.
+    virtual int openProject(const std::string& path, int mode, int& slot) = 0;
+    virtual int loadProject(int slot) = 0;
+    virtual int closeProject(int slot) = 0;
+    virtual void releaseLinkedProjects(int slot) = 0;
+    virtual bool isSlotInUse(int slot) const = 0;
+    // The project header's kind byte (6 = installer project) and read-only mark.
+    virtual int projectKind(int slot) const = 0;
+    virtual int readOnlyMark(int slot) const = 0;
+    virtual ProjectPageFormat projectPageFormat(int slot) const = 0;
+    // The slot's own ordinary sections in directory order (links not followed);
+    // with type >= 0 only sections of that type.
+    virtual std::vector<uint16_t> ownSections(int slot, int type = -1) const = 0;
+    // The editor document open on a section, or null.
+    virtual EditorDocumentLink* openEditorDocument(uint16_t code) const = 0;
+    virtual void clearOpenEditorDocument(uint16_t code) = 0;
+    // The print-series codes of the section's run options; nothing without run
+    // options or without a series list.
+    virtual std::optional<std::vector<uint16_t>> seriesCodes(uint16_t code) const = 0;
+    virtual void setSeriesPageCount(uint16_t code, int count) = 0;
+};
+
+// Where the shell starts its program-wide objects and the steps that belong
+// to other parts of the program. Every default does nothing.
+class AppServices {
+public:
+    virtual ~AppServices() = default;
+    // Platform initialisation before anything else; false ends the program.
+    virtual bool initialisePlatform() { return true; }
+    virtual std::unique_ptr<Profile> makeProfile() = 0;
+    virtual std::unique_ptr<SystemSettings> makeSettings() = 0;
+    // Notes the default printer as start-up and current printer.
+    virtual void rememberDefaultPrinter(AppContext&) {}
+    // The document template of an id (129 project, 132 old-format project,
+    // 130/131 English/French editor document, 133 division titles, 134 header
+    // designer, 135/136 file-prompt filters); the shell adds them in its order.
+    virtual DocTemplate makeTemplate(int id);
+    // Registers the automation server of the project document.
+    virtual void registerAutomation(AppContext&) {}
+    virtual std::unique_ptr<ProjectStore> makeStore() = 0;
+    // Takes the printer defaults for the line-length computation.
+    virtual void attachPrinter(AppContext&) {}
+    virtual std::unique_ptr<ProgramObject> makeDdeClient() { return nullptr; }
+    virtual std::unique_ptr<ProgramObject> makeParser() { return nullptr; }
+    virtual std::unique_ptr<TransactionRecord> makeTransactionRecord() {
+        return std::make_unique<TransactionRecord>();
+    }
+    virtual std::unique_ptr<ProgramObject> makeDivisionTitleCache() { return nullptr; }
+    // The standards record set, or null when its database file is missing.
+    virtual std::unique_ptr<ProgramObject> makeStandardsSet() { return nullptr; }
+    // The master installer on an installer project; true when it ended with OK.
+    virtual bool runInstaller(AppContext&, int slot) { return false; }
+    // The start-up shell command: open the named file, or a new or the last
+    // project; false ends the program.
+    virtual bool processShellCommand(AppContext&, const CommandLine&) { return true; }
+    // Opens a file handed over by the desktop (or a second start) while running.
+    virtual bool openFile(AppContext&, const std::string& path) { return false; }
+    // Makes the start-up printer the default again when it was changed.
+    virtual void restoreDefaultPrinter(AppContext&) {}
+    // Characters per line of the default printer; -1 without a printer.
+    virtual int printerLineChars(int width, int fontSize, const std::string& fontName) { return -1; }
+};
+
+}  // namespace orvalin::shell

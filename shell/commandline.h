@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The program's command line and the rule that names its language bundle.
+//
+// "/f" and "/e" (also "-f", "-e", in any case) choose the French or English
+// interface; only the whole token counts, so "/fr" or "-french" are plain
+// arguments. An absolute path names a file to open; the last one wins.
+// Anything else is kept as an argument the program does not act on, so a
+// stray word never becomes a file name.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvalin::shell {
+
+struct CommandLine {
+    // true French, false English; nothing when neither switch was given.
+    std::optional<bool> french;
+    // The file to open ("" none).
+    std::string file;
+    // Tokens that were neither a switch nor a file.
+    std::vector<std::string> ignored;
+    bool fileNamed() const { return !file.empty(); }
+};
+
+// args without the program's own name.
+CommandLine parseCommandLine(const std::vector<std::string>& args);
+
+// The language bundle's base name: "KRVResE"/"KRVResF" when the first seven
+// characters of the program file's name are "Orvalin" in any case, else
+// "InstResE"/"InstResF".
+std::string languageBundleName(const std::string& programFileName, bool french);
+
+}  // namespace orvalin::shell
