@@ -3,7 +3,7 @@
 
 #include "platform/MessageSink.h"
 #include "sectiontext/HdrLayout.h"
-#include "sectiontext/HdrLayoutTables.h"
+#include "sectiontext/ProjectConstants.h"
 #include "store/Profile.h"
 #include "store/SYSIO.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 using text::HdrLayout;
 using text::HdrLayoutItem;
-namespace tables = text::hdrtables;
+namespace tables = text;
 
 constexpr uint8_t kOwnJust = 0x04, kOwnWidth = 0x08, kOwnFont = 0x10, kOwnSize = 0x20,
                   kOwnTabs = 0x40, kJustified = 0x02;
