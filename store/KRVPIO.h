@@ -33,6 +33,7 @@
 #include "store/ProjectRecords.h"
 #include "store/StoreDependencies.h"
 #include "store/StoreResult.h"
+#include "store/SectionBodies.h"
 #include "store/StoreServices.h"
 
 namespace orvalin::store {
@@ -203,6 +204,49 @@ public:
     // Copies the tab block into the entry's format when it differs, marking it dirty.
     void setSectionTabs(uint16_t codenum, const std::array<uint8_t, 28>& tabs);
     // ---- end of section formats and format lines ----
+
+    // ---- Section bodies ----
+    // The converters a body read or an export calls (null members: stand-ins
+    // that answer kServiceNotAvailable). Borrowed.
+    SectionBodyServices bodyServices;
+    // Reads the whole file at sourcePath and stores it with the path as part
+    // 1 (-54 when empty; read errors); without a path, a record with part 1
+    // only. -11 when the project may not be changed.
+    int storeSectionBodyFromFile(uint16_t codenum, const std::string* sourcePath, const std::string* part1,
+                                 bool normalise, const SectionFormat* formatOverride);
+    // Appends the body and ties it to the entry: its format line is merged
+    // into the entry's format (with the override), a source file's time
+    // becomes the body date. The entry is not marked dirty. 0, -33, -11,
+    // errors of writeSectionRecord.
+    int storeSectionBody(uint16_t codenum, const std::string* sourcePath, std::string_view text,
+                         const std::string* part1, bool normalise, const SectionFormat* formatOverride);
+    // Reads the body at fileOffset with a format line built from format;
+    // conversion 1 serves a structured body as line format, 2 drops the
+    // format line. On error text and length are empty.
+    int readSectionBody(int slot, uint32_t fileOffset, SectionRecordHeader* headerOut, std::string* part1Out,
+                        std::string* textOut, size_t* lengthOut, const SectionFormat& format,
+                        int numberFormatMode, int conversion, size_t* formatLineLengthOut,
+                        int filterFlags) const;
+    // Converts the structured text from start on in place, with a rebuilt
+    // short format line in front when asked. 0, -73 or the converter's code
+    // (buffer unchanged).
+    int convertStructuredBuffer(std::string& buffer, size_t start, bool skipPrefix, bool rebuildFormatLine,
+                                int numberFormatMode, int filterKind, bool french) const;
+    // Writes one section into folder; name in: wanted name, out: full path.
+    // 0; -42 when the target exists (name holds it); -59 for a stored name
+    // that leads out of folder; -22, -21, -48, -49, -55, read and conversion errors.
+    int exportSection(uint16_t codenum, std::string& name, const std::string& folder,
+                      const WordExportOptions* options, bool prefix, int filterKind, bool uniqueNames,
+                      std::vector<std::string>* usedNames);
+    // Exports every selected section of the slot (or deletes the earlier
+    // export of external entries marked for it). 0, -33 or the first error.
+    int exportSelectedSections(int slot, const std::string& folder, int* exported, int* copied,
+                               WordExportOptions& options, int filterKind, bool overwrite);
+    // Deletes the file an export wrote for the section: 0, -43 none, -58
+    // cannot be deleted, -59 outside folder, or a record read error.
+    int deleteExportedSectionFile(uint16_t codenum, std::string& name, const std::string& folder, bool french,
+                                  int exportType, bool prefix);
+    // ---- end of section bodies ----
 
     // ---- access ----
     bool isValidSlot(int slot) const;
