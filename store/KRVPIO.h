@@ -194,6 +194,18 @@ public:
                           std::string* part1Out, std::string* textOut,
                           const SectionFormat* format) const;
 
+    // ---- Section formats and format lines ----
+    // The short-form format line (46 bytes and CR LF) of the project's
+    // default format. 0 or -33.
+    int buildProjectFormatLine(int slot, std::array<uint8_t, 48>& out) const;
+    // Records changed attributes (0x04 justification, 0x08 width, 0x10 font,
+    // 0x20 size, 0x40 tabs) in the project default and copies them into every
+    // current, unstructured section that does not hold them as its own. 0 or -33.
+    int applyProjectFormat(int slot, unsigned changedAttributes);
+    // Copies the tab block into the entry's format when it differs, marking it dirty.
+    void setSectionTabs(uint16_t codenum, const std::array<uint8_t, 28>& tabs);
+    // ---- end of section formats and format lines ----
+
     // ---- access ----
     bool isValidSlot(int slot) const;
     ProjectSlot& slot(int n) { return slots_[n - 1]; }

@@ -70,7 +70,8 @@ public:
     HdrLayoutBytes defaultLayout() const override { return {}; }
 };
 
-// Borrowed collaborators; null members take the plain stand-ins above.
+// Borrowed collaborators; null members take the store's own: the format-line
+// conversions of store/SectionFormats.h and the plain stand-ins above.
 struct StoreDependencies {
     const FormatLineService* formatLines = nullptr;
     const StoreSettings* settings = nullptr;
