@@ -32,7 +32,6 @@ constexpr size_t kMarkerAt = 46;
 constexpr size_t kOptionSetAt = 48;
 constexpr size_t kOptionValueAt = 49;
 constexpr size_t kNumberAt = 57;
-constexpr size_t kFormatWidthAt = 224;
 constexpr size_t kFontNameAt = 226;
 constexpr size_t kFontNameSize = 31;
 constexpr size_t kAuxFlagsAt = 257;
@@ -779,28 +778,6 @@ int KRVPIO::testProjectFormatFlag(int s, uint8_t mask) const {
     return isValidSlot(s) && (slots_[s - 1].header->defaultFormat.flags & mask) ? 1 : 0;
 }
 
-namespace {
-// The width part of spreading a changed project default to the sections
-// that follow it: unstamped, not structured, and without a width of their own.
-void spreadProjectWidth(KRVPIO& io, int s) {
-    ProjectHeader& h = *io.slot(s).header;
-    h.defaultFormat.flags |= 0x08;
-    io.slot(s).headerDirty = 1;
-    const uint16_t width = h.defaultFormat.width & 0x7FFF;
-    forEachEntry(io, s, [&](uint16_t, const EntryRef& r) {
-        if (isStamped(r.bytes) || loadU32(r.bytes + kTypeAt) == kTypeStructured)
-            return;
-        r.bytes[kFormatFlagsAt] |= 0x80;
-        if (r.bytes[kFormatFlagsAt] & 0x08)
-            return;
-        if ((loadU16(r.bytes + kFormatWidthAt) & 0x7FFF) != width) {
-            storeU16(r.bytes + kFormatWidthAt, width);
-            markDirty(r);
-        }
-    });
-}
-}  // namespace
-
 void KRVPIO::setProjectDocWidth(int s, uint16_t width) {
     if (!isValidSlot(s))
         return;
@@ -808,7 +785,7 @@ void KRVPIO::setProjectDocWidth(int s, uint16_t width) {
     if (width == (h.defaultFormat.width & 0x7FFF))
         return;
     h.defaultFormat.width = width;
-    spreadProjectWidth(*this, s);
+    applyProjectFormat(s, 0x08);  // the sections that follow the default take the width
     slots_[s - 1].headerDirty = 1;
 }
 
