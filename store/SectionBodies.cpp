@@ -11,6 +11,7 @@
 #include "sectiontext/HDRUtils.h"
 #include "store/FileUtilities.h"
 #include "store/KRVPIO.h"
+#include "store/SectionDirectory.h"
 #include "store/SectionFormats.h"
 
 namespace orvalin::store {
@@ -121,21 +122,6 @@ void setCscWordExportOptions(WordExportOptions& o) {
 }
 
 // ---- names ---------------------------------------------------------------
-
-std::string sectionFileNumber(const SectionDescriptor& d, bool underscore) {
-    std::string number = fieldText(d.number).substr(0, 6);
-    number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
-    if (fieldText(d.number).size() != 6)
-        return number;
-    for (uint8_t suffix : {d.suffix1, d.suffix2}) {
-        if (!(suffix & 0x80))
-            break;  // the second is shown only after the first
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "%s%2.2d", underscore ? "_" : "", suffix & 0x7F);
-        number += buf;
-    }
-    return number;
-}
 
 std::string exportBaseName(const SectionDescriptor& d, bool french, bool prefix) {
     return (prefix ? (french ? "FD" : "ES") : "") + sectionFileNumber(d, prefix);

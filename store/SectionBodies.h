@@ -90,11 +90,6 @@ void setCscWordExportOptions(WordExportOptions& options);
 int convertStructuredText(StructuredConverter* converter, std::string& text, const OutputFilter& filter,
                           bool french, bool keep, int numberFormatMode);
 
-// The section's number for file names: without blanks, and after a
-// 6-character number each present suffix as two digits ("_" before each
-// with underscore).
-std::string sectionFileNumber(const SectionDescriptor& descriptor, bool underscore);
-
 // The name an export gives a section that is not an external file: "FD"
 // (French) or "ES" (English) when prefixed, then the file number.
 std::string exportBaseName(const SectionDescriptor& descriptor, bool french, bool prefix);
