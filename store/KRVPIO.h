@@ -27,12 +27,15 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/BinaryFile.h"
 #include "store/ProjectRecords.h"
+#include "store/SectionDirectory.h"
 #include "store/StoreDependencies.h"
 #include "store/StoreResult.h"
+#include "store/SectionBodies.h"
 #include "store/StoreServices.h"
 
 namespace orvalin::store {
@@ -192,6 +195,61 @@ public:
                           std::string* part1Out, std::string* textOut,
                           const SectionFormat* format) const;
 
+    // ---- Section formats and format lines ----
+    // The short-form format line (46 bytes and CR LF) of the project's
+    // default format. 0 or -33.
+    int buildProjectFormatLine(int slot, std::array<uint8_t, 48>& out) const;
+    // Records changed attributes (0x04 justification, 0x08 width, 0x10 font,
+    // 0x20 size, 0x40 tabs) in the project default and copies them into every
+    // current, unstructured section that does not hold them as its own. 0 or -33.
+    int applyProjectFormat(int slot, unsigned changedAttributes);
+    // Copies the tab block into the entry's format when it differs, marking it dirty.
+    void setSectionTabs(uint16_t codenum, const std::array<uint8_t, 28>& tabs);
+    // ---- end of section formats and format lines ----
+
+    // ---- Section bodies ----
+    // The converters a body read or an export calls (null members: stand-ins
+    // that answer kServiceNotAvailable). Borrowed.
+    SectionBodyServices bodyServices;
+    // Reads the whole file at sourcePath and stores it with the path as part
+    // 1 (-54 when empty; read errors); without a path, a record with part 1
+    // only. -11 when the project may not be changed.
+    int storeSectionBodyFromFile(uint16_t codenum, const std::string* sourcePath, const std::string* part1,
+                                 bool normalise, const SectionFormat* formatOverride);
+    // Appends the body and ties it to the entry: its format line is merged
+    // into the entry's format (with the override), a source file's time
+    // becomes the body date. The entry is not marked dirty. 0, -33, -11,
+    // errors of writeSectionRecord.
+    int storeSectionBody(uint16_t codenum, const std::string* sourcePath, std::string_view text,
+                         const std::string* part1, bool normalise, const SectionFormat* formatOverride);
+    // Reads the body at fileOffset with a format line built from format;
+    // conversion 1 serves a structured body as line format, 2 drops the
+    // format line. On error text and length are empty.
+    int readSectionBody(int slot, uint32_t fileOffset, SectionRecordHeader* headerOut, std::string* part1Out,
+                        std::string* textOut, size_t* lengthOut, const SectionFormat& format,
+                        int numberFormatMode, int conversion, size_t* formatLineLengthOut,
+                        int filterFlags) const;
+    // Converts the structured text from start on in place, with a rebuilt
+    // short format line in front when asked. 0, -73 or the converter's code
+    // (buffer unchanged).
+    int convertStructuredBuffer(std::string& buffer, size_t start, bool skipPrefix, bool rebuildFormatLine,
+                                int numberFormatMode, int filterKind, bool french) const;
+    // Writes one section into folder; name in: wanted name, out: full path.
+    // 0; -42 when the target exists (name holds it); -59 for a stored name
+    // that leads out of folder; -22, -21, -48, -49, -55, read and conversion errors.
+    int exportSection(uint16_t codenum, std::string& name, const std::string& folder,
+                      const WordExportOptions* options, bool prefix, int filterKind, bool uniqueNames,
+                      std::vector<std::string>* usedNames);
+    // Exports every selected section of the slot (or deletes the earlier
+    // export of external entries marked for it). 0, -33 or the first error.
+    int exportSelectedSections(int slot, const std::string& folder, int* exported, int* copied,
+                               WordExportOptions& options, int filterKind, bool overwrite);
+    // Deletes the file an export wrote for the section: 0, -43 none, -58
+    // cannot be deleted, -59 outside folder, or a record read error.
+    int deleteExportedSectionFile(uint16_t codenum, std::string& name, const std::string& folder, bool french,
+                                  int exportType, bool prefix);
+    // ---- end of section bodies ----
+
     // ---- access ----
     bool isValidSlot(int slot) const;
     ProjectSlot& slot(int n) { return slots_[n - 1]; }
@@ -201,6 +259,79 @@ public:
     // The damage loadProject found in a file it kept loaded.
     LoadDamage loadDamage(int slot) const;
     const HdrLayoutBytes& defaultLayout() const { return defaultLayout_; }
+
+    // ---- Section directory access ----
+    // Walks (SectionDirectory.h): codenums in directory order, kNoSection at the end.
+    uint16_t firstSection(int slot, bool skipStamped, const SectionQuery& query);
+    uint16_t nextSection(uint16_t codenum, bool skipStamped, const SectionQuery& query);
+    uint16_t nextSectionOfType(uint16_t codenum, bool skipStamped, uint32_t type, uint32_t state,
+                               uint8_t flagMask);
+    uint16_t firstSectionInLanguage(int slot, bool skipStamped, const SectionQuery& query, int language);
+    uint16_t nextSectionInLanguage(uint16_t codenum, bool skipStamped, const SectionQuery& query,
+                                   int language);
+    uint16_t lastSectionInLanguage(int slot, bool skipStamped, const SectionQuery& query, int language);
+    uint16_t findSectionByRole(int slot, uint32_t role) const;
+    int isSectionInLanguage(uint16_t codenum, int language) const;
+    int countSections(int slot) const;
+
+    // Entry fields by codenum. A codenum naming no entry reads as an empty
+    // entry and is never written.
+    bool sectionExists(uint16_t codenum) const;
+    std::span<uint8_t> getSectionEntry(uint16_t codenum);  // the 512 stored bytes
+    SectionEntry sectionEntry(uint16_t codenum) const;    // decoded copy
+    std::optional<std::string> getSectionStamp(uint16_t codenum) const;  // 20 bytes: date, time
+    std::string getSectionNumberText(uint16_t codenum) const;
+    std::string getSectionFileNumber(uint16_t codenum, bool underscore) const;
+    std::string getSectionFontName(uint16_t codenum) const;
+    int getSectionHdrLayout(uint16_t codenum, std::span<uint8_t>* out);
+    int testSectionFlag(uint16_t codenum, uint8_t mask) const;
+    void setSectionFlag(uint16_t codenum, uint8_t mask, bool on);
+    void setSectionAuxFlag(uint16_t codenum, uint8_t mask, bool on);
+    void markSectionDirty(uint16_t codenum);
+    const std::string* getSectionWorkData(uint16_t codenum) const;
+    uint32_t getSectionWorkDataLength(uint16_t codenum) const;
+    HdrLayoutBytes* getPendingLayout(uint16_t codenum) const;
+    SectionFormat* getWorkFormat(uint16_t codenum) const;
+    // Empties the work data; with detach the pending layout and work format
+    // are handed back instead of being freed.
+    DetachedWorkFormat clearWorkData(uint16_t codenum, bool detach);
+    uint16_t getMasterCode(uint16_t codenum) const;
+    uint16_t getBasecode(uint16_t codenum) const;
+    uint16_t getCopyTarget(uint16_t codenum) const;
+    int setCopyTarget(uint16_t codenum, uint16_t word);
+    void clearCopyTargets(int slot);
+    uint8_t getSeriesPageCount(uint16_t codenum) const;
+    int setSeriesPageCount(uint16_t codenum, uint8_t count);
+    void clearSeriesPageCounts(int slot);
+    uint32_t getLinkedSlot(uint16_t codenum) const;
+    int setLinkedSlot(uint16_t codenum, uint32_t linkedSlot);
+    uint32_t isSectionSelected(uint16_t codenum) const;
+    void clearSectionSelection(int slot);
+
+    // Project header.
+    int getProjectHdrLayout(int slot, HdrLayoutBytes** out);
+    int getProjectCustomLayout(int slot, HdrLayoutBytes** out);
+    void clearCustomHeaderFlag(int slot);
+    int convertProjectHdrLayout(int slot);
+    int testProjectFlagsSet(int slot, uint16_t mask) const;
+    int testProjectFlagsValues(int slot, uint16_t mask) const;
+    int testProjectFormatFlag(int slot, uint8_t mask) const;
+    void setProjectDocWidth(int slot, uint16_t width);
+    void setLocNumberSuffix(int slot, std::string_view text);
+    int testLocFlag(int slot, uint8_t mask) const;
+
+    // Version links, selection marks and stamps. Walks along parent words
+    // stop at a word naming no entry and at an entry seen before.
+    void linkSectionVersion(uint16_t newCodenum, uint16_t oldCodenum);
+    int getParentSection(uint16_t codenum, bool skip, uint16_t* out, bool honourCopyMap) const;
+    uint16_t findBasecode(uint16_t codenum) const;
+    int findOpenVersion(uint16_t codenum, uint16_t* out) const;
+    int selectSection(uint16_t codenum, int mode, bool force);
+    int collectSelectedByDivision(int slot, CodenumList& list, DivisionCounts& counts) const;
+    int stampSection(uint16_t codenum);
+    int clearSectionStamp(uint16_t codenum);
+    int releaseLinkedProjects(int slot);
+    // ---- end of section directory access ----
 
 private:
     void freeSlot(int slot);

@@ -10,7 +10,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "store/ProjectRecords.h"
 
 namespace orvalin::store {
 
@@ -46,6 +49,89 @@ public:
 class MessageSinkStoreNotices : public StoreNotices {
 public:
     void sectionsResetAtLoad(int count) override;
+};
+
+// ---- Section bodies: the converters the store calls ----------------------
+//
+// Each has a stand-in that answers kServiceNotAvailable until the unit that
+// does the work is plugged in; callers report that code like any failure.
+
+// The answer of a service whose unit is not in this build (the same value as
+// the store's kNotAvailable).
+constexpr int kServiceNotAvailable = -90;
+// A structured section that gave no line-format text.
+constexpr int kConversionFailed = -91;
+
+// The filter a structured conversion writes through: kind 0 everything, 1
+// or 2 one of the two audiences.
+struct OutputFilter {
+    int kind = 0;
+};
+
+// Turns a structured (SGML) section into line-format text.
+class StructuredConverter {
+public:
+    virtual ~StructuredConverter() = default;
+    // With lineText, the converted text beginning with its 48-byte ruler line;
+    // without, the section is only parsed. 0 or a negative code.
+    virtual int convertSection(std::string_view structured, const OutputFilter& filter, bool french,
+                               int numberFormatMode, std::string* lineText) = 0;
+};
+
+struct WordExportOptions;
+
+// What the RTF export of one section needs.
+struct RtfExportRequest {
+    std::string_view text;  // line-format text, its format line first
+    HdrLayoutBytes layout{};
+    std::string fontName;
+    int fontSize = 0;
+    bool french = false;
+    const WordExportOptions* options = nullptr;
+};
+
+// Writes a section as RTF (running header read from its text).
+class RtfExporter {
+public:
+    virtual ~RtfExporter() = default;
+    // The lines of the RTF document in rtfLines; 0 or a negative code.
+    virtual int exportSection(const RtfExportRequest& request, std::vector<std::string>& rtfLines) = 0;
+};
+
+// The section header services the export uses.
+class SectionHeaderServices {
+public:
+    virtual ~SectionHeaderServices() = default;
+    // Widens the number item of layout for the section's number; 0 or a code
+    // (the layout is then left as it was).
+    virtual int adjustHeaderNumberWidth(uint16_t codenum, HdrLayoutBytes& layout, int& numberFormatMode) = 0;
+};
+
+class UnavailableStructuredConverter : public StructuredConverter {
+public:
+    int convertSection(std::string_view, const OutputFilter&, bool, int, std::string*) override {
+        return kServiceNotAvailable;
+    }
+};
+
+class UnavailableRtfExporter : public RtfExporter {
+public:
+    int exportSection(const RtfExportRequest&, std::vector<std::string>&) override { return kServiceNotAvailable; }
+};
+
+class UnavailableHeaderServices : public SectionHeaderServices {
+public:
+    int adjustHeaderNumberWidth(uint16_t, HdrLayoutBytes&, int&) override { return kServiceNotAvailable; }
+};
+
+// Borrowed; null members take the stand-ins above.
+struct SectionBodyServices {
+    StructuredConverter* converter = nullptr;
+    RtfExporter* rtf = nullptr;
+    SectionHeaderServices* headers = nullptr;
+    // The section-number format mode of exports made without options (1 as
+    // stored, 2 expanded, 3 expanded with a widened column), from the settings.
+    int numberFormatMode = 1;
 };
 
 }  // namespace orvalin::store

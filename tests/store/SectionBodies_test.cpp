@@ -1,0 +1,384 @@
+#include "store/SectionBodies.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/TempFiles.h"
+#include "store/KRVPIO.h"
+#include "store/SectionFormats.h"
+#include "tests/support/TestFolder.h"
+
+using namespace orvalin::store;
+using orvalin::testing::TestFolder;
+
+namespace {
+
+std::string formatLine(std::string_view font = "Courier New", bool french = false) {
+    FormatLineBytes l = defaultFormatLine();
+    l[23] = '!';
+    l[45] = french ? '!' : ' ';
+    std::string t(reinterpret_cast<const char*>(l.data()), 62);
+    t.append(font);
+    t.push_back('\0');
+    return t + "\r\n";
+}
+
+const std::string kBody = std::string("\0SECTION 03 30 00\r\n", 19) + "\x16PART 1 GENERAL\r\n" +
+                          std::string("\x01" "1.1 SUMMARY\r\n");
+
+// Converts by echoing the structured text behind a ruler line, or fails.
+class FakeConverter : public StructuredConverter {
+public:
+    int convertSection(std::string_view structured, const OutputFilter& filter, bool french, int mode,
+                       std::string* out) override {
+        lastFilter = filter.kind;
+        lastFrench = french;
+        lastMode = mode;
+        if (result != 0)
+            return result;
+        if (out)
+            *out = std::string(48, '=') + (emptyOutput ? "" : "LINES:" + std::string(structured));
+        return 0;
+    }
+    int result = 0;
+    bool emptyOutput = false;
+    int lastFilter = -1;
+    bool lastFrench = false;
+    int lastMode = 0;
+};
+
+class SectionBodiesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        orvalin::platform::setPrivateTempFolderForTests(folder.file("tmp"));
+        path = folder.file("p.spp");
+        ASSERT_EQ(io.createProject(3, &s, false, 1, false, &path, true), 0);
+        ASSERT_EQ(io.appendEventRecord(s), 0);
+        ASSERT_EQ(io.appendGroup(s), 0);
+        std::filesystem::create_directories(exportFolder());
+    }
+    void TearDown() override { orvalin::platform::setPrivateTempFolderForTests(""); }
+
+    std::string exportFolder() const { return folder.file("export/out"); }
+
+    uint16_t addEntry(int type, const std::string& number, uint8_t flags = 0) {
+        SectionGroup* g = io.group(s, 1);
+        const unsigned n = g->entryCount() + 1u;
+        SectionEntry e;
+        e.descriptor.type = type;
+        e.descriptor.state = 3;
+        e.descriptor.number = makeField(number, 7);
+        e.descriptor.flags = flags;
+        g->setEntry(n, e);
+        g->setEntryCount(static_cast<uint16_t>(n));
+        return makeCodenum(s, 1, n);
+    }
+    SectionEntry entry(uint16_t c) { return io.group(s, 1)->entry(decodeCodenum(c).entry); }
+    void setEntry(uint16_t c, const SectionEntry& e) { io.group(s, 1)->setEntry(decodeCodenum(c).entry, e); }
+    uint32_t bodyAt(uint16_t c) { return io.slot(s).directory->groupOffset[0] + entry(c).recordOffset; }
+    int read(uint16_t c, int kind, std::string& text, size_t* lead = nullptr, int filterFlags = 0) {
+        SectionFormat f = SectionFormat::defaults();
+        effectiveFormat(f, io.slot(s).header->defaultFormat, entry(c).format);
+        return io.readSectionBody(s, bodyAt(c), nullptr, nullptr, &text, nullptr, f, 1, kind, lead, filterFlags);
+    }
+    uint16_t storedSection(int type, const std::string& number, const std::string& text,
+                           const std::string* part1 = nullptr) {
+        const uint16_t c = addEntry(type, number);
+        EXPECT_EQ(io.storeSectionBody(c, nullptr, text, part1, false, nullptr), 0);
+        return c;
+    }
+
+    TestFolder folder;
+    std::string path;
+    KRVPIO io;
+    int s = 0;
+};
+
+}  // namespace
+
+TEST_F(SectionBodiesTest, BodyStoredAndReadBackUnchanged) {
+    const std::string text = formatLine() + kBody;
+    const uint16_t c = storedSection(0, "033000", text);
+    EXPECT_EQ(entry(c).format.flags & kFormatHoldsValues, kFormatHoldsValues);
+    std::string back;
+    size_t lead = 0;
+    ASSERT_EQ(read(c, kBodyAsStored, back, &lead), 0);
+    EXPECT_EQ(back, text);
+    EXPECT_EQ(lead, 76u);
+    ASSERT_EQ(read(c, kBodyWithoutFormatLine, back), 0);
+    EXPECT_EQ(back, kBody);
+}
+
+TEST_F(SectionBodiesTest, NormalisingKeepsTheLastLineWithoutLineFeed) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string stored;  // part 2 as read back without the format line
+    };
+    const std::string over(200, 'w');
+    const Case cases[] = {
+        {"lines that end in time", kBody, kBody},
+        {"last line without LF", kBody + "\x16" "END OF SECTION", kBody + "\x16" "END OF SECTION"},
+        {"200-byte line", over + "\r\n" + kBody, std::string(163, 'w') + "\r\n" + kBody},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t code = addEntry(0, "033000");
+        ASSERT_EQ(io.storeSectionBody(code, nullptr, formatLine() + c.text, nullptr, true, nullptr), 0);
+        std::string back;
+        ASSERT_EQ(read(code, kBodyWithoutFormatLine, back), 0);
+        EXPECT_EQ(back, c.stored);
+    }
+}
+
+TEST_F(SectionBodiesTest, BodyFromFileKeepsPathAndFileTime) {
+    const std::string src = folder.write("src/one.mas", formatLine() + kBody);
+    const std::filesystem::file_time_type when =
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    std::filesystem::last_write_time(src, when);
+    const uint16_t c = addEntry(0, "033000");
+    ASSERT_EQ(io.storeSectionBodyFromFile(c, &src, nullptr, false, nullptr), 0);
+    SectionRecordHeader h;
+    std::string part1, text;
+    SectionFormat f = SectionFormat::defaults();
+    ASSERT_EQ(io.readSectionBody(s, bodyAt(c), &h, &part1, &text, nullptr, f, 1, kBodyWithoutFormatLine,
+                                 nullptr, 0),
+              0);
+    EXPECT_EQ(part1, src);
+    EXPECT_EQ(text, kBody);
+    EXPECT_NE(fieldText(entry(c).descriptor.date), "");
+    EXPECT_EQ(fieldText(entry(c).descriptor.time).size(), 8u);
+
+    const std::string empty = folder.write("src/empty.mas", "");
+    EXPECT_EQ(io.storeSectionBodyFromFile(c, &empty, nullptr, false, nullptr), kShortRead);
+    const std::string missing = folder.file("src/none.mas");
+    EXPECT_EQ(io.storeSectionBodyFromFile(c, &missing, nullptr, false, nullptr), orvalin::platform::kFileNotFound);
+}
+
+TEST_F(SectionBodiesTest, ReadOnlyProjectRefusesTheWrite) {
+    ASSERT_EQ(io.closeProject(s), 0);
+    ASSERT_EQ(io.openProject(path, 1, &s), 0);
+    ASSERT_EQ(io.loadProject(s), 0);
+    const uint16_t c = addEntry(0, "033000");
+    EXPECT_EQ(io.storeSectionBody(c, nullptr, kBody, nullptr, false, nullptr), kOpenedReadOnly);
+    EXPECT_EQ(entry(c).recordOffset, 0u);
+}
+
+TEST_F(SectionBodiesTest, StructuredConversionDropsTheRulerLine) {
+    FakeConverter conv;
+    io.bodyServices.converter = &conv;
+    const uint16_t c = storedSection(1, "033000", formatLine() + "<sect id=s1>body</sect>");
+    std::string text;
+    size_t lead = 0;
+    ASSERT_EQ(read(c, kBodyStructured, text, &lead, 4), 0);
+    EXPECT_EQ(text, formatLine() + "LINES:<sect id=s1>body</sect>");
+    EXPECT_EQ(lead, formatLine().size());
+    EXPECT_EQ(conv.lastFilter, 1);
+}
+
+TEST_F(SectionBodiesTest, FailedConversionIsAnErrorNotAnEmptyText) {
+    FakeConverter conv;
+    const uint16_t c = storedSection(1, "033000", formatLine() + "<sect id=s1>body</sect>");
+    struct Case {
+        const char* name;
+        StructuredConverter* converter;
+        int result;
+        bool empty;
+        int expected;
+    };
+    const Case cases[] = {
+        {"no converter in this build", nullptr, 0, false, kServiceNotAvailable},
+        {"converter error", &conv, -7, false, -7},
+        {"nothing after the ruler line", &conv, 0, true, kConversionFailed},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        io.bodyServices.converter = k.converter;
+        conv.result = k.result;
+        conv.emptyOutput = k.empty;
+        std::string text = "stale";
+        EXPECT_EQ(read(c, kBodyStructured, text), k.expected);
+        EXPECT_EQ(text, "");
+        std::string name;
+        EXPECT_EQ(io.exportSection(c, name, exportFolder(), nullptr, true, 0, false, nullptr), k.expected);
+        EXPECT_FALSE(std::filesystem::exists(exportFolder() + "/ES033000.mas"));
+    }
+}
+
+TEST_F(SectionBodiesTest, ExportNames) {
+    const uint16_t first = storedSection(0, "123456", formatLine() + kBody);
+    const uint16_t second = storedSection(0, "123456", formatLine() + kBody);
+    const uint16_t french = storedSection(0, "092116", formatLine() + kBody);
+    SectionEntry fe = entry(french);
+    fe.format.flags |= kFormatFrench;
+    setEntry(french, fe);
+    const uint16_t suffixed = storedSection(0, "012345", formatLine() + kBody);
+    SectionEntry se = entry(suffixed);
+    se.descriptor.suffix1 = 0x80 | 1;
+    se.descriptor.suffix2 = 0x80 | 2;
+    setEntry(suffixed, se);
+
+    struct Case {
+        uint16_t codenum;
+        bool prefix;
+        const char* file;
+    };
+    const Case cases[] = {
+        {first, true, "ES123456.mas"},
+        {second, true, "ES123456_1.mas"},
+        {french, true, "FD092116.mas"},
+        {suffixed, true, "ES012345_01_02.mas"},
+    };
+    std::vector<std::string> used;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string name;
+        ASSERT_EQ(io.exportSection(c.codenum, name, exportFolder(), nullptr, c.prefix, 0, true, &used), 0);
+        EXPECT_EQ(std::filesystem::path(name).filename().string(), c.file);
+        // The French section's fresh format line says so.
+        EXPECT_EQ(TestFolder::read(name), formatLine("Courier New", c.codenum == french) + kBody);
+    }
+    std::string name;
+    ASSERT_EQ(io.exportSection(suffixed, name, exportFolder(), nullptr, false, 0, false, nullptr), 0);
+    EXPECT_EQ(std::filesystem::path(name).filename().string(), "0123450102.mas");
+    // The same again meets the file.
+    std::string again;
+    EXPECT_EQ(io.exportSection(suffixed, again, exportFolder(), nullptr, false, 0, false, nullptr),
+              kExportTargetExists);
+    EXPECT_EQ(again, name);
+}
+
+TEST_F(SectionBodiesTest, RtfExportWithoutTheExporterIsReported) {
+    const uint16_t c = storedSection(0, "033000", formatLine() + kBody);
+    WordExportOptions o;
+    initWordExportOptions(o);
+    o.exportType = 2;
+    std::string name;
+    EXPECT_EQ(io.exportSection(c, name, exportFolder(), &o, true, 0, false, nullptr), kServiceNotAvailable);
+    EXPECT_FALSE(std::filesystem::exists(exportFolder() + "/ES033000.rtf"));
+}
+
+TEST_F(SectionBodiesTest, ExportPathsStayInsideTheFolder) {
+    const std::string outside = folder.file("export/victim.txt");
+    struct Case {
+        const char* name;
+        std::string part1;
+        uint8_t kept47;
+        int expected;
+        const char* written;  // relative to the export folder
+    };
+    const Case cases[] = {
+        {"plain source name", "C:\\masters\\doc1.txt", 0, 0, "doc1.txt"},
+        {"absolute source folder kept below", "C:\\masters\\sub\\doc2.txt", 1, 0, "masters/sub/doc2.txt"},
+        {"dot-dot folder", "..\\victim.txt", 1, kExportOutsideFolder, nullptr},
+        {"dot-dot deeper", "a\\..\\..\\..\\victim.txt", 1, kExportOutsideFolder, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write("export/victim.txt", "keep me");
+        const uint16_t code = addEntry(5, "");
+        ASSERT_EQ(io.storeSectionBody(code, nullptr, "external bytes", &c.part1, false, nullptr), 0);
+        SectionEntry e = entry(code);
+        e.descriptor.kept47 = c.kept47;
+        setEntry(code, e);
+        std::string name;
+        EXPECT_EQ(io.exportSection(code, name, exportFolder(), nullptr, true, 0, false, nullptr), c.expected);
+        if (c.written) {
+            EXPECT_EQ(TestFolder::read(exportFolder() + "/" + c.written), "external bytes");
+        }
+        EXPECT_EQ(TestFolder::read(outside), "keep me");
+    }
+}
+
+TEST_F(SectionBodiesTest, DeletionOfExportedFilesStaysInsideTheFolder) {
+    folder.write("export/victim.txt", "keep me");
+    const std::string part1 = "..\\victim.txt";
+    const uint16_t evil = addEntry(5, "", 0x20 | 0x40);
+    ASSERT_EQ(io.storeSectionBody(evil, nullptr, "x", &part1, false, nullptr), 0);
+    SectionEntry e = entry(evil);
+    e.descriptor.kept47 = 1;
+    setEntry(evil, e);
+    std::string name;
+    EXPECT_EQ(io.deleteExportedSectionFile(evil, name, exportFolder(), false, 1, true), kExportOutsideFolder);
+    EXPECT_EQ(TestFolder::read(folder.file("export/victim.txt")), "keep me");
+
+    // One inside the folder is deleted; a missing one is -43.
+    const std::string inside = "C:\\x\\mine.doc";
+    const uint16_t ok = addEntry(5, "", 0x20 | 0x40);
+    ASSERT_EQ(io.storeSectionBody(ok, nullptr, "x", &inside, false, nullptr), 0);
+    folder.write("export/out/mine.doc", "old export");
+    name.clear();
+    EXPECT_EQ(io.deleteExportedSectionFile(ok, name, exportFolder(), false, 1, true), 0);
+    EXPECT_FALSE(std::filesystem::exists(exportFolder() + "/mine.doc"));
+    name.clear();
+    EXPECT_EQ(io.deleteExportedSectionFile(ok, name, exportFolder(), false, 1, true), kExportedFileMissing);
+}
+
+TEST_F(SectionBodiesTest, ExportSelectedCountsAndOverwrites) {
+    const uint16_t a = storedSection(0, "123456", formatLine() + kBody);
+    const uint16_t b = storedSection(0, "123456", formatLine() + kBody);
+    const std::string doc = "C:\\x\\gone.doc";
+    const uint16_t d = addEntry(5, "", 0x20 | 0x40);
+    ASSERT_EQ(io.storeSectionBody(d, nullptr, "x", &doc, false, nullptr), 0);
+    folder.write("export/out/gone.doc", "old");
+    for (uint16_t c : {a, b, d})
+        io.groupState(s, 1)->selection[decodeCodenum(c).entry - 1] = 1;
+    WordExportOptions o;
+    initWordExportOptions(o);
+    o.exportType = 1;
+    int exported = 0, copied = 0;
+    ASSERT_EQ(io.exportSelectedSections(s, exportFolder(), &exported, &copied, o, 0, false), 0);
+    EXPECT_EQ(exported, 2);
+    EXPECT_EQ(copied, 1);
+    EXPECT_TRUE(std::filesystem::exists(exportFolder() + "/ES123456.mas"));
+    EXPECT_TRUE(std::filesystem::exists(exportFolder() + "/ES123456_1.mas"));
+    EXPECT_FALSE(std::filesystem::exists(exportFolder() + "/gone.doc"));
+    EXPECT_EQ(o.layout, nullptr);
+
+    EXPECT_EQ(io.exportSelectedSections(s, exportFolder(), &exported, &copied, o, 0, false), kExportTargetExists);
+    ASSERT_EQ(io.exportSelectedSections(s, exportFolder(), &exported, &copied, o, 0, true), 0);
+    EXPECT_EQ(exported, 2);
+    EXPECT_EQ(io.exportSelectedSections(0, exportFolder(), &exported, &copied, o, 0, true), kBadSlot);
+}
+
+TEST(WordExportOptions, DefaultsAndCscValues) {
+    WordExportOptions o;
+    o.headerLines = 9;
+    initWordExportOptions(o);
+    EXPECT_EQ(o.headerLines, 3);
+    EXPECT_EQ(o.partNameUnderlined, 1);
+    EXPECT_EQ(o.numberFormatMode, 2);
+    EXPECT_EQ(o.headerTabOut, 1);
+    setCscWordExportOptions(o);
+    EXPECT_EQ(o.headerLines, 0);
+    EXPECT_EQ(o.partNameUnderlined, 0);
+    EXPECT_EQ(o.specNoteHidden, 1);
+    EXPECT_EQ(o.doubleSidedMargins, 1);
+}
+
+TEST_F(SectionBodiesTest, StructuredExportGetsAShortFormatLineInItsLanguage) {
+    FakeConverter conv;
+    io.bodyServices.converter = &conv;
+    const uint16_t c = storedSection(1, "033000", formatLine() + "prefix <sect id=s1>body</sect>");
+    SectionEntry e = entry(c);
+    e.descriptor.marker = 1;  // skip what stands before the markup
+    setEntry(c, e);
+    WordExportOptions o;
+    initWordExportOptions(o);
+    o.exportType = 1;
+    o.language = 1;
+    o.filterKind = 2;
+    o.numberFormatMode = 3;
+    std::string name;
+    ASSERT_EQ(io.exportSection(c, name, exportFolder(), &o, true, 0, false, nullptr), 0);
+    EXPECT_EQ(std::filesystem::path(name).filename().string(), "FD033000.mas");
+    const std::string written = TestFolder::read(name);
+    ASSERT_GT(written.size(), 48u);
+    EXPECT_EQ(written.substr(46, 2), "\r\n");
+    EXPECT_EQ(written[45], '!');
+    EXPECT_EQ(written.substr(48), "LINES:<sect id=s1>body</sect>");
+    EXPECT_EQ(conv.lastFilter, 2);
+    EXPECT_TRUE(conv.lastFrench);
+    EXPECT_EQ(conv.lastMode, 3);
+}
