@@ -46,7 +46,8 @@ Application::StartResult Application::start(const std::vector<std::string>& args
     if (c.profile)
         c.recentFiles.load(*c.profile);
     // 3. Settings object: defaults, stored language, folders.
-    c.settings = c.services.makeSettings();
+    if (c.profile)
+        c.settings = c.services.makeSettings(*c.profile);
     if (c.settings) {
         c.settings->setDefaults();
         bool french = c.french;

@@ -6,7 +6,7 @@
 #include "shell/AppContext.h"
 #include "shell/AppServices.h"
 #include "shell/MainWindow.h"
-#include "shell/QSettingsProfile.h"
+#include "store/Profile.h"
 
 #include <map>
 #include <string>
@@ -16,21 +16,7 @@ namespace orvalin::shell::testing {
 
 using Log = std::vector<std::string>;
 
-class MemoryProfile : public Profile {
-public:
-    std::optional<std::string> readString(const std::string& s, const std::string& k) const override {
-        auto it = values.find(s + "/" + k);
-        if (it == values.end())
-            return std::nullopt;
-        return it->second;
-    }
-    void writeString(const std::string& s, const std::string& k, const std::string& v) override {
-        values[s + "/" + k] = v;
-    }
-    void remove(const std::string& s, const std::string& k) override { values.erase(s + "/" + k); }
-    void flush() override {}
-    std::map<std::string, std::string> values;
-};
+using store::MemoryProfile;
 
 class FakeSettings : public SystemSettings {
 public:
@@ -171,10 +157,10 @@ public:
     std::unique_ptr<Profile> makeProfile() override {
         log.push_back("makeProfile");
         if (!iniPath.empty())
-            return std::make_unique<QSettingsProfile>(iniPath);
+            return std::make_unique<store::QSettingsProfile>(iniPath, std::string());
         return std::make_unique<MemoryProfile>();
     }
-    std::unique_ptr<SystemSettings> makeSettings() override {
+    std::unique_ptr<SystemSettings> makeSettings(Profile&) override {
         log.push_back("makeSettings");
         auto s = std::make_unique<FakeSettings>(log);
         s->storedLanguage = storedLanguage;
