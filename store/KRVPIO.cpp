@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/TempFiles.h"
+#include "store/SectionFormats.h"
 
 namespace orvalin::store {
 
@@ -15,7 +16,7 @@ using platform::BinaryFile;
 
 namespace {
 
-const PassThroughFormatLines kPassThroughFormatLines;
+const KRVFormatLines kFormatLines;
 const DefaultStoreSettings kDefaultSettings;
 const StandardHdrLayoutDefaults kStandardLayouts;
 MessageSinkStoreNotices kSinkNotices;
@@ -61,7 +62,7 @@ bool SectionGroupState::anyEntryDirty() const {
 // ---- KRVPIO --------------------------------------------------------------
 
 KRVPIO::KRVPIO(StoreDependencies deps)
-    : formatLines_(deps.formatLines ? deps.formatLines : &kPassThroughFormatLines),
+    : formatLines_(deps.formatLines ? deps.formatLines : &kFormatLines),
       settings_(deps.settings ? deps.settings : &kDefaultSettings),
       notices_(deps.notices ? deps.notices : &kSinkNotices) {
     defaultLayout_ = (deps.layouts ? deps.layouts : &kStandardLayouts)->defaultLayout();

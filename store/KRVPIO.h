@@ -27,15 +27,19 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/BinaryFile.h"
 #include "store/ProjectRecords.h"
+#include "store/SectionDirectory.h"
 #include "store/StoreDependencies.h"
 #include "store/StoreResult.h"
 #include "store/StoreServices.h"
 
 namespace orvalin::store {
+
+class TransactionRecord;  // TransactionRecord.h
 
 constexpr int kSlotCount = 8;
 constexpr uint16_t kNoSection = 0x8000;
@@ -192,6 +196,18 @@ public:
                           std::string* part1Out, std::string* textOut,
                           const SectionFormat* format) const;
 
+    // ---- Section formats and format lines ----
+    // The short-form format line (46 bytes and CR LF) of the project's
+    // default format. 0 or -33.
+    int buildProjectFormatLine(int slot, std::array<uint8_t, 48>& out) const;
+    // Records changed attributes (0x04 justification, 0x08 width, 0x10 font,
+    // 0x20 size, 0x40 tabs) in the project default and copies them into every
+    // current, unstructured section that does not hold them as its own. 0 or -33.
+    int applyProjectFormat(int slot, unsigned changedAttributes);
+    // Copies the tab block into the entry's format when it differs, marking it dirty.
+    void setSectionTabs(uint16_t codenum, const std::array<uint8_t, 28>& tabs);
+    // ---- end of section formats and format lines ----
+
     // ---- access ----
     bool isValidSlot(int slot) const;
     ProjectSlot& slot(int n) { return slots_[n - 1]; }
@@ -201,6 +217,107 @@ public:
     // The damage loadProject found in a file it kept loaded.
     LoadDamage loadDamage(int slot) const;
     const HdrLayoutBytes& defaultLayout() const { return defaultLayout_; }
+
+    // ---- Section directory access ----
+    // Walks (SectionDirectory.h): codenums in directory order, kNoSection at the end.
+    uint16_t firstSection(int slot, bool skipStamped, const SectionQuery& query);
+    uint16_t nextSection(uint16_t codenum, bool skipStamped, const SectionQuery& query);
+    uint16_t nextSectionOfType(uint16_t codenum, bool skipStamped, uint32_t type, uint32_t state,
+                               uint8_t flagMask);
+    uint16_t firstSectionInLanguage(int slot, bool skipStamped, const SectionQuery& query, int language);
+    uint16_t nextSectionInLanguage(uint16_t codenum, bool skipStamped, const SectionQuery& query,
+                                   int language);
+    uint16_t lastSectionInLanguage(int slot, bool skipStamped, const SectionQuery& query, int language);
+    uint16_t findSectionByRole(int slot, uint32_t role) const;
+    int isSectionInLanguage(uint16_t codenum, int language) const;
+    int countSections(int slot) const;
+
+    // Entry fields by codenum. A codenum naming no entry reads as an empty
+    // entry and is never written.
+    bool sectionExists(uint16_t codenum) const;
+    std::span<uint8_t> getSectionEntry(uint16_t codenum);  // the 512 stored bytes
+    SectionEntry sectionEntry(uint16_t codenum) const;    // decoded copy
+    std::optional<std::string> getSectionStamp(uint16_t codenum) const;  // 20 bytes: date, time
+    std::string getSectionNumberText(uint16_t codenum) const;
+    std::string getSectionFileNumber(uint16_t codenum, bool underscore) const;
+    std::string getSectionFontName(uint16_t codenum) const;
+    int getSectionHdrLayout(uint16_t codenum, std::span<uint8_t>* out);
+    int testSectionFlag(uint16_t codenum, uint8_t mask) const;
+    void setSectionFlag(uint16_t codenum, uint8_t mask, bool on);
+    void setSectionAuxFlag(uint16_t codenum, uint8_t mask, bool on);
+    void markSectionDirty(uint16_t codenum);
+    const std::string* getSectionWorkData(uint16_t codenum) const;
+    uint32_t getSectionWorkDataLength(uint16_t codenum) const;
+    HdrLayoutBytes* getPendingLayout(uint16_t codenum) const;
+    SectionFormat* getWorkFormat(uint16_t codenum) const;
+    // Empties the work data; with detach the pending layout and work format
+    // are handed back instead of being freed.
+    DetachedWorkFormat clearWorkData(uint16_t codenum, bool detach);
+    uint16_t getMasterCode(uint16_t codenum) const;
+    uint16_t getBasecode(uint16_t codenum) const;
+    uint16_t getCopyTarget(uint16_t codenum) const;
+    int setCopyTarget(uint16_t codenum, uint16_t word);
+    void clearCopyTargets(int slot);
+    uint8_t getSeriesPageCount(uint16_t codenum) const;
+    int setSeriesPageCount(uint16_t codenum, uint8_t count);
+    void clearSeriesPageCounts(int slot);
+    uint32_t getLinkedSlot(uint16_t codenum) const;
+    int setLinkedSlot(uint16_t codenum, uint32_t linkedSlot);
+    uint32_t isSectionSelected(uint16_t codenum) const;
+    void clearSectionSelection(int slot);
+
+    // Project header.
+    int getProjectHdrLayout(int slot, HdrLayoutBytes** out);
+    int getProjectCustomLayout(int slot, HdrLayoutBytes** out);
+    void clearCustomHeaderFlag(int slot);
+    int convertProjectHdrLayout(int slot);
+    int testProjectFlagsSet(int slot, uint16_t mask) const;
+    int testProjectFlagsValues(int slot, uint16_t mask) const;
+    int testProjectFormatFlag(int slot, uint8_t mask) const;
+    void setProjectDocWidth(int slot, uint16_t width);
+    void setLocNumberSuffix(int slot, std::string_view text);
+    int testLocFlag(int slot, uint8_t mask) const;
+
+    // Version links, selection marks and stamps. Walks along parent words
+    // stop at a word naming no entry and at an entry seen before.
+    void linkSectionVersion(uint16_t newCodenum, uint16_t oldCodenum);
+    int getParentSection(uint16_t codenum, bool skip, uint16_t* out, bool honourCopyMap) const;
+    uint16_t findBasecode(uint16_t codenum) const;
+    int findOpenVersion(uint16_t codenum, uint16_t* out) const;
+    int selectSection(uint16_t codenum, int mode, bool force);
+    int collectSelectedByDivision(int slot, CodenumList& list, DivisionCounts& counts) const;
+    int stampSection(uint16_t codenum);
+    int clearSectionStamp(uint16_t codenum);
+    int releaseLinkedProjects(int slot);
+    // ---- end of section directory access ----
+
+    // ---- Transactions and entry commit ----
+    // The program-wide transaction record (not owned; null: operations are
+    // not labelled, as while the record is disabled).
+    void setTransactionRecord(TransactionRecord* record) { transactionRecord_ = record; }
+    TransactionRecord* transactionRecord() const { return transactionRecord_; }
+    // 1 when opened (or not labelled); 0 when a transaction is already open.
+    int openTransaction(uint16_t kind);
+    // 1 when ended (99 ends any kind) or not labelled; 0 when none or another kind is open.
+    int endTransaction(int kind);
+    // Ends the open transaction and auto-saves the touched entry when the
+    // project auto-saves: 0, -34 with no open transaction, or the save's error.
+    int closeTransactionSectionProperties(uint16_t codenum);
+    // Writes the entry when it is dirty. Writes into a read-only project are
+    // refused with kWriteRefusedReadOnly (-11), nothing written.
+    int saveSectionEntry(uint16_t codenum);
+    // Writes one entry (and first `second` unless it has bit 15), its group's
+    // count and link, then moves the committed length. 0, -11, -52, -55.
+    int commitSection(uint16_t codenum, uint16_t second);
+    // The same for a list of one project's entries; holes are skipped.
+    int commitSections(const CodenumList& list, bool writeGroups);
+    void setCommittedLength(int slot);
+
+private:
+    TransactionRecord* transactionRecord_ = nullptr;
+
+public:
+    // ---- end of transactions and entry commit ----
 
 private:
     void freeSlot(int slot);

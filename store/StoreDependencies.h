@@ -72,7 +72,8 @@ public:
     HdrLayoutBytes defaultLayout() const override;
 };
 
-// Borrowed collaborators; null members take the stand-ins above.
+// Borrowed collaborators; null members take the store's own: the format-line
+// conversions of store/SectionFormats.h and the plain stand-ins above.
 struct StoreDependencies {
     const FormatLineService* formatLines = nullptr;
     const StoreSettings* settings = nullptr;
