@@ -11,6 +11,7 @@
 
 #include "shell/DocTemplates.h"
 #include "store/Profile.h"
+#include "store/TransactionRecord.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,13 +29,6 @@ struct CommandLine;
 class ProgramObject {
 public:
     virtual ~ProgramObject() = default;
-};
-
-// The record of the operation in progress: {enabled 1, kind 0, phase 0} at start.
-struct TransactionRecord : ProgramObject {
-    int32_t enabled = 1;
-    uint16_t kind = 0;
-    uint16_t phase = 0;
 };
 
 // The per-user profile (the registry's place) is the store's: sections and
@@ -115,6 +109,9 @@ public:
     // options or without a series list.
     virtual std::optional<std::vector<uint16_t>> seriesCodes(uint16_t code) const = 0;
     virtual void setSeriesPageCount(uint16_t code, int count) = 0;
+    // The program-wide transaction record that labels the store's operations
+    // (null: none); it outlives the store.
+    virtual void useTransactionRecord(store::TransactionRecord* record) = 0;
 };
 
 // Where the shell starts its program-wide objects and the steps that belong
@@ -140,9 +137,6 @@ public:
     virtual void attachPrinter(AppContext&) {}
     virtual std::unique_ptr<ProgramObject> makeDdeClient() { return nullptr; }
     virtual std::unique_ptr<ProgramObject> makeParser() { return nullptr; }
-    virtual std::unique_ptr<TransactionRecord> makeTransactionRecord() {
-        return std::make_unique<TransactionRecord>();
-    }
     virtual std::unique_ptr<ProgramObject> makeDivisionTitleCache() { return nullptr; }
     // The standards record set, or null when its database file is missing.
     virtual std::unique_ptr<ProgramObject> makeStandardsSet() { return nullptr; }

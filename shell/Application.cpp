@@ -112,7 +112,9 @@ Application::StartResult Application::start(const std::vector<std::string>& args
     // 16. Program-wide objects.
     c.ddeClient = c.services.makeDdeClient();
     c.parser = c.services.makeParser();
-    c.transactionRecord = c.services.makeTransactionRecord();
+    c.transactionRecord = std::make_unique<store::TransactionRecord>();
+    if (c.store)
+        c.store->useTransactionRecord(c.transactionRecord.get());
     c.divisionTitleCache = c.services.makeDivisionTitleCache();
     c.standardsSet = c.services.makeStandardsSet();
     // 17. Contents help.

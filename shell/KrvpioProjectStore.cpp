@@ -2,6 +2,7 @@
 #include "shell/KrvpioProjectStore.h"
 
 #include "store/SYSIO.h"
+#include "store/SectionDirectory.h"
 
 #include <algorithm>
 
@@ -51,11 +52,7 @@ int KrvpioProjectStore::openProject(const std::string& path, int mode, int& slot
     return pio_->openProject(path, mode, &slot);
 }
 
-void KrvpioProjectStore::releaseLinkedProjects(int slot) {
-    // Linked projects are only opened together with the project windows;
-    // until a project binds one, a slot holds no link references to give back.
-    (void)slot;
-}
+void KrvpioProjectStore::releaseLinkedProjects(int slot) { pio_->releaseLinkedProjects(slot); }
 
 int KrvpioProjectStore::projectKind(int slot) const {
     return pio_->isValidSlot(slot) ? pio_->slot(slot).header->kind : 0;
@@ -78,18 +75,16 @@ ProjectPageFormat KrvpioProjectStore::projectPageFormat(int slot) const {
 
 std::vector<uint16_t> KrvpioProjectStore::ownSections(int slot, int type) const {
     std::vector<uint16_t> out;
-    if (!pio_->isValidSlot(slot) || !pio_->slot(slot).directory)
+    if (!pio_->isValidSlot(slot))
         return out;
-    const unsigned groups = pio_->slot(slot).directory->groupCount;
-    for (unsigned g = 1; g <= groups; ++g) {
-        const store::SectionGroup* group = pio_->group(slot, g);
-        if (!group)
-            continue;
-        const unsigned n = std::min<unsigned>(group->entryCount(), 64);
-        for (unsigned e = 1; e <= n; ++e)
-            if (type < 0 || group->entry(e).descriptor.type == type)
-                out.push_back(store::makeCodenum(slot, g, e));
-    }
+    // The store's walk over ordinary sections, without descending into links.
+    store::SectionQuery q;
+    store::initSectionQuery(q);
+    store::addSectionQueryCriterion(q, type < 0 ? store::kAnyType : static_cast<uint32_t>(type), store::kAnyState,
+                                    store::kAnyFlags, false);
+    for (uint16_t c = pio_->firstSection(slot, false, q); !(c & store::kNoSection);
+         c = pio_->nextSection(c, false, q))
+        out.push_back(c);
     return out;
 }
 
@@ -115,9 +110,7 @@ std::optional<std::vector<uint16_t>> KrvpioProjectStore::seriesCodes(uint16_t co
 }
 
 void KrvpioProjectStore::setSeriesPageCount(uint16_t code, int count) {
-    unsigned e = 0;
-    if (store::SectionGroupState* st = entryState(*pio_, code, e))
-        st->seriesPageCount[e] = static_cast<uint8_t>(std::clamp(count, 0, 255));
+    pio_->setSeriesPageCount(code, static_cast<uint8_t>(std::clamp(count, 0, 255)));
 }
 
 }  // namespace orvalin::shell

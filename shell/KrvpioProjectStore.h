@@ -37,6 +37,7 @@ public:
     void clearOpenEditorDocument(uint16_t code) override;
     std::optional<std::vector<uint16_t>> seriesCodes(uint16_t code) const override;
     void setSeriesPageCount(uint16_t code, int count) override;
+    void useTransactionRecord(store::TransactionRecord* record) override { pio_->setTransactionRecord(record); }
 
 private:
     class ProgramStoreSettings;

@@ -49,7 +49,7 @@ TEST_F(ApplicationTest, StartUpBuildsTheObjectsInOrder) {
         "makeTemplate(134)",      "makeTemplate(135)",     "makeTemplate(136)",
         "registerAutomation",     "settings.loadSettings", "settings.setUILanguage(ENGLISH)",
         "makeStore",              "attachPrinter",         "makeDdeClient",
-        "makeParser",             "makeTransactionRecord", "makeDivisionTitleCache",
+        "makeParser",             "store.useTransactionRecord", "makeDivisionTitleCache",
         "makeStandardsSet",       "processShellCommand",
     };
     EXPECT_EQ(services.log, expected);
@@ -58,6 +58,7 @@ TEST_F(ApplicationTest, StartUpBuildsTheObjectsInOrder) {
     EXPECT_EQ(c.templates.addedIds(), (std::vector<int>{129, 132, 130, 131, 133, 134}));
     EXPECT_EQ(c.templates.heldIds(), (std::vector<int>{135, 136}));
     ASSERT_TRUE(c.transactionRecord);
+    EXPECT_EQ(services.store->transactionRecord, c.transactionRecord.get());
     EXPECT_EQ(c.transactionRecord->enabled, 1);
     EXPECT_EQ(c.transactionRecord->kind, 0);
     EXPECT_EQ(c.standardsSet, nullptr);
@@ -213,7 +214,9 @@ TEST_F(ApplicationTest, ShutdownSavesSettingsThenDeletesObjectsInOrder) {
     app->shutdown();
     EXPECT_EQ(logFrom("settings.saveSettings"),
               (Log{"settings.saveSettings", "settings.enableDebuggingData", "restoreDefaultPrinter", "~settings",
-                   "~store", "~dde", "~parser", "~transaction", "~divisionTitles"}));
+                   "~store", "~dde", "~parser", "~divisionTitles"}));
+    // The record goes after the store that labels its operations with it.
+    EXPECT_EQ(app->context().transactionRecord, nullptr);
     std::string ini = TestFolder::read(dir.file("profile.ini"));
     EXPECT_NE(ini.find("WindowPos=\"30,40,630,440\""), std::string::npos) << ini;
     EXPECT_NE(ini.find("WindowMaximised=0"), std::string::npos) << ini;

@@ -119,6 +119,10 @@ public:
         return it->second;
     }
     void setSeriesPageCount(uint16_t code, int count) override { pageCounts[code] = count; }
+    void useTransactionRecord(store::TransactionRecord* record) override {
+        log_.push_back(record ? "store.useTransactionRecord" : "store.useTransactionRecord(null)");
+        transactionRecord = record;
+    }
 
     int openResult = 0;
     int loadResult = 0;
@@ -130,6 +134,7 @@ public:
     std::map<uint16_t, std::vector<uint16_t>> series;
     std::vector<uint16_t> cleared;
     std::map<uint16_t, int> pageCounts;
+    store::TransactionRecord* transactionRecord = nullptr;
 
 private:
     Log& log_;
@@ -140,12 +145,6 @@ struct LoggedObject : ProgramObject {
     ~LoggedObject() override { log_.push_back("~" + name_); }
     Log& log_;
     std::string name_;
-};
-
-struct LoggedTransaction : TransactionRecord {
-    explicit LoggedTransaction(Log& log) : log_(log) {}
-    ~LoggedTransaction() override { log_.push_back("~transaction"); }
-    Log& log_;
 };
 
 class FakeServices : public AppServices {
@@ -194,10 +193,6 @@ public:
     std::unique_ptr<ProgramObject> makeParser() override {
         log.push_back("makeParser");
         return std::make_unique<LoggedObject>(log, "parser");
-    }
-    std::unique_ptr<TransactionRecord> makeTransactionRecord() override {
-        log.push_back("makeTransactionRecord");
-        return std::make_unique<LoggedTransaction>(log);
     }
     std::unique_ptr<ProgramObject> makeDivisionTitleCache() override {
         log.push_back("makeDivisionTitleCache");

@@ -99,7 +99,7 @@ TEST_F(KrvpioProjectStoreTest, OwnSectionsWalkTheGroupsInOrderAndFilterByType) {
     EXPECT_EQ(all[63], makeCodenum(slot, 1, 64));
     EXPECT_EQ(all.back(), makeCodenum(slot, 2, 1));
     EXPECT_EQ(store.ownSections(slot, 6), (std::vector<uint16_t>{makeCodenum(slot, 1, 2), makeCodenum(slot, 2, 1)}));
-    EXPECT_TRUE(store.ownSections(slot, 9).empty());
+    EXPECT_TRUE(store.ownSections(slot, 8).empty());
     store.krvpio().discardProject(slot);
 }
 

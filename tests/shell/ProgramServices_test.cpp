@@ -88,6 +88,8 @@ TEST_F(ProgramServicesTest, FrenchSwitchIsWrittenBackWithTheDebuggingValue) {
     auto* settings = dynamic_cast<SysioSettings*>(app->context().settings.get());
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(orvalin::store::programSettings(), &settings->sysio());
+    ASSERT_NE(services.real, nullptr);
+    EXPECT_EQ(services.real->krvpio().transactionRecord(), app->context().transactionRecord.get());
     app->shutdown();
     EXPECT_EQ(orvalin::store::programSettings(), nullptr);
     const std::string ini = TestFolder::read(dir.file("profile.ini"));
