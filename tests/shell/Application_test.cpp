@@ -23,9 +23,7 @@ protected:
     ApplicationTest() {
         services.iniPath = dir.file("profile.ini");
         app = std::make_unique<Application>(services);
-        app->context().bundleFolder = ORVALIN_BINARY_DIR;
-        app->context().busName = "org.hwx.OrvalinTest";
-        app->registerWithDesktop = false;
+        keepToTheTest(*app);
     }
     // The log from the first entry equal to from.
     Log logFrom(const std::string& from) const {
@@ -115,8 +113,7 @@ TEST_F(ApplicationTest, FailuresEndStartUp) {
     FakeServices other;
     other.shellCommandOk = false;
     Application second(other);
-    second.context().bundleFolder = ORVALIN_BINARY_DIR;
-    second.registerWithDesktop = false;
+    keepToTheTest(second);
     EXPECT_EQ(second.start({}), Application::StartResult::Failed);
 }
 
@@ -159,8 +156,7 @@ TEST_F(ApplicationTest, PartlyLoadedProjectDoesNotKeepItsSlot) {
         }
     } failing;
     Application a3(failing);
-    a3.context().bundleFolder = ORVALIN_BINARY_DIR;
-    a3.registerWithDesktop = false;
+    keepToTheTest(a3);
     ASSERT_EQ(a3.start({project}), Application::StartResult::Running);
     EXPECT_FALSE(failing.store->isSlotInUse(1));
     EXPECT_EQ(std::count(failing.log.begin(), failing.log.end(), "runInstaller(1)"), 0);

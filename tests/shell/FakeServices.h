@@ -5,6 +5,7 @@
 
 #include "shell/AppContext.h"
 #include "shell/AppServices.h"
+#include "shell/Application.h"
 #include "shell/MainWindow.h"
 #include "store/Profile.h"
 
@@ -238,5 +239,12 @@ public:
     std::vector<std::string> opened;
     std::string lineQuery;
 };
+
+// Keeps an application to the test's language bundles and bus name, and off the desktop.
+inline void keepToTheTest(Application& app) {
+    app.context().bundleFolder = ORVALIN_BINARY_DIR;
+    app.context().busName = "org.hwx.OrvalinTest";
+    app.registerWithDesktop = false;
+}
 
 }  // namespace orvalin::shell::testing

@@ -48,9 +48,7 @@ protected:
     ProgramServicesTest() {
         services.iniPath = dir.file("profile.ini");
         app = std::make_unique<Application>(services);
-        app->context().bundleFolder = ORVALIN_BINARY_DIR;
-        app->context().busName = "org.hwx.OrvalinTest";
-        app->registerWithDesktop = false;
+        keepToTheTest(*app);
     }
     std::string makeProject(const std::string& name, int kind) {
         orvalin::store::KRVPIO io;
@@ -116,9 +114,7 @@ TEST_F(ProgramServicesTest, OrdinaryOrDamagedProjectGoesOnToTheShellCommand) {
         RealStoreServices other;
         other.iniPath = dir.file("other.ini");
         Application a(other);
-        a.context().bundleFolder = ORVALIN_BINARY_DIR;
-        a.context().busName = "org.hwx.OrvalinTest";
-        a.registerWithDesktop = false;
+        keepToTheTest(a);
         ASSERT_EQ(a.start({project}), Application::StartResult::Running);
         EXPECT_EQ(std::count(other.log.begin(), other.log.end(), "processShellCommand"), 1);
         EXPECT_EQ(other.installerSawKind, -1);
