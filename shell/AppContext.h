@@ -51,7 +51,8 @@ public:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<ProgramObject> ddeClient;
     std::unique_ptr<ProgramObject> parser;
-    std::unique_ptr<TransactionRecord> transactionRecord;
+    // The one record of the operation in progress, {enabled 1, kind 0, phase 0} at start.
+    std::unique_ptr<store::TransactionRecord> transactionRecord;
     std::unique_ptr<ProgramObject> divisionTitleCache;
     std::unique_ptr<ProgramObject> standardsSet;
     std::string contentsHelpEnglish;

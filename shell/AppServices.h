@@ -10,6 +10,8 @@
 // every step keeps its place in the order even while it does nothing yet.
 
 #include "shell/DocTemplates.h"
+#include "store/Profile.h"
+#include "store/TransactionRecord.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,32 +31,13 @@ public:
     virtual ~ProgramObject() = default;
 };
 
-// The record of the operation in progress: {enabled 1, kind 0, phase 0} at start.
-struct TransactionRecord : ProgramObject {
-    int32_t enabled = 1;
-    uint16_t kind = 0;
-    uint16_t phase = 0;
-};
+// The per-user profile (the registry's place) is the store's: sections and
+// names as the program spells them, "\" in a section a level separator.
+using store::Profile;
 
-// The per-user profile (the registry's place): sections and keys as the
-// program names them; "\" in a section is a level separator.
-class Profile {
-public:
-    virtual ~Profile() = default;
-    virtual std::optional<std::string> readString(const std::string& section,
-                                                  const std::string& key) const = 0;
-    virtual void writeString(const std::string& section, const std::string& key,
-                             const std::string& value) = 0;
-    virtual void remove(const std::string& section, const std::string& key) = 0;
-    // Writes what is pending to its store.
-    virtual void flush() = 0;
-
-    // A decimal value; nothing when absent or not a whole number in int range.
-    std::optional<int> readInt(const std::string& section, const std::string& key) const;
-    void writeInt(const std::string& section, const std::string& key, int value);
-};
-
-// The system settings object as the shell uses it.
+// The system settings object as the shell uses it: the start-up and shutdown
+// steps it takes part in, and the few values the shell reads. The program's
+// is the store's SYSIO (SysioSettings); tests put in a fake that logs the order.
 class SystemSettings {
 public:
     virtual ~SystemSettings() = default;
@@ -126,6 +109,9 @@ public:
     // options or without a series list.
     virtual std::optional<std::vector<uint16_t>> seriesCodes(uint16_t code) const = 0;
     virtual void setSeriesPageCount(uint16_t code, int count) = 0;
+    // The program-wide transaction record that labels the store's operations
+    // (null: none); it outlives the store.
+    virtual void useTransactionRecord(store::TransactionRecord* record) = 0;
 };
 
 // Where the shell starts its program-wide objects and the steps that belong
@@ -136,7 +122,8 @@ public:
     // Platform initialisation before anything else; false ends the program.
     virtual bool initialisePlatform() { return true; }
     virtual std::unique_ptr<Profile> makeProfile() = 0;
-    virtual std::unique_ptr<SystemSettings> makeSettings() = 0;
+    // The settings object over the profile made before it (it outlives the object).
+    virtual std::unique_ptr<SystemSettings> makeSettings(Profile& profile) = 0;
     // Notes the default printer as start-up and current printer.
     virtual void rememberDefaultPrinter(AppContext&) {}
     // The document template of an id (129 project, 132 old-format project,
@@ -150,9 +137,6 @@ public:
     virtual void attachPrinter(AppContext&) {}
     virtual std::unique_ptr<ProgramObject> makeDdeClient() { return nullptr; }
     virtual std::unique_ptr<ProgramObject> makeParser() { return nullptr; }
-    virtual std::unique_ptr<TransactionRecord> makeTransactionRecord() {
-        return std::make_unique<TransactionRecord>();
-    }
     virtual std::unique_ptr<ProgramObject> makeDivisionTitleCache() { return nullptr; }
     // The standards record set, or null when its database file is missing.
     virtual std::unique_ptr<ProgramObject> makeStandardsSet() { return nullptr; }

@@ -46,7 +46,8 @@ Application::StartResult Application::start(const std::vector<std::string>& args
     if (c.profile)
         c.recentFiles.load(*c.profile);
     // 3. Settings object: defaults, stored language, folders.
-    c.settings = c.services.makeSettings();
+    if (c.profile)
+        c.settings = c.services.makeSettings(*c.profile);
     if (c.settings) {
         c.settings->setDefaults();
         bool french = c.french;
@@ -111,7 +112,9 @@ Application::StartResult Application::start(const std::vector<std::string>& args
     // 16. Program-wide objects.
     c.ddeClient = c.services.makeDdeClient();
     c.parser = c.services.makeParser();
-    c.transactionRecord = c.services.makeTransactionRecord();
+    c.transactionRecord = std::make_unique<store::TransactionRecord>();
+    if (c.store)
+        c.store->useTransactionRecord(c.transactionRecord.get());
     c.divisionTitleCache = c.services.makeDivisionTitleCache();
     c.standardsSet = c.services.makeStandardsSet();
     // 17. Contents help.

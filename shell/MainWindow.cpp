@@ -359,9 +359,9 @@ void MainWindow::restoreWindowPlacement(ShowCommand given) {
     ShowCommand placementShow = ShowCommand::Normal;
     PlacementRect rect = defaultPlacement();
     if (ctx_.profile) {
-        if (ctx_.profile->readInt(kSettings, "WindowMaximised").value_or(0xFFFF) == 1)
+        if (store::readProfileInt(*ctx_.profile, kSettings, "WindowMaximised").value_or(0xFFFF) == 1)
             placementShow = ShowCommand::Maximised;
-        std::string pos = ctx_.profile->readString(kSettings, "WindowPos").value_or("");
+        std::string pos = ctx_.profile->readText(kSettings, "WindowPos").value_or("");
         if (!pos.empty()) {
             std::vector<PlacementRect> screens;
             for (QScreen* s : QGuiApplication::screens())
@@ -387,8 +387,8 @@ void MainWindow::saveWindowPlacement() {
         return;
     bool maximised = isMaximized();
     QRect r = maximised ? normalGeometry() : geometry();
-    ctx_.profile->writeInt(kSettings, "WindowMaximised", maximised ? 1 : 0);
-    ctx_.profile->writeString(kSettings, "WindowPos", formatWindowPos(toPlacement(r)));
+    store::writeProfileInt(*ctx_.profile, kSettings, "WindowMaximised", maximised ? 1 : 0);
+    ctx_.profile->writeText(kSettings, "WindowPos", formatWindowPos(toPlacement(r)));
     placementSaved_ = true;
 }
 

@@ -8,7 +8,7 @@ namespace orvalin::shell {
 void RecentFileList::load(const Profile& profile) {
     files_.clear();
     for (int i = 1; i <= kSize; ++i) {
-        std::optional<std::string> f = profile.readString(kSection, "File" + std::to_string(i));
+        std::optional<std::string> f = profile.readText(kSection, "File" + std::to_string(i));
         if (f && !f->empty() && std::find(files_.begin(), files_.end(), *f) == files_.end())
             files_.push_back(*f);
     }
@@ -18,9 +18,9 @@ void RecentFileList::save(Profile& profile) const {
     for (int i = 1; i <= kSize; ++i) {
         std::string key = "File" + std::to_string(i);
         if (static_cast<size_t>(i) <= files_.size())
-            profile.writeString(kSection, key, files_[static_cast<size_t>(i - 1)]);
+            profile.writeText(kSection, key, files_[static_cast<size_t>(i - 1)]);
         else
-            profile.remove(kSection, key);
+            profile.removeValue(kSection, key);
     }
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/MessageSink.h"
 #include "shell/Application.h"
-#include "shell/StandInServices.h"
+#include "shell/ProgramServices.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     orvalin::platform::setMessageSink(&startupSink);
     quitOnSignals(qt);
 
-    orvalin::shell::StandInServices services;
+    orvalin::shell::ProgramServices services;
     orvalin::shell::Application app(services);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)

@@ -9,42 +9,6 @@
 
 namespace orvalin::store {
 
-const std::array<const char*, kProjectPropertyCount> projectPropertyKeys = {
-    "ID",
-    "ProjectAccess",
-    "ProjectARevision",
-    "ProjectAUser",
-    "ProjectPFlagsSet",
-    "ProjectPFlagsValues",
-    "ProjectBM",
-    "ProjectSFFlags",
-    "ProjectSFJust",
-    "ProjectSFDocWidth",
-    "ProjectSFDefFont",
-    "ProjectSFDefFontSize",
-    "ProjectSFTIS",
-    "ProjectLOCPrintDivTitles",
-    "ProjectLOCPrintDivNbrs",
-    "ProjectLOCULDivTitles",
-    "ProjectLOCNumberSuffix",
-    "ProjectHdrDefaultLayout",
-    "ProjectHdrCustom",
-    "ProjectHdrCustomLayout",
-    "ProjectHdrCustomUnderlines",
-    "ProjectHdrCustomLines",
-    "ProjectHdrCustomColumns",
-    "ProjectHdrCustomRevision",
-    "ProjectHdrCustomItems",
-    "ProjectHdrCustomItem1",
-    "ProjectHdrCustomItem2",
-    "ProjectHdrCustomItem3",
-    "ProjectHdrCustomItem4",
-    "ProjectHdrCustomItem5",
-    "ProjectHdrCustomItem6",
-    "ProjectHdrCustomItem7",
-    "ProjectHdrCustomItem8",
-};
-
 namespace {
 
 // Frees the ODBC handles in reverse order of their making.
@@ -118,11 +82,12 @@ OdbcProjectDefaults::OdbcProjectDefaults(std::string connection)
 
 std::string OdbcProjectDefaults::query() {
     std::string q = "SELECT ";
-    for (size_t i = 0; i < projectPropertyKeys.size(); ++i) {
+    // Only the program's own column names go into the text.
+    for (size_t i = 0; i < text::projectPropertyKeys.size(); ++i) {
         if (i)
             q += ',';
         q += '[';
-        q += projectPropertyKeys[i];
+        q += text::projectPropertyKeys[i];
         q += ']';
     }
     q += " FROM [Project]";

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The defaults for new projects kept in the ODBC data source
-// "KRVEditSystemDefaults", table [Project]: 33 columns named by
-// projectPropertyKeys. Only the first row counts, and the source is only read.
+// "KRVEditSystemDefaults", table [Project]: 33 columns named by the
+// program-wide projectPropertyKeys, in their order. Only the first row
+// counts, and the source is only read.
 //
-// The query is fixed text built from the column names below; nothing from
+// The query is fixed text built from those column names; nothing from
 // outside goes into SQL. Every column is fetched as text: a NULL column, or one
 // that cannot be fetched, is absent (nothing), and the readers of the project
 // defaults decide whether a text converts. Which data source is used, and where
@@ -15,46 +16,12 @@
 #include <optional>
 #include <string>
 
+#include "sectiontext/ProjectConstants.h"
+
 namespace orvalin::store {
 
-inline constexpr size_t kProjectPropertyCount = 33;
-
-// The names of the project properties, in the column order of [Project] and the
-// value order of "Settings\Project".
-extern const std::array<const char*, kProjectPropertyCount> projectPropertyKeys;
-
-// Indexes into projectPropertyKeys.
-enum ProjectProperty : int {
-    kPropID = 0,
-    kPropAccess = 1,
-    kPropARevision = 2,
-    kPropAUser = 3,
-    kPropPFlagsSet = 4,
-    kPropPFlagsValues = 5,
-    kPropBM = 6,
-    kPropSFFlags = 7,
-    kPropSFJust = 8,
-    kPropSFDocWidth = 9,
-    kPropSFDefFont = 10,
-    kPropSFDefFontSize = 11,
-    kPropSFTIS = 12,
-    kPropLOCPrintDivTitles = 13,
-    kPropLOCPrintDivNbrs = 14,
-    kPropLOCULDivTitles = 15,
-    kPropLOCNumberSuffix = 16,
-    kPropHdrDefaultLayout = 17,
-    kPropHdrCustom = 18,
-    kPropHdrCustomLayout = 19,
-    kPropHdrCustomUnderlines = 20,
-    kPropHdrCustomLines = 21,
-    kPropHdrCustomColumns = 22,
-    kPropHdrCustomRevision = 23,
-    kPropHdrCustomItems = 24,
-    kPropHdrCustomItem1 = 25,  // ... kPropHdrCustomItem1 + 7 is item 8
-};
-
 // One row: each column's text, nothing for NULL.
-using ProjectDefaultsRow = std::array<std::optional<std::string>, kProjectPropertyCount>;
+using ProjectDefaultsRow = std::array<std::optional<std::string>, text::projectPropertyKeyCount>;
 
 struct ProjectDefaultsRead {
     bool opened = false;                      // the data source and its table could be read

@@ -34,7 +34,7 @@ public:
     std::optional<std::string> text(int index) const {
         if (row_)
             return (*row_)[index];
-        return profile_.readText(SYSIO::kProjectSection, projectPropertyKeys[index]);
+        return profile_.readText(SYSIO::kProjectSection, text::projectPropertyKey(index));
     }
     std::optional<int32_t> i32(int index) const {
         auto t = text(index);
@@ -46,7 +46,7 @@ public:
         auto v = i32(index);
         if (!v)
             return std::nullopt;
-        if (row_ || index == kPropHdrCustom)
+        if (row_ || index == text::keyProjectHdrCustom)
             return *v != 0 ? 1 : 0;
         return *v == 1 ? 1 : 0;
     }
@@ -144,7 +144,7 @@ std::string itemText(const HdrLayoutItem& it) {
                          it.lastCol, it.lastRow});
 }
 
-const char* name(int index) { return projectPropertyKeys[index]; }
+std::string_view name(int index) { return text::projectPropertyKey(index); }
 
 }  // namespace
 
@@ -209,11 +209,11 @@ void applyProjectDefaults(ProjectHeader& h, const ProjectDefaultsRow* row,
                           const Profile& profile) {
     const Values v(row, profile);
 
-    if (auto x = v.u16(kPropPFlagsSet))
+    if (auto x = v.u16(text::keyProjectPFlagsSet))
         h.pFlagsSet = *x;
-    if (auto x = v.u16(kPropPFlagsValues))
+    if (auto x = v.u16(text::keyProjectPFlagsValues))
         h.pFlagsValues = *x;
-    if (auto t = v.text(kPropBM)) {
+    if (auto t = v.text(text::keyProjectBM)) {
         auto f = parseFields(*t, 4);
         if (f && std::all_of(f->begin(), f->end(), [](int m) { return m >= 0 && m <= 0x7FFF; }))
             for (int i = 0; i < 4; ++i)
@@ -221,37 +221,37 @@ void applyProjectDefaults(ProjectHeader& h, const ProjectDefaultsRow* row,
     }
 
     SectionFormat& fmt = h.defaultFormat;
-    const int32_t mask = v.i32(kPropSFFlags).value_or(0xFFFF);
+    const int32_t mask = v.i32(text::keyProjectSFFlags).value_or(0xFFFF);
     if (mask & kOwnJust) {
-        if (auto j = v.boolean(kPropSFJust)) {
+        if (auto j = v.boolean(text::keyProjectSFJust)) {
             setBit(fmt.flags, kJustified, *j != 0);
             setBit(fmt.flags, kOwnJust, true);
         } else {
             setBit(fmt.flags, kOwnJust, false);
         }
     }
-    auto width = v.i32(kPropSFDocWidth);
+    auto width = v.i32(text::keyProjectSFDocWidth);
     if (width && *width >= 1 && *width <= 0x7FFF && (mask & kOwnWidth)) {
         fmt.width = static_cast<uint16_t>((fmt.width & 0x8000) | *width);
         setBit(fmt.flags, kOwnWidth, true);
     } else {
         setBit(fmt.flags, kOwnWidth, false);
     }
-    auto font = v.text(kPropSFDefFont);
+    auto font = v.text(text::keyProjectSFDefFont);
     if (font && !font->empty() && (mask & kOwnFont)) {
         fmt.fontName = makeField(font->substr(0, kFontNameMax), 31);
         setBit(fmt.flags, kOwnFont, true);
     } else {
         setBit(fmt.flags, kOwnFont, false);
     }
-    auto size = v.u8(kPropSFDefFontSize, 1, 255);
+    auto size = v.u8(text::keyProjectSFDefFontSize, 1, 255);
     if (size && (mask & kOwnSize)) {
         fmt.fontSize = *size;
         setBit(fmt.flags, kOwnSize, true);
     } else {
         setBit(fmt.flags, kOwnSize, false);
     }
-    auto tisText = v.text(kPropSFTIS);
+    auto tisText = v.text(text::keyProjectSFTIS);
     auto tabs = tisText ? parseTabBlock(*tisText) : std::nullopt;
     if (tabs && (mask & kOwnTabs)) {
         fmt.tabs = *tabs;
@@ -260,38 +260,38 @@ void applyProjectDefaults(ProjectHeader& h, const ProjectDefaultsRow* row,
         setBit(fmt.flags, kOwnTabs, false);
     }
 
-    if (auto b = v.boolean(kPropLOCPrintDivTitles))
+    if (auto b = v.boolean(text::keyProjectLOCPrintDivTitles))
         setBit(h.locOptions, 0x01, *b != 0);
-    if (auto b = v.boolean(kPropLOCPrintDivNbrs))
+    if (auto b = v.boolean(text::keyProjectLOCPrintDivNbrs))
         setBit(h.locOptions, 0x02, *b != 0);
-    if (auto b = v.boolean(kPropLOCULDivTitles))
+    if (auto b = v.boolean(text::keyProjectLOCULDivTitles))
         setBit(h.locOptions, 0x04, *b != 0);
-    if (auto t = v.text(kPropLOCNumberSuffix))
+    if (auto t = v.text(text::keyProjectLOCNumberSuffix))
         h.locSuffix = makeField(t->substr(0, kSuffixMax), 4);
 
-    if (auto x = v.u8(kPropHdrDefaultLayout))
+    if (auto x = v.u8(text::keyProjectHdrDefaultLayout))
         if (auto opts = headerOptionsFromStored(*x))
             h.headerOptions = *opts;
-    if (auto b = v.boolean(kPropHdrCustom))
+    if (auto b = v.boolean(text::keyProjectHdrCustom))
         h.customHeader = static_cast<uint8_t>(*b);
 
     HdrLayout layout = HdrLayout::fromBytes(h.layout.data());
-    if (auto kind = v.i32(kPropHdrCustomLayout); kind && *kind >= 0 && *kind <= 2)
+    if (auto kind = v.i32(text::keyProjectHdrCustomLayout); kind && *kind >= 0 && *kind <= 2)
         if (layout.kind != *kind)
             text::setHdrLayoutItems(layout, static_cast<uint8_t>(*kind), false);
-    if (auto u = v.i32(kPropHdrCustomUnderlines); u && *u >= 0 && *u <= 3)
+    if (auto u = v.i32(text::keyProjectHdrCustomUnderlines); u && *u >= 0 && *u <= 3)
         layout.flags = static_cast<uint8_t>((layout.flags & ~0x06) |
                                             (tables::headerLineStyleCodes[*u] << 1));
-    if (auto x = v.u8(kPropHdrCustomLines, 1, text::kHdrGridLines))
+    if (auto x = v.u8(text::keyProjectHdrCustomLines, 1, text::kHdrGridLines))
         layout.rows = *x;
-    if (auto x = v.u8(kPropHdrCustomColumns, 1, kLongestLine))
+    if (auto x = v.u8(text::keyProjectHdrCustomColumns, 1, kLongestLine))
         layout.columns = *x;
-    if (auto x = v.u8(kPropHdrCustomRevision))
+    if (auto x = v.u8(text::keyProjectHdrCustomRevision))
         layout.revision = *x;
-    if (auto x = v.u8(kPropHdrCustomItems, 0, text::kHdrLayoutItemSlots))
+    if (auto x = v.u8(text::keyProjectHdrCustomItems, 0, text::kHdrLayoutItemSlots))
         layout.itemCount = *x;
     for (int n = 1; n <= text::kHdrLayoutItemSlots; ++n) {
-        auto t = v.text(kPropHdrCustomItem1 + n - 1);
+        auto t = v.text(text::keyProjectHdrCustomItem1 + n - 1);
         if (!t || t->empty())
             continue;
         auto f = parseFields(*t, 8);
@@ -329,59 +329,59 @@ int applyDatabaseProjectDefaults(ProjectHeader& header, ProjectDefaultsSource& s
 bool writeProjectDefaults(const ProjectHeader& h, Profile& p) {
     const char* S = SYSIO::kProjectSection;
     bool ok = true;
-    ok &= writeProfileIntIfChanged(p, S, name(kPropPFlagsSet), h.pFlagsSet);
-    ok &= writeProfileIntIfChanged(p, S, name(kPropPFlagsValues), h.pFlagsValues);
+    ok &= writeProfileIntIfChanged(p, S, name(text::keyProjectPFlagsSet), h.pFlagsSet);
+    ok &= writeProfileIntIfChanged(p, S, name(text::keyProjectPFlagsValues), h.pFlagsValues);
     ok &= writeProfileTextIfChanged(
-        p, S, name(kPropBM), formatFields({h.margins[0], h.margins[1], h.margins[2], h.margins[3]}));
+        p, S, name(text::keyProjectBM), formatFields({h.margins[0], h.margins[1], h.margins[2], h.margins[3]}));
 
     const SectionFormat& f = h.defaultFormat;
     if (f.flags & kOwnJust)
-        ok &= writeProfileBoolIfChanged(p, S, name(kPropSFJust), (f.flags & kJustified) ? 1 : 0);
+        ok &= writeProfileBoolIfChanged(p, S, name(text::keyProjectSFJust), (f.flags & kJustified) ? 1 : 0);
     else
-        ok &= deleteProfileValue(p, S, name(kPropSFJust));
+        ok &= deleteProfileValue(p, S, name(text::keyProjectSFJust));
     if (f.flags & kOwnWidth)
-        ok &= writeProfileIntIfChanged(p, S, name(kPropSFDocWidth), f.width & 0x7FFF);
+        ok &= writeProfileIntIfChanged(p, S, name(text::keyProjectSFDocWidth), f.width & 0x7FFF);
     else
-        ok &= deleteProfileValue(p, S, name(kPropSFDocWidth));
+        ok &= deleteProfileValue(p, S, name(text::keyProjectSFDocWidth));
     if (f.flags & kOwnFont)
-        ok &= writeProfileTextIfChanged(p, S, name(kPropSFDefFont), f.fontText());
+        ok &= writeProfileTextIfChanged(p, S, name(text::keyProjectSFDefFont), f.fontText());
     else
-        ok &= deleteProfileValue(p, S, name(kPropSFDefFont));
+        ok &= deleteProfileValue(p, S, name(text::keyProjectSFDefFont));
     if (f.flags & kOwnSize)
-        ok &= writeProfileIntIfChanged(p, S, name(kPropSFDefFontSize), f.fontSize);
+        ok &= writeProfileIntIfChanged(p, S, name(text::keyProjectSFDefFontSize), f.fontSize);
     else
-        ok &= deleteProfileValue(p, S, name(kPropSFDefFontSize));
+        ok &= deleteProfileValue(p, S, name(text::keyProjectSFDefFontSize));
     if (f.flags & kOwnTabs)
-        ok &= writeProfileTextIfChanged(p, S, name(kPropSFTIS), formatTabBlock(f.tabs));
+        ok &= writeProfileTextIfChanged(p, S, name(text::keyProjectSFTIS), formatTabBlock(f.tabs));
     else
-        ok &= deleteProfileValue(p, S, name(kPropSFTIS));
+        ok &= deleteProfileValue(p, S, name(text::keyProjectSFTIS));
 
-    ok &= writeProfileBoolIfChanged(p, S, name(kPropLOCPrintDivTitles), (h.locOptions & 0x01) ? 1 : 0);
-    ok &= writeProfileBoolIfChanged(p, S, name(kPropLOCPrintDivNbrs), (h.locOptions & 0x02) ? 1 : 0);
-    ok &= writeProfileBoolIfChanged(p, S, name(kPropLOCULDivTitles), (h.locOptions & 0x04) ? 1 : 0);
-    ok &= writeProfileTextIfChanged(p, S, name(kPropLOCNumberSuffix), fieldText(h.locSuffix));
+    ok &= writeProfileBoolIfChanged(p, S, name(text::keyProjectLOCPrintDivTitles), (h.locOptions & 0x01) ? 1 : 0);
+    ok &= writeProfileBoolIfChanged(p, S, name(text::keyProjectLOCPrintDivNbrs), (h.locOptions & 0x02) ? 1 : 0);
+    ok &= writeProfileBoolIfChanged(p, S, name(text::keyProjectLOCULDivTitles), (h.locOptions & 0x04) ? 1 : 0);
+    ok &= writeProfileTextIfChanged(p, S, name(text::keyProjectLOCNumberSuffix), fieldText(h.locSuffix));
 
     int defaultLayout = 0;
     if (h.headerOptions != 0)
         defaultLayout = ((h.headerOptions & 0x07) <= 1 ? 1 : 2) + ((h.headerOptions & 0x80) ? 240 : 0);
-    ok &= writeProfileIntIfChanged(p, S, name(kPropHdrDefaultLayout), defaultLayout);
+    ok &= writeProfileIntIfChanged(p, S, name(text::keyProjectHdrDefaultLayout), defaultLayout);
 
     const HdrLayout layout = HdrLayout::fromBytes(h.layout.data());
-    ok &= writeProfileBoolIfChanged(p, S, name(kPropHdrCustom), h.customHeader);
-    ok &= writeProfileIntIfChanged(p, S, name(kPropHdrCustomLayout), layout.kind > 1 ? 2 : layout.kind);
-    ok &= writeProfileIntIfChanged(p, S, name(kPropHdrCustomUnderlines),
+    ok &= writeProfileBoolIfChanged(p, S, name(text::keyProjectHdrCustom), h.customHeader);
+    ok &= writeProfileIntIfChanged(p, S, name(text::keyProjectHdrCustomLayout), layout.kind > 1 ? 2 : layout.kind);
+    ok &= writeProfileIntIfChanged(p, S, name(text::keyProjectHdrCustomUnderlines),
                                    tables::headerLineStyleCodes[layout.lineStyle()]);
     int lines;
     if (layout.family() == text::kHdrFamilyKRV)
         lines = layout.item(1)->lastRow - layout.item(1)->firstRow + 1;
     else
         lines = layout.item(6)->lastRow - layout.item(5)->firstRow + 1;
-    ok &= writeProfileIntIfChanged(p, S, name(kPropHdrCustomLines), lines);
-    ok &= writeProfileIntIfChanged(p, S, name(kPropHdrCustomColumns), layout.columns);
-    ok &= writeProfileIntIfChanged(p, S, name(kPropHdrCustomRevision), layout.revision);
-    ok &= writeProfileIntIfChanged(p, S, name(kPropHdrCustomItems), layout.itemCount);
+    ok &= writeProfileIntIfChanged(p, S, name(text::keyProjectHdrCustomLines), lines);
+    ok &= writeProfileIntIfChanged(p, S, name(text::keyProjectHdrCustomColumns), layout.columns);
+    ok &= writeProfileIntIfChanged(p, S, name(text::keyProjectHdrCustomRevision), layout.revision);
+    ok &= writeProfileIntIfChanged(p, S, name(text::keyProjectHdrCustomItems), layout.itemCount);
     for (int n = 1; n <= text::kHdrLayoutItemSlots; ++n) {
-        const char* key = name(kPropHdrCustomItem1 + n - 1);
+        const std::string_view key = name(text::keyProjectHdrCustomItem1 + n - 1);
         if (n <= layout.itemCount)
             ok &= writeProfileTextIfChanged(p, S, key, itemText(*layout.item(n)));
         else

@@ -23,9 +23,7 @@ protected:
     ApplicationTest() {
         services.iniPath = dir.file("profile.ini");
         app = std::make_unique<Application>(services);
-        app->context().bundleFolder = ORVALIN_BINARY_DIR;
-        app->context().busName = "org.hwx.OrvalinTest";
-        app->registerWithDesktop = false;
+        keepToTheTest(*app);
     }
     // The log from the first entry equal to from.
     Log logFrom(const std::string& from) const {
@@ -49,7 +47,7 @@ TEST_F(ApplicationTest, StartUpBuildsTheObjectsInOrder) {
         "makeTemplate(134)",      "makeTemplate(135)",     "makeTemplate(136)",
         "registerAutomation",     "settings.loadSettings", "settings.setUILanguage(ENGLISH)",
         "makeStore",              "attachPrinter",         "makeDdeClient",
-        "makeParser",             "makeTransactionRecord", "makeDivisionTitleCache",
+        "makeParser",             "store.useTransactionRecord", "makeDivisionTitleCache",
         "makeStandardsSet",       "processShellCommand",
     };
     EXPECT_EQ(services.log, expected);
@@ -58,6 +56,7 @@ TEST_F(ApplicationTest, StartUpBuildsTheObjectsInOrder) {
     EXPECT_EQ(c.templates.addedIds(), (std::vector<int>{129, 132, 130, 131, 133, 134}));
     EXPECT_EQ(c.templates.heldIds(), (std::vector<int>{135, 136}));
     ASSERT_TRUE(c.transactionRecord);
+    EXPECT_EQ(services.store->transactionRecord, c.transactionRecord.get());
     EXPECT_EQ(c.transactionRecord->enabled, 1);
     EXPECT_EQ(c.transactionRecord->kind, 0);
     EXPECT_EQ(c.standardsSet, nullptr);
@@ -114,8 +113,7 @@ TEST_F(ApplicationTest, FailuresEndStartUp) {
     FakeServices other;
     other.shellCommandOk = false;
     Application second(other);
-    second.context().bundleFolder = ORVALIN_BINARY_DIR;
-    second.registerWithDesktop = false;
+    keepToTheTest(second);
     EXPECT_EQ(second.start({}), Application::StartResult::Failed);
 }
 
@@ -158,8 +156,7 @@ TEST_F(ApplicationTest, PartlyLoadedProjectDoesNotKeepItsSlot) {
         }
     } failing;
     Application a3(failing);
-    a3.context().bundleFolder = ORVALIN_BINARY_DIR;
-    a3.registerWithDesktop = false;
+    keepToTheTest(a3);
     ASSERT_EQ(a3.start({project}), Application::StartResult::Running);
     EXPECT_FALSE(failing.store->isSlotInUse(1));
     EXPECT_EQ(std::count(failing.log.begin(), failing.log.end(), "runInstaller(1)"), 0);
@@ -213,7 +210,9 @@ TEST_F(ApplicationTest, ShutdownSavesSettingsThenDeletesObjectsInOrder) {
     app->shutdown();
     EXPECT_EQ(logFrom("settings.saveSettings"),
               (Log{"settings.saveSettings", "settings.enableDebuggingData", "restoreDefaultPrinter", "~settings",
-                   "~store", "~dde", "~parser", "~transaction", "~divisionTitles"}));
+                   "~store", "~dde", "~parser", "~divisionTitles"}));
+    // The record goes after the store that labels its operations with it.
+    EXPECT_EQ(app->context().transactionRecord, nullptr);
     std::string ini = TestFolder::read(dir.file("profile.ini"));
     EXPECT_NE(ini.find("WindowPos=\"30,40,630,440\""), std::string::npos) << ini;
     EXPECT_NE(ini.find("WindowMaximised=0"), std::string::npos) << ini;

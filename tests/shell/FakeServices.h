@@ -5,8 +5,9 @@
 
 #include "shell/AppContext.h"
 #include "shell/AppServices.h"
+#include "shell/Application.h"
 #include "shell/MainWindow.h"
-#include "shell/QSettingsProfile.h"
+#include "store/Profile.h"
 
 #include <map>
 #include <string>
@@ -16,21 +17,7 @@ namespace orvalin::shell::testing {
 
 using Log = std::vector<std::string>;
 
-class MemoryProfile : public Profile {
-public:
-    std::optional<std::string> readString(const std::string& s, const std::string& k) const override {
-        auto it = values.find(s + "/" + k);
-        if (it == values.end())
-            return std::nullopt;
-        return it->second;
-    }
-    void writeString(const std::string& s, const std::string& k, const std::string& v) override {
-        values[s + "/" + k] = v;
-    }
-    void remove(const std::string& s, const std::string& k) override { values.erase(s + "/" + k); }
-    void flush() override {}
-    std::map<std::string, std::string> values;
-};
+using store::MemoryProfile;
 
 class FakeSettings : public SystemSettings {
 public:
@@ -133,6 +120,10 @@ public:
         return it->second;
     }
     void setSeriesPageCount(uint16_t code, int count) override { pageCounts[code] = count; }
+    void useTransactionRecord(store::TransactionRecord* record) override {
+        log_.push_back(record ? "store.useTransactionRecord" : "store.useTransactionRecord(null)");
+        transactionRecord = record;
+    }
 
     int openResult = 0;
     int loadResult = 0;
@@ -144,6 +135,7 @@ public:
     std::map<uint16_t, std::vector<uint16_t>> series;
     std::vector<uint16_t> cleared;
     std::map<uint16_t, int> pageCounts;
+    store::TransactionRecord* transactionRecord = nullptr;
 
 private:
     Log& log_;
@@ -156,12 +148,6 @@ struct LoggedObject : ProgramObject {
     std::string name_;
 };
 
-struct LoggedTransaction : TransactionRecord {
-    explicit LoggedTransaction(Log& log) : log_(log) {}
-    ~LoggedTransaction() override { log_.push_back("~transaction"); }
-    Log& log_;
-};
-
 class FakeServices : public AppServices {
 public:
     bool initialisePlatform() override {
@@ -171,10 +157,10 @@ public:
     std::unique_ptr<Profile> makeProfile() override {
         log.push_back("makeProfile");
         if (!iniPath.empty())
-            return std::make_unique<QSettingsProfile>(iniPath);
+            return std::make_unique<store::QSettingsProfile>(iniPath, std::string());
         return std::make_unique<MemoryProfile>();
     }
-    std::unique_ptr<SystemSettings> makeSettings() override {
+    std::unique_ptr<SystemSettings> makeSettings(Profile&) override {
         log.push_back("makeSettings");
         auto s = std::make_unique<FakeSettings>(log);
         s->storedLanguage = storedLanguage;
@@ -208,10 +194,6 @@ public:
     std::unique_ptr<ProgramObject> makeParser() override {
         log.push_back("makeParser");
         return std::make_unique<LoggedObject>(log, "parser");
-    }
-    std::unique_ptr<TransactionRecord> makeTransactionRecord() override {
-        log.push_back("makeTransactionRecord");
-        return std::make_unique<LoggedTransaction>(log);
     }
     std::unique_ptr<ProgramObject> makeDivisionTitleCache() override {
         log.push_back("makeDivisionTitleCache");
@@ -257,5 +239,12 @@ public:
     std::vector<std::string> opened;
     std::string lineQuery;
 };
+
+// Keeps an application to the test's language bundles and bus name, and off the desktop.
+inline void keepToTheTest(Application& app) {
+    app.context().bundleFolder = ORVALIN_BINARY_DIR;
+    app.context().busName = "org.hwx.OrvalinTest";
+    app.registerWithDesktop = false;
+}
 
 }  // namespace orvalin::shell::testing

@@ -287,35 +287,35 @@ TEST_F(MainWindowTest, LineLengthQueryAnswersFromTheProjectFormat) {
 }
 
 TEST_F(MainWindowTest, PlacementRestoresMaximisedOverTheSavedRectangle) {
-    profile->values["Settings/WindowPos"] = "10,20,700,500";
-    profile->values["Settings/WindowMaximised"] = "1";
+    profile->user[{"Settings", "WindowPos"}] = "10,20,700,500";
+    profile->user[{"Settings", "WindowMaximised"}] = "1";
     makeWindow();
     window->restoreWindowPlacement(ShowCommand::Normal);
     EXPECT_TRUE(window->isMaximized());
     EXPECT_EQ(window->normalGeometry(), QRect(10, 20, 690, 480));
     window->close();
-    EXPECT_EQ(profile->values["Settings/WindowMaximised"], "1");
-    EXPECT_EQ(profile->values["Settings/WindowPos"], "10,20,700,500");
+    EXPECT_EQ(profile->readText("Settings", "WindowMaximised"), "1");
+    EXPECT_EQ(profile->readText("Settings", "WindowPos"), "10,20,700,500");
 }
 
 TEST_F(MainWindowTest, UnusablePlacementFallsBackToTheDefault) {
     const char* cases[] = {"5000,5000,6000,6000", "100,100,50,500", "garbage", "1,2"};
     for (const char* pos : cases) {
         SCOPED_TRACE(pos);
-        profile->values["Settings/WindowPos"] = pos;
-        profile->values.erase("Settings/WindowMaximised");
+        profile->user[{"Settings", "WindowPos"}] = pos;
+        profile->user.erase({"Settings", "WindowMaximised"});
         makeWindow();
         window->restoreWindowPlacement(ShowCommand::Normal);
         PlacementRect d = window->defaultPlacement();
         EXPECT_FALSE(window->isMaximized());
         EXPECT_EQ(window->geometry(), QRect(int(d.left), int(d.top), int(d.width()), int(d.height())));
         window->close();
-        EXPECT_EQ(profile->values["Settings/WindowMaximised"], "0");
+        EXPECT_EQ(profile->readText("Settings", "WindowMaximised"), "0");
     }
 }
 
 TEST_F(MainWindowTest, HiddenShowCommandKeepsTheWindowHidden) {
-    profile->values["Settings/WindowMaximised"] = "1";
+    profile->user[{"Settings", "WindowMaximised"}] = "1";
     makeWindow();
     window->restoreWindowPlacement(ShowCommand::Hide);
     EXPECT_FALSE(window->isVisible());

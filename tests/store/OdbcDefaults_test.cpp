@@ -57,10 +57,10 @@ private:
 
 std::string projectTable() {
     std::string s = "CREATE TABLE Project (";
-    for (size_t i = 0; i < projectPropertyKeys.size(); ++i) {
+    for (size_t i = 0; i < orvalin::text::projectPropertyKeys.size(); ++i) {
         if (i)
             s += ", ";
-        s += projectPropertyKeys[i];
+        s += orvalin::text::projectPropertyKeys[i];
         const bool text = i == 3 || i == 6 || i == 10 || i == 12 || i == 16 || i >= 25;
         s += text ? " TEXT" : " INTEGER";
     }
@@ -83,19 +83,19 @@ TEST(OdbcDefaults, FirstRowComesBackAsText) {
     ASSERT_TRUE(r.opened) << r.diagnostic;
     ASSERT_TRUE(r.first);
     const ProjectDefaultsRow& row = *r.first;
-    EXPECT_EQ(row[kPropID], "1");
-    EXPECT_EQ(row[kPropAUser], "caf\xc3\xa9");
-    EXPECT_EQ(row[kPropBM], "010,020,030,040");
-    EXPECT_EQ(row[kPropSFJust], "1");
-    EXPECT_EQ(row[kPropSFDocWidth], "700");
-    EXPECT_EQ(row[kPropSFDefFont], "Liberation Mono");
-    EXPECT_EQ(row[kPropSFDefFontSize], "10");
-    EXPECT_EQ(row[kPropLOCNumberSuffix], "-");
-    EXPECT_EQ(row[kPropHdrCustomItem1 + 7], "017,000,000,001,001,001,025,003");
+    EXPECT_EQ(row[orvalin::text::keyID], "1");
+    EXPECT_EQ(row[orvalin::text::keyProjectAUser], "caf\xc3\xa9");
+    EXPECT_EQ(row[orvalin::text::keyProjectBM], "010,020,030,040");
+    EXPECT_EQ(row[orvalin::text::keyProjectSFJust], "1");
+    EXPECT_EQ(row[orvalin::text::keyProjectSFDocWidth], "700");
+    EXPECT_EQ(row[orvalin::text::keyProjectSFDefFont], "Liberation Mono");
+    EXPECT_EQ(row[orvalin::text::keyProjectSFDefFontSize], "10");
+    EXPECT_EQ(row[orvalin::text::keyProjectLOCNumberSuffix], "-");
+    EXPECT_EQ(row[orvalin::text::keyProjectHdrCustomItem1 + 7], "017,000,000,001,001,001,025,003");
     // NULL columns are absent.
-    EXPECT_FALSE(row[kPropAccess]);
-    EXPECT_FALSE(row[kPropSFFlags]);
-    EXPECT_FALSE(row[kPropHdrCustomItem1]);
+    EXPECT_FALSE(row[orvalin::text::keyProjectAccess]);
+    EXPECT_FALSE(row[orvalin::text::keyProjectSFFlags]);
+    EXPECT_FALSE(row[orvalin::text::keyProjectHdrCustomItem1]);
 
     orvalin::store::MemoryProfile profile;
     SYSIO sys(profile, std::make_shared<OdbcProjectDefaults>());
@@ -113,7 +113,7 @@ TEST(OdbcDefaults, LongTextsAreKeptWhole) {
     ProjectDefaultsRead r = OdbcProjectDefaults().readFirstRow();
     ASSERT_TRUE(r.opened) << r.diagnostic;
     ASSERT_TRUE(r.first);
-    EXPECT_EQ((*r.first)[kPropSFDefFont], longText);
+    EXPECT_EQ((*r.first)[orvalin::text::keyProjectSFDefFont], longText);
 }
 
 TEST(OdbcDefaults, EmptyTableHasNoRow) {
@@ -170,7 +170,7 @@ TEST(OdbcDefaults, ValuesThatLookLikeSqlAreOnlyText) {
         ProjectDefaultsRead r = OdbcProjectDefaults().readFirstRow();
         ASSERT_TRUE(r.opened) << r.diagnostic;
         ASSERT_TRUE(r.first);
-        EXPECT_EQ((*r.first)[kPropAUser], "');DROP TABLE Project;--");
+        EXPECT_EQ((*r.first)[orvalin::text::keyProjectAUser], "');DROP TABLE Project;--");
     }
 }
 

@@ -229,10 +229,10 @@ TEST(ProjectDefaults, ValuesFromTheProfile) {
 
 TEST(ProjectDefaults, DataSourceBooleansAreAnyNonzero) {
     ProjectDefaultsRow row{};
-    row[kPropSFJust] = "-1";
-    row[kPropLOCPrintDivTitles] = "0";
-    row[kPropLOCULDivTitles] = "2";
-    row[kPropSFDocWidth] = "seven";  // unconvertible: absent
+    row[orvalin::text::keyProjectSFJust] = "-1";
+    row[orvalin::text::keyProjectLOCPrintDivTitles] = "0";
+    row[orvalin::text::keyProjectLOCULDivTitles] = "2";
+    row[orvalin::text::keyProjectSFDocWidth] = "seven";  // unconvertible: absent
     auto source = FakeDefaults();
     source.next.opened = true;
     source.next.first = row;

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The program's project store for the shell: it owns the one KRVPIO with its
+// eight slots and answers the shell's questions from the slots' headers and
+// group directories.
+//
+// The store reads the user's auto-save preference from the program-wide
+// settings object at the moment a project is opened (off while there is
+// none) and reports what it does on its own through the message sink.
+// Deleting this object deletes the KRVPIO, which frees every slot still in
+// use without a commit.
+
+#include "shell/AppServices.h"
+#include "store/KRVPIO.h"
+
+#include <memory>
+
+namespace orvalin::shell {
+
+class KrvpioProjectStore : public ProjectStore {
+public:
+    KrvpioProjectStore();
+    ~KrvpioProjectStore() override;
+
+    store::KRVPIO& krvpio() { return *pio_; }
+
+    int openProject(const std::string& path, int mode, int& slot) override;
+    int loadProject(int slot) override { return pio_->loadProject(slot); }
+    int closeProject(int slot) override { return pio_->closeProject(slot); }
+    void releaseLinkedProjects(int slot) override;
+    bool isSlotInUse(int slot) const override { return pio_->isValidSlot(slot); }
+    int projectKind(int slot) const override;
+    int readOnlyMark(int slot) const override;
+    ProjectPageFormat projectPageFormat(int slot) const override;
+    std::vector<uint16_t> ownSections(int slot, int type = -1) const override;
+    EditorDocumentLink* openEditorDocument(uint16_t code) const override;
+    void clearOpenEditorDocument(uint16_t code) override;
+    std::optional<std::vector<uint16_t>> seriesCodes(uint16_t code) const override;
+    void setSeriesPageCount(uint16_t code, int count) override;
+    void useTransactionRecord(store::TransactionRecord* record) override { pio_->setTransactionRecord(record); }
+
+private:
+    class ProgramStoreSettings;
+    std::unique_ptr<ProgramStoreSettings> settings_;
+    std::unique_ptr<store::MessageSinkStoreNotices> notices_;
+    std::unique_ptr<store::KRVPIO> pio_;
+};
+
+}  // namespace orvalin::shell

@@ -1,0 +1,150 @@
+#include "shell/KrvpioProjectStore.h"
+
+#include "platform/MessageSink.h"
+#include "store/Profile.h"
+#include "store/SYSIO.h"
+#include "tests/support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvalin::shell;
+using orvalin::store::EditRunOptions;
+using orvalin::store::KRVPIO;
+using orvalin::store::makeCodenum;
+using orvalin::store::SectionEntry;
+using orvalin::testing::TestFolder;
+
+namespace {
+
+class KrvpioProjectStoreTest : public ::testing::Test {
+protected:
+    // A committed project of the given kind, made by the store itself.
+    std::string makeProject(const std::string& name, int kind) {
+        KRVPIO io;
+        int s = 0;
+        const std::string path = dir.file(name);
+        EXPECT_EQ(io.createProject(kind, &s, false, 1, false, &path, true), 0);
+        io.slot(s).header->defaultFormat.width = 0x8000 | 700;
+        io.slot(s).header->defaultFormat.fontSize = 10;
+        io.slot(s).header->defaultFormat.fontName = orvalin::store::makeField("Liberation Mono", 31);
+        io.slot(s).headerDirty = 1;
+        EXPECT_EQ(io.closeProject(s), 0);
+        return path;
+    }
+    // Entries of the given types after the slot's last ones (in memory only);
+    // a full group is followed by a new one.
+    void addEntries(int slot, const std::vector<int>& types) {
+        KRVPIO& io = store.krvpio();
+        for (int t : types) {
+            ASSERT_EQ(io.appendGroup(slot), 0);
+            auto* group = io.group(slot, io.slot(slot).directory->groupCount);
+            const unsigned n = group->entryCount() + 1u;
+            SectionEntry e;
+            e.descriptor.type = t;
+            group->setEntry(n, e);
+            group->setEntryCount(static_cast<uint16_t>(n));
+        }
+    }
+
+    TestFolder dir;
+    orvalin::platform::ScriptedMessageSink sink;
+    orvalin::platform::ScopedMessageSink scope{sink};
+    KrvpioProjectStore store;
+};
+
+}  // namespace
+
+TEST_F(KrvpioProjectStoreTest, OpensAProjectAndAnswersFromItsHeader) {
+    const std::string path = makeProject("Install.spp", 6);
+    int slot = 0;
+    ASSERT_EQ(store.openProject(path, 1, slot), 0);
+    ASSERT_EQ(slot, 1);
+    ASSERT_EQ(store.loadProject(slot), 0);
+    EXPECT_TRUE(store.isSlotInUse(1));
+    EXPECT_EQ(store.projectKind(1), 6);
+    EXPECT_EQ(store.readOnlyMark(1), 1);  // opened read-only
+    ProjectPageFormat f = store.projectPageFormat(1);
+    EXPECT_EQ(f.width, 700);  // the keep-width bit is not part of the width
+    EXPECT_EQ(f.fontSize, 10);
+    EXPECT_EQ(f.fontName, "Liberation Mono");
+    EXPECT_EQ(store.closeProject(1), 0);
+    EXPECT_FALSE(store.isSlotInUse(1));
+}
+
+TEST_F(KrvpioProjectStoreTest, MissingFileTakesNoSlot) {
+    int slot = 7;
+    EXPECT_NE(store.openProject(dir.file("absent.spp"), 1, slot), 0);
+    EXPECT_EQ(slot, 0);
+    for (int s = 0; s <= 9; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_FALSE(store.isSlotInUse(s));
+        EXPECT_EQ(store.projectKind(s), 0);
+        EXPECT_EQ(store.projectPageFormat(s).fontName, "");
+        EXPECT_TRUE(store.ownSections(s).empty());
+    }
+}
+
+TEST_F(KrvpioProjectStoreTest, OwnSectionsWalkTheGroupsInOrderAndFilterByType) {
+    int slot = 0;
+    ASSERT_EQ(store.openProject(makeProject("Job.spp", 3), 2, slot), 0);
+    ASSERT_EQ(store.loadProject(slot), 0);
+    std::vector<int> types(64, 0);
+    types[1] = 6;
+    types.push_back(6);  // the first entry of group 2
+    addEntries(slot, types);
+    ASSERT_EQ(store.krvpio().slot(slot).directory->groupCount, 2);
+    const std::vector<uint16_t> all = store.ownSections(slot);
+    ASSERT_EQ(all.size(), 65u);
+    EXPECT_EQ(all.front(), makeCodenum(slot, 1, 1));
+    EXPECT_EQ(all[63], makeCodenum(slot, 1, 64));
+    EXPECT_EQ(all.back(), makeCodenum(slot, 2, 1));
+    EXPECT_EQ(store.ownSections(slot, 6), (std::vector<uint16_t>{makeCodenum(slot, 1, 2), makeCodenum(slot, 2, 1)}));
+    EXPECT_TRUE(store.ownSections(slot, 8).empty());
+    store.krvpio().discardProject(slot);
+}
+
+TEST_F(KrvpioProjectStoreTest, SeriesCodesAndPageCountsFollowTheRunOptions) {
+    int slot = 0;
+    ASSERT_EQ(store.openProject(makeProject("Job.spp", 3), 2, slot), 0);
+    ASSERT_EQ(store.loadProject(slot), 0);
+    addEntries(slot, {0, 0});
+    const uint16_t first = makeCodenum(slot, 1, 1), second = makeCodenum(slot, 1, 2);
+    EXPECT_FALSE(store.seriesCodes(first));  // no run options
+    store.krvpio().setEditRunOptions(first, std::make_unique<EditRunOptions>());
+    EXPECT_FALSE(store.seriesCodes(first));  // run options without a series
+    auto o = std::make_unique<EditRunOptions>();
+    o->seriesCodes = {second, first};
+    store.krvpio().setEditRunOptions(first, std::move(o));
+    EXPECT_EQ(store.seriesCodes(first), (std::vector<uint16_t>{second, first}));
+
+    store.setSeriesPageCount(second, 12);
+    store.setSeriesPageCount(first, 900);  // kept in a byte
+    EXPECT_EQ(store.krvpio().groupState(slot, 1)->seriesPageCount[1], 12);
+    EXPECT_EQ(store.krvpio().groupState(slot, 1)->seriesPageCount[0], 255);
+    // Codes of no entry change nothing and do not fault.
+    for (uint16_t code : {uint16_t(0x8000), makeCodenum(slot, 1, 3), makeCodenum(slot, 5, 1), makeCodenum(8, 1, 1)}) {
+        SCOPED_TRACE(code);
+        store.setSeriesPageCount(code, 3);
+        store.clearOpenEditorDocument(code);
+        EXPECT_FALSE(store.seriesCodes(code));
+    }
+    EXPECT_EQ(store.krvpio().groupState(slot, 1)->seriesPageCount[1], 12);
+    store.krvpio().discardProject(slot);
+}
+
+TEST_F(KrvpioProjectStoreTest, AutoSaveComesFromTheProgramSettingsWhenAProjectOpens) {
+    const std::string path = makeProject("Job.spp", 3);
+    int slot = 0;
+    ASSERT_EQ(store.openProject(path, 2, slot), 0);
+    EXPECT_EQ(store.krvpio().slot(slot).autoSave, 0);  // no settings object: off
+    ASSERT_EQ(store.closeProject(slot), 0);
+
+    orvalin::store::MemoryProfile profile;
+    orvalin::store::SYSIO sysio(profile);
+    orvalin::store::setProgramSettings(&sysio);
+    sysio.settings().AutoSaveSectionEdits = 1;
+    ASSERT_EQ(store.openProject(path, 2, slot), 0);
+    EXPECT_EQ(store.krvpio().slot(slot).autoSave, 1);
+    ASSERT_EQ(store.closeProject(slot), 0);
+    orvalin::store::setProgramSettings(nullptr);
+}
