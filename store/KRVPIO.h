@@ -37,6 +37,7 @@
 #include "store/StoreResult.h"
 #include "store/SectionBodies.h"
 #include "store/SectionCheckout.h"
+#include "store/VersionLinks.h"
 #include "store/StoreServices.h"
 
 namespace orvalin::store {
@@ -312,6 +313,23 @@ private:
 
 public:
     // ---- end of section check-out and check-in ----
+
+    // ---- Version links and section copies ----
+    // (rebuildSectionLinks, declared with the project operations above, is
+    // implemented with these.)
+    // Copies every selected section of sourceSlot into targetSlot with the
+    // version chains between them; flags 1 running-header check, 2 format
+    // check, 4 take the source project's header properties (no list, no
+    // commit). 0 with *copiedOut; -33; or the first error, after which the
+    // target holds none of this run's copies.
+    int copySelectedSectionsToProject(int targetSlot, int sourceSlot, int* copiedOut, unsigned flags);
+    // One section copied to the end of targetSlot's directory, without parent.
+    // 0 with *newCodenumOut (kNoSection until then); -33; -22; read and add errors.
+    int copySection(int targetSlot, uint16_t sourceCodenum, unsigned flags, uint16_t copySerial,
+                    uint16_t* newCodenumOut);
+    // 1 when a bit of mask is set in the entry's auxiliary format flags.
+    int testSectionAuxFlag(uint16_t codenum, uint8_t mask) const;
+    // ---- end of version links and section copies ----
 
     // ---- access ----
     bool isValidSlot(int slot) const;

@@ -169,6 +169,8 @@ int KRVPIO::newEntry(int s, const SectionDescriptor& d, uint16_t* codenumOut) {
     st.workFormat[n].reset();
     st.pendingLayout[n].reset();
     st.editorDocument[n] = nullptr;
+    st.selection[n] = 0;
+    st.copyMap[n] = 0;
     grp.setEntryCount(static_cast<uint16_t>(n + 1));
     st.groupDirty = st.countDirty = 1;
     st.entryDirty[n] = 1;
