@@ -452,11 +452,6 @@ void KRVPIO::freeEditRunOptions(uint16_t codenum) {
         st->editRunOptions[a.entry - 1].reset();
 }
 
-void KRVPIO::rebuildSectionLinks(int) {
-    // The version links are built by the version-link unit; until it is in
-    // this build, entries keep their unassigned links.
-}
-
 int KRVPIO::resetSavedSections(int s, std::string* textOut) {
     if (textOut)
         textOut->clear();

@@ -36,6 +36,8 @@
 #include "store/StoreDependencies.h"
 #include "store/StoreResult.h"
 #include "store/SectionBodies.h"
+#include "store/SectionCheckout.h"
+#include "store/VersionLinks.h"
 #include "store/StoreServices.h"
 
 namespace orvalin::store {
@@ -251,6 +253,83 @@ public:
     int deleteExportedSectionFile(uint16_t codenum, std::string& name, const std::string& folder, bool french,
                                   int exportType, bool prefix);
     // ---- end of section bodies ----
+
+    // ---- Section check-out and check-in ----
+    // The running-header services (SectionCheckout.h). Borrowed; null: the
+    // stand-in that reads no header and lays none out anew.
+    SectionHeaderAccess* headerAccess = nullptr;
+    // A new entry at the end of the directory with the descriptor; its body
+    // from the file at bodyPath (lines normalised unless raw, for type 0), or
+    // for a link entry (type 7) a record holding part 1 only. The entry only
+    // exists once its body is stored: on a body error it is taken back.
+    // 0 with *codenumOut; -33, -29, -11, write and read errors.
+    int addSection(int slot, const SectionDescriptor& descriptor, const std::string* bodyPath,
+                   uint16_t* codenumOut, bool raw, const std::string* part1, const SectionFormat* formatOverride);
+    // The same with the body given as text; -54 for an empty text unless the
+    // descriptor is a link (role 4, type 7).
+    int addSectionBuffer(int slot, const SectionDescriptor& descriptor, const std::string* part1,
+                         uint16_t* codenumOut, std::string_view text, bool normalise,
+                         const SectionFormat* formatOverride);
+    // Writes the section into a new work file and lends it out; pathOut its
+    // path. 0; -33, -22, -21, -41, -48, -55, read errors (never checked out then).
+    int checkOutSection(uint16_t codenum, std::string& pathOut, bool french, int numberFormatMode);
+    // Lends the section out as in-memory text. language 1 = French for a
+    // structured section. 0; -33, -22, -21, read errors.
+    int openSection(uint16_t codenum, int language, bool convert, bool alignHeader, int numberFormatMode,
+                    bool stripFormatLine, size_t* formatLineLengthOut, bool keepFormat);
+    // 0 when the section's body reads and converts; nothing is kept.
+    int checkSectionRecord(uint16_t codenum, bool french);
+    // Part 1 of a link entry's record: the linked project's path.
+    int readLinkedProjectPath(uint16_t codenum, std::string& pathOut);
+    // Copies at most buffer.size() bytes of the section's text (as stored,
+    // without format line) into buffer; *lengthOut the count (0 for a codenum
+    // with bit 15).
+    int readSectionText(uint16_t codenum, std::span<char> buffer, size_t* lengthOut);
+    // Check-in of the lent-out text as a new revision ("Saved" with keepOpen,
+    // else "Edited"). 0; -23; -24 the old entry is stamped already; -58 the
+    // revision is stored but the work file could not be removed; read, add
+    // and write errors (then nothing changed and the section stays lent out).
+    int closeSection(uint16_t codenum, uint16_t* newCodenumOut, bool keepOpen, bool useProjectLayout);
+    // Checks text in as the section's new revision in place of its work data.
+    int zcloseSection(uint16_t codenum, std::string_view text, uint16_t* newCodenumOut, bool useProjectLayout);
+    // Deletes the work file and drops the work data: 0, -23, -58.
+    int discardSection(uint16_t codenum);
+    // Drops the work data without deleting any file: 0, -23.
+    int resetSection(uint16_t codenum);
+    // Stamps the entry with the current date and time (state 12 keeps the
+    // state). 0; -33; -22; -24; 0 unchanged for a structured entry.
+    int stampSectionState(uint16_t codenum, int32_t newState);
+    // A filtered line-format working copy of a structured master.
+    int spawnSection(uint16_t masterCodenum, uint16_t* newCodenumOut, int numberFormatMode, int filterFlags,
+                     bool french);
+
+private:
+    int newEntry(int slot, const SectionDescriptor& descriptor, uint16_t* codenumOut);
+    void takeBackEntry(uint16_t codenum);
+    int effectiveSectionFormat(uint16_t codenum, SectionFormat& out) const;
+    void alignSectionHeader(uint16_t codenum);
+    int checkInSection(uint16_t codenum, const std::string_view* replacement, uint16_t* newCodenumOut,
+                       bool keepOpen, bool useProjectLayout);
+
+public:
+    // ---- end of section check-out and check-in ----
+
+    // ---- Version links and section copies ----
+    // (rebuildSectionLinks, declared with the project operations above, is
+    // implemented with these.)
+    // Copies every selected section of sourceSlot into targetSlot with the
+    // version chains between them; flags 1 running-header check, 2 format
+    // check, 4 take the source project's header properties (no list, no
+    // commit). 0 with *copiedOut; -33; or the first error, after which the
+    // target holds none of this run's copies.
+    int copySelectedSectionsToProject(int targetSlot, int sourceSlot, int* copiedOut, unsigned flags);
+    // One section copied to the end of targetSlot's directory, without parent.
+    // 0 with *newCodenumOut (kNoSection until then); -33; -22; read and add errors.
+    int copySection(int targetSlot, uint16_t sourceCodenum, unsigned flags, uint16_t copySerial,
+                    uint16_t* newCodenumOut);
+    // 1 when a bit of mask is set in the entry's auxiliary format flags.
+    int testSectionAuxFlag(uint16_t codenum, uint8_t mask) const;
+    // ---- end of version links and section copies ----
 
     // ---- access ----
     bool isValidSlot(int slot) const;
