@@ -40,6 +40,8 @@
 
 namespace orvalin::store {
 
+class TransactionRecord;  // TransactionRecord.h
+
 constexpr int kSlotCount = 8;
 constexpr uint16_t kNoSection = 0x8000;
 constexpr uint16_t kUnassigned = 4095;
@@ -332,6 +334,34 @@ public:
     int clearSectionStamp(uint16_t codenum);
     int releaseLinkedProjects(int slot);
     // ---- end of section directory access ----
+
+    // ---- Transactions and entry commit ----
+    // The program-wide transaction record (not owned; null: operations are
+    // not labelled, as while the record is disabled).
+    void setTransactionRecord(TransactionRecord* record) { transactionRecord_ = record; }
+    TransactionRecord* transactionRecord() const { return transactionRecord_; }
+    // 1 when opened (or not labelled); 0 when a transaction is already open.
+    int openTransaction(uint16_t kind);
+    // 1 when ended (99 ends any kind) or not labelled; 0 when none or another kind is open.
+    int endTransaction(int kind);
+    // Ends the open transaction and auto-saves the touched entry when the
+    // project auto-saves: 0, -34 with no open transaction, or the save's error.
+    int closeTransactionSectionProperties(uint16_t codenum);
+    // Writes the entry when it is dirty. Writes into a read-only project are
+    // refused with kWriteRefusedReadOnly (-11), nothing written.
+    int saveSectionEntry(uint16_t codenum);
+    // Writes one entry (and first `second` unless it has bit 15), its group's
+    // count and link, then moves the committed length. 0, -11, -52, -55.
+    int commitSection(uint16_t codenum, uint16_t second);
+    // The same for a list of one project's entries; holes are skipped.
+    int commitSections(const CodenumList& list, bool writeGroups);
+    void setCommittedLength(int slot);
+
+private:
+    TransactionRecord* transactionRecord_ = nullptr;
+
+public:
+    // ---- end of transactions and entry commit ----
 
 private:
     void freeSlot(int slot);

@@ -15,7 +15,7 @@ using orvalin::testing::TestFolder;
 
 namespace {
 
-struct EntrySpec {
+struct EntryShape {
     uint32_t role = 0;
     uint32_t type = 0;
     uint32_t state = 3;
@@ -27,7 +27,7 @@ struct EntrySpec {
     const char* number = "033000";
 };
 
-SectionEntry makeEntry(const EntrySpec& e) {
+SectionEntry makeEntry(const EntryShape& e) {
     SectionEntry out;
     out.descriptor.role = int32_t(e.role);
     out.descriptor.type = int32_t(e.type);
@@ -62,7 +62,7 @@ protected:
         grp->setEntryCount(static_cast<uint16_t>(n));
         return makeCodenum(s, g, n);
     }
-    uint16_t add(int s, const EntrySpec& e) { return add(s, makeEntry(e)); }
+    uint16_t add(int s, const EntryShape& e) { return add(s, makeEntry(e)); }
 
     void setParent(uint16_t codenum, uint16_t parentCodenum) {
         SectionEntry e = io.sectionEntry(codenum);
@@ -238,7 +238,7 @@ TEST(SectionQueryRecord, OptionTestNeedsTheOptionSet) {
 
 TEST_F(SectionDirectoryTest, QueriesSelectByRoleTypeStateFlagsAndOptions) {
     const int s = project("q.spp");
-    const std::vector<EntrySpec> entries = {
+    const std::vector<EntryShape> entries = {
         /*0*/ {.type = 0, .state = 3},
         /*1*/ {.type = 1, .state = 3, .flags = 0x04},
         /*2*/ {.type = 0, .state = 4, .optionSet = 0x01, .optionValue = 0x00},
@@ -309,7 +309,7 @@ TEST_F(SectionDirectoryTest, WalksSpanGroupsInDirectoryOrder) {
     const int s = project("big.spp");
     std::vector<uint16_t> want;
     for (int i = 0; i < 130; ++i) {
-        const uint16_t c = add(s, EntrySpec{.type = uint32_t(i % 2)});
+        const uint16_t c = add(s, EntryShape{.type = uint32_t(i % 2)});
         if (i % 2)
             want.push_back(c);
     }
@@ -325,11 +325,11 @@ TEST_F(SectionDirectoryTest, WalksSpanGroupsInDirectoryOrder) {
 TEST_F(SectionDirectoryTest, FollowedLinksYieldTheLinkedProjectInPlace) {
     const int a = project("a.spp");
     const int b = project("b.spp");
-    const uint16_t a1 = add(a, EntrySpec{});
-    const uint16_t link = add(a, EntrySpec{.role = kRoleLink, .type = 7, .state = 13});
-    const uint16_t a2 = add(a, EntrySpec{});
-    const uint16_t b1 = add(b, EntrySpec{});
-    const uint16_t b2 = add(b, EntrySpec{});
+    const uint16_t a1 = add(a, EntryShape{});
+    const uint16_t link = add(a, EntryShape{.role = kRoleLink, .type = 7, .state = 13});
+    const uint16_t a2 = add(a, EntryShape{});
+    const uint16_t b1 = add(b, EntryShape{});
+    const uint16_t b2 = add(b, EntryShape{});
     ASSERT_EQ(io.setLinkedSlot(link, uint32_t(b)), 1);
 
     SectionCriterion follow = criterion();
@@ -352,12 +352,12 @@ TEST_F(SectionDirectoryTest, FollowedLinksYieldTheLinkedProjectInPlace) {
 TEST_F(SectionDirectoryTest, LinksRunningInALoopEndTheWalk) {
     const int a = project("a.spp");
     const int b = project("b.spp");
-    const uint16_t a1 = add(a, EntrySpec{});
-    const uint16_t toB = add(a, EntrySpec{.role = kRoleLink});
-    const uint16_t b1 = add(b, EntrySpec{});
-    const uint16_t toA = add(b, EntrySpec{.role = kRoleLink});
-    const uint16_t self = add(b, EntrySpec{.role = kRoleLink});
-    const uint16_t b2 = add(b, EntrySpec{});
+    const uint16_t a1 = add(a, EntryShape{});
+    const uint16_t toB = add(a, EntryShape{.role = kRoleLink});
+    const uint16_t b1 = add(b, EntryShape{});
+    const uint16_t toA = add(b, EntryShape{.role = kRoleLink});
+    const uint16_t self = add(b, EntryShape{.role = kRoleLink});
+    const uint16_t b2 = add(b, EntryShape{});
     io.setLinkedSlot(toB, uint32_t(b));
     io.setLinkedSlot(toA, uint32_t(a));
     io.setLinkedSlot(self, uint32_t(b));
@@ -415,7 +415,7 @@ TEST_F(SectionDirectoryTest, LanguageFilterFollowsTypeOptionsAndFormat) {
 
 TEST_F(SectionDirectoryTest, SettersRefuseBitFifteenAndMissingEntries) {
     const int s = project("set.spp");
-    const uint16_t c = add(s, EntrySpec{});
+    const uint16_t c = add(s, EntryShape{});
     const uint16_t missing = makeCodenum(s, 1, 40);
     for (uint16_t bad : {uint16_t(c | 0x8000), missing, makeCodenum(7, 1, 1)}) {
         SCOPED_TRACE(bad);
@@ -468,7 +468,7 @@ TEST_F(SectionDirectoryTest, SectionFlagsBecomeTheSectionsOwnAndMarkDirty) {
 
 TEST_F(SectionDirectoryTest, WorkDataIsClearedAndDetachedFormatsHandedBack) {
     const int s = project("work.spp");
-    const uint16_t c = add(s, EntrySpec{});
+    const uint16_t c = add(s, EntryShape{});
     auto* st = io.groupState(s, 1);
     st->workData[0] = std::string("text");
     st->workLength[0] = 4;
@@ -525,12 +525,12 @@ TEST_F(SectionDirectoryTest, ProjectFlagsAndWidth) {
     EXPECT_EQ(io.testLocFlag(s, 4), 1);
     EXPECT_EQ(io.testProjectFormatFlag(s, 0x80), 1);
 
-    const uint16_t follows = add(s, EntrySpec{});
+    const uint16_t follows = add(s, EntryShape{});
     SectionEntry own = makeEntry({});
     own.format.flags = 0x88;
     own.format.width = 500;
     const uint16_t keepsOwn = add(s, own);
-    const uint16_t stamped = add(s, EntrySpec{.stamped = true});
+    const uint16_t stamped = add(s, EntryShape{.stamped = true});
     io.slot(s).headerDirty = 0;
     io.setProjectDocWidth(s, 660);  // equal: nothing
     EXPECT_EQ(io.slot(s).headerDirty, 0);
@@ -577,9 +577,9 @@ TEST_F(SectionDirectoryTest, CustomHeaderLayoutIsConvertedToTheDefaultFamily) {
 
 TEST_F(SectionDirectoryTest, LinkingAVersionSetsChildLinksAndChain) {
     const int s = project("link.spp");
-    const uint16_t v1 = add(s, EntrySpec{});
-    const uint16_t v2 = add(s, EntrySpec{});
-    const uint16_t v3 = add(s, EntrySpec{});
+    const uint16_t v1 = add(s, EntryShape{});
+    const uint16_t v2 = add(s, EntryShape{});
+    const uint16_t v3 = add(s, EntryShape{});
     auto* st = io.groupState(s, 1);
     st->masterCode[0] = 77;
     io.linkSectionVersion(v2, v1);
@@ -599,9 +599,9 @@ TEST_F(SectionDirectoryTest, LinkingAVersionSetsChildLinksAndChain) {
 TEST_F(SectionDirectoryTest, VersionWalksStopOnALoopInTheParentWords) {
     const int s = project("loop.spp");
     // Three stamped, superseded versions whose parent words run in a circle.
-    const uint16_t a = add(s, EntrySpec{.state = 6, .stamped = true});
-    const uint16_t b = add(s, EntrySpec{.state = 6, .stamped = true});
-    const uint16_t c = add(s, EntrySpec{.state = 6, .stamped = true});
+    const uint16_t a = add(s, EntryShape{.state = 6, .stamped = true});
+    const uint16_t b = add(s, EntryShape{.state = 6, .stamped = true});
+    const uint16_t c = add(s, EntryShape{.state = 6, .stamped = true});
     setParent(a, c);
     setParent(b, a);
     setParent(c, b);
@@ -630,10 +630,10 @@ TEST_F(SectionDirectoryTest, VersionWalksStopOnALoopInTheParentWords) {
 
 TEST_F(SectionDirectoryTest, OpenVersionAndSelectionFollowTheChain) {
     const int s = project("chain.spp");
-    const uint16_t v1 = add(s, EntrySpec{.state = 2, .stamped = true});
-    const uint16_t v2 = add(s, EntrySpec{.state = 4, .stamped = true});
-    const uint16_t v3 = add(s, EntrySpec{.state = 4});
-    const uint16_t structured = add(s, EntrySpec{.type = 1});
+    const uint16_t v1 = add(s, EntryShape{.state = 2, .stamped = true});
+    const uint16_t v2 = add(s, EntryShape{.state = 4, .stamped = true});
+    const uint16_t v3 = add(s, EntryShape{.state = 4});
+    const uint16_t structured = add(s, EntryShape{.type = 1});
     setParent(v2, v1);
     setParent(v3, v2);
     auto* st = io.groupState(s, 1);
@@ -671,7 +671,7 @@ TEST_F(SectionDirectoryTest, SelectedNumbersOfEveryFormAreCounted) {
     const int s = project("div.spp");
     const char* numbers[] = {"99000", "59000", "Z1000", "499999", "xyz"};
     for (const char* n : numbers)
-        io.selectSection(add(s, EntrySpec{.number = n}), 0, false);
+        io.selectSection(add(s, EntryShape{.number = n}), 0, false);
     CodenumList list;
     DivisionCounts counts;
     EXPECT_EQ(io.collectSelectedByDivision(s, list, counts), 5);
@@ -686,8 +686,8 @@ TEST_F(SectionDirectoryTest, StampsWriteTheClockAndClearOnlyWhereAllowed) {
     orvalin::platform::FixedClock clock({2026, 3, 4, 5, 6, 7, 3});
     orvalin::platform::ScopedClock useClock(clock);
     const int s = project("stamp.spp");
-    const uint16_t base = add(s, EntrySpec{.state = 2});
-    const uint16_t older = add(s, EntrySpec{.state = 4, .stamped = true});
+    const uint16_t base = add(s, EntryShape{.state = 2});
+    const uint16_t older = add(s, EntryShape{.state = 4, .stamped = true});
     io.groupState(s, 1)->basecode[0] = base & 0xFFF;
     setParent(base, older);
 
@@ -713,9 +713,9 @@ TEST_F(SectionDirectoryTest, StampsWriteTheClockAndClearOnlyWhereAllowed) {
 TEST_F(SectionDirectoryTest, ReleasingLinksClosesProjectsNoLongerReferred) {
     const int a = project("a.spp");
     const int b = project("b.spp");
-    const uint16_t toB = add(a, EntrySpec{.role = kRoleLink});
-    const uint16_t toB2 = add(a, EntrySpec{.role = kRoleLink});
-    const uint16_t self = add(a, EntrySpec{.role = kRoleLink});
+    const uint16_t toB = add(a, EntryShape{.role = kRoleLink});
+    const uint16_t toB2 = add(a, EntryShape{.role = kRoleLink});
+    const uint16_t self = add(a, EntryShape{.role = kRoleLink});
     io.setLinkedSlot(toB, uint32_t(b));
     io.setLinkedSlot(toB2, uint32_t(b));
     io.setLinkedSlot(self, uint32_t(a));
