@@ -568,7 +568,9 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
     std::string temp;
     BinaryFile out;
     if (!archive) {
-        const std::string prefix = "." + baseNameOf(target) + ".";
+        std::string prefix(1, '.');
+        prefix += baseNameOf(target);
+        prefix += '.';
         auto made = platform::makeUniqueFile(prefix, ".tmp", folderOf(target));
         if (!made)
             return fail(kOpenFailed);
