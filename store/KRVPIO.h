@@ -5,8 +5,8 @@
 //
 // A slot is free (every field at its free value) or in use. It becomes in use
 // through createProject or openProject and free again through closeProject,
-// discardProject, a failed commit, a failed write of a directory record or a
-// failed header or event read during loadProject. While in use it owns its
+// discardProject, a failed write of a directory record while appending, or a
+// failed header or event read during loadProject. A failed commit keeps it. While in use it owns its
 // header, its group directory (the group records as exact file images and one
 // SectionGroupState per group), its event list and its open file.
 //
