@@ -165,6 +165,10 @@ int KRVPIO::openProject(const std::string& path, int mode, int* slotOut) {
     if (mode < 1 || mode > 3)
         return platform::kFileBadArgument;
 
+    // A commit that another run left half done is finished or undone first.
+    if (const int replay = recoverInterruptedCommit(path); replay != 0)
+        return replay;
+
     auto file = std::make_unique<BinaryFile>();
     int rc = file->open(path, BinaryFile::Mode::Read);
     if (rc == platform::kFileNotFound || rc == platform::kFileNoFolder)
@@ -291,87 +295,6 @@ int KRVPIO::closeProject(int s) {
     }
     freeSlot(s);
     return kStoreOk;
-}
-
-int KRVPIO::commit(int s) {
-    if (!isValidSlot(s))
-        return kBadSlot;
-    ProjectSlot& sl = slots_[s - 1];
-    if (!sl.temporary && sl.file && sl.file->isOpen() && sl.fileEnd >= kHeaderSize) {
-        // Catches a file that was replaced under us.
-        const int rc = checkProjectHeader(*sl.file, nullptr);
-        if (rc != 0)
-            return rc;
-    }
-    int restoreVersion = -1;
-    if (sl.headerDirty) {
-        if (sl.directory->groupCount > kSmallProjectGroupLimit) {
-            if (sl.header->version < kProjectFormatVersion)
-                sl.header->version = kProjectFormatVersion;
-        } else if (sl.header->version >= kProjectFormatVersion) {
-            restoreVersion = sl.header->version;
-            sl.header->version = kSmallProjectFormatVersion;
-        }
-    }
-    int rc = writeProjectHeader(s);
-    if (!slots_[s - 1].inUse)
-        return rc;
-    if (restoreVersion >= 0)
-        sl.header->version = static_cast<uint8_t>(restoreVersion);
-    if (rc != 0)
-        return rc;
-    for (unsigned i = 1; i <= sl.events->eventCount; ++i) {
-        rc = writeEventRecord(s, i, false);
-        if (rc != 0)
-            return rc;
-    }
-    for (unsigned g = 1; g <= sl.directory->groupCount; ++g) {
-        const auto& st = *sl.directory->state[g - 1];
-        const bool force = st.groupDirty || st.nextLinkDirty || st.countDirty || st.anyEntryDirty();
-        if (!force)
-            continue;
-        rc = writeGroup(s, g, false, true);
-        if (rc != 0)
-            return rc;
-    }
-    sl.committedLength = sl.fileEnd;
-    return kStoreOk;
-}
-
-int KRVPIO::commitProject(int s) {
-    if (!isValidSlot(s))
-        return kBadSlot;
-    ProjectSlot& sl = slots_[s - 1];
-    if (sl.header->readOnly && !sl.saveEvenIfReadOnly)
-        return kStoreOk;
-    const int rc = commit(s);
-    if (rc != 0) {
-        if (slots_[s - 1].inUse)
-            freeSlot(s);
-        return rc;
-    }
-    rebuildSectionLinks(s);
-    return kStoreOk;
-}
-
-int KRVPIO::discardProject(int s) {
-    if (!isValidSlot(s))
-        return kBadSlot;
-    ProjectSlot& sl = slots_[s - 1];
-    if (sl.file && sl.file->isOpen() && sl.openMode != 1)
-        sl.file->truncate(sl.committedLength);
-    const bool removeFile = sl.temporary && sl.path;
-    const std::string path = sl.path.value_or("");
-    freeSlot(s);
-    if (removeFile)
-        ::unlink(path.c_str());
-    return kStoreOk;
-}
-
-int KRVPIO::saveProjectAs(int, const std::string&, int* slotOut, int32_t, ProjectArchive*) {
-    if (slotOut)
-        *slotOut = 0;
-    return kNotAvailable;
 }
 
 // ---- state ---------------------------------------------------------------

@@ -5,8 +5,8 @@
 //
 // A slot is free (every field at its free value) or in use. It becomes in use
 // through createProject or openProject and free again through closeProject,
-// discardProject, a failed commit, a failed write of a directory record or a
-// failed header or event read during loadProject. While in use it owns its
+// discardProject, a failed write of a directory record while appending, or a
+// failed header or event read during loadProject. A failed commit keeps it. While in use it owns its
 // header, its group directory (the group records as exact file images and one
 // SectionGroupState per group), its event list and its open file.
 //
@@ -31,6 +31,7 @@
 #include <string>
 
 #include "platform/BinaryFile.h"
+#include "store/DirectoryJournal.h"
 #include "store/ProjectRecords.h"
 #include "store/SectionDirectory.h"
 #include "store/StoreDependencies.h"
@@ -45,6 +46,9 @@ namespace orvalin::store {
 class TransactionRecord;  // TransactionRecord.h
 
 constexpr int kSlotCount = 8;
+// Save-as refused: the target is the source project's own file under another
+// name (the same file, a link to it, or another spelling of its path).
+constexpr int kTargetIsSource = -44;
 constexpr uint16_t kNoSection = 0x8000;
 constexpr uint16_t kUnassigned = 4095;
 
@@ -157,14 +161,8 @@ public:
     int loadProject(int slot);
     // Commits unless read-only (and not forced), then frees the slot; -33.
     int closeProject(int slot);
-    // Writes every dirty directory record in place and records the committed length.
-    int commit(int slot);
-    // Truncates to the committed length, deletes a temporary file, frees the slot.
-    int discardProject(int slot);
-    // Not in this build yet: kNotAvailable, nothing changed.
-    int commitProject(int slot);
-    int saveProjectAs(int sourceSlot, const std::string& targetPath, int* slotOut, int32_t kind,
-                      ProjectArchive* archive);
+    // commit, commitProject, saveProjectAs, discardProject: see "Commit,
+    // save-as and discard" below.
 
     // 2 a group link, count or entry is dirty; 1 the header or an event record; 0 otherwise.
     int getModifiedState(int slot) const;
@@ -441,6 +439,43 @@ private:
 
 public:
     // ---- end of transactions and entry commit ----
+
+    // ---- Commit, save-as and discard ----
+    // Writes every dirty directory record in place and records the committed
+    // length. The records go through a side journal (DirectoryJournal.h), so
+    // a commit cut short leaves a file that opens with the old directory or
+    // the new one. 0; -33; a header check error (-31, -32, -52, -53, -54);
+    // -11 for a slot open read-only; -55. An error keeps the slot open with
+    // every change still in memory and marked dirty.
+    int commit(int slot);
+    // Commits unless the project is read-only (and not forced), then rebuilds
+    // the version links. A commit error is returned and the slot stays open.
+    int commitProject(int slot);
+    // Writes a compact copy of the source project to targetPath (its
+    // extension becomes ".spp") and leaves it open in *slotOut; the source
+    // slot is discarded on success and untouched on error. Without an
+    // archive the copy is written to a temporary file in the target's folder,
+    // synced and renamed over the target, and the new slot holds the file
+    // open for writing; with one, the records go through the archive and the
+    // new slot has no file. 0; -33; -22 a kept section is checked out;
+    // kTargetIsSource; -48 the target is held by another writer; errors of
+    // createProject, of reading and of writing.
+    int saveProjectAs(int sourceSlot, const std::string& targetPath, int* slotOut, int32_t kind,
+                      ProjectArchive* archive);
+    // Truncates to the committed length, deletes a temporary file, frees the
+    // slot. 0 or -33.
+    int discardProject(int slot);
+    // 1 when save-as keeps entry e of group g, 0 when it leaves it out;
+    // *dropped counts the stamped versions left out for their flags.
+    int isEntryKept(int slot, unsigned g, unsigned e, int* dropped) const;
+
+private:
+    int keptEntry(int slot, unsigned g, unsigned e, int* dropped, SectionRecordHeader* recordOut,
+                  int* recordResult) const;
+    int writeDirectoryRecords(int slot, const DirectoryJournal& journal);
+
+public:
+    // ---- end of commit, save-as and discard ----
 
 private:
     void freeSlot(int slot);

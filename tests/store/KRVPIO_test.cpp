@@ -410,7 +410,7 @@ TEST_F(KRVPIOTest, SavedSectionsAreResetToEditedAtLoadAndReportedOnce) {
     EXPECT_NE(sink.boxes[0].text.find('1'), std::string::npos);
 }
 
-TEST_F(KRVPIOTest, FailedGroupWriteFreesTheSlotAndKeepsTheFile) {
+TEST_F(KRVPIOTest, FailedCommitWriteKeepsTheSlotAndTheFile) {
     const std::string path = makeProject("fail.spp", 2);
     const auto before = fileBytes(path);
     KRVPIO io;
@@ -421,7 +421,9 @@ TEST_F(KRVPIOTest, FailedGroupWriteFreesTheSlotAndKeepsTheFile) {
     BinaryFile::setWriteHook([](const std::string&, uint64_t, size_t) { return false; });
     EXPECT_EQ(io.commit(s), kWriteFailed);
     BinaryFile::setWriteHook(nullptr);
-    EXPECT_FALSE(io.isValidSlot(s));
+    // The project stays open with its change still to be written.
+    EXPECT_TRUE(io.isValidSlot(s));
+    EXPECT_EQ(io.groupState(s, 1)->groupDirty, 1u);
     EXPECT_EQ(fileBytes(path), before);
 }
 

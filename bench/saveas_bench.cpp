@@ -1,0 +1,126 @@
+// Save-as of a project of 4096 sections with bodies of about 20 KB (some 80
+// MB), beside a plain read/write copy of the same file: with and without a
+// final sync, since save-as syncs its copy before it renames it into place.
+// The store should stay within twice the time of the copy.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/TempFiles.h"
+#include "store/KRVPIO.h"
+
+using namespace orvalin::store;
+
+namespace {
+
+struct Project {
+    std::string folder;
+    std::string path;
+    ~Project() {
+        if (!path.empty()) {
+            std::remove(path.c_str());
+            std::remove((folder + "/copy.spp").c_str());
+            ::rmdir(folder.c_str());
+        }
+    }
+};
+
+void makeProject(Project& out) {
+    out.folder = *orvalin::platform::makeUniqueFolder("saveasbench");
+    out.path = out.folder + "/source.spp";
+    KRVPIO io;
+    int s = 0;
+    if (io.createProject(3, &s, false, 1, false, &out.path, true) != 0)
+        std::abort();
+    std::string text(20 * 1024, 'x');
+    for (unsigned i = 0; i < 64 * 64; ++i) {
+        io.appendEventRecord(s);
+        io.appendGroup(s);
+        const unsigned g = io.slot(s).directory->groupCount;
+        SectionGroup* grp = io.group(s, g);
+        const unsigned n = grp->entryCount() + 1u;
+        uint32_t at = 0;
+        const std::string part1 = "source" + std::to_string(i);
+        text.replace(0, 16, std::to_string(1000000000000000ull + i));
+        text.resize(20 * 1024 - (i % 100));
+        io.writeSectionRecord(s, &part1, text, nullptr, &at);
+        SectionEntry e;
+        e.descriptor.state = 3;
+        e.descriptor.number = makeField(std::to_string(100000 + i), 7);
+        e.descriptor.title = makeField("Section " + std::to_string(i), 80);
+        e.recordOffset = at - io.slot(s).directory->groupOffset[g - 1];
+        grp->setEntry(n, e);
+        grp->setEntryCount(static_cast<uint16_t>(n));
+        auto* st = io.groupState(s, g);
+        st->groupDirty = st->countDirty = st->entryDirty[n - 1] = 1;
+    }
+    io.slot(s).temporary = 0;
+    if (io.closeProject(s) != 0)
+        std::abort();
+}
+
+const Project& bigProject() {
+    static Project p;
+    static const bool made = (makeProject(p), true);
+    (void)made;
+    return p;
+}
+
+long long fileSize(const std::string& path) {
+    orvalin::platform::BinaryFile f;
+    return f.open(path, orvalin::platform::BinaryFile::Mode::Read) == 0 ? f.size() : 0;
+}
+
+void BM_SaveAs(benchmark::State& state) {
+    const Project& p = bigProject();
+    const std::string target = p.folder + "/copy.spp";
+    KRVPIO io;
+    for (auto _ : state) {
+        int s = 0, t = 0;
+        if (io.openProject(p.path, 2, &s) != 0 || io.loadProject(s) != 0 ||
+            io.saveProjectAs(s, target, &t, 3, nullptr) != 0)
+            state.SkipWithError("save-as failed");
+        io.closeProject(t);
+    }
+    state.SetBytesProcessed(state.iterations() * fileSize(p.path));
+}
+BENCHMARK(BM_SaveAs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void plainCopy(benchmark::State& state, bool sync) {
+    const Project& p = bigProject();
+    const std::string target = p.folder + "/copy.spp";
+    std::vector<char> buf(1 << 20);
+    for (auto _ : state) {
+        const int in = ::open(p.path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (in < 0 || out < 0)
+            state.SkipWithError("open failed");
+        for (;;) {
+            const ssize_t n = ::read(in, buf.data(), buf.size());
+            if (n <= 0)
+                break;
+            if (::write(out, buf.data(), size_t(n)) != n)
+                state.SkipWithError("write failed");
+        }
+        if (sync)
+            ::fdatasync(out);
+        ::close(in);
+        ::close(out);
+    }
+    state.SetBytesProcessed(state.iterations() * fileSize(p.path));
+}
+
+void BM_PlainCopySynced(benchmark::State& state) { plainCopy(state, true); }
+BENCHMARK(BM_PlainCopySynced)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainCopy(benchmark::State& state) { plainCopy(state, false); }
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

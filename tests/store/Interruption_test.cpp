@@ -1,0 +1,189 @@
+// A commit or a save-as killed at every write in turn: a child process does
+// the operation and ends itself (_exit, as abruptly as a kill) at the Nth
+// write, for N = 1, 2, ... until the operation completes. Afterwards the
+// project opens whole, with either its last committed state or the new one.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/BinaryFile.h"
+#include "store/DirectoryJournal.h"
+#include "store/KRVPIO.h"
+#include "tests/store/CommitFixture.h"
+
+using namespace orvalin::store;
+using namespace orvalin::store::testing;
+using orvalin::platform::BinaryFile;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kCompleted = 0;
+constexpr int kKilled = 99;
+
+// Runs work in a child that dies at its killAt-th write after work armed
+// the hook (arm() returns the hook's installer). The child's exit status:
+// kCompleted, kKilled, or another number for a failure of the work itself.
+int runInChild(int killAt, const std::function<int(const std::function<void()>& arm)>& work) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int writes = 0;
+        const auto arm = [&] {
+            BinaryFile::setWriteHook([&writes, killAt](const std::string&, uint64_t, size_t) {
+                if (++writes == killAt)
+                    ::_exit(kKilled);
+                return true;
+            });
+        };
+        const int rc = work(arm);
+        ::_exit(rc == 0 ? kCompleted : 50 + (-rc % 40));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class InterruptionTest : public StoreFileTest {};
+
+// The changes a commit writes: new sections that open a second group, a
+// stamped earlier version, and a new title.
+int changeAndCommit(const std::string& path, const std::function<void()>& arm) {
+    KRVPIO io;
+    int s = 0;
+    if (io.openProject(path, 2, &s) != 0 || io.loadProject(s) != 0)
+        return -1;
+    for (int i = 62; i < 68; ++i)
+        addSection(io, s, plain(i, 300), {});
+    io.stampSection(makeCodenum(s, 1, 2));
+    io.slot(s).header->setTitle("After");
+    io.slot(s).headerDirty = 1;
+    arm();
+    return io.commitProject(s);
+}
+
+TEST_F(InterruptionTest, CommitKilledAtAnyWriteLeavesTheOldOrTheNewProject) {
+    const std::string pristine = folder.file("pristine.spp");
+    std::vector<SectionSpec> specs;
+    for (int i = 0; i < 62; ++i)
+        specs.push_back(plain(i, 300));
+    writeProject(pristine, specs);
+    const ProjectContent before = readProject(pristine);
+    ASSERT_EQ(before.sections.size(), 62u);
+
+    const std::string path = folder.file("p.spp");
+    const std::string journal = journalPathFor(path);
+    fs::copy_file(pristine, path);
+    ASSERT_EQ(runInChild(0, [&](const auto& arm) { return changeAndCommit(path, arm); }), kCompleted);
+    const ProjectContent after = readProject(path);
+    ASSERT_EQ(after.sections.size(), 68u);
+
+    int sawOld = 0, sawNew = 0, replaysKilled = 0;
+    for (int killAt = 1;; ++killAt) {
+        SCOPED_TRACE(killAt);
+        ASSERT_LT(killAt, 100);
+        fs::copy_file(pristine, path, fs::copy_options::overwrite_existing);
+        fs::remove(journal);
+        const int status = runInChild(killAt, [&](const auto& arm) { return changeAndCommit(path, arm); });
+        ASSERT_TRUE(status == kKilled || status == kCompleted) << status;
+
+        // The open that finds the journal may itself be killed while it
+        // replays it; the open after that still finds a whole project.
+        if (fs::exists(journal)) {
+            for (int replayKill = 1; fs::exists(journal); ++replayKill) {
+                ASSERT_LT(replayKill, 20);
+                runInChild(replayKill, [&](const auto& arm) {
+                    arm();
+                    KRVPIO io;
+                    int s = 0;
+                    return io.openProject(path, 2, &s);
+                });
+                ++replaysKilled;
+            }
+        }
+        const ProjectContent now = readProject(path);
+        ASSERT_EQ(now.openResult, 0);
+        ASSERT_EQ(now.loadResult, 0);
+        EXPECT_FALSE(fs::exists(journal));
+        if (now.sections == before.sections)
+            ++sawOld;
+        else if (now.sections == after.sections)
+            ++sawNew;
+        else
+            ADD_FAILURE() << "a mixed directory: " << now.sections.size() << " entries";
+        if (status == kCompleted)
+            break;
+    }
+    // Both outcomes occur over the run, and some replays were cut short too.
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
+    EXPECT_GT(replaysKilled, 0);
+}
+
+TEST_F(InterruptionTest, SaveAsKilledAtAnyWriteLeavesTheOldTargetOrTheWholeCopy) {
+    const std::string source = folder.file("source.spp");
+    std::vector<SectionSpec> specs;
+    for (int i = 0; i < 70; ++i)
+        specs.push_back(plain(i, 30000));  // the copy takes several writes
+    writeProject(source, specs);
+    const std::string sourceBytes = readAll(source);
+    const std::string pristineTarget = folder.file("old-target.spp");
+    writeProject(pristineTarget, {plain(500), plain(501)});
+    const ProjectContent oldTarget = readProject(pristineTarget);
+
+    const std::string target = folder.file("target.spp");
+    auto saveAs = [&](const std::function<void()>& arm) {
+        KRVPIO io;
+        int s = 0;
+        if (io.openProject(source, 2, &s) != 0 || io.loadProject(s) != 0)
+            return -1;
+        addSection(io, s, plain(900, 5000), {});  // not committed: the copy still takes it
+        arm();
+        int t = 0;
+        return io.saveProjectAs(s, target, &t, 3, nullptr);
+    };
+    fs::copy_file(pristineTarget, target);
+    ASSERT_EQ(runInChild(0, saveAs), kCompleted);
+    const ProjectContent copy = readProject(target);
+    ASSERT_EQ(copy.sections.size(), 71u);
+    EXPECT_EQ(readAll(source), sourceBytes);  // the discard cut the uncommitted body off again
+
+    int sawOld = 0, sawNew = 0;
+    for (int killAt = 1;; ++killAt) {
+        SCOPED_TRACE(killAt);
+        ASSERT_LT(killAt, 100);
+        fs::copy_file(pristineTarget, target, fs::copy_options::overwrite_existing);
+        const int status = runInChild(killAt, saveAs);
+        ASSERT_TRUE(status == kKilled || status == kCompleted) << status;
+        const ProjectContent now = readProject(target);
+        ASSERT_EQ(now.loadResult, 0);
+        if (now.sections == oldTarget.sections)
+            ++sawOld;
+        else if (now.sections == copy.sections)
+            ++sawNew;
+        else
+            ADD_FAILURE() << "a partial copy: " << now.sections.size() << " entries";
+        // The source keeps every committed section whatever happened.
+        const ProjectContent src = readProject(source);
+        ASSERT_EQ(src.loadResult, 0);
+        EXPECT_EQ(src.sections.size(), 70u);
+        // A temporary copy a killed save-as leaves behind is the only
+        // trace; it never takes the target's name.
+        for (const auto& e : fs::directory_iterator(folder.path())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(".target.", 0) == 0)
+                fs::remove(e.path());
+        }
+        if (status == kCompleted)
+            break;
+    }
+    EXPECT_GT(sawOld, 0);
+    EXPECT_GT(sawNew, 0);
+}
+
+}  // namespace
