@@ -2,7 +2,9 @@
 #pragma once
 // The side journal of a commit: the directory records a commit is about to
 // rewrite in place, kept in a file beside the project ("<project>-journal")
-// while the rewrite runs.
+// while the rewrite runs. A project commit journals whole records; an entry
+// commit journals only the pieces it rewrites (entries of 512 bytes, a
+// group's 2-byte entry count, a group's 4-byte link).
 //
 // A commit appends bodies first and syncs them, then writes and syncs the
 // journal, then rewrites the records in place, syncs the project and removes

@@ -211,7 +211,12 @@ int KRVPIO::commit(int s) {
     GroupDirectory& dir = *sl.directory;
     EventList& ev = *sl.events;
     DirectoryJournal journal;
-    if (sl.headerDirty) {
+    // A new project's file stays empty until its first append; a commit
+    // before that writes the header, so that a project saved or closed at
+    // once is a whole project file that opens again. The header is not
+    // marked dirty for it: the project has no change of its own.
+    const bool emptyFile = sl.file && sl.fileEnd < kHeaderSize;
+    if (sl.headerDirty || emptyFile) {
         ProjectHeader written = *sl.header;
         if (dir.groupCount > kSmallProjectGroupLimit) {
             if (sl.header->version < kProjectFormatVersion)
@@ -238,7 +243,7 @@ int KRVPIO::commit(int s) {
             journal.fileLength = std::max<uint64_t>(journal.fileLength, r.offset + r.bytes.size());
         if (const int rc = writeDirectoryRecords(s, journal); rc != 0)
             return rc;
-        if (sl.fileEnd < kHeaderSize && sl.headerDirty)
+        if (sl.fileEnd < kHeaderSize && (sl.headerDirty || emptyFile))
             sl.fileEnd = kHeaderSize;
         sl.headerDirty = 0;
         ev.eventDirty.fill(0);

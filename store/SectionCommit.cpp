@@ -3,11 +3,20 @@
 // changed section entries: the entries reach the file in place and the
 // committed length moves past everything appended so far, so that a later
 // discard of the project keeps them.
+//
+// An entry commit rewrites several pieces of the directory (entries, a
+// group's entry count, the link to a new group). They go through the same
+// side journal as a project commit (DirectoryJournal.h): the appended bodies
+// are synced, the few pieces are journaled, rewritten in place and the
+// journal removed. A process that dies on the way leaves a project that
+// opens with all of the pieces or none of them. Dirty flags are cleared only
+// once every piece is on disk.
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "platform/ByteCodec.h"
 #include "platform/MessageSink.h"
 #include "store/KRVPIO.h"
 #include "store/TransactionRecord.h"
@@ -22,6 +31,87 @@ constexpr int kStatusEntriesWritten = 204;
 
 // The codenum's group, slot bits included.
 uint16_t groupKey(uint16_t codenum) { return codenum & 0x7FC0; }
+
+// The pieces of the directory one entry commit rewrites, gathered from the
+// in-memory records, each with the dirty flag it clears once it is on disk.
+// A piece whose flag is clear is left out, as is a piece already gathered.
+class EntryWrites {
+public:
+    explicit EntryWrites(KRVPIO& io) : io_(io) {}
+
+    void entry(uint16_t codenum) {
+        const auto a = decodeCodenum(codenum);
+        SectionGroupState* st = io_.groupState(a.slot, a.group);
+        if (!st || !st->entryDirty[a.entry - 1])
+            return;
+        const auto bytes = io_.group(a.slot, a.group)->entryBytes(a.entry);
+        add(groupAt(a) + kGroupEntriesOffset + (a.entry - 1) * uint64_t(kEntrySize),
+            std::vector<uint8_t>(bytes.begin(), bytes.end()), &st->entryDirty[a.entry - 1]);
+    }
+
+    void count(uint16_t codenum) {
+        const auto a = decodeCodenum(codenum);
+        SectionGroupState* st = io_.groupState(a.slot, a.group);
+        if (!st || !st->countDirty)
+            return;
+        const auto bytes = io_.group(a.slot, a.group)->bytes().subspan(kCountAt, 2);
+        add(groupAt(a) + kCountAt, std::vector<uint8_t>(bytes.begin(), bytes.end()), &st->countDirty);
+    }
+
+    // The link of the group before the codenum's group, which leads to it.
+    void link(uint16_t codenum) {
+        const auto a = decodeCodenum(codenum);
+        if (a.group < 2)
+            return;
+        SectionGroupState* previous = io_.groupState(a.slot, a.group - 1);
+        if (!previous || !io_.groupState(a.slot, a.group) || !previous->nextLinkDirty)
+            return;
+        const auto& offsets = io_.slot(a.slot).directory->groupOffset;
+        std::vector<uint8_t> b(4);
+        platform::storeU32(b.data(), offsets[a.group - 1] - offsets[a.group - 2]);
+        add(uint64_t(offsets[a.group - 2]) + kLinkAt, std::move(b), &previous->nextLinkDirty);
+    }
+
+    // Hands the gathered pieces to write (the journaled rewrite) and marks
+    // them clean when it succeeds. A slot without a file writes nothing and
+    // keeps its flags; a slot open only for reading is refused.
+    template <typename Write>
+    int writeThrough(int s, Write&& write) {
+        if (journal_.records.empty())
+            return kStoreOk;
+        const ProjectSlot& sl = io_.slot(s);
+        if (!sl.file)
+            return kStoreOk;
+        if (sl.openMode == 1)
+            return kWriteRefusedReadOnly;  // a reader neither writes nor leaves a journal
+        journal_.fileLength = sl.fileEnd;
+        for (const auto& r : journal_.records)
+            journal_.fileLength = std::max<uint64_t>(journal_.fileLength, r.offset + r.bytes.size());
+        if (const int rc = write(journal_); rc != 0)
+            return rc;
+        for (uint32_t* flag : clears_)
+            *flag = 0;
+        return kStoreOk;
+    }
+
+private:
+    static constexpr uint64_t kCountAt = 22;
+    static constexpr uint64_t kLinkAt = 8;
+
+    uint64_t groupAt(const SectionAddress& a) const {
+        return io_.slot(a.slot).directory->groupOffset[a.group - 1];
+    }
+    void add(uint64_t offset, std::vector<uint8_t> bytes, uint32_t* flag) {
+        if (std::find(clears_.begin(), clears_.end(), flag) != clears_.end())
+            return;
+        journal_.records.push_back({offset, std::move(bytes)});
+        clears_.push_back(flag);
+    }
+
+    KRVPIO& io_;
+    DirectoryJournal journal_;
+    std::vector<uint32_t*> clears_;
+};
 
 }  // namespace
 
@@ -77,7 +167,22 @@ int KRVPIO::saveSectionEntry(uint16_t codenum) {
         return kWriteRefusedReadOnly;
     if (!sectionExists(codenum))
         return kStoreOk;
-    return writeSectionEntry(codenum);  // nothing when the entry is not dirty
+    const auto a = decodeCodenum(codenum);
+    uint32_t& dirty = groupState(s, a.group)->entryDirty[a.entry - 1];
+    const bool wasDirty = dirty != 0;
+    EntryWrites writes(*this);
+    writes.entry(codenum);  // nothing when the entry is not dirty
+    if (const int rc = writes.writeThrough(s, [&](const DirectoryJournal& j) { return writeDirectoryRecords(s, j); });
+        rc != 0)
+        return rc;
+    // The entry now on disk may name a body appended since the last commit:
+    // a discard must not cut that body off again.
+    const ProjectSlot& sl = slots_[s - 1];
+    const uint32_t body = group(s, a.group)->recordOffset(a.entry);
+    if (wasDirty && !dirty && body != 0 &&
+        uint64_t(sl.directory->groupOffset[a.group - 1]) + body >= sl.committedLength)
+        setCommittedLength(s);
+    return kStoreOk;
 }
 
 int KRVPIO::commitSection(uint16_t codenum, uint16_t second) {
@@ -91,16 +196,25 @@ int KRVPIO::commitSection(uint16_t codenum, uint16_t second) {
     if (readOnly(slots_[s - 1]) || (withSecond && isValidSlot(s2) && readOnly(slots_[s2 - 1])))
         return kWriteRefusedReadOnly;
     platform::messageSink().statusString(kStatusWritingEntries);
-    int rc = kStoreOk;
-    if (withSecond && sectionExists(second))
-        rc = writeSectionEntry(second);
-    if (rc == 0 && sectionExists(codenum))
-        rc = writeSectionEntry(codenum);
-    if (rc == 0)
-        rc = writeGroupCount(codenum);
-    if (rc == 0)
-        rc = writeGroupLink(codenum);
-    if (rc != 0)
+    // Callers name two entries of one project; a second entry of another
+    // project is written first, through that project's own journal.
+    if (withSecond && s2 != s && sectionExists(second)) {
+        EntryWrites other(*this);
+        other.entry(second);
+        if (const int rc =
+                other.writeThrough(s2, [&](const DirectoryJournal& j) { return writeDirectoryRecords(s2, j); });
+            rc != 0)
+            return rc;
+    }
+    EntryWrites writes(*this);
+    if (withSecond && s2 == s && sectionExists(second))
+        writes.entry(second);
+    if (sectionExists(codenum))
+        writes.entry(codenum);
+    writes.count(codenum);
+    writes.link(codenum);
+    if (const int rc = writes.writeThrough(s, [&](const DirectoryJournal& j) { return writeDirectoryRecords(s, j); });
+        rc != 0)
         return rc;
     setCommittedLength(s);
     platform::messageSink().statusString(kStatusEntriesWritten);
@@ -123,7 +237,7 @@ int KRVPIO::commitSections(const CodenumList& list, bool writeGroups) {
         return kWriteRefusedReadOnly;
     platform::messageSink().statusString(kStatusWritingEntries);
 
-    int rc = kStoreOk;
+    EntryWrites writes(*this);
     bool any = false;
     uint16_t previous = 0;
     for (size_t i = firstAt; i < n; ++i) {
@@ -132,32 +246,29 @@ int KRVPIO::commitSections(const CodenumList& list, bool writeGroups) {
         // committed length this commit does not look after.
         if ((c & 0x8000) || decodeCodenum(c).slot != s)
             continue;
-        if (rc == 0 && writeGroups) {
+        if (writeGroups) {
             if (any && groupKey(c) != groupKey(previous)) {
-                rc = writeGroupCount(previous);
-                if (rc == 0)
-                    rc = writeGroupLink(c);
+                writes.count(previous);
+                writes.link(c);
             } else if (!any) {
                 // The first group's link too: without it a group appended
                 // since the last commit is out of the chain that the
                 // committed length now keeps.
-                rc = writeGroupLink(c);
+                writes.link(c);
             }
         }
-        if (rc == 0 && sectionExists(c))
-            rc = writeSectionEntry(c);
+        if (sectionExists(c))
+            writes.entry(c);
         previous = c;
         any = true;
     }
-    if (rc != 0)
-        return rc;
     if (writeGroups) {
-        rc = writeGroupCount(previous);
-        if (rc == 0)
-            rc = writeGroupLink(previous);
-        if (rc != 0)
-            return rc;
+        writes.count(previous);
+        writes.link(previous);
     }
+    if (const int rc = writes.writeThrough(s, [&](const DirectoryJournal& j) { return writeDirectoryRecords(s, j); });
+        rc != 0)
+        return rc;
     setCommittedLength(s);
     platform::messageSink().statusString(kStatusEntriesWritten);
     return kStoreOk;

@@ -13,6 +13,7 @@
 
 #include "platform/BinaryFile.h"
 #include "store/DirectoryJournal.h"
+#include "store/FileUtilities.h"
 #include "store/KRVPIO.h"
 #include "tests/store/CommitFixture.h"
 
@@ -50,6 +51,27 @@ int runInChild(int killAt, const std::function<int(const std::function<void()>& 
 }
 
 class InterruptionTest : public StoreFileTest {};
+
+// The open that finds a journal may itself be killed while it replays it;
+// opens are killed at their 1st, 2nd ... write until one has finished the
+// journal. Returns how many opens were started.
+int openUntilReplayed(const std::string& path) {
+    const std::string journal = journalPathFor(path);
+    int opens = 0;
+    for (int replayKill = 1; fs::exists(journal); ++replayKill) {
+        EXPECT_LT(replayKill, 20);
+        if (replayKill >= 20)
+            break;
+        runInChild(replayKill, [&](const auto& arm) {
+            arm();
+            KRVPIO io;
+            int s = 0;
+            return io.openProject(path, 2, &s);
+        });
+        ++opens;
+    }
+    return opens;
+}
 
 // The changes a commit writes: new sections that open a second group, a
 // stamped earlier version, and a new title.
@@ -92,20 +114,7 @@ TEST_F(InterruptionTest, CommitKilledAtAnyWriteLeavesTheOldOrTheNewProject) {
         const int status = runInChild(killAt, [&](const auto& arm) { return changeAndCommit(path, arm); });
         ASSERT_TRUE(status == kKilled || status == kCompleted) << status;
 
-        // The open that finds the journal may itself be killed while it
-        // replays it; the open after that still finds a whole project.
-        if (fs::exists(journal)) {
-            for (int replayKill = 1; fs::exists(journal); ++replayKill) {
-                ASSERT_LT(replayKill, 20);
-                runInChild(replayKill, [&](const auto& arm) {
-                    arm();
-                    KRVPIO io;
-                    int s = 0;
-                    return io.openProject(path, 2, &s);
-                });
-                ++replaysKilled;
-            }
-        }
+        replaysKilled += openUntilReplayed(path);
         const ProjectContent now = readProject(path);
         ASSERT_EQ(now.openResult, 0);
         ASSERT_EQ(now.loadResult, 0);
@@ -184,6 +193,86 @@ TEST_F(InterruptionTest, SaveAsKilledAtAnyWriteLeavesTheOldTargetOrTheWholeCopy)
     }
     EXPECT_GT(sawOld, 0);
     EXPECT_GT(sawNew, 0);
+}
+
+
+// A check-in the way the project window runs it for a project that saves
+// every section edit at once: the work file goes back into the store as a
+// new revision, and the new and the old entry are committed together.
+int checkInAndCommit(const std::string& path, uint16_t section, bool keepOpen, const std::function<void()>& arm) {
+    KRVPIO io;
+    int s = 0;
+    if (io.openProject(path, 2, &s) != 0 || io.loadProject(s) != 0)
+        return -1;
+    io.slot(s).autoSave = 1;
+    const uint16_t old = makeCodenum(s, decodeCodenum(section).group, decodeCodenum(section).entry);
+    std::string work;
+    if (const int rc = io.checkOutSection(old, work, false, 1); rc != 0)
+        return rc;
+    if (writeFile(work, "The edited text of the section\r\n", kOpenCreate | kOpenWrite) != 0)
+        return -2;
+    arm();
+    uint16_t revision = kNoSection;
+    if (const int rc = io.closeSection(old, &revision, keepOpen, false); rc != 0)
+        return rc;
+    return io.slot(s).autoSave ? io.commitSection(revision, old) : 0;
+}
+
+TEST_F(InterruptionTest, CheckInKilledAtAnyWriteKeepsTheOldRevisionOrTheWholeNewOne) {
+    struct Case {
+        int sections;   // 64: the revision opens the second group
+        bool keepOpen;  // the editor saved and goes on
+    } cases[] = {{5, false}, {64, false}, {5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sections << " sections, keep open " << c.keepOpen);
+        const std::string pristine = folder.file("pristine-checkin.spp");
+        std::vector<SectionSpec> specs;
+        for (int i = 0; i < c.sections; ++i)
+            specs.push_back(plain(i, 200));
+        fs::remove(pristine);
+        writeProject(pristine, specs);
+        const ProjectContent before = readProject(pristine);
+        ASSERT_EQ(before.sections.size(), size_t(c.sections));
+
+        const std::string path = folder.file("checkin.spp");
+        const std::string journal = journalPathFor(path);
+        const uint16_t section = makeCodenum(1, 1, 2);
+        fs::copy_file(pristine, path, fs::copy_options::overwrite_existing);
+        ASSERT_EQ(runInChild(0, [&](const auto& arm) { return checkInAndCommit(path, section, c.keepOpen, arm); }),
+                  kCompleted);
+        const ProjectContent after = readProject(path);
+        ASSERT_EQ(after.sections.size(), size_t(c.sections) + 1);
+        const std::string number = plain(1).number;
+        ASSERT_EQ(after.sections.count(number + "@stamped"), 1u);
+        ASSERT_NE(after.sections.at(number).find("The edited text"), std::string::npos);
+
+        int sawOld = 0, sawNew = 0;
+        for (int killAt = 1;; ++killAt) {
+            SCOPED_TRACE(killAt);
+            ASSERT_LT(killAt, 100);
+            fs::copy_file(pristine, path, fs::copy_options::overwrite_existing);
+            fs::remove(journal);
+            const int status =
+                runInChild(killAt, [&](const auto& arm) { return checkInAndCommit(path, section, c.keepOpen, arm); });
+            ASSERT_TRUE(status == kKilled || status == kCompleted) << status;
+            openUntilReplayed(path);
+
+            const ProjectContent now = readProject(path);
+            ASSERT_EQ(now.openResult, 0);
+            ASSERT_EQ(now.loadResult, 0);
+            EXPECT_FALSE(fs::exists(journal));
+            if (now.sections == before.sections)
+                ++sawOld;
+            else if (now.sections == after.sections)
+                ++sawNew;
+            else
+                ADD_FAILURE() << "a torn check-in: " << now.sections.size() << " entries";
+            if (status == kCompleted)
+                break;
+        }
+        EXPECT_GT(sawOld, 0);
+        EXPECT_GT(sawNew, 0);
+    }
 }
 
 }  // namespace

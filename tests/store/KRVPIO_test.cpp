@@ -247,6 +247,62 @@ TEST_F(KRVPIOTest, FreshFileGetsHeaderThenEventThenGroup) {
     EXPECT_EQ(b.size(), 1648u + kGroupSize + 176u);
 }
 
+// A new project saved or closed before anything was added is a whole
+// project file: its header, which opens and loads again. It still counts as
+// unchanged.
+TEST_F(KRVPIOTest, NewProjectSavedAtOnceOpensAgain) {
+    enum Save { Close, Commit, CommitProject };
+    for (Save how : {Close, Commit, CommitProject}) {
+        SCOPED_TRACE(how);
+        const std::string path = folder.file("empty" + std::to_string(how) + ".spp");
+        KRVPIO io;
+        int s = 0;
+        ASSERT_EQ(io.createProject(6, &s, true, 2, true, &path, true), 0);
+        EXPECT_EQ(io.getModifiedState(s), 0);
+        if (how == Close) {
+            ASSERT_EQ(io.closeProject(s), 0);
+        } else {
+            ASSERT_EQ(how == Commit ? io.commit(s) : io.commitProject(s), 0);
+            EXPECT_EQ(io.getModifiedState(s), 0);
+            EXPECT_EQ(io.slot(s).headerDirty, 0);
+            EXPECT_EQ(io.slot(s).fileEnd, kHeaderSize);
+            EXPECT_EQ(io.slot(s).committedLength, kHeaderSize);
+        }
+        EXPECT_EQ(std::filesystem::file_size(path), kHeaderSize);
+
+        KRVPIO again;
+        int t = 0;
+        ASSERT_EQ(again.openProject(path, 1, &t), 0);
+        ASSERT_EQ(again.loadProject(t), 0);
+        EXPECT_EQ(again.slot(t).header->titleText(), "NewProject");
+        EXPECT_EQ(again.slot(t).header->kind, 6);
+        EXPECT_EQ(again.slot(t).header->language, 1);
+        EXPECT_EQ(again.slot(t).header->headerOptions, 0x82);
+        EXPECT_EQ(again.slot(t).directory->groupCount, 0);
+        EXPECT_EQ(again.getModifiedState(t), 0);
+        ASSERT_EQ(again.closeProject(t), 0);
+
+        // The first section added after the save goes behind the header.
+        if (how != Close) {
+            addSection(io, s, sampleEntry(1), "", "x");
+            EXPECT_EQ(io.slot(s).events->eventOffset[0], 672u);
+            ASSERT_EQ(io.closeProject(s), 0);
+            ASSERT_EQ(again.openProject(path, 1, &t), 0);
+            ASSERT_EQ(again.loadProject(t), 0);
+            EXPECT_EQ(again.group(t, 1)->entryCount(), 1);
+        }
+    }
+}
+
+TEST_F(KRVPIOTest, NewProjectWithoutFileClosesWithoutWriting) {
+    KRVPIO io;
+    int s = 0;
+    const std::string path = folder.file("nofile.spp");
+    ASSERT_EQ(io.createProject(3, &s, false, 1, false, &path, false), 0);
+    EXPECT_EQ(io.closeProject(s), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST_F(KRVPIOTest, NewProjectWithoutPathIsMadeInThePrivateTempFolder) {
     KRVPIO io;
     int s = 0;

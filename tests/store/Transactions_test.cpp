@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/BinaryFile.h"
 #include "platform/MessageSink.h"
+#include "store/DirectoryJournal.h"
 #include "store/KRVPIO.h"
 #include "tests/support/TestFolder.h"
 
@@ -216,8 +218,12 @@ TEST_F(EntryCommitTest, FailedWriteKeepsTheCommittedLengthAndTheWritingStatus) {
     const uint16_t b = add("second");
     const uint16_t c = add("third");
     commitAll();
-    for (uint16_t x : {a, b, c})
+    for (uint16_t x : {a, b, c}) {
+        SectionEntry e = io.sectionEntry(x);
+        e.descriptor.title = makeField(fieldText(e.descriptor.title) + ", changed", 80);
+        io.group(s, 1)->setEntry(decodeCodenum(x).entry, e);
         io.markSectionDirty(x);
+    }
     uint32_t at = 0;
     ASSERT_EQ(io.writeSectionRecord(s, nullptr, "more", nullptr, &at), 0);
     const uint32_t committed = io.slot(s).committedLength;
@@ -228,10 +234,12 @@ TEST_F(EntryCommitTest, FailedWriteKeepsTheCommittedLengthAndTheWritingStatus) {
     EXPECT_EQ(sink.statusIds, (std::vector<int>{203}));
     EXPECT_EQ(io.slot(s).committedLength, committed);
     EXPECT_TRUE(io.isValidSlot(s));
+    // Nothing is marked written until all of it is: every entry is still to
+    // be written, and the journal that completes them stays.
     auto* st = io.groupState(s, 1);
-    EXPECT_EQ(st->entryDirty[0], 0u);  // written before the error
-    EXPECT_EQ(st->entryDirty[1], 1u);
-    EXPECT_EQ(st->entryDirty[2], 1u);  // no writes after the first error
+    for (unsigned e = 0; e < 3; ++e)
+        EXPECT_EQ(st->entryDirty[e], 1u) << e;
+    EXPECT_TRUE(std::filesystem::exists(journalPathFor(path)));
 
     sink.statusIds.clear();
     EXPECT_EQ(io.commitSection(b, kNoSection), kWriteFailed);
@@ -240,6 +248,69 @@ TEST_F(EntryCommitTest, FailedWriteKeepsTheCommittedLengthAndTheWritingStatus) {
     BinaryFile::setWriteHook(nullptr);
     EXPECT_EQ(io.commitSections(listOf({a, b, c}), true), 0);
     EXPECT_EQ(io.slot(s).committedLength, io.slot(s).fileEnd);
+    EXPECT_FALSE(std::filesystem::exists(journalPathFor(path)));
+    for (uint16_t x : {a, b, c})
+        EXPECT_EQ(titleOnDisk(x), fieldText(io.sectionEntry(x).descriptor.title));
+}
+
+// An entry commit whose in-place writes were cut short: the program ends
+// without another word, and the next open finds every entry of the commit
+// written, not some of them.
+TEST_F(EntryCommitTest, CommitCutShortIsCompletedAtTheNextOpen) {
+    const uint16_t a = add("first");
+    commitAll();
+    const uint16_t b = add("second");  // the entry count and the new entry
+    SectionEntry e = io.sectionEntry(a);
+    e.descriptor.title = makeField("first, changed", 80);
+    io.group(s, 1)->setEntry(1, e);
+    io.markSectionDirty(a);
+    // The entries reach the file, the entry count does not.
+    const uint64_t failAt = io.slot(s).directory->groupOffset[0] + 22;
+    BinaryFile::setWriteHook([failAt](const std::string&, uint64_t offset, size_t) { return offset != failAt; });
+    EXPECT_EQ(io.commitSection(b, a), kWriteFailed);
+    BinaryFile::setWriteHook(nullptr);
+    io.slot(s).temporary = 0;
+    ASSERT_EQ(titleOnDisk(a), "first, changed");  // the torn state the journal mends
+    ASSERT_EQ(countOnDisk(1), 1);
+    io.slot(s).file.reset();  // the program ends: its lock goes with it
+
+    KRVPIO again;
+    int t = 0;
+    ASSERT_EQ(again.openProject(path, 2, &t), 0);
+    ASSERT_EQ(again.loadProject(t), 0);
+    EXPECT_FALSE(std::filesystem::exists(journalPathFor(path)));
+    ASSERT_EQ(again.group(t, 1)->entryCount(), 2);
+    EXPECT_EQ(fieldText(again.sectionEntry(makeCodenum(t, 1, 1)).descriptor.title), "first, changed");
+    EXPECT_EQ(fieldText(again.sectionEntry(makeCodenum(t, 1, 2)).descriptor.title), "second");
+}
+
+// Writing an entry that names a body appended since the last commit keeps
+// that body through a later discard: the file never holds an entry whose
+// body was cut off.
+TEST_F(EntryCommitTest, SavedEntryKeepsItsNewBodyThroughADiscard) {
+    const uint16_t a = add("first");
+    commitAll();
+    uint32_t at = 0;
+    ASSERT_EQ(io.writeSectionRecord(s, nullptr, "the new body", nullptr, &at), 0);
+    SectionEntry e = io.sectionEntry(a);
+    e.recordOffset = at - io.slot(s).directory->groupOffset[0];
+    io.group(s, 1)->setEntry(1, e);
+    io.markSectionDirty(a);
+    ASSERT_EQ(io.saveSectionEntry(a), 0);
+    EXPECT_EQ(io.slot(s).committedLength, io.slot(s).fileEnd);
+    io.slot(s).temporary = 0;
+    ASSERT_EQ(io.discardProject(s), 0);
+
+    KRVPIO again;
+    int t = 0;
+    ASSERT_EQ(again.openProject(path, 1, &t), 0);
+    ASSERT_EQ(again.loadProject(t), 0);
+    std::string text;
+    const uint32_t body = again.group(t, 1)->recordOffset(1);
+    ASSERT_EQ(again.readSectionRecord(t, again.slot(t).directory->groupOffset[0] + body, nullptr, nullptr, &text,
+                                      nullptr),
+              0);
+    EXPECT_NE(text.find("the new body"), std::string::npos);
 }
 
 TEST_F(EntryCommitTest, ReadOnlyProjectIsNeverWrittenAndSaysSo) {
