@@ -428,7 +428,8 @@ public:
     // refused with kWriteRefusedReadOnly (-11), nothing written.
     int saveSectionEntry(uint16_t codenum);
     // Writes one entry (and first `second` unless it has bit 15), its group's
-    // count and link, then moves the committed length. 0, -11, -52, -55.
+    // count and link through the directory journal, then moves the committed
+    // length. 0, -11 (read-only project), -55.
     int commitSection(uint16_t codenum, uint16_t second);
     // The same for a list of one project's entries; holes are skipped.
     int commitSections(const CodenumList& list, bool writeGroups);
