@@ -1037,4 +1037,33 @@ TEST_F(StoreWorkflow, CopiesIntoAnAutoSavingProjectSurviveADiscard) {
     ASSERT_EQ(io.closeProject(a), 0);
 }
 
+TEST_F(StoreWorkflow, ASecondWriterFallsBackToReadingAndCannotSpoilTheFirstOnesWork) {
+    const std::string path = folder.file("shared.spp");
+    writeProject(path, {{"011100", "\0one\r\n"s}});
+    const int first = open(path);
+    ASSERT_NE(first, 0);
+    int second = 0;
+    ASSERT_EQ(io.openProject(path, 3, &second), kOpenedReadOnly);
+    ASSERT_NE(second, 0);
+    ASSERT_EQ(io.loadProject(second), 0);
+    EXPECT_EQ(io.slot(second).openMode, 1);
+    EXPECT_EQ(io.slot(second).header->readOnly, 1);
+    int refused = -1;
+    EXPECT_EQ(io.openProject(path, 2, &refused), kOpenedReadOnly) << "an exclusive writer is refused outright";
+    EXPECT_EQ(refused, 0);
+
+    add(first, "022200", "\0two\r\n"s);
+    ASSERT_EQ(io.commitProject(first), 0);
+    EXPECT_EQ(io.addSectionBuffer(second, descriptor("033300"), nullptr, nullptr, "\0three\r\n"s, true, nullptr),
+              kOpenedReadOnly);
+    const std::string afterFirst = TestFolder::read(path);
+    ASSERT_EQ(io.closeProject(second), 0);
+    ASSERT_EQ(io.discardProject(first), 0);
+    EXPECT_EQ(TestFolder::read(path), afterFirst);
+    const int r = open(path);
+    ASSERT_NE(r, 0);
+    EXPECT_EQ(io.countSections(r), 2);
+    ASSERT_EQ(io.closeProject(r), 0);
+}
+
 }  // namespace
