@@ -76,6 +76,13 @@ KRVPIO::~KRVPIO() {
 
 bool KRVPIO::isValidSlot(int s) const { return s >= 1 && s <= kSlotCount && slots_[s - 1].inUse; }
 
+bool KRVPIO::acceptsChanges(int s) const {
+    if (!isValidSlot(s))
+        return false;
+    const ProjectSlot& sl = slots_[s - 1];
+    return sl.openMode != 1 && (sl.header->readOnly == 0 || sl.saveEvenIfReadOnly);
+}
+
 int KRVPIO::firstFreeSlot() const {
     for (int s = 1; s <= kSlotCount; ++s)
         if (!slots_[s - 1].inUse)

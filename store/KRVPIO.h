@@ -302,8 +302,15 @@ public:
                      bool french);
 
 private:
-    int newEntry(int slot, const SectionDescriptor& descriptor, uint16_t* codenumOut);
-    void takeBackEntry(uint16_t codenum);
+    // How dirty a group was before newEntry added to it, so that taking the
+    // entry back leaves the group as it was.
+    struct GroupDirtBefore {
+        uint32_t groupDirty = 1;
+        uint32_t countDirty = 1;
+    };
+    int newEntry(int slot, const SectionDescriptor& descriptor, uint16_t* codenumOut,
+                 GroupDirtBefore* before = nullptr);
+    void takeBackEntry(uint16_t codenum, const GroupDirtBefore* before = nullptr);
     int effectiveSectionFormat(uint16_t codenum, SectionFormat& out) const;
     void alignSectionHeader(uint16_t codenum);
     int checkInSection(uint16_t codenum, const std::string_view* replacement, uint16_t* newCodenumOut,
@@ -331,6 +338,9 @@ public:
 
     // ---- access ----
     bool isValidSlot(int slot) const;
+    // The slot is open and its sections may be added or changed: not opened
+    // for reading only, and not marked read-only unless saving is forced.
+    bool acceptsChanges(int slot) const;
     ProjectSlot& slot(int n) { return slots_[n - 1]; }
     const ProjectSlot& slot(int n) const { return slots_[n - 1]; }
     SectionGroup* group(int slot, unsigned g) const;

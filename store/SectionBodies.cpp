@@ -48,10 +48,6 @@ EntryRef findEntry(const KRVPIO& io, uint16_t codenum) {
     return r;
 }
 
-bool mayChange(const ProjectSlot& sl) {
-    return sl.openMode != 1 && (sl.header->readOnly == 0 || sl.saveEvenIfReadOnly);
-}
-
 uint32_t recordFileOffset(const KRVPIO& io, const EntryRef& r, const SectionEntry& e) {
     return io.slot(r.at.slot).directory->groupOffset[r.at.group - 1] + e.recordOffset;
 }
@@ -222,7 +218,7 @@ int KRVPIO::storeSectionBody(uint16_t codenum, const std::string* sourcePath, st
     if (!r.group)
         return kBadSlot;
     ProjectSlot& sl = slot(r.at.slot);
-    if (!mayChange(sl))
+    if (!acceptsChanges(r.at.slot))
         return kOpenedReadOnly;
     std::string normalised;
     if (normalise && !text.empty()) {

@@ -142,7 +142,11 @@ bool sectionHeaderNeedsAlignment(const ProjectHeader& project, const HdrLayoutBy
 
 // ---- adding entries ------------------------------------------------------
 
-int KRVPIO::newEntry(int s, const SectionDescriptor& d, uint16_t* codenumOut) {
+int KRVPIO::newEntry(int s, const SectionDescriptor& d, uint16_t* codenumOut, GroupDirtBefore* before) {
+    // Refused before anything is appended: a reader's file must not be
+    // written, and a failed append would close the project.
+    if (!acceptsChanges(s))
+        return kOpenedReadOnly;
     if (int rc = appendEventRecord(s); rc != 0)
         return rc;
     if (!isValidSlot(s))
@@ -172,6 +176,8 @@ int KRVPIO::newEntry(int s, const SectionDescriptor& d, uint16_t* codenumOut) {
     st.selection[n] = 0;
     st.copyMap[n] = 0;
     grp.setEntryCount(static_cast<uint16_t>(n + 1));
+    if (before)
+        *before = {st.groupDirty, st.countDirty};
     st.groupDirty = st.countDirty = 1;
     st.entryDirty[n] = 1;
     *codenumOut = makeCodenum(s, g, n + 1);
@@ -180,7 +186,7 @@ int KRVPIO::newEntry(int s, const SectionDescriptor& d, uint16_t* codenumOut) {
 
 // Takes back the entry newEntry just made, when its body could not be stored:
 // an entry is never left in the directory without the body it was made for.
-void KRVPIO::takeBackEntry(uint16_t codenum) {
+void KRVPIO::takeBackEntry(uint16_t codenum, const GroupDirtBefore* before) {
     const EntryAt r = entryAt(*this, codenum);
     if (!r || r.at.entry != r.group->entryCount())
         return;
@@ -189,7 +195,11 @@ void KRVPIO::takeBackEntry(uint16_t codenum) {
     r.group->setEntry(r.at.entry, blank);
     r.group->setEntryCount(static_cast<uint16_t>(r.at.entry - 1));
     r.state->entryDirty[r.index] = 0;
-    r.state->countDirty = 1;
+    // The count is back to what it was, so the group is as dirty as it was
+    // before: a refused add leaves nothing to save.
+    const GroupDirtBefore was = before ? *before : GroupDirtBefore{};
+    r.state->groupDirty = was.groupDirty;
+    r.state->countDirty = was.countDirty;
 }
 
 int KRVPIO::addSection(int s, const SectionDescriptor& d, const std::string* bodyPath, uint16_t* codenumOut,
@@ -200,13 +210,14 @@ int KRVPIO::addSection(int s, const SectionDescriptor& d, const std::string* bod
     if (!isValidSlot(s))
         return kBadSlot;
     uint16_t code = kNoSection;
-    if (int rc = newEntry(s, d, &code); rc != 0)
+    GroupDirtBefore before;
+    if (int rc = newEntry(s, d, &code, &before); rc != 0)
         return rc;
     const bool withBody = bodyPath || (part1 && d.type == kTypeLink);
     if (withBody) {
         const int rc = storeSectionBodyFromFile(code, bodyPath, part1, !raw && d.type == kTypeLine, formatOverride);
         if (rc != 0) {
-            takeBackEntry(code);
+            takeBackEntry(code, &before);
             return rc;
         }
         const EntryAt r = entryAt(*this, code);
@@ -232,11 +243,12 @@ int KRVPIO::addSectionBuffer(int s, const SectionDescriptor& d, const std::strin
     if (text.empty() && !link)
         return kShortRead;
     uint16_t code = kNoSection;
-    if (int rc = newEntry(s, d, &code); rc != 0)
+    GroupDirtBefore before;
+    if (int rc = newEntry(s, d, &code, &before); rc != 0)
         return rc;
     const int rc = storeSectionBody(code, nullptr, text, part1, normalise, formatOverride);
     if (rc != 0) {
-        takeBackEntry(code);
+        takeBackEntry(code, &before);
         return rc;
     }
     out = code;

@@ -801,8 +801,6 @@ TEST_F(StoreWorkflow, AProjectOpenedForReadingRefusesEveryWriteAndLeavesTheFileA
 }
 
 TEST_F(StoreWorkflow, ARefusedWriteLeavesAReadOnlyProjectUnchanged) {
-    GTEST_SKIP() << "KRVPIO::takeBackEntry sets the group's countDirty when it takes back the entry of a "
-                    "refused add, so the project reports changes (getModifiedState 2) after nothing changed";
     const std::string path = folder.file("readonly.spp");
     writeProject(path, {{"011100", "\0one\r\n"s}});
     const int s = open(path, 1);
@@ -815,9 +813,6 @@ TEST_F(StoreWorkflow, ARefusedWriteLeavesAReadOnlyProjectUnchanged) {
 }
 
 TEST_F(StoreWorkflow, AnEmptyProjectOpenedForReadingRefusesAnAddWithoutClosing) {
-    GTEST_SKIP() << "KRVPIO::newEntry appends the first event record (and a group when the last is full) "
-                    "before the read-only check of the body store: the write fails on the reader's file, "
-                    "freeSlot closes the project and the add returns -55 instead of -11";
     const std::string path = folder.file("empty.spp");
     int n = 0, t = 0;
     ASSERT_EQ(io.createProject(3, &n, false, 1, false, nullptr, true), 0);
@@ -961,8 +956,6 @@ TEST_F(StoreWorkflow, ANewProjectIsFirstSavedUnderItsOwnName) {
 }
 
 TEST_F(StoreWorkflow, ANewProjectCommittedWithoutSectionsReopens) {
-    GTEST_SKIP() << "createProject leaves headerDirty 0 and commit writes only dirty records, so a new "
-                    "project committed before its first section leaves an empty file that opens with -54";
     const std::string path = folder.file("empty.spp");
     const int s = create(path);
     ASSERT_NE(s, 0);
