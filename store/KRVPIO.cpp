@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/KRVPIO.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/FileSystem.h"
 #include "platform/TempFiles.h"
 #include "store/SectionFormats.h"
 
@@ -52,7 +51,7 @@ SectionGroupState::SectionGroupState() {
 SectionGroupState::~SectionGroupState() {
     for (size_t e = 0; e < workData.size(); ++e)
         if (workData[e] && workLength[e] == 0 && !workData[e]->empty())
-            ::unlink(workData[e]->c_str());
+            platform::removeFile(*workData[e]);
 }
 
 bool SectionGroupState::anyEntryDirty() const {

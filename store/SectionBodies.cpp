@@ -2,11 +2,11 @@
 #include "store/SectionBodies.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 
+#include "platform/FileSystem.h"
 #include "platform/StoredPath.h"
 #include "sectiontext/HDRUtils.h"
 #include "store/FileUtilities.h"
@@ -242,12 +242,8 @@ int KRVPIO::storeSectionBody(uint16_t codenum, const std::string* sourcePath, st
     SectionEntry entry = r.group->entry(r.at.entry);
     mergeLineIntoEntryFormat(entry.format, formatOverride, scratch);
     if (sourcePath) {
-        std::error_code ec;
-        const auto written = std::filesystem::last_write_time(*sourcePath, ec);
-        if (!ec) {
-            const std::time_t t = std::chrono::system_clock::to_time_t(
-                std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-                    std::chrono::file_clock::to_sys(written)));
+        if (const auto written = platform::fileStatus(*sourcePath)) {
+            const std::time_t t = static_cast<std::time_t>(written->modifiedSeconds);
             std::tm tm{};
             if (localtime_r(&t, &tm)) {
                 entry.descriptor.date = formatStampDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);

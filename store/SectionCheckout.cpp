@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/SectionCheckout.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "platform/BinaryFile.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "platform/TempFiles.h"
 #include "sectiontext/HdrLayout.h"
 #include "store/FileUtilities.h"
@@ -91,7 +90,7 @@ int removeWorkFile(const std::string& path) {
         return kStoreOk;
     if (rc != 0)
         return kWorkFileInUse;
-    const bool removed = ::unlink(path.c_str()) == 0;
+    const bool removed = platform::removeFile(path);
     h.close();
     return removed ? kStoreOk : kWorkFileInUse;
 }
@@ -289,7 +288,7 @@ int KRVPIO::checkOutSection(uint16_t codenum, std::string& pathOut, bool french,
     if (!path)
         return kNoTempName;
     auto fail = [&](int rc) {
-        ::unlink(path->c_str());
+        platform::removeFile(*path);
         r.state->workData[r.index].reset();
         r.state->workLength[r.index] = 0;
         return rc;
@@ -542,7 +541,7 @@ int KRVPIO::discardSection(uint16_t codenum) {
         FileHandle h;
         const int rc = openWithRetry(h, path, kOpenRead | kOpenBinary | kShareDenyWrite);
         if (rc == 0)
-            ::unlink(path.c_str());
+            platform::removeFile(path);
         else if (rc != platform::kFileNotFound)
             result = kWorkFileInUse;
     }
