@@ -39,6 +39,26 @@ uint16_t makeCodenum(int slot, unsigned group, unsigned entry) {
                                  ((entry - 1) & 63));
 }
 
+EntryAt entryAt(const KRVPIO& io, uint16_t codenum) {
+    EntryAt r;
+    if (codenum & kNoSection)
+        return r;
+    r.at = decodeCodenum(codenum);
+    if (!io.isValidSlot(r.at.slot))
+        return r;
+    SectionGroup* g = io.group(r.at.slot, r.at.group);
+    if (!g || r.at.entry > g->entryCount())
+        return r;
+    r.group = g;
+    r.state = io.groupState(r.at.slot, r.at.group);
+    r.index = r.at.entry - 1;
+    return r;
+}
+
+uint32_t entryRecordOffset(const KRVPIO& io, const EntryAt& r, const SectionEntry& e) {
+    return io.slot(r.at.slot).directory->groupOffset[r.at.group - 1] + e.recordOffset;
+}
+
 // ---- SectionGroupState ---------------------------------------------------
 
 SectionGroupState::SectionGroupState() {

@@ -25,32 +25,15 @@ constexpr uint8_t kAuxOwnHeader = 0x84;  // auxiliary flags: bits 7 and 2, the s
 
 NoSectionHeaderAccess kNoHeaderAccess;
 
-struct EntryAt {
-    SectionGroup* group = nullptr;
-    SectionGroupState* state = nullptr;
-    SectionAddress at;
-    unsigned index = 0;
-    explicit operator bool() const { return group != nullptr; }
-};
-
-EntryAt entryAt(const KRVPIO& io, uint16_t codenum) {
-    EntryAt r;
-    if (codenum & kNoSection)
-        return r;
-    r.at = decodeCodenum(codenum);
-    if (!io.isValidSlot(r.at.slot))
-        return r;
-    SectionGroup* g = io.group(r.at.slot, r.at.group);
-    if (!g || r.at.entry > g->entryCount())
-        return r;
-    r.group = g;
-    r.state = io.groupState(r.at.slot, r.at.group);
-    r.index = r.at.entry - 1;
-    return r;
-}
-
-uint32_t bodyOffset(const KRVPIO& io, const EntryAt& r, const SectionEntry& e) {
-    return io.slot(r.at.slot).directory->groupOffset[r.at.group - 1] + e.recordOffset;
+// The entry of a section whose body can be read from the store: 0 with out,
+// or kBadSlot, kCheckedOut (its work data is out) or kNoStoredBody.
+int readableEntry(const EntryAt& r, SectionEntry& out) {
+    if (!r)
+        return kBadSlot;
+    if (r.state->workData[r.index])
+        return kCheckedOut;
+    out = r.group->entry(r.at.entry);
+    return out.recordOffset == 0 ? kNoStoredBody : kStoreOk;
 }
 
 bool isWorkFile(const EntryAt& r) {
@@ -69,15 +52,6 @@ std::string nowDate() {
 std::string nowTime() {
     const platform::LocalDateTime t = platform::currentClock().now();
     return formatStampTime(t.hour, t.minute, t.second);
-}
-
-// The default layout of a family, made from the store's standard one.
-HdrLayoutBytes familyDefault(const HdrLayoutBytes& standard, uint8_t familyKind) {
-    text::HdrLayout l = text::HdrLayout::fromBytes(standard.data());
-    text::setHdrLayoutKind(l, familyKind, false);
-    HdrLayoutBytes out{};
-    l.toBytes(out.data());
-    return out;
 }
 
 // Deletes a lent-out work file once nobody holds it: 0, or kWorkFileInUse
@@ -136,7 +110,7 @@ bool sectionHeaderNeedsAlignment(const ProjectHeader& project, const HdrLayoutBy
     const text::HdrFamily sectionFamily = text::hdrFamilyOfKind(section[1]);
     if (projectFamily != sectionFamily)
         return true;
-    return section != familyDefault(standard, sectionFamily == text::kHdrFamilyCSC ? 2 : 1);
+    return section != familyDefaultLayout(standard, sectionFamily == text::kHdrFamilyCSC ? 2 : 1);
 }
 
 // ---- adding entries ------------------------------------------------------
@@ -274,13 +248,9 @@ void KRVPIO::alignSectionHeader(uint16_t codenum) {
 int KRVPIO::checkOutSection(uint16_t codenum, std::string& pathOut, bool french, int numberFormatMode) {
     pathOut.clear();
     const EntryAt r = entryAt(*this, codenum);
-    if (!r)
-        return kBadSlot;
-    if (r.state->workData[r.index])
-        return kCheckedOut;
-    const SectionEntry e = r.group->entry(r.at.entry);
-    if (e.recordOffset == 0)
-        return kNoStoredBody;
+    SectionEntry e;
+    if (const int rc = readableEntry(r, e); rc != 0)
+        return rc;
 
     // A new file of our own: the number only makes the name readable.
     const std::optional<std::string> path =
@@ -311,7 +281,7 @@ int KRVPIO::checkOutSection(uint16_t codenum, std::string& pathOut, bool french,
         readFormat.auxFlags |= kAuxNoFormatMarks;
     }
     std::string text;
-    int rc = readSectionBody(r.at.slot, bodyOffset(*this, r, e), nullptr, nullptr, &text, nullptr, readFormat,
+    int rc = readSectionBody(r.at.slot, entryRecordOffset(*this, r, e), nullptr, nullptr, &text, nullptr, readFormat,
                              numberFormatMode, structured ? kBodyStructured : kBodyAsStored, nullptr, 0);
     if (rc != 0)
         return fail(rc);
@@ -338,13 +308,9 @@ int KRVPIO::openSection(uint16_t codenum, int language, bool convert, bool align
     if (formatLineLengthOut)
         *formatLineLengthOut = 0;
     const EntryAt r = entryAt(*this, codenum);
-    if (!r)
-        return kBadSlot;
-    if (r.state->workData[r.index])
-        return kCheckedOut;
-    const SectionEntry e = r.group->entry(r.at.entry);
-    if (e.recordOffset == 0)
-        return kNoStoredBody;
+    SectionEntry e;
+    if (const int rc = readableEntry(r, e); rc != 0)
+        return rc;
     SectionFormat format;
     effectiveSectionFormat(codenum, format);
     const bool structured = e.descriptor.type == kTypeStructured;
@@ -357,7 +323,7 @@ int KRVPIO::openSection(uint16_t codenum, int language, bool convert, bool align
                                                  : kBodyAsStored;
     std::string part1, text;
     size_t length = 0;
-    const int rc = readSectionBody(r.at.slot, bodyOffset(*this, r, e), nullptr, &part1, &text, &length, format,
+    const int rc = readSectionBody(r.at.slot, entryRecordOffset(*this, r, e), nullptr, &part1, &text, &length, format,
                                    numberFormatMode, conversion, formatLineLengthOut, 0);
     if (rc != 0) {
         clearWorkData(codenum, false);
@@ -373,34 +339,26 @@ int KRVPIO::openSection(uint16_t codenum, int language, bool convert, bool align
 
 int KRVPIO::checkSectionRecord(uint16_t codenum, bool french) {
     const EntryAt r = entryAt(*this, codenum);
-    if (!r)
-        return kBadSlot;
-    if (r.state->workData[r.index])
-        return kCheckedOut;
-    const SectionEntry e = r.group->entry(r.at.entry);
-    if (e.recordOffset == 0)
-        return kNoStoredBody;
+    SectionEntry e;
+    if (const int rc = readableEntry(r, e); rc != 0)
+        return rc;
     SectionFormat format;
     effectiveSectionFormat(codenum, format);
     const bool structured = e.descriptor.type == kTypeStructured;
     if (structured)
         setFrench(format, french);
     std::string text;
-    return readSectionBody(r.at.slot, bodyOffset(*this, r, e), nullptr, nullptr, &text, nullptr, format,
+    return readSectionBody(r.at.slot, entryRecordOffset(*this, r, e), nullptr, nullptr, &text, nullptr, format,
                            bodyServices.numberFormatMode, structured ? kBodyStructured : kBodyAsStored, nullptr, 0);
 }
 
 int KRVPIO::readLinkedProjectPath(uint16_t codenum, std::string& pathOut) {
     pathOut.clear();
     const EntryAt r = entryAt(*this, codenum);
-    if (!r)
-        return kBadSlot;
-    if (r.state->workData[r.index])
-        return kCheckedOut;
-    const SectionEntry e = r.group->entry(r.at.entry);
-    if (e.recordOffset == 0)
-        return kNoStoredBody;
-    return readSectionRecord(r.at.slot, bodyOffset(*this, r, e), nullptr, &pathOut, nullptr, nullptr);
+    SectionEntry e;
+    if (const int rc = readableEntry(r, e); rc != 0)
+        return rc;
+    return readSectionRecord(r.at.slot, entryRecordOffset(*this, r, e), nullptr, &pathOut, nullptr, nullptr);
 }
 
 int KRVPIO::readSectionText(uint16_t codenum, std::span<char> buffer, size_t* lengthOut) {
@@ -440,7 +398,7 @@ int KRVPIO::checkInSection(uint16_t codenum, const std::string_view* replacement
     const std::string workPath = fromFile ? *r.state->workData[r.index] : std::string();
 
     std::string part1;
-    if (int rc = readSectionRecord(r.at.slot, bodyOffset(*this, r, old), nullptr, &part1, nullptr, nullptr);
+    if (int rc = readSectionRecord(r.at.slot, entryRecordOffset(*this, r, old), nullptr, &part1, nullptr, nullptr);
         rc != 0)
         return rc;
 
@@ -608,7 +566,7 @@ int KRVPIO::spawnSection(uint16_t master, uint16_t* newCodenumOut, int numberFor
     if (structured)
         setFrench(format, french);
     std::string part1, text;
-    if (int rc = readSectionBody(r.at.slot, bodyOffset(*this, r, m), nullptr, &part1, &text, nullptr, format,
+    if (int rc = readSectionBody(r.at.slot, entryRecordOffset(*this, r, m), nullptr, &part1, &text, nullptr, format,
                                  numberFormatMode, structured ? kBodyStructured : kBodyAsStored, nullptr,
                                  filterFlags);
         rc != 0)

@@ -40,14 +40,6 @@ Node nodeOf(const KRVPIO& io, int s, uint16_t code) {
     return {grp, io.groupState(s, g), e - 1};
 }
 
-HdrLayoutBytes familyDefault(const HdrLayoutBytes& standard, uint8_t familyKind) {
-    text::HdrLayout l = text::HdrLayout::fromBytes(standard.data());
-    text::setHdrLayoutKind(l, familyKind, false);
-    HdrLayoutBytes out{};
-    l.toBytes(out.data());
-    return out;
-}
-
 }  // namespace
 
 void freeSectionCodeList(CodenumList& list) {
@@ -57,6 +49,14 @@ void freeSectionCodeList(CodenumList& list) {
 
 int compareSectionCodes(uint32_t a, uint32_t b) { return int(int64_t(a) - int64_t(b)); }
 
+HdrLayoutBytes familyDefaultLayout(const HdrLayoutBytes& standard, uint8_t familyKind) {
+    text::HdrLayout l = text::HdrLayout::fromBytes(standard.data());
+    text::setHdrLayoutKind(l, familyKind, false);
+    HdrLayoutBytes out{};
+    l.toBytes(out.data());
+    return out;
+}
+
 bool hdrLayoutDiffersFromProject(const ProjectHeader& project, const HdrLayoutBytes& section,
                                  const HdrLayoutBytes& standard) {
     if (project.customHeader)
@@ -64,7 +64,7 @@ bool hdrLayoutDiffersFromProject(const ProjectHeader& project, const HdrLayoutBy
     const text::HdrFamily projectFamily = text::hdrFamilyOfKind(project.headerOptions & 7);
     if (text::hdrFamilyOfKind(section[1]) != projectFamily)
         return true;
-    return section != familyDefault(standard, projectFamily == text::kHdrFamilyCSC ? 2 : 1);
+    return section != familyDefaultLayout(standard, projectFamily == text::kHdrFamilyCSC ? 2 : 1);
 }
 
 // ---- rebuilding the links ---------------------------------------------------
