@@ -64,8 +64,20 @@ std::string textOf(const std::vector<std::string>& lines) {
     return out;
 }
 
-// Writes bytes as the whole content of an open file.
-int writeWhole(FileHandle& f, std::string_view bytes) {
+// Writes bytes as the whole content of the file. A missing folder is
+// kFileNoFolder when the caller reports it, else kFileOpenFailed (as the
+// text writers always have).
+int writeWhole(const std::string& path, std::string_view bytes, unsigned flags, bool reportNoFolder) {
+    if (path.empty())
+        return kFileBadArgument;
+    if (!(flags & kOpenCreate) && !fileExists(path))
+        return kFileNotFound;
+    FileHandle f;
+    const int rc = f.open(path, writerFlags(flags));
+    if (rc == kFileNotFound || (reportNoFolder && rc == kFileNoFolder))
+        return rc;
+    if (rc != kFileOk)
+        return kFileOpenFailed;
     if (f.file().writeAt(0, bytes.data(), bytes.size()) != kFileOk)
         return kFileWriteError;
     if (f.file().truncate(bytes.size()) != kFileOk)
@@ -74,17 +86,7 @@ int writeWhole(FileHandle& f, std::string_view bytes) {
 }
 
 int writeText(const std::string& path, std::string_view bytes, unsigned flags) {
-    if (path.empty())
-        return kFileBadArgument;
-    if (!(flags & kOpenCreate) && !fileExists(path))
-        return kFileNotFound;
-    FileHandle f;
-    int rc = f.open(path, writerFlags(flags));
-    if (rc == kFileNotFound)
-        return kFileNotFound;
-    if (rc != kFileOk)
-        return kFileOpenFailed;
-    return writeWhole(f, bytes);
+    return writeWhole(path, bytes, flags, false);
 }
 
 bool isPlainFileName(std::string_view name) {
@@ -254,17 +256,7 @@ int readTextLines(const std::string& path, std::vector<std::string>& lines, unsi
 }
 
 int writeFile(const std::string& path, std::string_view data, unsigned flags) {
-    if (path.empty())
-        return kFileBadArgument;
-    if (!(flags & kOpenCreate) && !fileExists(path))
-        return kFileNotFound;
-    FileHandle f;
-    int rc = f.open(path, writerFlags(flags));
-    if (rc == kFileNoFolder || rc == kFileNotFound)
-        return rc;
-    if (rc != kFileOk)
-        return kFileOpenFailed;
-    return writeWhole(f, data);
+    return writeWhole(path, data, flags, true);
 }
 
 int writeTextFile(const std::string& path, const std::vector<std::string>& lines, unsigned flags) {

@@ -440,26 +440,14 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
 
     ProjectSlot& st = slots_[t - 1];
     ProjectHeader& th = *st.header;
+    takeHeaderProperties(th, sh);
     th.kind = sh.kind;
     th.language = sh.language;
     th.title = sh.title;
-    th.headerOptions = sh.headerOptions;
-    th.customHeader = sh.customHeader;
-    th.reserved99 = sh.reserved99;
-    th.layout = sh.layout;
-    th.secondLayout = sh.secondLayout;
     th.reserved420 = sh.reserved420;
-    th.reserved432 = sh.reserved432;
-    th.pFlagsSet = sh.pFlagsSet;
-    th.pFlagsValues = sh.pFlagsValues;
     th.copyCounter = sh.copyCounter;
     th.reserved440 = sh.reserved440;
-    th.margins = sh.margins;
-    th.defaultFormat = sh.defaultFormat;
-    th.locOptions = sh.locOptions;
     th.reserved482 = sh.reserved482;
-    th.reserved484 = sh.reserved484;
-    th.locSuffix = sh.locSuffix;
     th.reserved580 = sh.reserved580;
     th.reserved582 = sh.reserved582;
     th.reserved584 = sh.reserved584;
