@@ -305,6 +305,9 @@ private:
     int newEntry(int slot, const SectionDescriptor& descriptor, uint16_t* codenumOut);
     void takeBackEntry(uint16_t codenum);
     int effectiveSectionFormat(uint16_t codenum, SectionFormat& out) const;
+    // The format entry e's body is read with: the effective one, in the
+    // reader's language when the section is structured.
+    SectionFormat readingFormat(uint16_t codenum, const SectionEntry& e, bool french) const;
     void alignSectionHeader(uint16_t codenum);
     int checkInSection(uint16_t codenum, const std::string_view* replacement, uint16_t* newCodenumOut,
                        bool keepOpen, bool useProjectLayout);

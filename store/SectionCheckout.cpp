@@ -227,6 +227,14 @@ int KRVPIO::effectiveSectionFormat(uint16_t codenum, SectionFormat& out) const {
     return kStoreOk;
 }
 
+SectionFormat KRVPIO::readingFormat(uint16_t codenum, const SectionEntry& e, bool french) const {
+    SectionFormat format;
+    effectiveSectionFormat(codenum, format);
+    if (e.descriptor.type == kTypeStructured)
+        setFrench(format, french);
+    return format;
+}
+
 // Lays the running header of the section's in-memory work data out anew
 // when the project asks for another layout. The layout used waits as the
 // pending layout and becomes the new entry's at check-in; when the header
@@ -264,11 +272,8 @@ int KRVPIO::checkOutSection(uint16_t codenum, std::string& pathOut, bool french,
         return rc;
     };
 
-    SectionFormat format;
-    effectiveSectionFormat(codenum, format);
+    const SectionFormat format = readingFormat(codenum, e, french);
     const bool structured = e.descriptor.type == kTypeStructured;
-    if (structured)
-        setFrench(format, french);
     r.state->workFormat[r.index] = std::make_unique<SectionFormat>(format);
 
     platform::BinaryFile file;
@@ -311,11 +316,8 @@ int KRVPIO::openSection(uint16_t codenum, int language, bool convert, bool align
     SectionEntry e;
     if (const int rc = readableEntry(r, e); rc != 0)
         return rc;
-    SectionFormat format;
-    effectiveSectionFormat(codenum, format);
+    const SectionFormat format = readingFormat(codenum, e, language == 1);
     const bool structured = e.descriptor.type == kTypeStructured;
-    if (structured)
-        setFrench(format, language == 1);
     if (keepFormat)
         r.state->workFormat[r.index] = std::make_unique<SectionFormat>(format);
     const int conversion = convert && structured ? kBodyStructured
@@ -342,11 +344,8 @@ int KRVPIO::checkSectionRecord(uint16_t codenum, bool french) {
     SectionEntry e;
     if (const int rc = readableEntry(r, e); rc != 0)
         return rc;
-    SectionFormat format;
-    effectiveSectionFormat(codenum, format);
+    const SectionFormat format = readingFormat(codenum, e, french);
     const bool structured = e.descriptor.type == kTypeStructured;
-    if (structured)
-        setFrench(format, french);
     std::string text;
     return readSectionBody(r.at.slot, entryRecordOffset(*this, r, e), nullptr, nullptr, &text, nullptr, format,
                            bodyServices.numberFormatMode, structured ? kBodyStructured : kBodyAsStored, nullptr, 0);
