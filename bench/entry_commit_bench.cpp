@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/BenchProject.h"
 #include "platform/TempFiles.h"
 #include "store/KRVPIO.h"
 
@@ -40,28 +41,8 @@ OpenProject& project() {
         p.folder = *orvalin::platform::makeUniqueFolder("entrybench");
         p.path = p.folder + "/project.spp";
         KRVPIO& io = p.io;
-        int s = 0;
-        if (io.createProject(3, &s, false, 1, false, &p.path, true) != 0)
-            std::abort();
-        const std::string text(2000, 'x');
-        for (unsigned i = 0; i < 64 * 64; ++i) {
-            io.appendEventRecord(s);
-            io.appendGroup(s);
-            const unsigned g = io.slot(s).directory->groupCount;
-            SectionGroup* grp = io.group(s, g);
-            const unsigned n = grp->entryCount() + 1u;
-            uint32_t at = 0;
-            io.writeSectionRecord(s, nullptr, text, nullptr, &at);
-            SectionEntry e;
-            e.descriptor.state = 3;
-            e.descriptor.number = makeField(std::to_string(100000 + i), 7);
-            e.descriptor.title = makeField("Section " + std::to_string(i), 80);
-            e.recordOffset = at - io.slot(s).directory->groupOffset[g - 1];
-            grp->setEntry(n, e);
-            grp->setEntryCount(static_cast<uint16_t>(n));
-            auto* st = io.groupState(s, g);
-            st->groupDirty = st->countDirty = st->entryDirty[n - 1] = 1;
-        }
+        const int s = orvalin::bench::createBenchProject(
+            io, p.path, [](unsigned) { return orvalin::bench::BenchSection{std::nullopt, std::string(2000, 'x')}; });
         io.slot(s).temporary = 0;
         if (io.commit(s) != 0)
             std::abort();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchProject.h"
 #include "platform/TempFiles.h"
 #include "store/KRVPIO.h"
 
@@ -36,31 +37,12 @@ void makeProject(Project& out) {
     out.folder = *orvalin::platform::makeUniqueFolder("saveasbench");
     out.path = out.folder + "/source.spp";
     KRVPIO io;
-    int s = 0;
-    if (io.createProject(3, &s, false, 1, false, &out.path, true) != 0)
-        std::abort();
     std::string text(20 * 1024, 'x');
-    for (unsigned i = 0; i < 64 * 64; ++i) {
-        io.appendEventRecord(s);
-        io.appendGroup(s);
-        const unsigned g = io.slot(s).directory->groupCount;
-        SectionGroup* grp = io.group(s, g);
-        const unsigned n = grp->entryCount() + 1u;
-        uint32_t at = 0;
-        const std::string part1 = "source" + std::to_string(i);
+    const int s = orvalin::bench::createBenchProject(io, out.path, [&text](unsigned i) {
         text.replace(0, 16, std::to_string(1000000000000000ull + i));
         text.resize(20 * 1024 - (i % 100));
-        io.writeSectionRecord(s, &part1, text, nullptr, &at);
-        SectionEntry e;
-        e.descriptor.state = 3;
-        e.descriptor.number = makeField(std::to_string(100000 + i), 7);
-        e.descriptor.title = makeField("Section " + std::to_string(i), 80);
-        e.recordOffset = at - io.slot(s).directory->groupOffset[g - 1];
-        grp->setEntry(n, e);
-        grp->setEntryCount(static_cast<uint16_t>(n));
-        auto* st = io.groupState(s, g);
-        st->groupDirty = st->countDirty = st->entryDirty[n - 1] = 1;
-    }
+        return orvalin::bench::BenchSection{"source" + std::to_string(i), text};
+    });
     io.slot(s).temporary = 0;
     if (io.closeProject(s) != 0)
         std::abort();

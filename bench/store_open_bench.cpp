@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchProject.h"
 #include "platform/BinaryFile.h"
 #include "platform/TempFiles.h"
 #include "store/KRVPIO.h"
@@ -30,28 +31,9 @@ void makeProject(Project& out) {
     {
         out.path = *orvalin::platform::makeUniqueFile("bench", ".spp");
         KRVPIO io;
-        int s = 0;
-        if (io.createProject(3, &s, false, 1, false, &out.path, true) != 0)
-            std::abort();
-        for (unsigned i = 0; i < 64 * 64; ++i) {
-            io.appendEventRecord(s);
-            io.appendGroup(s);
-            const unsigned g = io.slot(s).directory->groupCount;
-            SectionGroup* grp = io.group(s, g);
-            const unsigned n = grp->entryCount() + 1u;
-            uint32_t at = 0;
-            const std::string part1 = "source" + std::to_string(i);
-            io.writeSectionRecord(s, &part1, "section text " + std::to_string(i), nullptr, &at);
-            SectionEntry e;
-            e.descriptor.state = 3;
-            e.descriptor.number = makeField(std::to_string(100000 + i), 7);
-            e.descriptor.title = makeField("Section " + std::to_string(i), 80);
-            e.recordOffset = at - io.slot(s).directory->groupOffset[g - 1];
-            grp->setEntry(n, e);
-            grp->setEntryCount(static_cast<uint16_t>(n));
-            auto* st = io.groupState(s, g);
-            st->groupDirty = st->countDirty = st->entryDirty[n - 1] = 1;
-        }
+        const int s = orvalin::bench::createBenchProject(io, out.path, [](unsigned i) {
+            return orvalin::bench::BenchSection{"source" + std::to_string(i), "section text " + std::to_string(i)};
+        });
         for (unsigned g = 1; g <= io.slot(s).directory->groupCount; ++g)
             out.groupOffsets.push_back(io.slot(s).directory->groupOffset[g - 1]);
         if (io.closeProject(s) != 0)

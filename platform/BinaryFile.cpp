@@ -177,6 +177,12 @@ int BinaryFile::truncate(uint64_t length) {
     return ::ftruncate(fd_, static_cast<off_t>(length)) == 0 ? kFileOk : kFileWriteError;
 }
 
+int BinaryFile::discardContents() {
+    if (fd_ < 0)
+        return kFileWriteError;
+    return ::ftruncate(fd_, 0) == 0 ? kFileOk : kFileWriteError;
+}
+
 int BinaryFile::sync() {
     if (fd_ < 0)
         return kFileWriteError;

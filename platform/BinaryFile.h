@@ -53,6 +53,10 @@ public:
     // The file's length, or -1.
     long long size() const;
     int truncate(uint64_t length);
+    // Empties a file just opened, before the program writes to it: 0 or
+    // kFileWriteError. It stands for the emptying of an open for writing,
+    // so the write hook does not see it; truncate is the write that does.
+    int discardContents();
     // Flushes the file's data to the disk: 0 or kFileWriteError.
     int sync();
 

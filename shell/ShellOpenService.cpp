@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
-#include <unistd.h>
+#include "platform/FileSystem.h"
 
 namespace orvalin::shell {
 
@@ -56,7 +56,7 @@ bool ShellOpenService::Open(const QString& path) {
     if (!iface)
         return false;
     QDBusReply<uint> uid = iface->serviceUid(message().service());
-    if (!uid.isValid() || uid.value() != ::getuid())
+    if (!uid.isValid() || uid.value() != platform::currentUserId())
         return false;
     std::string file = path.toStdString();
     if (!acceptableHandOffPath(file))

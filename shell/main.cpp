@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/MessageSink.h"
+#include "platform/QuitSignals.h"
 #include "shell/Application.h"
 #include "shell/ProgramServices.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
-
-#include <csignal>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -25,31 +23,17 @@ public:
 };
 
 // SIGTERM (the session ending) and SIGINT end the event loop the ordinary way,
-// so the window placement and the settings are still saved. The handler only
-// writes a byte; the loop reads it.
-int g_quitPipe[2] = {-1, -1};
-
-void onQuitSignal(int) {
-    char b = 1;
-    [[maybe_unused]] ssize_t n = ::write(g_quitPipe[1], &b, 1);
-}
-
+// so the window placement and the settings are still saved.
 void quitOnSignals(QApplication& qt) {
-    if (::pipe(g_quitPipe) != 0)
+    const int fd = orvalin::platform::quitSignalDescriptor();
+    if (fd < 0)
         return;
-    auto* notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, &qt);
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &qt);
     QObject::connect(notifier, &QSocketNotifier::activated, &qt, [&qt] {
-        char b;
-        [[maybe_unused]] ssize_t n = ::read(g_quitPipe[0], &b, 1);
+        orvalin::platform::takeQuitSignal();
         qt.closeAllWindows();
         qt.quit();
     });
-    struct sigaction sa {};
-    sa.sa_handler = onQuitSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
 }
 
 }  // namespace

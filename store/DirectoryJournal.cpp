@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/DirectoryJournal.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "platform/ByteCodec.h"
 #include "platform/FileResult.h"
+#include "platform/FileSystem.h"
 #include "store/StoreResult.h"
 
 namespace orvalin::store {
@@ -107,7 +106,7 @@ int saveDirectoryJournal(const std::string& journalPath, const DirectoryJournal&
 }
 
 void removeDirectoryJournal(const std::string& journalPath) {
-    if (::unlink(journalPath.c_str()) == 0)
+    if (platform::removeFile(journalPath))
         platform::syncParentFolder(journalPath);
 }
 
@@ -149,7 +148,7 @@ int replayDirectoryJournal(const std::string& journalPath, BinaryFile& project, 
 
 int recoverInterruptedCommit(const std::string& projectPath) {
     const std::string journal = journalPathFor(projectPath);
-    if (::access(journal.c_str(), F_OK) != 0)
+    if (!platform::pathExists(journal))
         return kStoreOk;
     BinaryFile project;
     if (project.open(projectPath, BinaryFile::Mode::ReadWrite) != 0 || !project.tryLockExclusive())

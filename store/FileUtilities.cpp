@@ -3,6 +3,7 @@
 
 #include "platform/Clock.h"
 #include "platform/FileResult.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageSink.h"
 #include "platform/Process.h"
 #include "platform/TempFiles.h"
@@ -13,11 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <functional>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace orvalin::store {
 
@@ -53,11 +51,6 @@ std::string folderPart(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool isFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string textOf(const std::vector<std::string>& lines) {
     size_t total = 0;
     for (const std::string& l : lines)
@@ -71,8 +64,20 @@ std::string textOf(const std::vector<std::string>& lines) {
     return out;
 }
 
-// Writes bytes as the whole content of an open file.
-int writeWhole(FileHandle& f, std::string_view bytes) {
+// Writes bytes as the whole content of the file. A missing folder is
+// kFileNoFolder when the caller reports it, else kFileOpenFailed (as the
+// text writers always have).
+int writeWhole(const std::string& path, std::string_view bytes, unsigned flags, bool reportNoFolder) {
+    if (path.empty())
+        return kFileBadArgument;
+    if (!(flags & kOpenCreate) && !fileExists(path))
+        return kFileNotFound;
+    FileHandle f;
+    const int rc = f.open(path, writerFlags(flags));
+    if (rc == kFileNotFound || (reportNoFolder && rc == kFileNoFolder))
+        return rc;
+    if (rc != kFileOk)
+        return kFileOpenFailed;
     if (f.file().writeAt(0, bytes.data(), bytes.size()) != kFileOk)
         return kFileWriteError;
     if (f.file().truncate(bytes.size()) != kFileOk)
@@ -81,17 +86,7 @@ int writeWhole(FileHandle& f, std::string_view bytes) {
 }
 
 int writeText(const std::string& path, std::string_view bytes, unsigned flags) {
-    if (path.empty())
-        return kFileBadArgument;
-    if (!(flags & kOpenCreate) && !fileExists(path))
-        return kFileNotFound;
-    FileHandle f;
-    int rc = f.open(path, writerFlags(flags));
-    if (rc == kFileNotFound)
-        return kFileNotFound;
-    if (rc != kFileOk)
-        return kFileOpenFailed;
-    return writeWhole(f, bytes);
+    return writeWhole(path, bytes, flags, false);
 }
 
 bool isPlainFileName(std::string_view name) {
@@ -167,7 +162,7 @@ int FileHandle::open(const std::string& path, unsigned flags) {
         }
     }
     // Emptied only now that the lock is held.
-    if (create && !(flags & kOpenNoTruncate) && ::ftruncate(file_.descriptor(), 0) != 0) {
+    if (create && !(flags & kOpenNoTruncate) && file_.discardContents() != kFileOk) {
         file_.close();
         return kFileOpenFailed;
     }
@@ -175,11 +170,10 @@ int FileHandle::open(const std::string& path, unsigned flags) {
 }
 
 bool fileExists(const std::string& path, uint64_t* size) {
-    struct stat st {};
-    const bool ok = !path.empty() && ::stat(path.c_str(), &st) == 0;
+    const std::optional<FileStatus> st = fileStatus(path);
     if (size)
-        *size = ok ? static_cast<uint64_t>(st.st_size) : 0;
-    return ok;
+        *size = st ? st->size : 0;
+    return st.has_value();
 }
 
 bool folderExists(const std::string& path) {
@@ -262,17 +256,7 @@ int readTextLines(const std::string& path, std::vector<std::string>& lines, unsi
 }
 
 int writeFile(const std::string& path, std::string_view data, unsigned flags) {
-    if (path.empty())
-        return kFileBadArgument;
-    if (!(flags & kOpenCreate) && !fileExists(path))
-        return kFileNotFound;
-    FileHandle f;
-    int rc = f.open(path, writerFlags(flags));
-    if (rc == kFileNoFolder || rc == kFileNotFound)
-        return rc;
-    if (rc != kFileOk)
-        return kFileOpenFailed;
-    return writeWhole(f, data);
+    return writeWhole(path, data, flags, true);
 }
 
 int writeTextFile(const std::string& path, const std::vector<std::string>& lines, unsigned flags) {
@@ -312,15 +296,15 @@ bool showLinesInNotepad(const std::vector<std::string>& lines, std::string_view 
     }
     if (writeTextFile(path, lines, kOpenCreate | kOpenReadWrite) != kFileOk) {
         if (name.empty())
-            ::unlink(path.c_str());
+            platform::removeFile(path);
         return false;
     }
     std::function<void()> whenClosed;
     if (waitAndDelete)
-        whenClosed = [path] { ::unlink(path.c_str()); };
+        whenClosed = [path] { platform::removeFile(path); };
     const bool shown = textViewer().show(path, lines, whenClosed);
     if (!shown && waitAndDelete)
-        ::unlink(path.c_str());
+        platform::removeFile(path);
     return shown;
 }
 
@@ -353,13 +337,14 @@ std::string getTempFolder() {
 }
 
 bool copyFile(const std::string& target, const std::string& source) {
-    struct stat src {};
-    if (source.empty() || target.empty() || ::stat(source.c_str(), &src) != 0)
+    if (target.empty())
         return false;
-    struct stat dst {};
-    if (::stat(target.c_str(), &dst) == 0 && dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {
+    const std::optional<FileStatus> src = fileStatus(source);
+    if (!src)
+        return false;
+    if (const std::optional<FileStatus> dst = fileStatus(target); dst && dst->sameFileAs(*src)) {
         // Copying a file onto itself must not empty it first.
-        return setFileTime(target, src.st_mtim.tv_sec);
+        return setFileTime(target, static_cast<std::time_t>(src->modifiedSeconds));
     }
     FileHandle in;
     if (in.open(source, kShareDenyNone) != kFileOk)
@@ -380,26 +365,13 @@ bool copyFile(const std::string& target, const std::string& source) {
         at += static_cast<uint64_t>(got);
     }
     out.close();
-    const struct timespec times[2] = {src.st_mtim, src.st_mtim};
-    return ::utimensat(AT_FDCWD, target.c_str(), times, 0) == 0;
+    return setFileTimes(target, src->modifiedSeconds, src->modifiedNanoseconds);
 }
 
-bool removeFile(const std::string& path) {
-    return !path.empty() && ::unlink(path.c_str()) == 0;
-}
+bool removeFile(const std::string& path) { return platform::removeFile(path); }
 
 bool renameFile(const std::string& oldPath, const std::string& newPath) {
-    if (oldPath.empty() || newPath.empty())
-        return false;
-    if (::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the no-replace rename: check, then rename.
-    struct stat st {};
-    if (::lstat(newPath.c_str(), &st) == 0)
-        return false;
-    return ::rename(oldPath.c_str(), newPath.c_str()) == 0;
+    return renameNoReplace(oldPath, newPath);
 }
 
 bool createFolderPath(const std::string& path) {
@@ -414,18 +386,14 @@ bool createFolderPath(const std::string& path) {
         if (folder[i - 1] == '/')
             continue;  // repeated "/"
         const std::string part = folder.substr(0, i);
-        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+        if (!makeFolder(part))
             return false;
     }
     return isFolder(folder);
 }
 
 bool setFileTime(const std::string& path, std::time_t time) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0)
-        return false;
-    const struct timespec times[2] = {{time, 0}, {time, 0}};
-    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+    return fileStatus(path) && setFileTimes(path, time);
 }
 
 bool spawnProgram(const std::string& program, const std::vector<std::string>& arguments,

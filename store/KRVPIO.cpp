@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/KRVPIO.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/FileSystem.h"
 #include "platform/TempFiles.h"
 #include "store/SectionFormats.h"
 
@@ -40,6 +39,26 @@ uint16_t makeCodenum(int slot, unsigned group, unsigned entry) {
                                  ((entry - 1) & 63));
 }
 
+EntryAt entryAt(const KRVPIO& io, uint16_t codenum) {
+    EntryAt r;
+    if (codenum & kNoSection)
+        return r;
+    r.at = decodeCodenum(codenum);
+    if (!io.isValidSlot(r.at.slot))
+        return r;
+    SectionGroup* g = io.group(r.at.slot, r.at.group);
+    if (!g || r.at.entry > g->entryCount())
+        return r;
+    r.group = g;
+    r.state = io.groupState(r.at.slot, r.at.group);
+    r.index = r.at.entry - 1;
+    return r;
+}
+
+uint32_t entryRecordOffset(const KRVPIO& io, const EntryAt& r, const SectionEntry& e) {
+    return io.slot(r.at.slot).directory->groupOffset[r.at.group - 1] + e.recordOffset;
+}
+
 // ---- SectionGroupState ---------------------------------------------------
 
 SectionGroupState::SectionGroupState() {
@@ -52,7 +71,7 @@ SectionGroupState::SectionGroupState() {
 SectionGroupState::~SectionGroupState() {
     for (size_t e = 0; e < workData.size(); ++e)
         if (workData[e] && workLength[e] == 0 && !workData[e]->empty())
-            ::unlink(workData[e]->c_str());
+            platform::removeFile(*workData[e]);
 }
 
 bool SectionGroupState::anyEntryDirty() const {

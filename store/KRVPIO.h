@@ -312,6 +312,9 @@ private:
                  GroupDirtBefore* before = nullptr);
     void takeBackEntry(uint16_t codenum, const GroupDirtBefore* before = nullptr);
     int effectiveSectionFormat(uint16_t codenum, SectionFormat& out) const;
+    // The format entry e's body is read with: the effective one, in the
+    // reader's language when the section is structured.
+    SectionFormat readingFormat(uint16_t codenum, const SectionEntry& e, bool french) const;
     void alignSectionHeader(uint16_t codenum);
     int checkInSection(uint16_t codenum, const std::string_view* replacement, uint16_t* newCodenumOut,
                        bool keepOpen, bool useProjectLayout);
@@ -503,5 +506,19 @@ private:
 
 // Sets the layout's row count from its item heights; 1 when it changed.
 int syncHdrLayoutRows(HdrLayoutBytes& layout);
+
+// One entry of an open project found by its codenum: empty (false) for a
+// codenum with bit 15 (no section), a slot not in use, or a group or entry
+// the directory does not hold.
+struct EntryAt {
+    SectionGroup* group = nullptr;
+    SectionGroupState* state = nullptr;
+    SectionAddress at;
+    unsigned index = 0;  // at.entry - 1
+    explicit operator bool() const { return group != nullptr; }
+};
+EntryAt entryAt(const KRVPIO& io, uint16_t codenum);
+// The file offset of the section record of entry e, found at r.
+uint32_t entryRecordOffset(const KRVPIO& io, const EntryAt& r, const SectionEntry& e);
 
 }  // namespace orvalin::store

@@ -9,14 +9,11 @@
 // replaces: it writes a new file beside it and renames it over the target
 // once it is complete and synced.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/FileSystem.h"
 #include "platform/MessageSink.h"
 #include "platform/TempFiles.h"
 #include "store/KRVPIO.h"
@@ -88,17 +85,15 @@ std::string saveAsTarget(const std::string& given, const std::string& sourcePath
 // True when target is the source's file: the same device and inode, however
 // the path is spelled (links, "..", a second hard link).
 bool isSourceFile(const ProjectSlot& source, const std::string& target) {
-    struct stat t {};
-    if (::stat(target.c_str(), &t) != 0)
+    const std::optional<platform::FileStatus> t = platform::fileStatus(target);
+    if (!t)
         return false;
-    struct stat s {};
-    if (source.file && source.file->isOpen()) {
-        if (::fstat(source.file->descriptor(), &s) != 0)
-            return false;
-    } else if (!source.path || ::stat(source.path->c_str(), &s) != 0) {
-        return false;
-    }
-    return s.st_dev == t.st_dev && s.st_ino == t.st_ino;
+    std::optional<platform::FileStatus> s;
+    if (source.file && source.file->isOpen())
+        s = platform::fileStatus(*source.file);
+    else if (source.path)
+        s = platform::fileStatus(*source.path);
+    return s && s->sameFileAs(*t);
 }
 
 // Save-as labels the program-wide transaction and keeps it disabled while it
@@ -284,7 +279,7 @@ int KRVPIO::discardProject(int s) {
         // records on disk that only the journal makes whole: finish it, and
         // keep the bodies it refers to.
         const std::string journalPath = journalPathFor(sl.file->path());
-        if (::access(journalPath.c_str(), F_OK) == 0) {
+        if (platform::pathExists(journalPath)) {
             JournalReplay what = JournalReplay::None;
             uint64_t length = 0;
             if (replayDirectoryJournal(journalPath, *sl.file, &what, &length) != 0)
@@ -303,7 +298,7 @@ int KRVPIO::discardProject(int s) {
     const std::string path = sl.path.value_or("");
     freeSlot(s);
     if (removeFile)
-        ::unlink(path.c_str());
+        platform::removeFile(path);
     return kStoreOk;
 }
 
@@ -426,8 +421,8 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
     // Another program writing the target keeps it: its lock is held until
     // the new file has replaced it, so nobody starts writing it meanwhile.
     BinaryFile held;
-    struct stat existing {};
-    const bool targetExists = ::stat(target.c_str(), &existing) == 0;
+    const std::optional<platform::FileStatus> existing = platform::fileStatus(target);
+    const bool targetExists = existing.has_value();
     if (!archive && targetExists &&
         (held.open(target, BinaryFile::Mode::Read) != 0 || !held.tryLockExclusive()))
         return kOpenFailed;
@@ -445,26 +440,14 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
 
     ProjectSlot& st = slots_[t - 1];
     ProjectHeader& th = *st.header;
+    takeHeaderProperties(th, sh);
     th.kind = sh.kind;
     th.language = sh.language;
     th.title = sh.title;
-    th.headerOptions = sh.headerOptions;
-    th.customHeader = sh.customHeader;
-    th.reserved99 = sh.reserved99;
-    th.layout = sh.layout;
-    th.secondLayout = sh.secondLayout;
     th.reserved420 = sh.reserved420;
-    th.reserved432 = sh.reserved432;
-    th.pFlagsSet = sh.pFlagsSet;
-    th.pFlagsValues = sh.pFlagsValues;
     th.copyCounter = sh.copyCounter;
     th.reserved440 = sh.reserved440;
-    th.margins = sh.margins;
-    th.defaultFormat = sh.defaultFormat;
-    th.locOptions = sh.locOptions;
     th.reserved482 = sh.reserved482;
-    th.reserved484 = sh.reserved484;
-    th.locSuffix = sh.locSuffix;
     th.reserved580 = sh.reserved580;
     th.reserved582 = sh.reserved582;
     th.reserved584 = sh.reserved584;
@@ -581,31 +564,22 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
             return fail(kOpenFailed);
         temp = *made;
         if (out.open(temp, BinaryFile::Mode::ReadWrite) != 0 || !out.tryLockExclusive()) {
-            ::unlink(temp.c_str());
+            platform::removeFile(temp);
             return fail(kOpenFailed);
         }
         // The new file gets the permissions the replaced one had, or those
         // of a new file.
-        mode_t mode = 0;
-        if (targetExists) {
-            mode = existing.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::fchmod(out.descriptor(), mode);
+        platform::setFileMode(out, targetExists ? existing->permissions : platform::newFileMode());
     }
     int rc = writeCompactCopy(so, st, kept, archive ? nullptr : &out, archive);
     if (rc == 0 && !archive) {
-        if (out.sync() != 0 || ::rename(temp.c_str(), target.c_str()) != 0 ||
-            platform::syncParentFolder(target) != 0)
+        if (out.sync() != 0 || platform::renameReplacing(temp, target) != 0)
             rc = kWriteFailed;
     }
     if (rc != 0) {
         if (!archive && !temp.empty()) {
             out.close();
-            ::unlink(temp.c_str());
+            platform::removeFile(temp);
         }
         return fail(rc);
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/SYSIO.h"
 
+#include "platform/FileSystem.h"
 #include "platform/MessageSink.h"
 #include "store/OdbcDefaults.h"
 
@@ -8,9 +9,6 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
-
-#include <pwd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -293,15 +291,7 @@ int sectionNumberFormatMode(const SystemSettings& s) {
 }
 
 std::string getUserAndComputerName() {
-    std::string user;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name)
-        user = pw->pw_name;
-    else if (const char* env = std::getenv("USER"))
-        user = env;
-    char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) != 0)
-        host[0] = '\0';
-    std::string out = user + " on " + host;
+    std::string out = platform::userName() + " on " + platform::hostName();
     if (out.size() > kUserAndComputerNameMax)
         out.resize(kUserAndComputerNameMax);
     return out;

@@ -2,11 +2,11 @@
 #include "store/SectionBodies.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 
+#include "platform/FileSystem.h"
 #include "platform/StoredPath.h"
 #include "sectiontext/HDRUtils.h"
 #include "store/FileUtilities.h"
@@ -25,32 +25,6 @@ constexpr int kTypeExternal = 5;
 UnavailableStructuredConverter kNoConverter;
 UnavailableRtfExporter kNoRtf;
 UnavailableHeaderServices kNoHeaders;
-
-// The entry a codenum names in an open project, or null.
-struct EntryRef {
-    SectionGroup* group = nullptr;
-    SectionGroupState* state = nullptr;
-    SectionAddress at;
-};
-
-EntryRef findEntry(const KRVPIO& io, uint16_t codenum) {
-    EntryRef r;
-    if (codenum & kNoSection)
-        return r;
-    r.at = decodeCodenum(codenum);
-    if (!io.isValidSlot(r.at.slot))
-        return r;
-    SectionGroup* g = io.group(r.at.slot, r.at.group);
-    if (!g || r.at.entry > g->entryCount())
-        return r;
-    r.group = g;
-    r.state = io.groupState(r.at.slot, r.at.group);
-    return r;
-}
-
-uint32_t recordFileOffset(const KRVPIO& io, const EntryRef& r, const SectionEntry& e) {
-    return io.slot(r.at.slot).directory->groupOffset[r.at.group - 1] + e.recordOffset;
-}
 
 // The stored file name without its extension, and the extension with its point.
 std::pair<std::string, std::string> splitName(std::string_view stored) {
@@ -214,7 +188,7 @@ int KRVPIO::storeSectionBodyFromFile(uint16_t codenum, const std::string* source
 
 int KRVPIO::storeSectionBody(uint16_t codenum, const std::string* sourcePath, std::string_view text,
                              const std::string* part1, bool normalise, const SectionFormat* formatOverride) {
-    const EntryRef r = findEntry(*this, codenum);
+    const EntryAt r = entryAt(*this, codenum);
     if (!r.group)
         return kBadSlot;
     ProjectSlot& sl = slot(r.at.slot);
@@ -238,12 +212,8 @@ int KRVPIO::storeSectionBody(uint16_t codenum, const std::string* sourcePath, st
     SectionEntry entry = r.group->entry(r.at.entry);
     mergeLineIntoEntryFormat(entry.format, formatOverride, scratch);
     if (sourcePath) {
-        std::error_code ec;
-        const auto written = std::filesystem::last_write_time(*sourcePath, ec);
-        if (!ec) {
-            const std::time_t t = std::chrono::system_clock::to_time_t(
-                std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-                    std::chrono::file_clock::to_sys(written)));
+        if (const auto written = platform::fileStatus(*sourcePath)) {
+            const std::time_t t = static_cast<std::time_t>(written->modifiedSeconds);
             std::tm tm{};
             if (localtime_r(&t, &tm)) {
                 entry.descriptor.date = formatStampDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
@@ -304,7 +274,7 @@ int KRVPIO::readSectionBody(int s, uint32_t fileOffset, SectionRecordHeader* hea
 int KRVPIO::exportSection(uint16_t codenum, std::string& name, const std::string& folder,
                           const WordExportOptions* options, bool prefix, int filterKind, bool uniqueNames,
                           std::vector<std::string>* usedNames) {
-    const EntryRef r = findEntry(*this, codenum);
+    const EntryAt r = entryAt(*this, codenum);
     if (!r.group)
         return kBadSlot;
     const ProjectSlot& sl = slot(r.at.slot);
@@ -315,7 +285,7 @@ int KRVPIO::exportSection(uint16_t codenum, std::string& name, const std::string
     const bool rtf = !external && options && options->exportType == 2;
     const bool french = structured ? (options ? options->language == 1 : sl.header->language == 1)
                                    : (entry.format.flags & kFormatFrench) != 0;
-    if (r.state->workData[r.at.entry - 1])
+    if (r.state->workData[r.index])
         return kCheckedOut;
     if (entry.recordOffset == 0)
         return kNoStoredBody;
@@ -324,7 +294,7 @@ int KRVPIO::exportSection(uint16_t codenum, std::string& name, const std::string
     std::string fileName;
     if (external) {
         std::string source;
-        if (const int rc = readSectionRecord(r.at.slot, recordFileOffset(*this, r, entry), nullptr, &source,
+        if (const int rc = readSectionRecord(r.at.slot, entryRecordOffset(*this, r, entry), nullptr, &source,
                                              nullptr, nullptr);
             rc != 0)
             return rc;
@@ -368,7 +338,7 @@ int KRVPIO::exportSection(uint16_t codenum, std::string& name, const std::string
         format.flags = static_cast<uint8_t>(french ? format.flags | kFormatFrench : format.flags & ~kFormatFrench);
     std::string text;
     size_t lead = 0;
-    int rc = readSectionBody(r.at.slot, recordFileOffset(*this, r, entry), nullptr, nullptr, &text, nullptr,
+    int rc = readSectionBody(r.at.slot, entryRecordOffset(*this, r, entry), nullptr, nullptr, &text, nullptr,
                              format, 1, external ? kBodyWithoutFormatLine : kBodyAsStored, &lead, 0);
     if (rc != 0)
         return rc;
@@ -408,7 +378,7 @@ int KRVPIO::exportSection(uint16_t codenum, std::string& name, const std::string
 
 int KRVPIO::deleteExportedSectionFile(uint16_t codenum, std::string& name, const std::string& folder,
                                       bool french, int exportType, bool prefix) {
-    const EntryRef r = findEntry(*this, codenum);
+    const EntryAt r = entryAt(*this, codenum);
     if (!r.group)
         return kBadSlot;
     const SectionEntry entry = r.group->entry(r.at.entry);
@@ -419,11 +389,11 @@ int KRVPIO::deleteExportedSectionFile(uint16_t codenum, std::string& name, const
     std::string stored;
     if (keepSourceName) {
         std::string source;
-        if (const int rc = readSectionRecord(r.at.slot, recordFileOffset(*this, r, entry), nullptr, &source,
+        if (const int rc = readSectionRecord(r.at.slot, entryRecordOffset(*this, r, entry), nullptr, &source,
                                              nullptr, nullptr);
             rc != 0) {
-            r.state->workData[r.at.entry - 1].reset();
-            r.state->workLength[r.at.entry - 1] = 0;
+            r.state->workData[r.index].reset();
+            r.state->workLength[r.index] = 0;
             return rc;
         }
         const auto [sourceBase, sourceExt] = splitName(source);

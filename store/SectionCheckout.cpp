@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/SectionCheckout.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "platform/BinaryFile.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "platform/TempFiles.h"
 #include "sectiontext/HdrLayout.h"
 #include "store/FileUtilities.h"
@@ -26,32 +25,15 @@ constexpr uint8_t kAuxOwnHeader = 0x84;  // auxiliary flags: bits 7 and 2, the s
 
 NoSectionHeaderAccess kNoHeaderAccess;
 
-struct EntryAt {
-    SectionGroup* group = nullptr;
-    SectionGroupState* state = nullptr;
-    SectionAddress at;
-    unsigned index = 0;
-    explicit operator bool() const { return group != nullptr; }
-};
-
-EntryAt entryAt(const KRVPIO& io, uint16_t codenum) {
-    EntryAt r;
-    if (codenum & kNoSection)
-        return r;
-    r.at = decodeCodenum(codenum);
-    if (!io.isValidSlot(r.at.slot))
-        return r;
-    SectionGroup* g = io.group(r.at.slot, r.at.group);
-    if (!g || r.at.entry > g->entryCount())
-        return r;
-    r.group = g;
-    r.state = io.groupState(r.at.slot, r.at.group);
-    r.index = r.at.entry - 1;
-    return r;
-}
-
-uint32_t bodyOffset(const KRVPIO& io, const EntryAt& r, const SectionEntry& e) {
-    return io.slot(r.at.slot).directory->groupOffset[r.at.group - 1] + e.recordOffset;
+// The entry of a section whose body can be read from the store: 0 with out,
+// or kBadSlot, kCheckedOut (its work data is out) or kNoStoredBody.
+int readableEntry(const EntryAt& r, SectionEntry& out) {
+    if (!r)
+        return kBadSlot;
+    if (r.state->workData[r.index])
+        return kCheckedOut;
+    out = r.group->entry(r.at.entry);
+    return out.recordOffset == 0 ? kNoStoredBody : kStoreOk;
 }
 
 bool isWorkFile(const EntryAt& r) {
@@ -72,15 +54,6 @@ std::string nowTime() {
     return formatStampTime(t.hour, t.minute, t.second);
 }
 
-// The default layout of a family, made from the store's standard one.
-HdrLayoutBytes familyDefault(const HdrLayoutBytes& standard, uint8_t familyKind) {
-    text::HdrLayout l = text::HdrLayout::fromBytes(standard.data());
-    text::setHdrLayoutKind(l, familyKind, false);
-    HdrLayoutBytes out{};
-    l.toBytes(out.data());
-    return out;
-}
-
 // Deletes a lent-out work file once nobody holds it: 0, or kWorkFileInUse
 // while an exclusive lock stays on it for the retry time or it cannot be
 // removed. A file that is gone already is nothing to remove.
@@ -91,7 +64,7 @@ int removeWorkFile(const std::string& path) {
         return kStoreOk;
     if (rc != 0)
         return kWorkFileInUse;
-    const bool removed = ::unlink(path.c_str()) == 0;
+    const bool removed = platform::removeFile(path);
     h.close();
     return removed ? kStoreOk : kWorkFileInUse;
 }
@@ -137,7 +110,7 @@ bool sectionHeaderNeedsAlignment(const ProjectHeader& project, const HdrLayoutBy
     const text::HdrFamily sectionFamily = text::hdrFamilyOfKind(section[1]);
     if (projectFamily != sectionFamily)
         return true;
-    return section != familyDefault(standard, sectionFamily == text::kHdrFamilyCSC ? 2 : 1);
+    return section != familyDefaultLayout(standard, sectionFamily == text::kHdrFamilyCSC ? 2 : 1);
 }
 
 // ---- adding entries ------------------------------------------------------
@@ -266,6 +239,14 @@ int KRVPIO::effectiveSectionFormat(uint16_t codenum, SectionFormat& out) const {
     return kStoreOk;
 }
 
+SectionFormat KRVPIO::readingFormat(uint16_t codenum, const SectionEntry& e, bool french) const {
+    SectionFormat format;
+    effectiveSectionFormat(codenum, format);
+    if (e.descriptor.type == kTypeStructured)
+        setFrench(format, french);
+    return format;
+}
+
 // Lays the running header of the section's in-memory work data out anew
 // when the project asks for another layout. The layout used waits as the
 // pending layout and becomes the new entry's at check-in; when the header
@@ -287,13 +268,9 @@ void KRVPIO::alignSectionHeader(uint16_t codenum) {
 int KRVPIO::checkOutSection(uint16_t codenum, std::string& pathOut, bool french, int numberFormatMode) {
     pathOut.clear();
     const EntryAt r = entryAt(*this, codenum);
-    if (!r)
-        return kBadSlot;
-    if (r.state->workData[r.index])
-        return kCheckedOut;
-    const SectionEntry e = r.group->entry(r.at.entry);
-    if (e.recordOffset == 0)
-        return kNoStoredBody;
+    SectionEntry e;
+    if (const int rc = readableEntry(r, e); rc != 0)
+        return rc;
 
     // A new file of our own: the number only makes the name readable.
     const std::optional<std::string> path =
@@ -301,17 +278,14 @@ int KRVPIO::checkOutSection(uint16_t codenum, std::string& pathOut, bool french,
     if (!path)
         return kNoTempName;
     auto fail = [&](int rc) {
-        ::unlink(path->c_str());
+        platform::removeFile(*path);
         r.state->workData[r.index].reset();
         r.state->workLength[r.index] = 0;
         return rc;
     };
 
-    SectionFormat format;
-    effectiveSectionFormat(codenum, format);
+    const SectionFormat format = readingFormat(codenum, e, french);
     const bool structured = e.descriptor.type == kTypeStructured;
-    if (structured)
-        setFrench(format, french);
     r.state->workFormat[r.index] = std::make_unique<SectionFormat>(format);
 
     platform::BinaryFile file;
@@ -324,7 +298,7 @@ int KRVPIO::checkOutSection(uint16_t codenum, std::string& pathOut, bool french,
         readFormat.auxFlags |= kAuxNoFormatMarks;
     }
     std::string text;
-    int rc = readSectionBody(r.at.slot, bodyOffset(*this, r, e), nullptr, nullptr, &text, nullptr, readFormat,
+    int rc = readSectionBody(r.at.slot, entryRecordOffset(*this, r, e), nullptr, nullptr, &text, nullptr, readFormat,
                              numberFormatMode, structured ? kBodyStructured : kBodyAsStored, nullptr, 0);
     if (rc != 0)
         return fail(rc);
@@ -351,18 +325,11 @@ int KRVPIO::openSection(uint16_t codenum, int language, bool convert, bool align
     if (formatLineLengthOut)
         *formatLineLengthOut = 0;
     const EntryAt r = entryAt(*this, codenum);
-    if (!r)
-        return kBadSlot;
-    if (r.state->workData[r.index])
-        return kCheckedOut;
-    const SectionEntry e = r.group->entry(r.at.entry);
-    if (e.recordOffset == 0)
-        return kNoStoredBody;
-    SectionFormat format;
-    effectiveSectionFormat(codenum, format);
+    SectionEntry e;
+    if (const int rc = readableEntry(r, e); rc != 0)
+        return rc;
+    const SectionFormat format = readingFormat(codenum, e, language == 1);
     const bool structured = e.descriptor.type == kTypeStructured;
-    if (structured)
-        setFrench(format, language == 1);
     if (keepFormat)
         r.state->workFormat[r.index] = std::make_unique<SectionFormat>(format);
     const int conversion = convert && structured ? kBodyStructured
@@ -370,7 +337,7 @@ int KRVPIO::openSection(uint16_t codenum, int language, bool convert, bool align
                                                  : kBodyAsStored;
     std::string part1, text;
     size_t length = 0;
-    const int rc = readSectionBody(r.at.slot, bodyOffset(*this, r, e), nullptr, &part1, &text, &length, format,
+    const int rc = readSectionBody(r.at.slot, entryRecordOffset(*this, r, e), nullptr, &part1, &text, &length, format,
                                    numberFormatMode, conversion, formatLineLengthOut, 0);
     if (rc != 0) {
         clearWorkData(codenum, false);
@@ -386,34 +353,23 @@ int KRVPIO::openSection(uint16_t codenum, int language, bool convert, bool align
 
 int KRVPIO::checkSectionRecord(uint16_t codenum, bool french) {
     const EntryAt r = entryAt(*this, codenum);
-    if (!r)
-        return kBadSlot;
-    if (r.state->workData[r.index])
-        return kCheckedOut;
-    const SectionEntry e = r.group->entry(r.at.entry);
-    if (e.recordOffset == 0)
-        return kNoStoredBody;
-    SectionFormat format;
-    effectiveSectionFormat(codenum, format);
+    SectionEntry e;
+    if (const int rc = readableEntry(r, e); rc != 0)
+        return rc;
+    const SectionFormat format = readingFormat(codenum, e, french);
     const bool structured = e.descriptor.type == kTypeStructured;
-    if (structured)
-        setFrench(format, french);
     std::string text;
-    return readSectionBody(r.at.slot, bodyOffset(*this, r, e), nullptr, nullptr, &text, nullptr, format,
+    return readSectionBody(r.at.slot, entryRecordOffset(*this, r, e), nullptr, nullptr, &text, nullptr, format,
                            bodyServices.numberFormatMode, structured ? kBodyStructured : kBodyAsStored, nullptr, 0);
 }
 
 int KRVPIO::readLinkedProjectPath(uint16_t codenum, std::string& pathOut) {
     pathOut.clear();
     const EntryAt r = entryAt(*this, codenum);
-    if (!r)
-        return kBadSlot;
-    if (r.state->workData[r.index])
-        return kCheckedOut;
-    const SectionEntry e = r.group->entry(r.at.entry);
-    if (e.recordOffset == 0)
-        return kNoStoredBody;
-    return readSectionRecord(r.at.slot, bodyOffset(*this, r, e), nullptr, &pathOut, nullptr, nullptr);
+    SectionEntry e;
+    if (const int rc = readableEntry(r, e); rc != 0)
+        return rc;
+    return readSectionRecord(r.at.slot, entryRecordOffset(*this, r, e), nullptr, &pathOut, nullptr, nullptr);
 }
 
 int KRVPIO::readSectionText(uint16_t codenum, std::span<char> buffer, size_t* lengthOut) {
@@ -453,7 +409,7 @@ int KRVPIO::checkInSection(uint16_t codenum, const std::string_view* replacement
     const std::string workPath = fromFile ? *r.state->workData[r.index] : std::string();
 
     std::string part1;
-    if (int rc = readSectionRecord(r.at.slot, bodyOffset(*this, r, old), nullptr, &part1, nullptr, nullptr);
+    if (int rc = readSectionRecord(r.at.slot, entryRecordOffset(*this, r, old), nullptr, &part1, nullptr, nullptr);
         rc != 0)
         return rc;
 
@@ -554,7 +510,7 @@ int KRVPIO::discardSection(uint16_t codenum) {
         FileHandle h;
         const int rc = openWithRetry(h, path, kOpenRead | kOpenBinary | kShareDenyWrite);
         if (rc == 0)
-            ::unlink(path.c_str());
+            platform::removeFile(path);
         else if (rc != platform::kFileNotFound)
             result = kWorkFileInUse;
     }
@@ -621,7 +577,7 @@ int KRVPIO::spawnSection(uint16_t master, uint16_t* newCodenumOut, int numberFor
     if (structured)
         setFrench(format, french);
     std::string part1, text;
-    if (int rc = readSectionBody(r.at.slot, bodyOffset(*this, r, m), nullptr, &part1, &text, nullptr, format,
+    if (int rc = readSectionBody(r.at.slot, entryRecordOffset(*this, r, m), nullptr, &part1, &text, nullptr, format,
                                  numberFormatMode, structured ? kBodyStructured : kBodyAsStored, nullptr,
                                  filterFlags);
         rc != 0)

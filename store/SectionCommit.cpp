@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/ByteCodec.h"
 #include "platform/MessageSink.h"
@@ -91,6 +92,17 @@ public:
             return rc;
         for (uint32_t* flag : clears_)
             *flag = 0;
+        return kStoreOk;
+    }
+
+    // writeThrough, after which the committed length moves past everything
+    // appended so far and the status line says the entries are written.
+    template <typename Write>
+    int commit(int s, Write&& write) {
+        if (const int rc = writeThrough(s, std::forward<Write>(write)); rc != 0)
+            return rc;
+        io_.setCommittedLength(s);
+        platform::messageSink().statusString(kStatusEntriesWritten);
         return kStoreOk;
     }
 
@@ -213,12 +225,7 @@ int KRVPIO::commitSection(uint16_t codenum, uint16_t second) {
         writes.entry(codenum);
     writes.count(codenum);
     writes.link(codenum);
-    if (const int rc = writes.writeThrough(s, [&](const DirectoryJournal& j) { return writeDirectoryRecords(s, j); });
-        rc != 0)
-        return rc;
-    setCommittedLength(s);
-    platform::messageSink().statusString(kStatusEntriesWritten);
-    return kStoreOk;
+    return writes.commit(s, [&](const DirectoryJournal& j) { return writeDirectoryRecords(s, j); });
 }
 
 int KRVPIO::commitSections(const CodenumList& list, bool writeGroups) {
@@ -266,12 +273,7 @@ int KRVPIO::commitSections(const CodenumList& list, bool writeGroups) {
         writes.count(previous);
         writes.link(previous);
     }
-    if (const int rc = writes.writeThrough(s, [&](const DirectoryJournal& j) { return writeDirectoryRecords(s, j); });
-        rc != 0)
-        return rc;
-    setCommittedLength(s);
-    platform::messageSink().statusString(kStatusEntriesWritten);
-    return kStoreOk;
+    return writes.commit(s, [&](const DirectoryJournal& j) { return writeDirectoryRecords(s, j); });
 }
 
 void KRVPIO::setCommittedLength(int s) {

@@ -40,14 +40,6 @@ Node nodeOf(const KRVPIO& io, int s, uint16_t code) {
     return {grp, io.groupState(s, g), e - 1};
 }
 
-HdrLayoutBytes familyDefault(const HdrLayoutBytes& standard, uint8_t familyKind) {
-    text::HdrLayout l = text::HdrLayout::fromBytes(standard.data());
-    text::setHdrLayoutKind(l, familyKind, false);
-    HdrLayoutBytes out{};
-    l.toBytes(out.data());
-    return out;
-}
-
 }  // namespace
 
 void freeSectionCodeList(CodenumList& list) {
@@ -57,6 +49,30 @@ void freeSectionCodeList(CodenumList& list) {
 
 int compareSectionCodes(uint32_t a, uint32_t b) { return int(int64_t(a) - int64_t(b)); }
 
+HdrLayoutBytes familyDefaultLayout(const HdrLayoutBytes& standard, uint8_t familyKind) {
+    text::HdrLayout l = text::HdrLayout::fromBytes(standard.data());
+    text::setHdrLayoutKind(l, familyKind, false);
+    HdrLayoutBytes out{};
+    l.toBytes(out.data());
+    return out;
+}
+
+void takeHeaderProperties(ProjectHeader& to, const ProjectHeader& from) {
+    to.headerOptions = from.headerOptions;
+    to.customHeader = from.customHeader;
+    to.reserved99 = from.reserved99;
+    to.layout = from.layout;
+    to.secondLayout = from.secondLayout;
+    to.reserved432 = from.reserved432;
+    to.pFlagsSet = from.pFlagsSet;
+    to.pFlagsValues = from.pFlagsValues;
+    to.margins = from.margins;
+    to.defaultFormat = from.defaultFormat;
+    to.locOptions = from.locOptions;
+    to.reserved484 = from.reserved484;
+    to.locSuffix = from.locSuffix;
+}
+
 bool hdrLayoutDiffersFromProject(const ProjectHeader& project, const HdrLayoutBytes& section,
                                  const HdrLayoutBytes& standard) {
     if (project.customHeader)
@@ -64,7 +80,7 @@ bool hdrLayoutDiffersFromProject(const ProjectHeader& project, const HdrLayoutBy
     const text::HdrFamily projectFamily = text::hdrFamilyOfKind(project.headerOptions & 7);
     if (text::hdrFamilyOfKind(section[1]) != projectFamily)
         return true;
-    return section != familyDefault(standard, projectFamily == text::kHdrFamilyCSC ? 2 : 1);
+    return section != familyDefaultLayout(standard, projectFamily == text::kHdrFamilyCSC ? 2 : 1);
 }
 
 // ---- rebuilding the links ---------------------------------------------------
@@ -219,22 +235,9 @@ int KRVPIO::copySelectedSectionsToProject(int target, int source, int* copiedOut
 
     if (flags & 4) {
         ProjectHeader& th = *tsl.header;
-        const ProjectHeader& sh = *ssl.header;
-        th.headerOptions = sh.headerOptions;
-        th.customHeader = sh.customHeader;
-        th.reserved99 = sh.reserved99;
-        th.layout = sh.layout;
+        takeHeaderProperties(th, *ssl.header);
         std::memset(th.layout.data() + 152, 0, 8);
         syncHdrLayoutRows(th.layout);
-        th.secondLayout = sh.secondLayout;
-        th.reserved432 = sh.reserved432;
-        th.pFlagsSet = sh.pFlagsSet;
-        th.pFlagsValues = sh.pFlagsValues;
-        th.margins = sh.margins;
-        th.defaultFormat = sh.defaultFormat;
-        th.locOptions = sh.locOptions;
-        th.reserved484 = sh.reserved484;
-        th.locSuffix = sh.locSuffix;
         tsl.headerDirty = 1;
     }
 

@@ -33,6 +33,15 @@ void freeSectionCodeList(CodenumList& list);
 // The difference of two list items (ascending order of codenums).
 int compareSectionCodes(uint32_t a, uint32_t b);
 
+// Gives a project another's header properties: running-header options and
+// layouts (the layout as stored, rows not yet synced), page flags, margins,
+// default format and localisation. Kind, language, title and counters stay.
+void takeHeaderProperties(ProjectHeader& to, const ProjectHeader& from);
+
+// The default running-header layout of a family (kind 1 or 2), made from
+// the store's standard layout.
+HdrLayoutBytes familyDefaultLayout(const HdrLayoutBytes& standard, uint8_t familyKind);
+
 // Whether a section's running-header layout differs from what the project
 // asks for: its custom layout byte for byte when it has one; otherwise the
 // default layout of the project's family (made from `standard`); a layout of

@@ -74,3 +74,20 @@ TEST(BinaryFile, WriteHookFailsChosenWrite) {
     ASSERT_EQ(f.readAt(0, buf, 2), kFileOk);
     EXPECT_EQ(std::string(buf, 2), "ac");
 }
+
+TEST(BinaryFile, DiscardContentsIsNotAWriteTheHookSees) {
+    TestFolder dir;
+    const std::string path = dir.write("a.bin", "old contents");
+    BinaryFile f;
+    ASSERT_EQ(f.open(path, BinaryFile::Mode::Create), kFileOk);
+    int seen = 0;
+    BinaryFile::setWriteHook([&](const std::string&, uint64_t, size_t) { return ++seen, false; });
+    EXPECT_EQ(f.discardContents(), kFileOk);
+    EXPECT_EQ(f.size(), 0);
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(f.truncate(0), kFileWriteError);
+    EXPECT_EQ(seen, 1);
+    BinaryFile::setWriteHook(nullptr);
+    f.close();
+    EXPECT_EQ(f.discardContents(), kFileWriteError);
+}

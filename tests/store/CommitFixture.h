@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,27 +47,42 @@ inline SectionEntry entryFor(const SectionSpec& spec) {
     return e;
 }
 
-// Adds one section; returns its codenum. Parent words name earlier codenums.
-inline uint16_t addSection(KRVPIO& io, int s, const SectionSpec& spec, const std::vector<uint16_t>& earlier) {
+// A section body as a check-in stores it.
+struct StoredBody {
+    std::string part1;
+    std::string text;
+};
+
+// Adds entry to the last group (a new one when it is full) the way a
+// check-in does: event record, group, body (none without one), then the
+// entry in memory, marked dirty. Returns its codenum.
+inline uint16_t addStoredEntry(KRVPIO& io, int s, SectionEntry entry, const std::optional<StoredBody>& body) {
     EXPECT_EQ(io.appendEventRecord(s), 0);
     EXPECT_EQ(io.appendGroup(s), 0);
     const unsigned g = io.slot(s).directory->groupCount;
     SectionGroup* grp = io.group(s, g);
     const unsigned n = grp->entryCount() + 1u;
-    SectionEntry entry = entryFor(spec);
-    if (!spec.noBody) {
+    if (body) {
         uint32_t at = 0;
-        const std::string part1 = "src/" + spec.number + ".mas";
-        EXPECT_EQ(io.writeSectionRecord(s, &part1, spec.text, nullptr, &at), 0);
+        EXPECT_EQ(io.writeSectionRecord(s, &body->part1, body->text, nullptr, &at), 0);
         entry.recordOffset = at - io.slot(s).directory->groupOffset[g - 1];
     }
-    if (spec.parent >= 0)
-        entry.parentWord = static_cast<uint16_t>(0x8000 | (earlier.at(size_t(spec.parent)) & 0x0FFF));
     grp->setEntry(n, entry);
     grp->setEntryCount(static_cast<uint16_t>(n));
     auto* st = io.groupState(s, g);
     st->groupDirty = st->countDirty = st->entryDirty[n - 1] = 1;
     return makeCodenum(s, g, n);
+}
+
+// Adds one section; returns its codenum. Parent words name earlier codenums.
+inline uint16_t addSection(KRVPIO& io, int s, const SectionSpec& spec, const std::vector<uint16_t>& earlier) {
+    SectionEntry entry = entryFor(spec);
+    if (spec.parent >= 0)
+        entry.parentWord = static_cast<uint16_t>(0x8000 | (earlier.at(size_t(spec.parent)) & 0x0FFF));
+    std::optional<StoredBody> body;
+    if (!spec.noBody)
+        body = StoredBody{"src/" + spec.number + ".mas", spec.text};
+    return addStoredEntry(io, s, entry, body);
 }
 
 inline std::vector<uint16_t> addSections(KRVPIO& io, int s, const std::vector<SectionSpec>& specs) {

@@ -73,6 +73,46 @@ int openUntilReplayed(const std::string& path) {
     return opens;
 }
 
+// What a run of kills saw: how often the project came back as it was before
+// and as it is after the operation, and how many replaying opens were cut short.
+struct KillRun {
+    int sawOld = 0;
+    int sawNew = 0;
+    int replaysKilled = 0;
+};
+
+// Kills operation at its 1st, 2nd ... write, each time on a fresh copy of
+// pristine at path with no journal, until a run completes. After each run
+// the project, its journal replayed, opens whole with exactly the sections
+// of before or of after; anything else is reported as `torn`.
+void killAtEveryWrite(const std::string& pristine, const std::string& path, const ProjectContent& before,
+                      const ProjectContent& after, const char* torn,
+                      const std::function<int(const std::function<void()>& arm)>& operation, KillRun& run) {
+    const std::string journal = journalPathFor(path);
+    for (int killAt = 1;; ++killAt) {
+        SCOPED_TRACE(killAt);
+        ASSERT_LT(killAt, 100);
+        fs::copy_file(pristine, path, fs::copy_options::overwrite_existing);
+        fs::remove(journal);
+        const int status = runInChild(killAt, operation);
+        ASSERT_TRUE(status == kKilled || status == kCompleted) << status;
+
+        run.replaysKilled += openUntilReplayed(path);
+        const ProjectContent now = readProject(path);
+        ASSERT_EQ(now.openResult, 0);
+        ASSERT_EQ(now.loadResult, 0);
+        EXPECT_FALSE(fs::exists(journal));
+        if (now.sections == before.sections)
+            ++run.sawOld;
+        else if (now.sections == after.sections)
+            ++run.sawNew;
+        else
+            ADD_FAILURE() << torn << ": " << now.sections.size() << " entries";
+        if (status == kCompleted)
+            break;
+    }
+}
+
 // The changes a commit writes: new sections that open a second group, a
 // stamped earlier version, and a new title.
 int changeAndCommit(const std::string& path, const std::function<void()>& arm) {
@@ -99,39 +139,18 @@ TEST_F(InterruptionTest, CommitKilledAtAnyWriteLeavesTheOldOrTheNewProject) {
     ASSERT_EQ(before.sections.size(), 62u);
 
     const std::string path = folder.file("p.spp");
-    const std::string journal = journalPathFor(path);
     fs::copy_file(pristine, path);
-    ASSERT_EQ(runInChild(0, [&](const auto& arm) { return changeAndCommit(path, arm); }), kCompleted);
+    const auto commit = [&](const std::function<void()>& arm) { return changeAndCommit(path, arm); };
+    ASSERT_EQ(runInChild(0, commit), kCompleted);
     const ProjectContent after = readProject(path);
     ASSERT_EQ(after.sections.size(), 68u);
 
-    int sawOld = 0, sawNew = 0, replaysKilled = 0;
-    for (int killAt = 1;; ++killAt) {
-        SCOPED_TRACE(killAt);
-        ASSERT_LT(killAt, 100);
-        fs::copy_file(pristine, path, fs::copy_options::overwrite_existing);
-        fs::remove(journal);
-        const int status = runInChild(killAt, [&](const auto& arm) { return changeAndCommit(path, arm); });
-        ASSERT_TRUE(status == kKilled || status == kCompleted) << status;
-
-        replaysKilled += openUntilReplayed(path);
-        const ProjectContent now = readProject(path);
-        ASSERT_EQ(now.openResult, 0);
-        ASSERT_EQ(now.loadResult, 0);
-        EXPECT_FALSE(fs::exists(journal));
-        if (now.sections == before.sections)
-            ++sawOld;
-        else if (now.sections == after.sections)
-            ++sawNew;
-        else
-            ADD_FAILURE() << "a mixed directory: " << now.sections.size() << " entries";
-        if (status == kCompleted)
-            break;
-    }
+    KillRun run;
+    ASSERT_NO_FATAL_FAILURE(killAtEveryWrite(pristine, path, before, after, "a mixed directory", commit, run));
     // Both outcomes occur over the run, and some replays were cut short too.
-    EXPECT_GT(sawOld, 0);
-    EXPECT_GT(sawNew, 0);
-    EXPECT_GT(replaysKilled, 0);
+    EXPECT_GT(run.sawOld, 0);
+    EXPECT_GT(run.sawNew, 0);
+    EXPECT_GT(run.replaysKilled, 0);
 }
 
 TEST_F(InterruptionTest, SaveAsKilledAtAnyWriteLeavesTheOldTargetOrTheWholeCopy) {
@@ -235,43 +254,22 @@ TEST_F(InterruptionTest, CheckInKilledAtAnyWriteKeepsTheOldRevisionOrTheWholeNew
         ASSERT_EQ(before.sections.size(), size_t(c.sections));
 
         const std::string path = folder.file("checkin.spp");
-        const std::string journal = journalPathFor(path);
         const uint16_t section = makeCodenum(1, 1, 2);
         fs::copy_file(pristine, path, fs::copy_options::overwrite_existing);
-        ASSERT_EQ(runInChild(0, [&](const auto& arm) { return checkInAndCommit(path, section, c.keepOpen, arm); }),
-                  kCompleted);
+        const auto checkIn = [&](const std::function<void()>& arm) {
+            return checkInAndCommit(path, section, c.keepOpen, arm);
+        };
+        ASSERT_EQ(runInChild(0, checkIn), kCompleted);
         const ProjectContent after = readProject(path);
         ASSERT_EQ(after.sections.size(), size_t(c.sections) + 1);
         const std::string number = plain(1).number;
         ASSERT_EQ(after.sections.count(number + "@stamped"), 1u);
         ASSERT_NE(after.sections.at(number).find("The edited text"), std::string::npos);
 
-        int sawOld = 0, sawNew = 0;
-        for (int killAt = 1;; ++killAt) {
-            SCOPED_TRACE(killAt);
-            ASSERT_LT(killAt, 100);
-            fs::copy_file(pristine, path, fs::copy_options::overwrite_existing);
-            fs::remove(journal);
-            const int status =
-                runInChild(killAt, [&](const auto& arm) { return checkInAndCommit(path, section, c.keepOpen, arm); });
-            ASSERT_TRUE(status == kKilled || status == kCompleted) << status;
-            openUntilReplayed(path);
-
-            const ProjectContent now = readProject(path);
-            ASSERT_EQ(now.openResult, 0);
-            ASSERT_EQ(now.loadResult, 0);
-            EXPECT_FALSE(fs::exists(journal));
-            if (now.sections == before.sections)
-                ++sawOld;
-            else if (now.sections == after.sections)
-                ++sawNew;
-            else
-                ADD_FAILURE() << "a torn check-in: " << now.sections.size() << " entries";
-            if (status == kCompleted)
-                break;
-        }
-        EXPECT_GT(sawOld, 0);
-        EXPECT_GT(sawNew, 0);
+        KillRun run;
+        ASSERT_NO_FATAL_FAILURE(killAtEveryWrite(pristine, path, before, after, "a torn check-in", checkIn, run));
+        EXPECT_GT(run.sawOld, 0);
+        EXPECT_GT(run.sawNew, 0);
     }
 }
 

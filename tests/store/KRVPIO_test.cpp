@@ -9,6 +9,7 @@
 #include "platform/MessageSink.h"
 #include "platform/TempFiles.h"
 #include "sectiontext/HdrLayout.h"
+#include "tests/store/CommitFixture.h"
 #include "tests/support/TestFolder.h"
 
 using namespace orvalin::store;
@@ -91,31 +92,12 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
     return {s.begin(), s.end()};
 }
 
-class KRVPIOTest : public ::testing::Test {
+class KRVPIOTest : public orvalin::store::testing::StoreFileTest {
 protected:
-    void SetUp() override { orvalin::platform::setPrivateTempFolderForTests(folder.file("tmp")); }
-    void TearDown() override {
-        orvalin::platform::setPrivateTempFolderForTests("");
-        BinaryFile::setWriteHook(nullptr);
-    }
-
-    // Adds a section to the last group (a new one when it is full) the way
-    // the check-in does: event record, group, body, then the entry in memory.
-    uint16_t addSection(KRVPIO& io, int s, SectionEntry entry, const std::string& part1,
+    // Adds a section with a body the way the check-in does.
+    uint16_t addSection(KRVPIO& io, int s, const SectionEntry& entry, const std::string& part1,
                         const std::string& text) {
-        EXPECT_EQ(io.appendEventRecord(s), 0);
-        EXPECT_EQ(io.appendGroup(s), 0);
-        const unsigned g = io.slot(s).directory->groupCount;
-        SectionGroup* grp = io.group(s, g);
-        const unsigned n = grp->entryCount() + 1u;
-        uint32_t at = 0;
-        EXPECT_EQ(io.writeSectionRecord(s, &part1, text, nullptr, &at), 0);
-        entry.recordOffset = at - io.slot(s).directory->groupOffset[g - 1];
-        grp->setEntry(n, entry);
-        grp->setEntryCount(static_cast<uint16_t>(n));
-        auto* st = io.groupState(s, g);
-        st->groupDirty = st->countDirty = st->entryDirty[n - 1] = 1;
-        return makeCodenum(s, g, n);
+        return orvalin::store::testing::addStoredEntry(io, s, entry, orvalin::store::testing::StoredBody{part1, text});
     }
 
     SectionEntry sampleEntry(int i) {
@@ -139,7 +121,6 @@ protected:
         return path;
     }
 
-    TestFolder folder;
     orvalin::platform::ScriptedMessageSink sink;
     orvalin::platform::ScopedMessageSink scopedSink{sink};
 };

@@ -11,6 +11,7 @@
 #include "platform/TempFiles.h"
 #include "store/FileUtilities.h"
 #include "store/KRVPIO.h"
+#include "tests/store/CommitFixture.h"
 #include "tests/support/TestFolder.h"
 
 using namespace orvalin::store;
@@ -60,16 +61,12 @@ bool endsWith(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-class SectionCheckoutTest : public ::testing::Test {
+class SectionCheckoutTest : public orvalin::store::testing::StoreFileTest {
 protected:
     void SetUp() override {
-        orvalin::platform::setPrivateTempFolderForTests(folder.file("tmp"));
+        StoreFileTest::SetUp();
         const std::string path = folder.file("p.spp");
         ASSERT_EQ(io.createProject(3, &slot, false, 1, false, &path, true), 0);
-    }
-    void TearDown() override {
-        BinaryFile::setWriteHook(nullptr);
-        orvalin::platform::setPrivateTempFolderForTests("");
     }
 
     uint16_t add(std::string_view number, const std::string& text, int32_t state = 3, int32_t type = 0) {
@@ -88,7 +85,6 @@ protected:
 
     int32_t stateOf(uint16_t c) { return io.sectionEntry(c).descriptor.state; }
 
-    TestFolder folder;
     TestClock clock;
     orvalin::platform::ScopedClock useClock{clock};
     KRVPIO io;

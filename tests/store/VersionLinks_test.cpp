@@ -8,6 +8,7 @@
 #include "store/FileUtilities.h"
 #include "store/KRVPIO.h"
 #include "store/SectionFormats.h"
+#include "tests/store/CommitFixture.h"
 #include "tests/support/TestFolder.h"
 
 using namespace orvalin::store;
@@ -16,16 +17,12 @@ using orvalin::testing::TestFolder;
 
 namespace {
 
-class VersionLinksTest : public ::testing::Test {
+class VersionLinksTest : public orvalin::store::testing::StoreFileTest {
 protected:
     void SetUp() override {
-        orvalin::platform::setPrivateTempFolderForTests(folder.file("tmp"));
+        StoreFileTest::SetUp();
         source = create("source.spp");
         target = create("target.spp");
-    }
-    void TearDown() override {
-        BinaryFile::setWriteHook(nullptr);
-        orvalin::platform::setPrivateTempFolderForTests("");
     }
 
     int create(const std::string& name) {
@@ -70,7 +67,6 @@ protected:
         return out;
     }
 
-    TestFolder folder;
     KRVPIO io;
     int source = 0, target = 0;
 };

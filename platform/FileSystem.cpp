@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/FileSystem.h"
+
+#include "platform/BinaryFile.h"
+#include "platform/FileResult.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvalin::platform {
+
+namespace {
+
+FileStatus statusOf(const struct stat& st) {
+    FileStatus s;
+    s.size = static_cast<uint64_t>(st.st_size);
+    s.permissions = static_cast<uint32_t>(st.st_mode & 07777);
+    s.folder = S_ISDIR(st.st_mode);
+    s.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    s.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    s.device = static_cast<uint64_t>(st.st_dev);
+    s.inode = static_cast<uint64_t>(st.st_ino);
+    return s;
+}
+
+}  // namespace
+
+std::optional<FileStatus> fileStatus(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return statusOf(st);
+}
+
+std::optional<FileStatus> fileStatus(const BinaryFile& file) {
+    struct stat st {};
+    if (!file.isOpen() || ::fstat(file.descriptor(), &st) != 0)
+        return std::nullopt;
+    return statusOf(st);
+}
+
+bool pathExists(const std::string& path) {
+    return !path.empty() && ::access(path.c_str(), F_OK) == 0;
+}
+
+bool isFolder(const std::string& path) {
+    const std::optional<FileStatus> s = fileStatus(path);
+    return s && s->folder;
+}
+
+bool removeFile(const std::string& path) {
+    return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+bool makeFolder(const std::string& path) {
+    return !path.empty() && (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST);
+}
+
+bool renameNoReplace(const std::string& oldPath, const std::string& newPath) {
+    if (oldPath.empty() || newPath.empty())
+        return false;
+    if (::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace rename: check, then rename.
+    struct stat st {};
+    if (::lstat(newPath.c_str(), &st) == 0)
+        return false;
+    return ::rename(oldPath.c_str(), newPath.c_str()) == 0;
+}
+
+int renameReplacing(const std::string& oldPath, const std::string& newPath) {
+    if (oldPath.empty() || newPath.empty() || ::rename(oldPath.c_str(), newPath.c_str()) != 0)
+        return kFileWriteError;
+    return syncParentFolder(newPath);
+}
+
+bool setFileTimes(const std::string& path, int64_t seconds, long nanoseconds) {
+    if (path.empty())
+        return false;
+    const struct timespec at = {static_cast<time_t>(seconds), nanoseconds};
+    const struct timespec times[2] = {at, at};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+bool setFileMode(const BinaryFile& file, uint32_t mode) {
+    return file.isOpen() && ::fchmod(file.descriptor(), static_cast<mode_t>(mode & 07777)) == 0;
+}
+
+uint32_t newFileMode() {
+    // The umask can only be read by setting it; it is put back at once.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+uint32_t currentUserId() { return static_cast<uint32_t>(::getuid()); }
+
+std::string userName() {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name)
+        return pw->pw_name;
+    if (const char* env = std::getenv("USER"))
+        return env;
+    return {};
+}
+
+std::string hostName() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0)
+        return {};
+    return host;
+}
+
+}  // namespace orvalin::platform
