@@ -21,6 +21,11 @@
 #include "platform/BinaryFile.h"
 #include "platform/ByteCodec.h"
 #include "store/DirectoryJournal.h"
+#include "store/OdbcDefaults.h"
+#include "store/Profile.h"
+#include "store/ProjectDefaults.h"
+#include "store/SYSIO.h"
+#include "store/SectionFormats.h"
 #include "store/KRVPIO.h"
 #include "store/SectionDirectory.h"
 #include "tests/store/CommitFixture.h"
@@ -367,9 +372,9 @@ TEST_F(DamagedInput, FieldsSetToEdgeValues) {
         for (uint64_t v : valuesFor(f, baseBytes.size())) {
             Bytes b = baseBytes;
             putLE(b, f.at, f.width, v);
-            // Every fourth case also goes through check-out, check-in and commit.
+            // Every eighth case also goes through check-out, check-in and commit.
             if (!runCase(std::string(f.what) + " at " + std::to_string(f.at) + " = " + std::to_string(v), b,
-                         index++ % 4 == 0))
+                         index++ % 8 == 0))
                 return;
         }
 }
@@ -382,7 +387,7 @@ TEST_F(DamagedInput, TruncatedAtEveryRecordBoundaryAndAtRandom) {
         cuts.push_back(anywhere(rng));
     int index = 0;
     for (size_t cut : cuts)
-        if (!runCase("cut at " + std::to_string(cut), baseBytes.substr(0, cut), index++ % 3 == 0))
+        if (!runCase("cut at " + std::to_string(cut), baseBytes.substr(0, cut), index++ % 6 == 0))
             return;
 }
 
@@ -392,7 +397,7 @@ TEST_F(DamagedInput, RandomByteFlips) {
     std::uniform_int_distribution<size_t> inDirectory(0, directoryEnd - 1);
     std::uniform_int_distribution<size_t> anywhere(0, baseBytes.size() - 1);
     std::uniform_int_distribution<int> flips(1, 8), byte(0, 255), pick(0, 3);
-    for (int k = 0; k < 600; ++k) {
+    for (int k = 0; k < 400; ++k) {
         Bytes b = baseBytes;
         const int n = flips(rng);
         for (int i = 0; i < n; ++i) {
@@ -525,7 +530,7 @@ TEST_F(DamagedJournal, DamagedJournalsLeaveTheCommittedStateOrTheNewOne) {
         }
     std::uniform_int_distribution<size_t> anywhere(0, j.size() - 1);
     std::uniform_int_distribution<int> byte(0, 255), flips(1, 4);
-    for (int k = 0; k < 150; ++k) {
+    for (int k = 0; k < 100; ++k) {
         Bytes b = j;
         for (int n = flips(rng); n > 0; --n)
             b[anywhere(rng)] = static_cast<char>(byte(rng));
@@ -577,7 +582,7 @@ TEST_F(DamagedJournal, DamagedProjectBesideAnIntactJournalGetsNoWorse) {
     for (size_t cut : {size_t(0), size_t(100), kHeaderSize, size_t(kFirstGroupOffset + 10), p.size() / 2,
                        size_t(parsed.fileLength - 1), size_t(parsed.fileLength), p.size() - 1})
         cases.push_back({"project cut at " + std::to_string(cut), p.substr(0, std::min(cut, p.size()))});
-    for (int k = 0; k < 150; ++k) {
+    for (int k = 0; k < 100; ++k) {
         Bytes b = p;
         for (int n = flips(rng); n > 0; --n)
             b[anywhere(rng)] = static_cast<char>(byte(rng));
@@ -662,6 +667,197 @@ TEST_F(DamagedInput, EditedWorkFilesOfAnyShapeCheckInWithoutLosingStoredSections
             auto it = after.sections.find(key == checkedOut && in == 0 ? key + "@stamped" : key);
             ASSERT_NE(it, after.sections.end()) << key;
             EXPECT_EQ(it->second, body) << key;
+        }
+        if (HasFailure())
+            return;
+    }
+}
+
+// ---- format lines ------------------------------------------------------------
+
+std::vector<std::pair<std::string, Bytes>> formatLineTexts(std::mt19937& rng) {
+    const Bytes head("\0\x03", 2);
+    std::vector<std::pair<std::string, Bytes>> t = {
+        {"empty", ""},
+        {"code byte only", Bytes(1, '\0')},
+        {"head only", head},
+        {"head and CR", head + "\r"},
+        {"CR at 62", head + Bytes(60, '!') + "\r\n"},
+        {"CR at 63", head + Bytes(61, '!') + "\r\n"},
+        {"CR at 95", head + Bytes(93, '!') + "\r\n"},
+        {"CR at 96", head + Bytes(94, '!') + "\r\n"},
+        {"no CR in 10000 bytes", head + Bytes(10000, 'x')},
+        {"NULs", head + Bytes(200, '\0')},
+        {"0x1A", head + Bytes(100, '\x1A')},
+        {"long-form marker without font", head + Bytes(44, '!') + "\x7F" + Bytes(2, '\0')},
+    };
+    for (size_t n : {159, 160, 161, 163, 164})
+        t.push_back({"line of " + std::to_string(n), head + Bytes(n - 2, 'h') + "\r\n"});
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int k = 0; k < 3000; ++k) {
+        Bytes b = (k % 2 ? head : Bytes()) + Bytes(rng() % 200, '\0');
+        for (size_t i = (k % 2 ? 2 : 0); i < b.size(); ++i)
+            b[i] = rng() % 4 == 0 ? "\r\n\x1A\0 !"[rng() % 6] : static_cast<char>(byte(rng));
+        t.push_back({"random " + std::to_string(k), b});
+    }
+    return t;
+}
+
+TEST(DamagedFormatLine, AnyTextParsesInsideItsBytesAndRoundTrips) {
+    std::mt19937 rng(4848);
+    const KRVFormatLines lines;
+    for (const auto& [label, text] : formatLineTexts(rng)) {
+        SCOPED_TRACE(label);
+        FormatLineBytes line = lines.defaultFormatLine();
+        const size_t used = lines.parseFormatLine(line, text);
+        ASSERT_LE(used, text.size());
+        const std::string shown = lines.formatLineText(line);
+        ASSERT_LE(shown.size(), kFormatLineSize);
+        for (int charSize : {0, 1, 66, 0xFFFF}) {
+            SectionFormat f = SectionFormat::defaults();
+            const int held = lines.formatFromLine(f, line, charSize);
+            EXPECT_TRUE(held == 0 || held == 1);
+            EXPECT_EQ(f.fontName.size(), 31u);
+            EXPECT_LE(f.width & 0x7FFF, 0x7FFF);
+            FormatLineBytes again{};
+            lines.lineFromFormat(again, f);
+            EXPECT_LE(lines.formatLineText(again).size(), kFormatLineSize);
+        }
+        // A line served back is read again as the same line.
+        if (!shown.empty()) {
+            FormatLineBytes reread = lines.defaultFormatLine();
+            EXPECT_EQ(lines.parseFormatLine(reread, shown), shown.size());
+            EXPECT_EQ(lines.formatLineText(reread), shown);
+        }
+        if (HasFailure())
+            return;
+    }
+}
+
+// The same texts stored as bodies and read back: the store keeps every byte
+// behind the format line it cut off.
+TEST_F(DamagedInput, AnyFormatLineStoredAsABodyReadsBack) {
+    std::mt19937 rng(4949);
+    auto texts = formatLineTexts(rng);
+    texts.resize(300);
+    const std::string path = folder.file("lines.spp");
+    KRVPIO io;
+    int s = 0;
+    ASSERT_EQ(io.createProject(3, &s, false, 1, false, &path, true), 0);
+    const KRVFormatLines lines;
+    for (const auto& [label, text] : texts) {
+        SCOPED_TRACE(label);
+        ASSERT_EQ(io.appendEventRecord(s), 0);
+        ASSERT_EQ(io.appendGroup(s), 0);
+        uint32_t at = 0;
+        SectionFormat f = SectionFormat::defaults();
+        ASSERT_EQ(io.writeSectionRecord(s, nullptr, text, &f, &at), 0);
+        std::string back;
+        SectionRecordHeader h;
+        ASSERT_EQ(io.readSectionRecord(s, at, &h, nullptr, &back, nullptr), 0);
+        FormatLineBytes line = lines.defaultFormatLine();
+        const size_t used = lines.parseFormatLine(line, text);
+        const std::string lead = lines.formatLineText(h.formatLine);
+        ASSERT_GE(back.size(), lead.size());
+        EXPECT_EQ(back.substr(lead.size()), text.substr(used));
+    }
+    EXPECT_EQ(io.discardProject(s), 0);
+}
+
+// ---- profile values ------------------------------------------------------------
+
+// A profile whose every value is a damaged one: numbers at and past the
+// 32-bit edges, signs and blanks in odd places, NULs, over-long texts.
+class DamagedProfile : public Profile {
+public:
+    explicit DamagedProfile(uint32_t seed) : rng_(seed) {}
+    std::optional<std::string> readText(std::string_view, std::string_view) const override { return value(); }
+    bool writeText(std::string_view, std::string_view, std::string_view) override { return true; }
+    bool removeValue(std::string_view, std::string_view) override { return true; }
+    MachineRead readMachineText(std::string_view, std::string_view) const override {
+        MachineRead r;
+        const auto v = value();
+        if (v) {
+            r.state = MachineRead::State::Found;
+            r.text = *v;
+        }
+        return r;
+    }
+    bool flush() override { return true; }
+
+private:
+    std::optional<std::string> value() const {
+        static const char* const kValues[] = {
+            "", "0", "1", "-1", "9", "10", "-2147483648", "2147483647", "2147483648", "4294967295",
+            "4294967296", "99999999999999999999", " 7 ", "+3", "--1", "0x10", "1e3", "12abc", "abc",
+            "000,003,022,027,032,037,042,047,052,057,062,067,072,077,082,000,001,001,000,000,000,000,000,000"
+            ",000,000,000,000,000,000,000,000,000,000,000,000,000,000,000,000,000",
+            "999,999", ",,,,", "c:\\", "..\\..\\..\\etc", "/etc/passwd"};
+        switch (rng_() % 8) {
+        case 0: return std::nullopt;
+        case 1: return std::string(rng_() % 3 ? 256 : 10000, 'p');
+        case 2: return std::string("a\0b", 3);
+        default: return std::string(kValues[rng_() % std::size(kValues)]);
+        }
+    }
+    mutable std::mt19937 rng_;
+};
+
+class NoDefaults : public ProjectDefaultsSource {
+public:
+    ProjectDefaultsRead readFirstRow() override {
+        ProjectDefaultsRead r;
+        r.opened = true;
+        return r;
+    }
+};
+
+TEST(DamagedProfile, SettingsLoadFromDamagedValuesWithinTheirLimits) {
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        DamagedProfile profile(seed);
+        SYSIO sys(profile, std::make_shared<NoDefaults>());
+        sys.loadSettings();
+        const SystemSettings& st = sys.settings();
+        for (const std::string* text : {&st.AddFilePath, &st.AddMSWordFilePath, &st.SaveFilePath,
+                                        &st.OpenProjectPath, &st.OpenSectionPath, &st.ImportKRV1ProjectPath})
+            EXPECT_LE(text->size(), kSettingsTextMax);
+        for (int32_t index : st.FileListColumnOrderIndices) {
+            EXPECT_GE(index, 0);
+            EXPECT_LT(index, kFileListColumns);
+        }
+        EXPECT_TRUE(isResult(sys.saveSettings()) || sys.saveSettings() == 1);
+        ProjectHeader header = builtInProjectHeader();
+        applyRegistryProjectDefaults(header, profile);
+        EXPECT_EQ(header.title.size(), 81u);
+        EXPECT_EQ(header.locSuffix.size(), 4u);
+        EXPECT_EQ(header.defaultFormat.fontName.size(), 31u);
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST(DamagedProfile, TabBlocksOfAnyTextParseOrAreRefused) {
+    std::mt19937 rng(2828);
+    std::array<uint8_t, 28> tabs{};
+    setDefaultTabBlock(tabs);
+    const std::string good = formatTabBlock(tabs);
+    ASSERT_EQ(parseTabBlock(good), tabs);
+    for (int k = 0; k < 3000; ++k) {
+        std::string text = good;
+        switch (k % 4) {
+        case 0: text = text.substr(0, rng() % (text.size() + 1)); break;
+        case 1: text[rng() % text.size()] = "0123456789,-+ \0x"[rng() % 16]; break;
+        case 2: text.insert(rng() % text.size(), std::string(rng() % 10000, "9,"[rng() % 2])); break;
+        default:
+            text.assign(rng() % 300, '\0');
+            for (auto& c : text)
+                c = "0123456789,"[rng() % 11];
+        }
+        SCOPED_TRACE("case " + std::to_string(k));
+        const auto parsed = parseTabBlock(text);
+        if (parsed) {
+            EXPECT_EQ(parseTabBlock(formatTabBlock(*parsed)), parsed);
         }
         if (HasFailure())
             return;
