@@ -79,7 +79,9 @@ RecordResult readDirectoryJournal(std::span<const uint8_t> bytes, DirectoryJourn
         JournalRecord r;
         r.offset = in.u64();
         const uint32_t n = in.u32();
-        if (in.failed() || n > kLargestRecord || n > in.remaining() || r.offset + n > j.fileLength)
+        // Compared without adding: an offset near 2^64 must not wrap into range.
+        if (in.failed() || n > kLargestRecord || n > in.remaining() || r.offset > j.fileLength ||
+            n > j.fileLength - r.offset)
             return {kBadRecordTag, at};
         r.bytes.resize(n);
         in.bytes(r.bytes.data(), n);
