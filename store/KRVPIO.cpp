@@ -539,7 +539,7 @@ int KRVPIO::readGroupChain(int s) {
                 else if (size_t(got) < kGroupSize)
                     r = {kShortRead, size_t(got)};
                 else if (grp->entryCount() > kEntriesPerGroup)
-                    r = {kBadRecordTag, 22};
+                    r = {kBadRecordTag, kGroupCountOffset};
                 if (r) {
                     dir.groupOffset[dir.groupCount] = static_cast<uint32_t>(at);
                     dir.group[dir.groupCount] = std::move(grp);
@@ -561,7 +561,7 @@ int KRVPIO::readGroupChain(int s) {
             return kStoreOk;
         const uint64_t next = at + link;
         if (link < kGroupSize || next + 8 > sl.fileEnd) {
-            sl.damage = {kSeekFailed, at + 8};
+            sl.damage = {kSeekFailed, at + kGroupLinkOffset};
             return kSeekFailed;
         }
         at = next;
@@ -657,51 +657,6 @@ int KRVPIO::writeGroup(int s, unsigned g, bool append, bool force) {
         dir.groupOffset[g - 1] = static_cast<uint32_t>(at);
         sl.fileEnd = static_cast<uint32_t>(at + kGroupSize);
     }
-    return kStoreOk;
-}
-
-int KRVPIO::writeSectionEntry(uint16_t codenum) {
-    const auto a = decodeCodenum(codenum);
-    auto* st = groupState(a.slot, a.group);
-    ProjectSlot& sl = slots_[a.slot - 1];
-    if (!st || !st->entryDirty[a.entry - 1] || !sl.file)
-        return kStoreOk;
-    const auto bytes = group(a.slot, a.group)->entryBytes(a.entry);
-    const uint64_t at =
-        sl.directory->groupOffset[a.group - 1] + kGroupEntriesOffset + (a.entry - 1) * kEntrySize;
-    if (sl.file->writeAt(at, bytes.data(), bytes.size()) != 0)
-        return kWriteFailed;
-    st->entryDirty[a.entry - 1] = 0;
-    return kStoreOk;
-}
-
-int KRVPIO::writeGroupCount(uint16_t codenum) {
-    const auto a = decodeCodenum(codenum);
-    auto* st = groupState(a.slot, a.group);
-    ProjectSlot& sl = slots_[a.slot - 1];
-    if (!st || !st->countDirty || !sl.file)
-        return kStoreOk;
-    const auto bytes = group(a.slot, a.group)->bytes().subspan(22, 2);
-    if (sl.file->writeAt(sl.directory->groupOffset[a.group - 1] + 22, bytes.data(), 2) != 0)
-        return kWriteFailed;
-    st->countDirty = 0;
-    return kStoreOk;
-}
-
-int KRVPIO::writeGroupLink(uint16_t codenum) {
-    const auto a = decodeCodenum(codenum);
-    if (a.group < 2)
-        return kStoreOk;
-    auto* prev = groupState(a.slot, a.group - 1);
-    ProjectSlot& sl = slots_[a.slot - 1];
-    if (!prev || !groupState(a.slot, a.group) || !prev->nextLinkDirty || !sl.file)
-        return kStoreOk;
-    const auto& dir = *sl.directory;
-    uint8_t b[4];
-    platform::storeU32(b, dir.groupOffset[a.group - 1] - dir.groupOffset[a.group - 2]);
-    if (sl.file->writeAt(dir.groupOffset[a.group - 2] + 8, b, 4) != 0)
-        return kWriteFailed;
-    prev->nextLinkDirty = 0;
     return kStoreOk;
 }
 

@@ -185,9 +185,6 @@ public:
     int readGroupChain(int slot);
     int appendGroup(int slot);
     int writeGroup(int slot, unsigned group, bool append, bool force);
-    int writeSectionEntry(uint16_t codenum);
-    int writeGroupCount(uint16_t codenum);
-    int writeGroupLink(uint16_t codenum);
     // Appends a section record; *offsetOut receives its file offset.
     int writeSectionRecord(int slot, const std::string* part1, std::string_view text,
                            SectionFormat* formatOut, uint32_t* offsetOut);

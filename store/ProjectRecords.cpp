@@ -375,11 +375,11 @@ SectionGroup::SectionGroup(const HdrLayoutBytes& defaultLayout) : bytes_(kGroupS
                     defaultLayout.data(), kHdrLayoutSize);
 }
 
-uint32_t SectionGroup::link() const { return loadU32(bytes_.data() + 8); }
-void SectionGroup::setLink(uint32_t d) { storeU32(bytes_.data() + 8, d); }
-uint16_t SectionGroup::entryCount() const { return loadU16(bytes_.data() + 22); }
+uint32_t SectionGroup::link() const { return loadU32(bytes_.data() + kGroupLinkOffset); }
+void SectionGroup::setLink(uint32_t d) { storeU32(bytes_.data() + kGroupLinkOffset, d); }
+uint16_t SectionGroup::entryCount() const { return loadU16(bytes_.data() + kGroupCountOffset); }
 void SectionGroup::setEntryCount(uint16_t n) {
-    storeU16(bytes_.data() + 22, std::min<uint16_t>(n, kEntriesPerGroup));
+    storeU16(bytes_.data() + kGroupCountOffset, std::min<uint16_t>(n, kEntriesPerGroup));
 }
 
 std::span<const uint8_t> SectionGroup::entryBytes(unsigned e) const {
@@ -419,8 +419,8 @@ RecordResult readSectionGroup(std::span<const uint8_t> b, SectionGroup& g) {
         return {kBadRecordTag, 0};
     if (b.size() < kGroupSize)
         return shortRecord(b);
-    if (loadU16(b.data() + 22) > kEntriesPerGroup)
-        return {kBadRecordTag, 22};
+    if (loadU16(b.data() + kGroupCountOffset) > kEntriesPerGroup)
+        return {kBadRecordTag, kGroupCountOffset};
     std::memcpy(g.mutableBytes().data(), b.data(), kGroupSize);
     return {};
 }

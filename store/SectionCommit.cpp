@@ -55,8 +55,8 @@ public:
         SectionGroupState* st = io_.groupState(a.slot, a.group);
         if (!st || !st->countDirty)
             return;
-        const auto bytes = io_.group(a.slot, a.group)->bytes().subspan(kCountAt, 2);
-        add(groupAt(a) + kCountAt, std::vector<uint8_t>(bytes.begin(), bytes.end()), &st->countDirty);
+        const auto bytes = io_.group(a.slot, a.group)->bytes().subspan(kGroupCountOffset, 2);
+        add(groupAt(a) + kGroupCountOffset, std::vector<uint8_t>(bytes.begin(), bytes.end()), &st->countDirty);
     }
 
     // The link of the group before the codenum's group, which leads to it.
@@ -70,7 +70,7 @@ public:
         const auto& offsets = io_.slot(a.slot).directory->groupOffset;
         std::vector<uint8_t> b(4);
         platform::storeU32(b.data(), offsets[a.group - 1] - offsets[a.group - 2]);
-        add(uint64_t(offsets[a.group - 2]) + kLinkAt, std::move(b), &previous->nextLinkDirty);
+        add(uint64_t(offsets[a.group - 2]) + kGroupLinkOffset, std::move(b), &previous->nextLinkDirty);
     }
 
     // Hands the gathered pieces to write (the journaled rewrite) and marks
@@ -107,9 +107,6 @@ public:
     }
 
 private:
-    static constexpr uint64_t kCountAt = 22;
-    static constexpr uint64_t kLinkAt = 8;
-
     uint64_t groupAt(const SectionAddress& a) const {
         return io_.slot(a.slot).directory->groupOffset[a.group - 1];
     }
