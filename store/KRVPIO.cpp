@@ -313,8 +313,7 @@ bool KRVPIO::checkEntries(int s) {
 int KRVPIO::closeProject(int s) {
     if (!isValidSlot(s))
         return kBadSlot;
-    ProjectSlot& sl = slots_[s - 1];
-    if (sl.header->readOnly == 0 || sl.saveEvenIfReadOnly) {
+    if (acceptsChanges(s)) {
         const int rc = commit(s);
         if (rc != 0)
             return rc;

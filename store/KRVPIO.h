@@ -159,7 +159,7 @@ public:
     int openProject(const std::string& path, int mode, int* slotOut);
     // 0; -64 with the groups before the damage kept; other errors free the slot; -33.
     int loadProject(int slot);
-    // Commits unless read-only (and not forced), then frees the slot; -33.
+    // Commits when the slot acceptsChanges, then frees the slot; -33.
     int closeProject(int slot);
     // commit, commitProject, saveProjectAs, discardProject: see "Commit,
     // save-as and discard" below.
@@ -459,8 +459,8 @@ public:
     // -11 for a slot open read-only; -55. An error keeps the slot open with
     // every change still in memory and marked dirty.
     int commit(int slot);
-    // Commits unless the project is read-only (and not forced), then rebuilds
-    // the version links. A commit error is returned and the slot stays open.
+    // Commits when the slot acceptsChanges, then rebuilds the version links.
+    // A commit error is returned and the slot stays open.
     int commitProject(int slot);
     // Writes a compact copy of the source project to targetPath (its
     // extension becomes ".spp") and leaves it open in *slotOut; the source

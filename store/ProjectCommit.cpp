@@ -255,8 +255,7 @@ int KRVPIO::commit(int s) {
 int KRVPIO::commitProject(int s) {
     if (!isValidSlot(s))
         return kBadSlot;
-    ProjectSlot& sl = slots_[s - 1];
-    if (sl.header->readOnly && !sl.saveEvenIfReadOnly)
+    if (!acceptsChanges(s))
         return kStoreOk;
     // A failed commit keeps the project open with its changes, so that the
     // user can save it elsewhere or try again.

@@ -75,7 +75,7 @@ public:
 
     // Hands the gathered pieces to write (the journaled rewrite) and marks
     // them clean when it succeeds. A slot without a file writes nothing and
-    // keeps its flags; a slot open only for reading is refused.
+    // keeps its flags. Callers have made sure the slot accepts changes.
     template <typename Write>
     int writeThrough(int s, Write&& write) {
         if (journal_.records.empty())
@@ -83,8 +83,6 @@ public:
         const ProjectSlot& sl = io_.slot(s);
         if (!sl.file)
             return kStoreOk;
-        if (sl.openMode == 1)
-            return kWriteRefusedReadOnly;  // a reader neither writes nor leaves a journal
         journal_.fileLength = sl.fileEnd;
         for (const auto& r : journal_.records)
             journal_.fileLength = std::max<uint64_t>(journal_.fileLength, r.offset + r.bytes.size());
@@ -164,15 +162,11 @@ int KRVPIO::closeTransactionSectionProperties(uint16_t codenum) {
     return rc;
 }
 
-namespace {
-bool readOnly(const ProjectSlot& sl) { return sl.header->readOnly && !sl.saveEvenIfReadOnly; }
-}  // namespace
-
 int KRVPIO::saveSectionEntry(uint16_t codenum) {
     const int s = decodeCodenum(codenum).slot;
     if (!isValidSlot(s))
         return kBadSlot;
-    if (readOnly(slots_[s - 1]))
+    if (!acceptsChanges(s))
         return kWriteRefusedReadOnly;
     if (!sectionExists(codenum))
         return kStoreOk;
@@ -202,7 +196,7 @@ int KRVPIO::commitSection(uint16_t codenum, uint16_t second) {
     const int s2 = decodeCodenum(second).slot;
     // Both entries belong to one project; a second one in a project that may
     // not be written is refused as well.
-    if (readOnly(slots_[s - 1]) || (withSecond && isValidSlot(s2) && readOnly(slots_[s2 - 1])))
+    if (!acceptsChanges(s) || (withSecond && isValidSlot(s2) && !acceptsChanges(s2)))
         return kWriteRefusedReadOnly;
     platform::messageSink().statusString(kStatusWritingEntries);
     // Callers name two entries of one project; a second entry of another
@@ -237,7 +231,7 @@ int KRVPIO::commitSections(const CodenumList& list, bool writeGroups) {
     const int s = decodeCodenum(first).slot;
     if (!isValidSlot(s))
         return kBadSlot;
-    if (readOnly(slots_[s - 1]))
+    if (!acceptsChanges(s))
         return kWriteRefusedReadOnly;
     platform::messageSink().statusString(kStatusWritingEntries);
 

@@ -338,6 +338,32 @@ TEST_F(EntryCommitTest, ReadOnlyProjectIsNeverWrittenAndSaysSo) {
     EXPECT_EQ(io.groupState(s, 1)->entryDirty[0], 0u);
 }
 
+// A forced save is for a project marked read-only that this program holds
+// as its writer; a project opened only for reading stays unwritten, and
+// closing it frees its slot instead of failing with its changes kept.
+TEST_F(EntryCommitTest, ReaderIsNeverWrittenEvenWhenSavingIsForced) {
+    const uint16_t first = add("first");
+    commitAll();
+    ASSERT_EQ(io.closeProject(s), 0);
+    const std::string before = TestFolder::read(path);
+
+    int r = 0;
+    ASSERT_EQ(io.openProject(path, 1, &r), 0);
+    ASSERT_EQ(io.loadProject(r), 0);
+    io.slot(r).saveEvenIfReadOnly = 1;
+    const uint16_t a = makeCodenum(r, 1, decodeCodenum(first).entry);
+    io.markSectionDirty(a);
+    EXPECT_FALSE(io.acceptsChanges(r));
+    EXPECT_EQ(io.saveSectionEntry(a), kWriteRefusedReadOnly);
+    EXPECT_EQ(io.commitSection(a, kNoSection), kWriteRefusedReadOnly);
+    EXPECT_EQ(io.commitSections(listOf({a}), true), kWriteRefusedReadOnly);
+    EXPECT_EQ(io.commitProject(r), 0);
+    EXPECT_EQ(io.closeProject(r), 0);
+    EXPECT_FALSE(io.isValidSlot(r));
+    EXPECT_EQ(TestFolder::read(path), before);
+    EXPECT_FALSE(std::filesystem::exists(journalPathFor(path)));
+}
+
 TEST_F(EntryCommitTest, ListsOfHolesOrNothingDoNothing) {
     add("first");
     commitAll();
