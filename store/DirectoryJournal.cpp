@@ -20,6 +20,13 @@ constexpr size_t kJournalTrailer = 16;
 constexpr size_t kRecordHead = 12;
 // Directory records are at most a group long; anything larger is damage.
 constexpr uint32_t kLargestRecord = kGroupSize;
+// A commit journals at most the whole directory, as whole records or as
+// entry pieces with their heads (a little more than the records they sit
+// in); twice the directory holds either. A longer file is not a journal of
+// ours, and is never read into memory.
+constexpr uint64_t kDirectorySpace =
+    kHeaderSize + kMaxEventRecords * kEventRecordSize + kMaxGroups * kGroupSize;
+constexpr uint64_t kLargestJournal = kJournalHead + kJournalTrailer + 2 * kDirectorySpace;
 
 uint64_t fnv1a64(std::span<const uint8_t> bytes) {
     uint64_t h = 0xcbf29ce484222325ull;
@@ -120,11 +127,12 @@ int replayDirectoryJournal(const std::string& journalPath, BinaryFile& project, 
     if (jf.open(journalPath, BinaryFile::Mode::Read) != 0)
         return kStoreOk;
     const long long size = jf.size();
-    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+    const bool fits = size > 0 && static_cast<uint64_t>(size) <= kLargestJournal;
+    std::vector<uint8_t> bytes(fits ? static_cast<size_t>(size) : 0);
     const long long got = bytes.empty() ? 0 : jf.readSomeAt(0, bytes.data(), bytes.size());
     jf.close();
     DirectoryJournal j;
-    const bool complete = got == size && readDirectoryJournal(bytes, j);
+    const bool complete = fits && got == size && readDirectoryJournal(bytes, j);
     // The bodies a journal's records refer to were synced before it was
     // written, so a file shorter than the journal's length is not the file
     // it was written for.

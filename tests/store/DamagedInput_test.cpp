@@ -889,8 +889,29 @@ void journalRecordOffsetWrapsRound(DamagedJournal& t) {
     EXPECT_EQ(readProject(t.targetPath()).loadResult, 0);
 }
 
+// A stray "-journal" file far larger than any commit writes (here a sparse
+// 2 TiB one) used to be read whole into memory at open, and the allocation
+// took the program down.
+void hugeJournalFileIsReadWhole(DamagedJournal& t) {
+    writeFile(t.targetPath(), t.interruptedBefore());
+    const std::string journal = journalPathFor(t.targetPath());
+    writeFile(journal, Bytes("SPPJRNL\x1A", 8));
+    std::error_code ec;
+    fs::resize_file(journal, uint64_t(1) << 41, ec);
+    if (ec)
+        GTEST_SKIP() << "the test folder holds no sparse file that large";
+    KRVPIO io;
+    int s = 0;
+    EXPECT_EQ(io.openProject(t.targetPath(), 2, &s), 0);
+    EXPECT_FALSE(fs::exists(journal));
+    if (s)
+        io.closeProject(s);
+    EXPECT_EQ(readAll(t.targetPath()), t.interruptedBefore());
+}
+
 const Regression kRegressions[] = {
     {"JournalRecordOffsetWrapsRound", journalRecordOffsetWrapsRound},
+    {"HugeJournalFileIsReadWhole", hugeJournalFileIsReadWhole},
 };
 
 TEST_F(DamagedJournal, Regressions) {
