@@ -2,10 +2,11 @@
 #pragma once
 // The parts of the program that the project store calls but that live in
 // other units: the format-line conversions, the user's settings and the
-// default running-header layout. KRVPIO takes them at construction; each has
-// a plain stand-in here that keeps the store usable until the real one is
-// plugged in (section text passes through unchanged, settings are the
-// defaults); the default layout is the real one of the running-header code.
+// default running-header layout. KRVPIO takes them at construction and
+// borrows them for its lifetime; a null member takes the store's own: the
+// format lines of store/SectionFormats.h, the default settings and the
+// standard layout of the running-header code. Tests pass their own to see
+// what the store does with them.
 
 #include <string_view>
 
@@ -31,17 +32,6 @@ public:
     virtual void lineFromFormat(FormatLineBytes& line, const SectionFormat& format) const = 0;
     // The line's text with CR LF, "" when the line holds no format.
     virtual std::string formatLineText(const FormatLineBytes& line) const = 0;
-};
-
-// Section text is stored and served as given: no format line is recognised
-// or put in front. The record's FormatLine marks "no format line".
-class PassThroughFormatLines : public FormatLineService {
-public:
-    FormatLineBytes defaultFormatLine() const override;
-    size_t parseFormatLine(FormatLineBytes&, std::string_view) const override { return 0; }
-    int formatFromLine(SectionFormat&, const FormatLineBytes&, int) const override { return 0; }
-    void lineFromFormat(FormatLineBytes&, const SectionFormat&) const override {}
-    std::string formatLineText(const FormatLineBytes&) const override { return {}; }
 };
 
 // The user's settings that the store reads.
@@ -72,9 +62,7 @@ public:
     HdrLayoutBytes defaultLayout() const override;
 };
 
-// Borrowed collaborators; null members take the store's own: the format-line
-// conversions of store/SectionFormats.h, the standard header layout and the
-// plain stand-ins above.
+// Borrowed collaborators; null members take the store's own (see above).
 struct StoreDependencies {
     const FormatLineService* formatLines = nullptr;
     const StoreSettings* settings = nullptr;
