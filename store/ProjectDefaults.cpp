@@ -148,14 +148,6 @@ std::string_view name(int index) { return text::projectPropertyKey(index); }
 
 }  // namespace
 
-void setDefaultTabBlock(std::array<uint8_t, 28>& tabs) {
-    tabs.fill(0);
-    tabs[1] = 3;
-    for (int n = 1; n <= 13; ++n)
-        tabs[1 + n] = static_cast<uint8_t>(5 * n + 17);
-    tabs[15] = 17;
-}
-
 ProjectHeader builtInProjectHeader() {
     ProjectHeader h;
     h.kind = 0;
@@ -168,7 +160,6 @@ ProjectHeader builtInProjectHeader() {
     h.margins = {25, 25, 25, 25};
     h.locOptions = 7;
     h.defaultFormat = SectionFormat::defaults();
-    setDefaultTabBlock(h.defaultFormat.tabs);
     h.reserved580 = 0;
     h.reserved582 = 10;
     h.reserved584 = 2;

@@ -27,9 +27,6 @@ namespace orvalin::store {
 
 class Profile;
 
-// The 28-byte default tab block: 0, 3, 22, 27, ... 82, 17, then zeros.
-void setDefaultTabBlock(std::array<uint8_t, 28>& tabs);
-
 // The built-in project header: kind 0, language 0, empty title, header
 // options 0, the default running-header layout, margins 25, list-of-contents
 // options 7 and the default format.

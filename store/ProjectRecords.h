@@ -203,6 +203,7 @@ struct SectionFormat {
 
     // Width 660, "Courier New", size 11, flags 0x80, the default tab block.
     static SectionFormat defaults();
+    // 0, 3, 22, 27, ... 82 (tab stops 5 apart), 17, then zeros.
     static std::array<uint8_t, 28> defaultTabs();
     std::string fontText() const;  // up to the NUL
 

@@ -44,10 +44,8 @@ std::string fontField(std::string_view text) {
 
 }  // namespace
 
-void initSectionFormat(SectionFormat& format) { format = SectionFormat::defaults(); }
-
-void initFormatLine(FormatLineBytes& l) {
-    l.fill(0);
+FormatLineBytes defaultFormatLine() {
+    FormatLineBytes l{};
     l[0] = 0;
     l[1] = 3;
     l[2] = l[3] = kYes;
@@ -72,11 +70,6 @@ void initFormatLine(FormatLineBytes& l) {
         l[i] = kNo;
     l[46] = kYes;
     l[61] = '+';
-}
-
-FormatLineBytes defaultFormatLine() {
-    FormatLineBytes l;
-    initFormatLine(l);
     return l;
 }
 

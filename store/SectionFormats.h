@@ -67,11 +67,8 @@ enum SectionFormatFlag : uint8_t {
 constexpr uint8_t kAuxNoFormatMarks = 0x40;  // auxiliary flag: blanks at line bytes 2 and 3
 constexpr uint16_t kKeepWidth = 0x8000;     // width bit: a stored line does not change it
 
-// The defaults of a new section format: width 660, "Courier New", size 11,
-// flags 0x80, the default tab block.
-void initSectionFormat(SectionFormat& format);
 // The FormatLine of a new section record (its byte 23 "U": no format yet).
-void initFormatLine(FormatLineBytes& line);
+// A new section format is SectionFormat::defaults().
 FormatLineBytes defaultFormatLine();
 
 // Parses the format line at the head of text into line and returns how many

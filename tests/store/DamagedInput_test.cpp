@@ -839,8 +839,7 @@ TEST(DamagedProfile, SettingsLoadFromDamagedValuesWithinTheirLimits) {
 
 TEST(DamagedProfile, TabBlocksOfAnyTextParseOrAreRefused) {
     std::mt19937 rng(2828);
-    std::array<uint8_t, 28> tabs{};
-    setDefaultTabBlock(tabs);
+    const std::array<uint8_t, 28> tabs = SectionFormat::defaultTabs();
     const std::string good = formatTabBlock(tabs);
     ASSERT_EQ(parseTabBlock(good), tabs);
     for (int k = 0; k < 3000; ++k) {

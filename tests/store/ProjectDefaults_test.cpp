@@ -75,9 +75,7 @@ TEST(ProjectDefaults, BuiltInHeaderByteForByte) {
 }
 
 TEST(ProjectDefaults, DefaultTabBlock) {
-    std::array<uint8_t, 28> tabs;
-    tabs.fill(0xEE);
-    setDefaultTabBlock(tabs);
+    const std::array<uint8_t, 28> tabs = SectionFormat::defaultTabs();
     const std::array<uint8_t, 28> want = {0,  3,  22, 27, 32, 37, 42, 47, 52, 57, 62, 67, 72, 77,
                                           82, 17, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0};
     EXPECT_EQ(tabs, want);
