@@ -378,26 +378,25 @@ int syncHdrLayoutRows(HdrLayoutBytes& l) {
 }
 
 void KRVPIO::setEditRunOptions(uint16_t codenum, std::unique_ptr<EditRunOptions> options) {
-    const auto a = decodeCodenum(codenum);
-    if (auto* st = groupState(a.slot, a.group)) {
-        // The store owns the record once handed over; a replaced one is freed.
-        if (st->editRunOptions[a.entry - 1].get() != options.get())
-            st->editRunOptions[a.entry - 1] = std::move(options);
+    // The store owns the record once handed over; a replaced one is freed,
+    // and so is one for a codenum naming no entry.
+    if (const EntryAt r = entryAt(*this, codenum)) {
+        auto& held = r.state->editRunOptions[r.index];
+        if (held.get() != options.get())
+            held = std::move(options);
         else
             (void)options.release();
     }
 }
 
 EditRunOptions* KRVPIO::getEditRunOptions(uint16_t codenum) const {
-    const auto a = decodeCodenum(codenum);
-    auto* st = groupState(a.slot, a.group);
-    return st ? st->editRunOptions[a.entry - 1].get() : nullptr;
+    const EntryAt r = entryAt(*this, codenum);
+    return r ? r.state->editRunOptions[r.index].get() : nullptr;
 }
 
 void KRVPIO::freeEditRunOptions(uint16_t codenum) {
-    const auto a = decodeCodenum(codenum);
-    if (auto* st = groupState(a.slot, a.group))
-        st->editRunOptions[a.entry - 1].reset();
+    if (const EntryAt r = entryAt(*this, codenum))
+        r.state->editRunOptions[r.index].reset();
 }
 
 int KRVPIO::resetSavedSections(int s, std::string* textOut) {

@@ -306,22 +306,16 @@ int KRVPIO::applyProjectFormat(int s, unsigned changed) {
 }
 
 void KRVPIO::setSectionTabs(uint16_t codenum, const std::array<uint8_t, 28>& tabs) {
-    if (codenum & kNoSection)
+    const EntryAt r = entryAt(*this, codenum);
+    if (!r)
         return;
-    const auto a = decodeCodenum(codenum);
-    if (!isValidSlot(a.slot))
-        return;
-    SectionGroup* grp = group(a.slot, a.group);
-    if (!grp || a.entry > grp->entryCount())
-        return;
-    SectionEntry entry = grp->entry(a.entry);
+    SectionEntry entry = r.group->entry(r.at.entry);
     if (entry.format.tabs == tabs)
         return;
     entry.format.tabs = tabs;
-    grp->setEntry(a.entry, entry);
-    auto* st = groupState(a.slot, a.group);
-    st->entryDirty[a.entry - 1] = 1;
-    st->groupDirty = 1;
+    r.group->setEntry(r.at.entry, entry);
+    r.state->entryDirty[r.index] = 1;
+    r.state->groupDirty = 1;
 }
 
 }  // namespace orvalin::store

@@ -478,6 +478,16 @@ TEST_F(KRVPIOTest, EditRunOptionsBelongToTheStore) {
     EditRunOptions* raw = opts.get();
     io.setEditRunOptions(code, std::move(opts));
     EXPECT_EQ(io.getEditRunOptions(code), raw);
+    // Codenums naming no entry neither read, replace nor free this entry's
+    // options: "no section" used to land on entry 1 of slot 1.
+    for (const uint16_t other : {uint16_t(kNoSection | code), kNoSection, makeCodenum(s, 1, 64),
+                                 makeCodenum(s, 2, 1), makeCodenum(s == 8 ? 7 : s + 1, 1, 1)}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(io.getEditRunOptions(other), nullptr);
+        io.setEditRunOptions(other, std::make_unique<EditRunOptions>());
+        io.freeEditRunOptions(other);
+        EXPECT_EQ(io.getEditRunOptions(code), raw);
+    }
     io.setEditRunOptions(code, std::make_unique<EditRunOptions>());  // the old one is freed
     io.freeEditRunOptions(code);
     EXPECT_EQ(io.getEditRunOptions(code), nullptr);
