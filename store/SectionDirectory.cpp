@@ -121,20 +121,13 @@ struct EntryRef {
     explicit operator bool() const { return bytes != nullptr; }
 };
 
-// Null for a codenum with bit 15 (no section), a slot not in use, or a group
-// or entry that the directory does not hold.
+// entryAt with the entry's bytes; null where entryAt finds nothing.
 EntryRef locate(const KRVPIO& io, uint16_t codenum) {
-    if (codenum & 0x8000)
+    const EntryAt r = entryAt(io, codenum);
+    if (!r)
         return {};
-    const SectionAddress a = decodeCodenum(codenum);
-    if (!io.isValidSlot(a.slot))
-        return {};
-    SectionGroup* g = io.group(a.slot, a.group);
-    SectionGroupState* st = io.groupState(a.slot, a.group);
-    if (!g || !st || a.entry > g->entryCount() || a.entry > kEntriesPerGroup)
-        return {};
-    uint8_t* b = g->mutableBytes().data() + kGroupEntriesOffset + (a.entry - 1) * kEntrySize;
-    return {g, st, a.entry - 1, b};
+    uint8_t* b = r.group->mutableBytes().data() + kGroupEntriesOffset + r.index * kEntrySize;
+    return {r.group, r.state, r.index, b};
 }
 
 void markDirty(const EntryRef& r) {
