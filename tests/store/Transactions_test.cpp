@@ -146,7 +146,7 @@ protected:
     }
     uint16_t countOnDisk(unsigned g) {
         const std::string bytes = TestFolder::read(path);
-        const size_t at = io.slot(s).directory->groupOffset[g - 1] + 22;
+        const size_t at = io.slot(s).directory->groupOffset[g - 1] + kGroupCountOffset;
         return orvalin::platform::loadU16(reinterpret_cast<const uint8_t*>(bytes.data() + at));
     }
     uint64_t entryOffset(uint16_t codenum) {
