@@ -20,7 +20,6 @@ const DefaultStoreSettings kDefaultSettings;
 const StandardHdrLayoutDefaults kStandardLayouts;
 MessageSinkStoreNotices kSinkNotices;
 
-constexpr uint32_t kMaxFileEnd = 0xFFFFFFFFu;
 
 // Reads up to n bytes at offset into out; the count read, or -53.
 long long readSome(const BinaryFile& f, uint64_t offset, void* out, size_t n) {
@@ -94,6 +93,11 @@ KRVPIO::~KRVPIO() {
 }
 
 bool KRVPIO::isValidSlot(int s) const { return s >= 1 && s <= kSlotCount && slots_[s - 1].inUse; }
+
+bool KRVPIO::bodyCouldFit(int s, uint64_t bytes) const {
+    return isValidSlot(s) &&
+           uint64_t(slots_[s - 1].fileEnd) + sectionRecordSpace(0, bytes) <= kMaxProjectFileLength;
+}
 
 bool KRVPIO::acceptsChanges(int s) const {
     if (!isValidSlot(s))
@@ -204,7 +208,7 @@ int KRVPIO::openProject(const std::string& path, int mode, int* slotOut) {
     const long long length = file->size();
     if (length <= 0)
         return kShortRead;
-    if (static_cast<unsigned long long>(length) > kMaxFileEnd)
+    if (static_cast<unsigned long long>(length) > kMaxProjectFileLength)
         return kSeekFailed;
 
     ProjectHeader scratch;
@@ -446,7 +450,7 @@ int KRVPIO::readProjectHeader(int s) {
 
 int KRVPIO::writeBytes(int s, uint64_t offset, const std::vector<uint8_t>& bytes) {
     ProjectSlot& sl = slots_[s - 1];
-    if (offset + bytes.size() > kMaxFileEnd)
+    if (offset + bytes.size() > kMaxProjectFileLength)
         return kWriteFailed;
     if (sl.file)
         return sl.file->writeAt(offset, bytes.data(), bytes.size()) == 0 ? kStoreOk : kWriteFailed;
@@ -673,7 +677,7 @@ int KRVPIO::writeSectionRecord(int s, const std::string* part1, std::string_view
     const std::string_view p1 = part1 ? std::string_view(*part1) : std::string_view();
     const std::string_view p2 = text.substr(used);
     // The lengths must fit their fields and the record the 32-bit file offsets.
-    if (p1.size() > 0xFFFF || uint64_t(sl.fileEnd) + sectionRecordSpace(p1.size(), p2.size()) > kMaxFileEnd)
+    if (p1.size() > 0xFFFF || uint64_t(sl.fileEnd) + sectionRecordSpace(p1.size(), p2.size()) > kMaxProjectFileLength)
         return kWriteFailed;
     if (sl.archive && sl.archive->flush() != 0)
         return kWriteFailed;

@@ -341,6 +341,9 @@ public:
     // The slot is open and its sections may be added or changed: not opened
     // for reading only, and not marked read-only unless saving is forced.
     bool acceptsChanges(int slot) const;
+    // A body of this many bytes could still be appended to the slot's file;
+    // checked before a file is read whole, so a huge file is refused unread.
+    bool bodyCouldFit(int slot, uint64_t bytes) const;
     ProjectSlot& slot(int n) { return slots_[n - 1]; }
     const ProjectSlot& slot(int n) const { return slots_[n - 1]; }
     SectionGroup* group(int slot, unsigned g) const;

@@ -25,7 +25,6 @@ using platform::BinaryFile;
 
 namespace {
 
-constexpr uint64_t kMaxFileEnd = 0xFFFFFFFFu;
 constexpr size_t kCopyBuffer = 1u << 20;
 
 // Descriptor fields save-as looks at (offsets in the entry).
@@ -545,7 +544,7 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
         }
         td.group[tg - 1]->setEntry(te, ne);
         td.group[tg - 1]->setEntryCount(static_cast<uint16_t>(te));
-        if (end > kMaxFileEnd)
+        if (end > kMaxProjectFileLength)
             return fail(kWriteFailed);
     }
     th.version = td.groupCount <= kSmallProjectGroupLimit ? kSmallProjectFormatVersion : kProjectFormatVersion;

@@ -391,6 +391,9 @@ std::vector<uint8_t> writeSectionRecordHeader(const SectionRecordHeader& h);
 
 // Bytes a record with these part lengths takes in the file, padding included.
 uint64_t sectionRecordSpace(uint64_t len1, uint64_t len2);
+
+// Offsets and lengths in the file are 32-bit: nothing may end beyond this.
+constexpr uint64_t kMaxProjectFileLength = 0xFFFFFFFFu;
 // The whole record: header, part 1, part 2 and the 0xFF padding.
 std::vector<uint8_t> writeSectionRecord(const SectionRecordHeader& h, std::string_view part1,
                                         std::string_view part2);

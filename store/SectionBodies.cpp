@@ -173,6 +173,9 @@ int KRVPIO::convertStructuredBuffer(std::string& buffer, size_t start, bool skip
 int KRVPIO::storeSectionBodyFromFile(uint16_t codenum, const std::string* sourcePath, const std::string* part1,
                                      bool normalise, const SectionFormat* formatOverride) {
     if (sourcePath) {
+        uint64_t size = 0;
+        if (fileExists(*sourcePath, &size) && !bodyCouldFit(decodeCodenum(codenum).slot, size))
+            return kWriteFailed;
         std::string data;
         const int rc = readFile(*sourcePath, data, 0, kOpenRead | kOpenBinary | kShareDenyNone);
         if (rc != 0)

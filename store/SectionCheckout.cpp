@@ -442,6 +442,9 @@ int KRVPIO::checkInSection(uint16_t codenum, const std::string_view* replacement
     if (replacement) {
         text.assign(replacement->data(), replacement->size());
     } else if (fromFile) {
+        uint64_t size = 0;
+        if (fileExists(workPath, &size) && !bodyCouldFit(r.at.slot, size))
+            return kWriteFailed;
         if (int rc = readFile(workPath, text, 0, kOpenRead | kOpenBinary | kShareDenyNone); rc != 0)
             return rc;
     } else {

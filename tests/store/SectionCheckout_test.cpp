@@ -412,6 +412,28 @@ TEST_F(SectionCheckoutTest, AddFromFileTakesTheFileBackOnError) {
     EXPECT_EQ(io.countSections(slot), before);  // no entry without its body
 }
 
+// A file too large for any project file is refused by its size, before it is
+// read whole: a sparse 5 GiB file costs no disk and must cost no memory.
+TEST_F(SectionCheckoutTest, FileTooLargeForTheProjectIsRefusedUnread) {
+    const std::string huge = folder.write("huge.mas", "x");
+    std::filesystem::resize_file(huge, 5ULL << 30);
+    uint16_t c = kNoSection;
+    const int before = io.countSections(slot);
+    EXPECT_EQ(io.addSection(slot, descriptor("555555"), &huge, &c, false, nullptr, nullptr), kWriteFailed);
+    EXPECT_EQ(io.countSections(slot), before);
+
+    const uint16_t lent = add("555556", "text\r\n");
+    std::string path;
+    ASSERT_EQ(io.checkOutSection(lent, path, false, 1), 0);
+    std::filesystem::resize_file(path, 5ULL << 30);
+    uint16_t next = kNoSection;
+    EXPECT_EQ(io.closeSection(lent, &next, false, false), kWriteFailed);
+    EXPECT_EQ(next, kNoSection);
+    // The loan is still there; given up, the old revision is as it was.
+    ASSERT_EQ(io.discardSection(lent), 0);
+    EXPECT_EQ(storedText(lent), "text\r\n");
+}
+
 // Structured masters: a converter that serves a ruler line and then the
 // text with its filter kind, so the filtered copy shows what it was made with.
 class FakeConverter : public StructuredConverter {
