@@ -5,9 +5,10 @@
 // Every stored record is decoded field by field from a byte span by a
 // ByteReader and encoded into a growing buffer by a ByteWriter: there are no
 // struct overlays, so the layout on disk does not depend on the compiler.
-// A ByteReader never reads past its span: a read beyond the end sets the
-// failed flag, returns zeros and leaves offset() at the first byte that was
-// missing, so the caller can report where the record was damaged.
+// A ByteReader never reads past its span: a read, skip or seek beyond the
+// end sets the failed flag, returns zeros, leaves offset() where the failed
+// field began and makes failedAt() the first byte that was missing, so the
+// caller can report where the record was damaged. Once failed it stays failed.
 
 #include <cstddef>
 #include <cstdint>

@@ -9,6 +9,13 @@ namespace orvalin::platform {
 
 namespace {
 
+LocalDateTime systemLocalTime() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm {};
+    ::localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday};
+}
+
 class SystemClock : public Clock {
 public:
     LocalDateTime now() const override { return systemLocalTime(); }
@@ -22,13 +29,6 @@ const SystemClock g_system;
 std::atomic<const Clock*> g_clock{&g_system};
 
 }  // namespace
-
-LocalDateTime systemLocalTime() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm {};
-    ::localtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_wday};
-}
 
 const Clock& currentClock() { return *g_clock.load(); }
 

@@ -55,6 +55,4 @@ private:
     int64_t ticks_ = 0;
 };
 
-LocalDateTime systemLocalTime();
-
 }  // namespace orvalin::platform

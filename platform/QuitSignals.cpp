@@ -2,6 +2,7 @@
 #include "platform/QuitSignals.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace orvalin::platform {
@@ -20,7 +21,11 @@ void onQuitSignal(int) {
 int quitSignalDescriptor() {
     if (g_quitPipe[0] >= 0)
         return g_quitPipe[0];
-    if (::pipe(g_quitPipe) != 0) {
+    // Non-blocking, so that a burst of signals that fills the pipe drops
+    // bytes instead of stopping the handler (and the program) in its write;
+    // one byte waiting is enough to end the loop. Close-on-exec, so that the
+    // programs we start do not hold the pipe.
+    if (::pipe2(g_quitPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         g_quitPipe[0] = g_quitPipe[1] = -1;
         return -1;
     }

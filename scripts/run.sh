@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the program and starts it on the bundled sample.
+# Installs what is needed, builds the program and starts it; arguments are passed on
+# (a project file to open, /f or /e for the interface language).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh

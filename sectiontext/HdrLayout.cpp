@@ -8,7 +8,6 @@
 
 namespace orvalin::text {
 
-using platform::ByteReader;
 using platform::loadU16;
 using platform::loadU32;
 using platform::storeU16;

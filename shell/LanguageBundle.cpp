@@ -64,7 +64,9 @@ std::map<int, std::string> LanguageBundle::parseStrings(const std::string& bytes
     forEachLine(bytes, [&](const std::string& key, const std::string& text) {
         errno = 0;
         char* end = nullptr;
-        long id = std::strtol(key.c_str(), &end, 0);
+        // Decimal unless written 0x...: a leading zero must not make an id octal.
+        const bool hex = key.size() > 1 && key[0] == '0' && (key[1] == 'x' || key[1] == 'X');
+        long id = std::strtol(key.c_str(), &end, hex ? 16 : 10);
         if (errno == 0 && end != key.c_str() && *end == '\0' && id >= 0 && id <= INT_MAX)
             out[static_cast<int>(id)] = text;
     });

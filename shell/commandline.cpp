@@ -2,20 +2,11 @@
 #include "shell/commandline.h"
 
 #include <cctype>
+#include <strings.h>
 
 namespace orvalin::shell {
 
 namespace {
-
-bool equalsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // The letter of a one-letter switch ("/f", "-E"), or 0.
 char switchLetter(const std::string& token) {
@@ -44,7 +35,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string languageBundleName(const std::string& programFileName, bool french) {
-    bool own = programFileName.size() >= 7 && equalsNoCase(programFileName.substr(0, 7), "Orvalin");
+    bool own = programFileName.size() >= 7 && ::strncasecmp(programFileName.c_str(), "Orvalin", 7) == 0;
     return std::string(own ? "KRVRes" : "InstRes") + (french ? "F" : "E");
 }
 

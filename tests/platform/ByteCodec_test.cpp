@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 using namespace orvalin::platform;
 
 TEST(ByteCodec, RoundTripsFieldsLittleEndian) {
@@ -37,6 +39,36 @@ TEST(ByteCodec, ReadingPastTheEndFailsWithoutOverrunAndSaysWhere) {
     EXPECT_EQ(r.failedAt(), 3u);
     EXPECT_EQ(r.u8(), 0);  // stays failed
     EXPECT_EQ(r.remaining(), 0u);
+}
+
+TEST(ByteCodec, EveryWayPastTheEndFailsAtTheEnd) {
+    const uint8_t bytes[] = {1, 2, 3, 4};
+    struct Case {
+        const char* name;
+        void (*step)(ByteReader&);
+    } cases[] = {
+        {"skip", [](ByteReader& r) { r.skip(3); }},
+        {"skip huge", [](ByteReader& r) { r.skip(SIZE_MAX); }},
+        {"seek", [](ByteReader& r) { r.seek(5); }},
+        {"fixed", [](ByteReader& r) { EXPECT_EQ(r.fixed(3), ""); }},
+        {"bytes", [](ByteReader& r) {
+             uint8_t out[3] = {9, 9, 9};
+             r.bytes(out, sizeof out);
+             EXPECT_EQ(out[0] | out[1] | out[2], 0);  // zero-filled, not left as it was
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteReader r(bytes, sizeof bytes);
+        r.u16();
+        c.step(r);
+        EXPECT_TRUE(r.failed());
+        EXPECT_EQ(r.offset(), 2u);  // where the failed field began
+        EXPECT_EQ(r.failedAt(), 4u);
+        EXPECT_EQ(r.u8(), 0);       // stays failed
+        r.seek(0);
+        EXPECT_TRUE(r.failed());
+    }
 }
 
 TEST(ByteCodec, FixedFieldCutsOrPads) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 
 using namespace orvalin::platform;
@@ -28,4 +29,27 @@ TEST(QuitSignals, EachSignalLeavesOneByteForTheLoop) {
         takeQuitSignal();
         EXPECT_FALSE(readable(fd));
     }
+}
+
+// A burst of signals while the loop is busy (a long save) must not fill the
+// pipe and leave the handler blocked in its write: the program would hang.
+TEST(QuitSignals, AFullPipeNeverBlocksTheHandler) {
+    const int fd = quitSignalDescriptor();
+    ASSERT_GE(fd, 0);
+    constexpr int kMoreThanAPipeHolds = 70000;
+    for (int i = 0; i < kMoreThanAPipeHolds; ++i)
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_TRUE(readable(fd));
+    while (readable(fd))
+        takeQuitSignal();
+    ASSERT_EQ(std::raise(SIGINT), 0);  // the next signal still arrives
+    EXPECT_TRUE(readable(fd));
+    takeQuitSignal();
+}
+
+// The pipe is the program's own: programs it starts must not inherit it.
+TEST(QuitSignals, ThePipeIsNotInheritedByStartedPrograms) {
+    const int fd = quitSignalDescriptor();
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
 }

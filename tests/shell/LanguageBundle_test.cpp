@@ -52,8 +52,13 @@ TEST(LanguageBundle, StringFileParsing) {
         "\tno id\n"
         "300 no tab\n"
         "99999999999\ttoo big\n"
-        "7\tback\\\\slash");
-    EXPECT_EQ(strings.size(), 3u);
+        "7\tback\\\\slash\n"
+        "0104\tleading zero, still decimal\n"
+        "0x1F\tlower-case hex\n");
+    EXPECT_EQ(strings.size(), 5u);
+    EXPECT_EQ(strings[104], "leading zero, still decimal");
+    EXPECT_EQ(strings.count(0104), 0u);  // not read as octal
+    EXPECT_EQ(strings[0x1F], "lower-case hex");
     EXPECT_EQ(strings[100], "One\ttab\nline");
     EXPECT_EQ(strings[0xE706], "  blanks  ");
     EXPECT_EQ(strings[7], "back\\slash");
