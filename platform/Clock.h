@@ -55,4 +55,8 @@ private:
     int64_t ticks_ = 0;
 };
 
+// The local date and time of a moment in seconds since 1970 (a file's
+// modification time, say); all zero when it cannot be expressed.
+LocalDateTime localTimeOf(int64_t secondsSinceEpoch);
+
 }  // namespace orvalin::platform

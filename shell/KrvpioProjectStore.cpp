@@ -17,25 +17,6 @@ public:
     }
 };
 
-namespace {
-
-// The group state and entry index of a section, or null when the code names
-// no entry of an open project.
-store::SectionGroupState* entryState(const store::KRVPIO& pio, uint16_t code, unsigned& entry) {
-    if (code & store::kNoSection)
-        return nullptr;
-    const store::SectionAddress a = store::decodeCodenum(code);
-    if (!pio.isValidSlot(a.slot))
-        return nullptr;
-    const store::SectionGroup* g = pio.group(a.slot, a.group);
-    if (!g || a.entry < 1 || a.entry > g->entryCount())
-        return nullptr;
-    entry = a.entry - 1;
-    return pio.groupState(a.slot, a.group);
-}
-
-}  // namespace
-
 KrvpioProjectStore::KrvpioProjectStore()
     : settings_(std::make_unique<ProgramStoreSettings>()),
       notices_(std::make_unique<store::MessageSinkStoreNotices>()) {
@@ -95,9 +76,8 @@ EditorDocumentLink* KrvpioProjectStore::openEditorDocument(uint16_t) const {
 }
 
 void KrvpioProjectStore::clearOpenEditorDocument(uint16_t code) {
-    unsigned e = 0;
-    if (store::SectionGroupState* st = entryState(*pio_, code, e))
-        st->editorDocument[e] = nullptr;
+    if (const store::EntryAt r = store::entryAt(*pio_, code))
+        r.state->editorDocument[r.index] = nullptr;
 }
 
 std::optional<std::vector<uint16_t>> KrvpioProjectStore::seriesCodes(uint16_t code) const {

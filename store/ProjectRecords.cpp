@@ -70,15 +70,15 @@ std::string makeField(std::string_view text, size_t width) {
     return f;
 }
 
-std::string formatStampDate(int year, int month, int day) {
+std::string formatStampDate(const platform::LocalDateTime& t) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%4.4d/%2.2d/%2.2d", year, month, day);
+    std::snprintf(buf, sizeof buf, "%4.4d/%2.2d/%2.2d", t.year, t.month, t.day);
     return makeField(buf, 11);
 }
 
-std::string formatStampTime(int hour, int minute, int second) {
+std::string formatStampTime(const platform::LocalDateTime& t) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%2.2d:%2.2d:%2.2d", hour, minute, second);
+    std::snprintf(buf, sizeof buf, "%2.2d:%2.2d:%2.2d", t.hour, t.minute, t.second);
     return makeField(buf, 9);
 }
 

@@ -144,6 +144,7 @@
 #include <vector>
 
 #include "platform/ByteCodec.h"
+#include "platform/Clock.h"
 
 namespace orvalin::store {
 
@@ -401,8 +402,8 @@ std::vector<uint8_t> writeSectionRecord(const SectionRecordHeader& h, std::strin
 // ---- Time stamps ---------------------------------------------------------
 
 // "yyyy/mm/dd" (11 bytes with its NUL) and "hh:mm:ss" (9 bytes with its NUL).
-std::string formatStampDate(int year, int month, int day);
-std::string formatStampTime(int hour, int minute, int second);
+std::string formatStampDate(const platform::LocalDateTime& t);
+std::string formatStampTime(const platform::LocalDateTime& t);
 
 // The text of a fixed-width field up to its first NUL.
 std::string fieldText(const std::string& field);

@@ -216,11 +216,10 @@ int KRVPIO::storeSectionBody(uint16_t codenum, const std::string* sourcePath, st
     mergeLineIntoEntryFormat(entry.format, formatOverride, scratch);
     if (sourcePath) {
         if (const auto written = platform::fileStatus(*sourcePath)) {
-            const std::time_t t = static_cast<std::time_t>(written->modifiedSeconds);
-            std::tm tm{};
-            if (localtime_r(&t, &tm)) {
-                entry.descriptor.date = formatStampDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-                entry.descriptor.time = formatStampTime(tm.tm_hour, tm.tm_min, tm.tm_sec);
+            const platform::LocalDateTime t = platform::localTimeOf(written->modifiedSeconds);
+            if (t.year != 0) {
+                entry.descriptor.date = formatStampDate(t);
+                entry.descriptor.time = formatStampTime(t);
             }
         }
     }

@@ -44,16 +44,6 @@ void setFrench(SectionFormat& f, bool french) {
     f.flags = static_cast<uint8_t>(french ? (f.flags | kFormatFrench) : (f.flags & ~kFormatFrench));
 }
 
-std::string nowDate() {
-    const platform::LocalDateTime t = platform::currentClock().now();
-    return formatStampDate(t.year, t.month, t.day);
-}
-
-std::string nowTime() {
-    const platform::LocalDateTime t = platform::currentClock().now();
-    return formatStampTime(t.hour, t.minute, t.second);
-}
-
 // Deletes a lent-out work file once nobody holds it: 0, or kWorkFileInUse
 // while an exclusive lock stays on it for the retry time or it cannot be
 // removed. A file that is gone already is nothing to remove.
@@ -425,8 +415,9 @@ int KRVPIO::checkInSection(uint16_t codenum, const std::string_view* replacement
     d.cleared50 = 0;
     d.marker = 0;
     d.cleared56 = 0;
-    d.date = nowDate();
-    d.time = nowTime();
+    const platform::LocalDateTime now = platform::currentClock().now();
+    d.date = formatStampDate(now);
+    d.time = formatStampTime(now);
 
     // The layout the new entry gets.
     const ProjectHeader& project = *slots_[r.at.slot - 1].header;
@@ -549,7 +540,8 @@ int KRVPIO::stampSectionState(uint16_t codenum, int32_t newState) {
         return kStoreOk;
     if (newState != kKeepEntryState)
         e.descriptor.state = newState;
-    const std::string date = nowDate(), time = nowTime();
+    const platform::LocalDateTime now = platform::currentClock().now();
+    const std::string date = formatStampDate(now), time = formatStampTime(now);
     e.stamp = std::string(20, '\0');
     std::memcpy(e.stamp.data(), date.data(), 11);
     std::memcpy(e.stamp.data() + 11, time.data(), 9);

@@ -991,8 +991,8 @@ int KRVPIO::stampSection(uint16_t codenum) {
     if (isStamped(r.bytes))
         return 1;
     const platform::LocalDateTime now = platform::currentClock().now();
-    const std::string date = formatStampDate(now.year, now.month, now.day);
-    const std::string time = formatStampTime(now.hour, now.minute, now.second);
+    const std::string date = formatStampDate(now);
+    const std::string time = formatStampTime(now);
     std::memcpy(r.bytes + kStampAt, date.data(), 11);
     std::memcpy(r.bytes + kStampAt + 11, time.data(), 9);
     if (loadU32(r.bytes + kStateAt) == kStateCurrentBase &&

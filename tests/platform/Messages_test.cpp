@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 using namespace orvalin::platform;
 
 TEST(MessageSink, ScriptedAnswersThenDefaults) {
@@ -49,4 +51,11 @@ TEST(Clock, InjectedClockIsSeenAndRestored) {
         EXPECT_EQ(currentClock().tickMs(), 2500);
     }
     EXPECT_NE(&currentClock(), static_cast<const Clock*>(&fixed));
+}
+
+TEST(Clock, LocalTimeOfAFileTime) {
+    // Mid-1971 is 1971 in every time zone.
+    EXPECT_EQ(localTimeOf(int64_t(86400) * 540).year, 1971);
+    // A time no calendar year can hold gives zeros, never garbage.
+    EXPECT_EQ(localTimeOf(INT64_MAX), LocalDateTime{});
 }

@@ -121,8 +121,8 @@ TEST(ProjectRecords, EntryFieldsLieAtTheirOffsets) {
     e.descriptor.role = 4;
     e.descriptor.type = 5;
     e.descriptor.state = 13;
-    e.descriptor.date = formatStampDate(2026, 3, 9);
-    e.descriptor.time = formatStampTime(7, 5, 3);
+    e.descriptor.date = formatStampDate({2026, 3, 9});
+    e.descriptor.time = formatStampTime({0, 0, 0, 7, 5, 3});
     e.descriptor.flags = 0x20;
     e.descriptor.number = makeField("013100", 7);
     e.descriptor.title = makeField("Concrete", 80);
@@ -285,6 +285,6 @@ TEST(ProjectRecords, FixedFieldsCutAndPad) {
     ProjectHeader h;
     h.setTitle(std::string(100, 'T'));
     EXPECT_EQ(h.titleText().size(), 80u);
-    EXPECT_EQ(formatStampDate(2026, 1, 2), std::string("2026/01/02\0", 11));
-    EXPECT_EQ(formatStampTime(3, 4, 5), std::string("03:04:05\0", 9));
+    EXPECT_EQ(formatStampDate({2026, 1, 2}), std::string("2026/01/02\0", 11));
+    EXPECT_EQ(formatStampTime({0, 0, 0, 3, 4, 5}), std::string("03:04:05\0", 9));
 }

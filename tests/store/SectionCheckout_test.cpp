@@ -54,7 +54,7 @@ SectionDescriptor descriptor(std::string_view number, int32_t state = 3, int32_t
 }
 
 std::string stamp(const LocalDateTime& t) {
-    return formatStampDate(t.year, t.month, t.day) + formatStampTime(t.hour, t.minute, t.second);
+    return formatStampDate(t) + formatStampTime(t);
 }
 
 bool endsWith(const std::string& s, std::string_view tail) {
@@ -111,9 +111,9 @@ TEST_F(SectionCheckoutTest, SaveSaveAndExitMakeAChainOfRevisions) {
         EXPECT_NE(next, chain.back());
         const SectionEntry e = io.sectionEntry(next);
         EXPECT_EQ(e.descriptor.state, exit ? kEntryEdited : kEntrySaved);
-        EXPECT_EQ(fieldText(e.descriptor.date), formatStampDate(times[i].year, times[i].month, times[i].day).c_str());
+        EXPECT_EQ(fieldText(e.descriptor.date), formatStampDate(times[i]).c_str());
         EXPECT_EQ(fieldText(e.descriptor.time),
-                  formatStampTime(times[i].hour, times[i].minute, times[i].second).c_str());
+                  formatStampTime(times[i]).c_str());
         EXPECT_EQ(e.parentWord, 0x8000 | (chain.back() & 0x0FFF));
         // The old version is frozen at this time.
         EXPECT_EQ(io.getSectionStamp(chain.back()).value(), stamp(times[i]));

@@ -39,7 +39,7 @@ SectionEntry makeEntry(const EntryShape& e) {
     out.descriptor.number = makeField(e.number, 7);
     out.format = SectionFormat::defaults();
     if (e.stamped)
-        out.stamp = formatStampDate(2025, 1, 2) + formatStampTime(3, 4, 5);
+        out.stamp = formatStampDate({2025, 1, 2}) + formatStampTime({0, 0, 0, 3, 4, 5});
     return out;
 }
 

@@ -96,7 +96,7 @@ SectionDescriptor descriptor(std::string_view number, std::string_view title = "
 std::string numberOf(const KRVPIO& io, uint16_t c) { return fieldText(io.sectionEntry(c).descriptor.number); }
 
 std::string stampOf(const LocalDateTime& t) {
-    return formatStampDate(t.year, t.month, t.day) + formatStampTime(t.hour, t.minute, t.second);
+    return formatStampDate(t) + formatStampTime(t);
 }
 
 // The sections of a slot in directory order; stamped versions too unless skipped.
@@ -350,9 +350,9 @@ TEST_P(StoreWorkflowEditRoad, SaveSaveAndExitMakeAChainThatSurvivesReopening) {
         EXPECT_NE(next, other);
         const SectionEntry e = io.sectionEntry(next);
         EXPECT_EQ(e.descriptor.state, exit ? kEntryEdited : kEntrySaved);
-        EXPECT_EQ(fieldText(e.descriptor.date), fieldText(formatStampDate(times[i].year, times[i].month, times[i].day)));
+        EXPECT_EQ(fieldText(e.descriptor.date), fieldText(formatStampDate(times[i])));
         EXPECT_EQ(fieldText(e.descriptor.time),
-                  fieldText(formatStampTime(times[i].hour, times[i].minute, times[i].second)));
+                  fieldText(formatStampTime(times[i])));
         EXPECT_FALSE(e.isStamped());
         // The version it replaces is frozen at this moment.
         EXPECT_EQ(*io.getSectionStamp(chain.back()), stampOf(times[i]));
