@@ -39,6 +39,19 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::string;
 
+// Adds `count` copies of base, each with 1 to maxFlips random bytes replaced.
+void addFlipCases(std::vector<std::pair<std::string, Bytes>>& cases, const Bytes& base,
+                  const std::string& label, int count, int maxFlips, std::mt19937& rng) {
+    std::uniform_int_distribution<size_t> anywhere(0, base.size() - 1);
+    std::uniform_int_distribution<int> byte(0, 255), flips(1, maxFlips);
+    for (int k = 0; k < count; ++k) {
+        Bytes b = base;
+        for (int n = flips(rng); n > 0; --n)
+            b[anywhere(rng)] = static_cast<char>(byte(rng));
+        cases.push_back({label + " flip case " + std::to_string(k), b});
+    }
+}
+
 // ---- the valid inputs -----------------------------------------------------
 
 // Where the records of a project file lie, read back through the store.
@@ -528,14 +541,7 @@ TEST_F(DamagedJournal, DamagedJournalsLeaveTheCommittedStateOrTheNewOne) {
                                  fixed});
             }
         }
-    std::uniform_int_distribution<size_t> anywhere(0, j.size() - 1);
-    std::uniform_int_distribution<int> byte(0, 255), flips(1, 4);
-    for (int k = 0; k < 100; ++k) {
-        Bytes b = j;
-        for (int n = flips(rng); n > 0; --n)
-            b[anywhere(rng)] = static_cast<char>(byte(rng));
-        cases.push_back({"journal flip case " + std::to_string(k), b});
-    }
+    addFlipCases(cases, j, "journal", 100, 4, rng);
     int index = 0;
     for (const auto& [label, bytes] : cases) {
         SCOPED_TRACE(label);
@@ -576,18 +582,11 @@ TEST_F(DamagedJournal, DamagedProjectBesideAnIntactJournalGetsNoWorse) {
     };
     std::mt19937 rng(5150);
     const Bytes& p = interrupted.before;
-    std::uniform_int_distribution<size_t> anywhere(0, p.size() - 1);
-    std::uniform_int_distribution<int> byte(0, 255), flips(1, 8);
     std::vector<std::pair<std::string, Bytes>> cases;
     for (size_t cut : {size_t(0), size_t(100), kHeaderSize, size_t(kFirstGroupOffset + 10), p.size() / 2,
                        size_t(parsed.fileLength - 1), size_t(parsed.fileLength), p.size() - 1})
         cases.push_back({"project cut at " + std::to_string(cut), p.substr(0, std::min(cut, p.size()))});
-    for (int k = 0; k < 100; ++k) {
-        Bytes b = p;
-        for (int n = flips(rng); n > 0; --n)
-            b[anywhere(rng)] = static_cast<char>(byte(rng));
-        cases.push_back({"project flip case " + std::to_string(k), b});
-    }
+    addFlipCases(cases, p, "project", 100, 8, rng);
     int index = 0;
     for (const auto& [label, bytes] : cases) {
         SCOPED_TRACE(label);
