@@ -85,6 +85,11 @@ struct SectionGroupState {
     std::array<uint16_t, 64> childLink2{};
     std::array<uint16_t, 64> reassigned;
     std::array<uint32_t, 64> selection{};
+    // Set by a chain selection (selectSection mode 2) on each entry it marked
+    // together with all of its parents, so that a later one stops there
+    // instead of walking the chain again. Cleared for the whole project
+    // whenever marks are cleared or version links change.
+    std::array<uint8_t, 64> chainSelected{};
     std::array<uint16_t, 64> copyMap{};
     std::array<uint32_t, 64> linkedSlot;
     std::array<std::unique_ptr<EditRunOptions>, 64> editRunOptions;
@@ -189,10 +194,11 @@ public:
     int writeSectionRecord(int slot, const std::string* part1, std::string_view text,
                            SectionFormat* formatOut, uint32_t* offsetOut);
     // Reads the record at fileOffset: the header, part 1 and the text with a
-    // fresh format line in front (from format when given).
+    // fresh format line in front (from format when given; none without
+    // withFormatLine).
     int readSectionRecord(int slot, uint32_t fileOffset, SectionRecordHeader* headerOut,
                           std::string* part1Out, std::string* textOut,
-                          const SectionFormat* format) const;
+                          const SectionFormat* format, bool withFormatLine = true) const;
 
     // ---- Section formats and format lines ----
     // The short-form format line (46 bytes and CR LF) of the project's
@@ -238,7 +244,7 @@ public:
     // that leads out of folder; -22, -21, -48, -49, -55, read and conversion errors.
     int exportSection(uint16_t codenum, std::string& name, const std::string& folder,
                       const WordExportOptions* options, bool prefix, int filterKind, bool uniqueNames,
-                      std::vector<std::string>* usedNames);
+                      ExportNames* usedNames);
     // Exports every selected section of the slot (or deletes the earlier
     // export of external entries marked for it). 0, -33 or the first error.
     int exportSelectedSections(int slot, const std::string& folder, int* exported, int* copied,
@@ -399,6 +405,9 @@ public:
     int setLinkedSlot(uint16_t codenum, uint32_t linkedSlot);
     uint32_t isSectionSelected(uint16_t codenum) const;
     void clearSectionSelection(int slot);
+    // Forgets which entries a chain selection fully marked (see
+    // SectionGroupState::chainSelected).
+    void forgetChainSelections(int slot);
 
     // Project header.
     int getProjectHdrLayout(int slot, HdrLayoutBytes** out);
