@@ -147,7 +147,8 @@ int KRVPIO::createProject(int32_t kind, int* slotOut, bool french, int layoutKin
         return kNoFreeSlot;
 
     std::string where;
-    if (path && !path->empty()) {
+    const bool privateName = !path || path->empty();
+    if (!privateName) {
         where = *path;
     } else {
         auto made = platform::makeUniqueFile("prj", ".tmp");
@@ -181,6 +182,7 @@ int KRVPIO::createProject(int32_t kind, int* slotOut, bool french, int layoutKin
     sl.directory = std::make_unique<GroupDirectory>();
     sl.events = std::make_unique<EventList>();
     sl.temporary = 1;
+    sl.privateTemporary = privateName ? 1 : 0;
     if (slotOut)
         *slotOut = s;
     return kStoreOk;
@@ -544,8 +546,9 @@ int KRVPIO::readGroupChain(int s) {
                     r = {kBadRecordTag, kGroupCountOffset};
                 if (r) {
                     dir.groupOffset[dir.groupCount] = static_cast<uint32_t>(at);
-                    dir.group[dir.groupCount] = std::move(grp);
                     dir.state[dir.groupCount] = std::make_unique<SectionGroupState>();
+                    dir.state[dir.groupCount]->countOnDisk = grp->entryCount();
+                    dir.group[dir.groupCount] = std::move(grp);
                     ++dir.groupCount;
                 } else {
                     code = r.code;
@@ -655,6 +658,7 @@ int KRVPIO::writeGroup(int s, unsigned g, bool append, bool force) {
         freeSlot(s);
         return kWriteFailed;
     }
+    st.countOnDisk = dir.group[g - 1]->entryCount();
     if (append) {
         dir.groupOffset[g - 1] = static_cast<uint32_t>(at);
         sl.fileEnd = static_cast<uint32_t>(at + kGroupSize);

@@ -78,6 +78,10 @@ struct SectionGroupState {
     uint32_t groupDirty = 0;
     uint32_t nextLinkDirty = 0;
     uint32_t countDirty = 0;
+    // The entry count the group record in the file holds: entries beyond it
+    // are new and on disk only once written. An entry commit never writes a
+    // count that covers an entry it has not written.
+    uint16_t countOnDisk = 0;
     std::array<uint32_t, 64> entryDirty{};
     std::array<uint16_t, 64> masterCode;
     std::array<uint16_t, 64> basecode;
@@ -140,6 +144,11 @@ struct ProjectSlot {
     uint32_t fileEnd = 0;
     uint32_t committedLength = 0;
     uint8_t temporary = 0;
+    // The file is the private temporary one createProject named itself (no
+    // path given): the only project file a discard ever deletes. A project
+    // created at the caller's path loses its temporary mark at its first
+    // commit and is from then on kept like any other.
+    uint8_t privateTemporary = 0;
     std::unique_ptr<platform::BinaryFile> file;
     ProjectArchive* archive = nullptr;
     std::optional<std::string> path;
@@ -485,8 +494,8 @@ public:
     // createProject, of reading and of writing.
     int saveProjectAs(int sourceSlot, const std::string& targetPath, int* slotOut, int32_t kind,
                       ProjectArchive* archive);
-    // Truncates to the committed length, deletes a temporary file, frees the
-    // slot. 0 or -33.
+    // Truncates to the committed length, deletes the private temporary file
+    // of a project that never reached a file of its own, frees the slot. 0 or -33.
     int discardProject(int slot);
     // 1 when save-as keeps entry e of group g, 0 when it leaves it out;
     // *dropped counts the stamped versions left out for their flags.
