@@ -16,6 +16,8 @@
 // Texts (keys, numbers, titles, designations) are std::string of any
 // length; the passes that fill them cut them to the widths they show.
 
+#include "sectiontext/DocMeta.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -67,21 +69,24 @@ public:
     std::array<std::int32_t, 3> extraValues{};
 };
 
-// The occurrences of one element, or of one section record.
-class SRItemInstanceList {
+// The occurrences of one element, or of one section record (which holds it
+// as its RecordReferences).
+class SRItemInstanceList : public RecordReferences {
 public:
     using Items = std::vector<std::shared_ptr<SRItemInstance>>;
 
     void append(std::shared_ptr<SRItemInstance> item) { items_.push_back(std::move(item)); }
     void clear() { items_.clear(); }
+    // Lets go of the occurrences; they live on in the other lists that hold them.
+    void releaseOccurrences() override { items_.clear(); }
     bool empty() const { return items_.empty(); }
     std::size_t size() const { return items_.size(); }
     const Items& items() const { return items_; }
     Items::const_iterator begin() const { return items_.begin(); }
     Items::const_iterator end() const { return items_.end(); }
 
-    ItemElement* owner = nullptr;    // the element whose occurrences these are
-    const void* record = nullptr;    // the section record they were found in
+    ItemElement* owner = nullptr;     // the element whose occurrences these are
+    const DocMeta* record = nullptr;  // the section record they were found in
 
 private:
     Items items_;

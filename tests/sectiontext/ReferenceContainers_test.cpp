@@ -1,4 +1,5 @@
 #include "sectiontext/CMapStringToElement.h"
+#include "sectiontext/DocMeta.h"
 #include "sectiontext/ItemElement.h"
 
 #include <gtest/gtest.h>
@@ -229,4 +230,27 @@ TEST(ReferenceContainers, CopyFromCopiesFieldsAndOccurrences) {
     EXPECT_EQ(target.count, 0);
     target.copyFrom(target);  // copying onto itself keeps everything
     EXPECT_EQ(target.designation, "A123/A123M");
+}
+
+TEST(ReferenceContainers, RecordsHoldOccurrenceListsAndReleaseThem) {
+    // A record's list lets go of its occurrences when another holder owns them.
+    auto element = refId("09 91 23");
+    auto occurrence = std::make_shared<RefIDItemInstance>();
+    occurrence->numberPosition = 7;
+    element->instanceList().append(occurrence);
+
+    auto records = std::make_unique<MyMetaList>();
+    DocMeta& record = records->append(std::make_unique<DocMeta>(1, 0));
+    auto recordList = std::make_unique<SRItemInstanceList>();
+    recordList->record = &record;
+    recordList->append(occurrence);
+    record.sectionRefs = std::move(recordList);
+    std::weak_ptr<SRItemInstance> watch = occurrence;
+    occurrence.reset();
+
+    deleteMetaList(std::move(records), false, false);
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(std::static_pointer_cast<RefIDItemInstance>(element->instances->items()[0])->numberPosition, 7);
+    element.reset();
+    EXPECT_TRUE(watch.expired());  // freed once, with its last holder
 }

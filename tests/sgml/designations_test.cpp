@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "sectiontext/texthelpers.h"
 
 using namespace orvalin::sgml;
 using namespace std::string_literals;
@@ -267,4 +270,22 @@ TEST(Designations, ParsedPartsAreBoundedAndEmptyIsRefused) {
     d = "1.181-M88 (" + std::string(200, 'R') + ")";
     ASSERT_EQ(parseStandardNumber(parts, d, kCanCgsb), 1);
     EXPECT_EQ(parts.revision.size(), maxStandardPartLength);
+}
+
+TEST(Designations, SectionTextScannerFindsDesignationsInRecordText) {
+    // The section text's reference scanner, given the section-text recognition.
+    const SectionTextDesignations matcher;
+    const std::string text = "Concrete to CSA" + H + "A23.1-04, reinforcing to<br>ASTM A615/A615M-09.";
+    std::vector<std::string> found;
+    std::size_t from = 1;
+    for (int guard = 0; guard < 5; ++guard) {
+        std::size_t limit = 0;
+        orvalin::text::StandardReferenceInfo info;
+        const auto at = orvalin::text::scanStandardReference(matcher, text, from, limit, info);
+        if (!at)
+            break;
+        found.push_back(text.substr(*at, info.length) + "@" + std::to_string(orgRecordOf(info.orgCode)));
+        from = limit;
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"CSA" + H + "A23.1-04@0", "ASTM A615/A615M-09.@5"}));
 }
