@@ -5,6 +5,7 @@
 #include "platform/TempFiles.h"
 #include "platform/TextViewer.h"
 #include "sectiontext/KRVParser.h"
+#include "tests/support/RecordingTextViewer.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -60,22 +61,7 @@ std::vector<std::string> readBack(const std::string& text, std::vector<std::stri
     return texts;
 }
 
-class RecordingViewer : public orvalin::platform::TextViewer {
-public:
-    bool show(const std::string& path, const std::vector<std::string>& lines,
-              std::function<void()> whenClosed) override {
-        ++calls;
-        shownPath = path;
-        shownLines = lines;
-        onClose = std::move(whenClosed);
-        return accept;
-    }
-    bool accept = true;
-    int calls = 0;
-    std::string shownPath;
-    std::vector<std::string> shownLines;
-    std::function<void()> onClose;
-};
+using RecordingViewer = orvalin::testing::RecordingTextViewer;
 
 }  // namespace
 
@@ -288,8 +274,9 @@ TEST(OutputWriters, LabelledOutputIsShownFromAPrivateFile) {
     const std::string para = "[PARA      ]" + blanks(12);
     EXPECT_EQ(TestFolder::read(viewer.shownPath), para + "Concrete.\n" + para + "Steel.\n");
     EXPECT_EQ(viewer.shownLines, (std::vector<std::string>{para + "Concrete.", para + "Steel."}));
-    ASSERT_TRUE(viewer.onClose);
-    viewer.onClose();
+    EXPECT_EQ(viewer.contentWhileShown, para + "Concrete.\n" + para + "Steel.\n");
+    ASSERT_TRUE(viewer.closed);
+    viewer.closeWindow();
     EXPECT_FALSE(orvalin::platform::pathExists(viewer.shownPath));
     orvalin::platform::setPrivateTempFolderForTests("");
 }
