@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -351,4 +352,43 @@ TEST(OutputWriters, ClassNamesForTraces) {
     EXPECT_EQ(classNameOf(typeid(int)), "int");
     struct AVeryLongLocalClassNameForTheTraceDump {};
     EXPECT_LE(classNameOf(typeid(AVeryLongLocalClassNameForTheTraceDump)).size(), 24u);
+}
+
+TEST(OutputWriters, EveryEmittedLineStartsWithACodeOrAnUnderlineLead) {
+    // Random lines of the engine's characters and attributes: every line the
+    // writer ends begins with an indent code (0 to 9) or, right after a text
+    // line, an underline lead ('@' to 'I').
+    const std::uint8_t chars[] = {'a', 'Z', '}', ' ', ' ', 0xB6, 0xB0, 0x00, '_'};
+    const std::uint8_t attrs[] = {0x10, 0x50, 0x30, 0x60, 0x70, 0x80, 0x90, 0xD0, 0x00};
+    std::mt19937 rng(2104);
+    OutputWriters w;
+    std::string out;
+    w.memory().set(&out);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<Cell> cells(rng() % 124);
+        for (Cell& c : cells)
+            c = Cell{chars[rng() % std::size(chars)], attrs[rng() % std::size(attrs)]};
+        w.editorTextWriter().write(0, cells.data(), 0, static_cast<int>(cells.size()), static_cast<int>(rng() % 2));
+    }
+    w.resetEditorTextWriter();
+    bool afterText = false;
+    std::size_t lines = 0;
+    for (std::size_t from = 0; from < out.size();) {
+        const std::size_t end = out.find("\r\n", from);
+        if (end == std::string::npos)
+            break;  // the last line may still be owed
+        const auto lead = static_cast<std::uint8_t>(out[from]);
+        const bool code = lead <= 9;
+        const bool underline = afterText && lead >= '@' && lead <= 'I';
+        ASSERT_TRUE(code || underline) << "line " << lines;
+        ASSERT_LE(end - from, 1u + 160u);
+        afterText = code;
+        from = end + 2;
+        ++lines;
+    }
+    EXPECT_GT(lines, 1000u);
+    orvalin::text::KRVParser parser(0);
+    parser.setBuffer(out);
+    while (parser.readLine() && parser.endState() == 0) {
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -288,4 +289,40 @@ TEST(Designations, SectionTextScannerFindsDesignationsInRecordText) {
         from = limit;
     }
     EXPECT_EQ(found, (std::vector<std::string>{"CSA" + H + "A23.1-04@0", "ASTM A615/A615M-09.@5"}));
+}
+
+TEST(Designations, AnyTextIsReadInsideItsBounds) {
+    // Pieces that steer the scanners into every branch, joined at random.
+    const std::string pieces[] = {"CSA", "ASTM", "CAN/CGSB-", "UL", "ANSI/", " ", "-", "/", ".", "(", ")", "[",
+                                  "]", "<action>", "</action>", "&nbsp;", "&deg;", "<br>", "No.", "A1", "04",
+                                  "M88", "\xB0", ":", ",", "\n", "series", "-GP-", "(F)", "&", "<", "9", "\0"s};
+    std::mt19937 rng(2105);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(rng() % 40);
+        for (int i = 0; i < count; ++i)
+            text += pieces[rng() % std::size(pieces)];
+        for (bool sectionText : {false, true}) {
+            if (auto found = findStandardOrgAcronym(text, 0, text.size(), 0, sectionText)) {
+                ASSERT_LT(found->position, text.size());
+            }
+            StandardOrgCode code = 0;
+            matchStandardOrgPrefix(code, text, sectionText);
+            const std::size_t length = matchStandardNumberBody(code, text, sectionText);
+            ASSERT_LE(length, std::min<std::size_t>(text.size(), 85));
+        }
+        const auto code = static_cast<StandardOrgCode>(rng() & 0x3FF);
+        std::string out;
+        if (normalizeStandardNumber(out, text, code) >= 0) {
+            ASSERT_LE(out.size(), maxNormalizedLength);
+        }
+        std::string d = text;
+        StandardNumberParts parts;
+        parseStandardNumber(parts, d, code);
+        ASSERT_GE(parts.numberLength, 0);
+        ASSERT_LE(static_cast<std::size_t>(parts.numberLength), d.size());
+        ASSERT_LE(parts.rest.size(), maxStandardPartLength);
+        ASSERT_LE(parts.revision.size(), maxStandardPartLength);
+        ASSERT_LE(parts.year.size(), 4u);
+    }
 }
