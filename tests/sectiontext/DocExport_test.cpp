@@ -406,3 +406,27 @@ TEST(KRVDataLinePair, AppendAndLoad) {
     loaded.loadFrom(image);
     EXPECT_EQ(loaded, KRVDataLinePair(2, "abc", 64 + 3, ""));
 }
+
+TEST(DocExport, RecordDriverFollowsPartners) {
+    MyMetaList list(1);
+    DocMeta& header = list.append(std::make_unique<DocMeta>(-11, 0));
+    header.setTexts("Original header", "");
+    DocMeta& text = list.append(std::make_unique<DocMeta>(-7, 0));
+    text.setTexts("Original<br>lines", "");
+    DocMeta partner(-7, 0);
+    partner.setTexts("Compared", "");
+    text.partner = &partner;
+    list.append(std::make_unique<DocMeta>(-9, 0));
+
+    for (bool follow : {false, true}) {
+        SCOPED_TRACE(follow);
+        Recorder recorder(1);
+        recorder.richOutput = false;  // keep the blanks of text lines
+        recorder.borrowList(&list);
+        ASSERT_EQ(recorder.exportToList(follow, true), 1);
+        EXPECT_EQ(recorder.lines(), (std::vector<std::string>{"Original header"}));
+        ASSERT_EQ(recorder.pairs.size(), follow ? 1u : 2u);
+        EXPECT_EQ(recorder.pairs.front().text(), follow ? "Compared" : "Original");
+        recorder.borrowList(nullptr);
+    }
+}
