@@ -414,22 +414,15 @@ void DocExport::exportBody() {
             blankSkip = 0;
             if (isPartHeading(current)) {
                 exportPart();
-            } else if (layout() == 1) {
-                const std::string_view text = positionText(current);
-                if (hasMarginText(current, 1) &&
-                    (isParagraphMark(text, firstNonBlankFrom(text, static_cast<std::size_t>(firstColumn()))) ||
-                     isArticleNumber(text)))
-                    exportTitle();
-                else if (isParagraphStart(current, 1))
-                    exportParagraph();
-                else
-                    exportTextLine(-7);
             } else {
-                if (hasMarginText(current, layout()) && isTitleLine(current, layout()))
+                BodyElement element = bodyElementAt(current, layout());
+                if (element == BodyElement::title) {
                     exportTitle();
-                if (isParagraphStart(line(), layout()))
+                    element = bodyElementAfterTitle(line(), layout());
+                }
+                if (element == BodyElement::paragraph)
                     exportParagraph();
-                else
+                else if (element == BodyElement::textLine)
                     exportTextLine(-7);
             }
         }
