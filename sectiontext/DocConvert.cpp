@@ -32,13 +32,6 @@ constexpr int kStringConverterError = 182;
 constexpr int kStringNoConverter = 183;
 constexpr int kStringTimedOut = 184;
 
-void tell(platform::MsgIcon icon, const std::string& text) {
-    platform::MessageBoxRequest box;
-    box.text = text;
-    box.icon = icon;
-    platform::messageSink().messageBox(box);
-}
-
 std::optional<std::string> readWhole(const std::string& path) {
     platform::BinaryFile file;
     if (file.open(path, platform::BinaryFile::Mode::Read) != 0)
@@ -340,13 +333,13 @@ int CDocConvert::open(const std::string& path, const ConversionProgress& progres
     rtf_.clear();
     type_ = detectDocType(path, converters_);
     if (type_ == kDocUnknown) {
-        tell(platform::MsgIcon::Warning, "Failed to open document '" + path + "'.");
+        platform::showMessage(platform::MsgIcon::Warning, "Failed to open document '" + path + "'.");
         return 0;
     }
     converters_.initDocTypes();
     const DocTypeEntry& row = converters_.entry(type_);
     if (!row.canRead) {
-        tell(platform::MsgIcon::Information,
+        platform::showMessage(platform::MsgIcon::Information,
              platform::formatNumbered(kStringCannotRead, {row.getString(0)}));
         return 0;
     }
@@ -357,7 +350,7 @@ int CDocConvert::open(const std::string& path, const ConversionProgress& progres
             if (const auto bytes = readWhole(path)) {
                 const DocSignature s = probeDocument(std::string_view(*bytes).substr(0, 8), *bytes);
                 if (s == DocSignature::write || s == DocSignature::word97 || s == DocSignature::word6)
-                    tell(platform::MsgIcon::Warning, platform::formatNumbered(kStringNoConverter));
+                    platform::showMessage(platform::MsgIcon::Warning, platform::formatNumbered(kStringNoConverter));
             }
         }
         return 0;
@@ -366,7 +359,7 @@ int CDocConvert::open(const std::string& path, const ConversionProgress& progres
     if (!row.needsConverter) {
         auto bytes = readWhole(path);
         if (!bytes) {
-            tell(platform::MsgIcon::Warning, "Failed to open document '" + path + "'.");
+            platform::showMessage(platform::MsgIcon::Warning, "Failed to open document '" + path + "'.");
             return 0;
         }
         rtf_ = std::move(*bytes);
@@ -377,17 +370,17 @@ int CDocConvert::open(const std::string& path, const ConversionProgress& progres
     case ConvertResult::ok:
         return 1;
     case ConvertResult::noConverter:
-        tell(platform::MsgIcon::Warning, platform::formatNumbered(kStringNoConverter));
+        platform::showMessage(platform::MsgIcon::Warning, platform::formatNumbered(kStringNoConverter));
         break;
     case ConvertResult::notStarted:
-        tell(platform::MsgIcon::Warning, platform::formatNumbered(kStringNotStarted));
+        platform::showMessage(platform::MsgIcon::Warning, platform::formatNumbered(kStringNotStarted));
         break;
     case ConvertResult::timedOut:
-        tell(platform::MsgIcon::Warning, platform::formatNumbered(kStringTimedOut, {path}));
+        platform::showMessage(platform::MsgIcon::Warning, platform::formatNumbered(kStringTimedOut, {path}));
         break;
     case ConvertResult::failed:
     case ConvertResult::notReadable:
-        tell(platform::MsgIcon::Warning, platform::formatNumbered(kStringConverterError));
+        platform::showMessage(platform::MsgIcon::Warning, platform::formatNumbered(kStringConverterError));
         break;
     }
     rtf_.clear();

@@ -11,13 +11,6 @@ namespace orvalin::text {
 
 namespace {
 
-void report(const std::string& text) {
-    platform::MessageBoxRequest box;
-    box.text = text;
-    box.icon = platform::MsgIcon::Warning;
-    platform::messageSink().messageBox(box);
-}
-
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
@@ -39,11 +32,10 @@ char ansiOf(long code) {
     if ((code >= 0 && code < 0x80) || (code >= 0xA0 && code <= 0xFF))
         return static_cast<char>(code);
     static constexpr std::array<std::pair<long, unsigned char>, 27> high{{
-        {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
-        {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C},
-        {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95},
-        {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
-        {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F},
+        {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86}, {0x2021, 0x87},
+        {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91},
+        {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98},
+        {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F},
     }};
     for (const auto& [unicode, ansi] : high) {
         if (unicode == code)
@@ -74,8 +66,8 @@ int symbolWord(const std::string& word) {
 // Groups whose text is not part of the document's body.
 bool isHiddenDestination(const std::string& word) {
     static constexpr std::array<std::string_view, 17> names{
-        "fonttbl", "colortbl", "stylesheet", "info",    "header",   "headerl",  "headerr",   "headerf", "footer",
-        "footerl", "footerr",  "footerf",    "footnote", "pict",    "object",   "listtable", "listoverridetable"};
+        "fonttbl", "colortbl", "stylesheet", "info",     "header", "headerl", "headerr",   "headerf",          "footer",
+        "footerl", "footerr",  "footerf",    "footnote", "pict",   "object",  "listtable", "listoverridetable"};
     for (std::string_view n : names) {
         if (word == n)
             return true;
@@ -289,7 +281,8 @@ bool RTFParse::skipGroup(const char* routine) {
             if (--depth == 0)
                 return true;
         } else if (t == kEndOfText || t == kNoText) {
-            report(std::string("RTFParse::") + routine + ": End-of-file encountered.");
+            platform::showMessage(platform::MsgIcon::Warning,
+                                  std::string("RTFParse::") + routine + ": End-of-file encountered.");
             return false;
         }
     }
@@ -310,46 +303,46 @@ int RTFParse::parseHeader(bool collect) {
     for (;;) {
         const int t = nextToken();
         switch (t) {
-        case kEndOfText:
-        case kNoText:
-            report("RTFParse::parseHeader: End-of-file encountered.");
-            return depth > 1 ? 13 : -1;
-        case kGroupOpen:
-            if (peekToken() == kStar) {
-                nextToken();
-                if (!skipGroup("parseHeader"))
-                    return 13;
-            } else {
-                ++depth;
-            }
-            break;
-        case kGroupClose:
-            if (--depth == 0)
-                return collect ? 0 : paragraphs;
-            break;
-        case kPar:
-            ++paragraphs;
-            if (collect) {
-                // A paragraph counts as a line even when it holds no text.
-                addToLine(line, {});
-                ++line;
-            }
-            break;
-        case kTextRun:
-        case kCharacter:
-            if (collect)
-                addToLine(line, tokenText_);
-            break;
-        case kTab:
-            if (collect)
-                addToLine(line, "  ");
-            break;
-        case kHardSpace:
-            if (collect)
-                addToLine(line, "\xA0");
-            break;
-        default:
-            break;
+            case kEndOfText:
+            case kNoText:
+                platform::showMessage(platform::MsgIcon::Warning, "RTFParse::parseHeader: End-of-file encountered.");
+                return depth > 1 ? 13 : -1;
+            case kGroupOpen:
+                if (peekToken() == kStar) {
+                    nextToken();
+                    if (!skipGroup("parseHeader"))
+                        return 13;
+                } else {
+                    ++depth;
+                }
+                break;
+            case kGroupClose:
+                if (--depth == 0)
+                    return collect ? 0 : paragraphs;
+                break;
+            case kPar:
+                ++paragraphs;
+                if (collect) {
+                    // A paragraph counts as a line even when it holds no text.
+                    addToLine(line, {});
+                    ++line;
+                }
+                break;
+            case kTextRun:
+            case kCharacter:
+                if (collect)
+                    addToLine(line, tokenText_);
+                break;
+            case kTab:
+                if (collect)
+                    addToLine(line, "  ");
+                break;
+            case kHardSpace:
+                if (collect)
+                    addToLine(line, "\xA0");
+                break;
+            default:
+                break;
         }
     }
 }
@@ -384,7 +377,7 @@ void RTFParse::parseDocument() {
         pendingSkip_ = 0;
         const int result = parseHeader(true);
         if (result != 0)
-            report("RTFParse::parseDocument: Error processing header text.");
+            platform::showMessage(platform::MsgIcon::Warning, "RTFParse::parseDocument: Error processing header text.");
         while (!lines_.empty() && lines_.back().empty())
             lines_.pop_back();
         headerRead = !lines_.empty();
@@ -429,33 +422,33 @@ std::string RTFParse::plainText(std::string_view rtf, int* lineCount) {
         if (hiddenFrom != 0)
             continue;
         switch (t) {
-        case kStar:
-            if (atGroupStart)
-                hiddenFrom = depth;
-            break;
-        case kControlWord:
-            if (isHiddenDestination(reader.word_))
-                hiddenFrom = depth;
-            else if (reader.word_ == "line" || reader.word_ == "row")
+            case kStar:
+                if (atGroupStart)
+                    hiddenFrom = depth;
+                break;
+            case kControlWord:
+                if (isHiddenDestination(reader.word_))
+                    hiddenFrom = depth;
+                else if (reader.word_ == "line" || reader.word_ == "row")
+                    newLine();
+                else if (reader.word_ == "cell")
+                    out.push_back('\t');
+                break;
+            case kPar:
                 newLine();
-            else if (reader.word_ == "cell")
+                break;
+            case kTab:
                 out.push_back('\t');
-            break;
-        case kPar:
-            newLine();
-            break;
-        case kTab:
-            out.push_back('\t');
-            break;
-        case kHardSpace:
-            out.push_back('\xA0');
-            break;
-        case kTextRun:
-        case kCharacter:
-            out.append(reader.tokenText_);
-            break;
-        default:
-            break;
+                break;
+            case kHardSpace:
+                out.push_back('\xA0');
+                break;
+            case kTextRun:
+            case kCharacter:
+                out.append(reader.tokenText_);
+                break;
+            default:
+                break;
         }
     }
     if (!out.empty() && !(out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") == 0))

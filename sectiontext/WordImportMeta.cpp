@@ -25,13 +25,6 @@ constexpr int kMaxWrapColumns = 120;
 constexpr std::size_t kShortTextLine = 52;  // plain text shorter than this is indented
 constexpr int kRuleWidth = 72;
 
-void show(platform::MsgIcon icon, const std::string& text) {
-    platform::MessageBoxRequest box;
-    box.text = text;
-    box.icon = icon;
-    platform::messageSink().messageBox(box);
-}
-
 std::string cutTrailingBlanks(std::string_view s) {
     std::size_t n = s.size();
     while (n > 0 && s[n - 1] == ' ')
@@ -102,10 +95,12 @@ void wrapTextToList(std::vector<std::string>& list, std::string_view text, int f
             int end = start;
             while (end <= last && cells[static_cast<std::size_t>(end)].ch != ' ')
                 ++end;
-            list.push_back(std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start))));
+            list.push_back(
+                std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start))));
             start = end;
         } else {
-            list.push_back(cutTrailingBlanks(std::string_view(piece).substr(0, static_cast<std::size_t>(lastIndex + 1))));
+            list.push_back(
+                cutTrailingBlanks(std::string_view(piece).substr(0, static_cast<std::size_t>(lastIndex + 1))));
             if (done == 1)
                 break;
         }
@@ -122,7 +117,7 @@ DocImprt::~DocImprt() { DocClose(false); }
 
 void DocImprt::trace(const std::string& line) const {
     if (trace_)
-        show(platform::MsgIcon::Information, line);
+        platform::showMessage(platform::MsgIcon::Information, line);
 }
 
 int DocImprt::DocInit(bool traceFlag, bool open, const std::string& fileName, const ConversionProgress& progress) {
@@ -223,7 +218,9 @@ void DocImprt::DocClose(bool) {
 
 WordImportMeta::WordImportMeta(std::string fileName, int layout, ImportHeaderReader* headers,
                                TextConverters& converters)
-    : DocExportMeta(layout), fileName_(std::move(fileName)), headers_(headers ? headers : &noHeaders_),
+    : DocExportMeta(layout),
+      fileName_(std::move(fileName)),
+      headers_(headers ? headers : &noHeaders_),
       driver_(converters) {}
 
 WordImportMeta::~WordImportMeta() { driver_.DocClose(false); }
@@ -254,9 +251,9 @@ bool WordImportMeta::nextBodyParagraph(std::string& text, int& level) {
         return false;
     if (full > kBodyBuffer) {
         char message[128];
-        std::snprintf(message, sizeof message, "DocImprt::InitInstance: Buffer too short: wanted %zu bytes, have %zu bytes",
-                      full, kBodyBuffer);
-        show(platform::MsgIcon::Warning, message);
+        std::snprintf(message, sizeof message,
+                      "DocImprt::InitInstance: Buffer too short: wanted %zu bytes, have %zu bytes", full, kBodyBuffer);
+        platform::showMessage(platform::MsgIcon::Warning, message);
     }
     text = toOem(text);
     return true;
@@ -266,7 +263,7 @@ int WordImportMeta::importDocument(const ConversionProgress& progress) {
     createMetaList(layout());
     sectionNumber_.clear();
     if (driver_.DocInit(false, true, fileName_, progress) != 1) {
-        show(platform::MsgIcon::Warning, "KRV file '" + fileName_ + "' cannot be converted.\r\n");
+        platform::showMessage(platform::MsgIcon::Warning, "KRV file '" + fileName_ + "' cannot be converted.\r\n");
         driver_.DocClose(false);
         setLine(0, "");
         addRecord(-9, DocMeta::wholeDisplay, false);
@@ -289,7 +286,8 @@ int WordImportMeta::importDocument(const ConversionProgress& progress) {
         const bool wasFirst = std::exchange(first, false);
         const bool titleBefore = std::exchange(afterTitle, false);
         const std::size_t nonBlank = text.find_first_not_of(' ');
-        const bool article = layout() == 1 ? isArticleNumber(text) : isArticleNumber(text, partNumber, &previousArticle);
+        const bool article =
+            layout() == 1 ? isArticleNumber(text) : isArticleNumber(text, partNumber, &previousArticle);
         if (isPartHeading(line())) {
             const std::size_t blank = text.find(' ');
             const std::size_t digit = text.find_first_not_of(' ', blank);
@@ -339,7 +337,7 @@ int WordImportMeta::importDocument(const ConversionProgress& progress) {
     // The document is let go of now, not when this object goes.
     driver_.DocClose(false);
     if (!foundText) {
-        show(platform::MsgIcon::Warning, "KRV file '" + fileName_ + "' holds no text to import.\r\n");
+        platform::showMessage(platform::MsgIcon::Warning, "KRV file '" + fileName_ + "' holds no text to import.\r\n");
         createMetaList(layout());
         setLine(0, "");
         addRecord(-9, DocMeta::wholeDisplay, false);
@@ -428,8 +426,13 @@ void WordImportMeta::addTitle() {
 
 void WordImportMeta::addParagraph(int level, bool afterTitle, bool& noteFlag) {
     std::string text = line().text;
-    const bool note = text.starts_with("SPEC NOTE") || text.starts_with("REDACTEUR") || text.starts_with("R\xC9" "DACTEUR") ||
-                      text.starts_with("R\x90" "DACTEUR");
+    const bool note = text.starts_with("SPEC NOTE") || text.starts_with("REDACTEUR") ||
+                      text.starts_with(
+                          "R\xC9"
+                          "DACTEUR") ||
+                      text.starts_with(
+                          "R\x90"
+                          "DACTEUR");
     level = std::clamp(level, 1, static_cast<int>(tabStopCount));
     int blanks = 0;
     if (note)

@@ -39,13 +39,6 @@ void putLengthText(std::uint8_t* out, std::size_t lengthAt, std::string_view tex
     std::memcpy(out + lengthAt + 1, text.data(), n);
 }
 
-void warn(const std::string& text) {
-    platform::MessageBoxRequest box;
-    box.text = text;
-    box.icon = platform::MsgIcon::Warning;
-    platform::messageSink().messageBox(box);
-}
-
 // Copies text into a fixed descriptor field, NUL-terminated within it.
 void setField(std::string& field, std::string_view text) {
     std::fill(field.begin(), field.end(), '\0');
@@ -207,7 +200,8 @@ int KRVPIO::convertOldProjectImage(int slot, const std::string& prjFolder, std::
     const text::ANSI_OEM_Cnvrt codePages;
     for (std::size_t at = 0; at + kOldRecordSize <= image.size(); at += kOldRecordSize) {
         const auto* p = reinterpret_cast<const std::uint8_t*>(image.data() + at);
-        const OldProjectRecord r = readOldProjectRecord(std::span<const std::uint8_t, kOldRecordSize>(p, kOldRecordSize));
+        const OldProjectRecord r =
+            readOldProjectRecord(std::span<const std::uint8_t, kOldRecordSize>(p, kOldRecordSize));
         bool bad = false;
         SectionDescriptor d;
         d.role = 0;
@@ -257,19 +251,22 @@ int KRVPIO::convertOldProjectImage(int slot, const std::string& prjFolder, std::
                 body.reset();
         }
         if (!body) {
-            warn(platform::formatNumbered(kStringMissingFile, {r.fileName}));
+            platform::showMessage(platform::MsgIcon::Warning,
+                                  platform::formatNumbered(kStringMissingFile, {r.fileName}));
         } else {
             uint64_t size = 0;
             uint16_t codenum = kNoSection;
-            int rc = fileExists(*body, &size) && size > 0 ? addSection(slot, d, &*body, &codenum, false, nullptr, nullptr)
-                                                          : kShortRead;
+            int rc = fileExists(*body, &size) && size > 0
+                         ? addSection(slot, d, &*body, &codenum, false, nullptr, nullptr)
+                         : kShortRead;
             std::span<uint8_t> entryLayout;
             if (rc == 0 && getSectionHdrLayout(codenum, &entryLayout)) {
                 std::copy(layout.begin(), layout.end(), entryLayout.begin());
                 markSectionDirty(codenum);
             }
             if (rc != 0)
-                warn(platform::formatNumbered(kStringNotAdded, {r.fileName}));
+                platform::showMessage(platform::MsgIcon::Warning,
+                                      platform::formatNumbered(kStringNotAdded, {r.fileName}));
         }
         if (bad)
             return kOldImageUnconvertible;
