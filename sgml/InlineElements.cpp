@@ -71,23 +71,24 @@ bool equalNoCasePrefix(std::string_view text, std::string_view prefix) {
 }
 
 // Writes a text through the line writer, else the first label writer, else the second.
-void writeText(SGMLParser& parser, const std::string& text, LineWriter writer, LabelWriter first, LabelWriter second) {
+void writeText(SGMLParser& parser, const std::string& text, LineWriter* writer, LabelWriter* first,
+               LabelWriter* second) {
     Text run(text);
     if (writer)
-        run.outputTo(parser, writer);
+        run.outputTo(parser, *writer);
     else
         run.outputLabelsTo(first ? first : second);
 }
 
-void writeNode(Node& node, SGMLParser& parser, int language, LineWriter writer, LabelWriter first,
-               LabelWriter second) {
+void writeNode(Node& node, SGMLParser& parser, int language, LineWriter* writer, LabelWriter* first,
+               LabelWriter* second) {
     if (node.isText()) {
         if (writer)
-            static_cast<Text&>(node).outputTo(parser, writer);
+            static_cast<Text&>(node).outputTo(parser, *writer);
         else
             static_cast<Text&>(node).outputLabelsTo(first ? first : second);
     } else if (writer) {
-        static_cast<Tag&>(node).outputTo(language, writer);
+        static_cast<Tag&>(node).outputTo(language, *writer);
     } else {
         static_cast<Tag&>(node).outputLabelsTo(language, first, second);
     }
@@ -117,7 +118,7 @@ void collectWalk(Tag& element, int wanted, int depth, int current, bool remove, 
 
 std::string renderedText(Tag& element, int language) {
     CellBlock block(kBlockCells);
-    element.parser().layout().renderIntoBlock(element, block, language, queryOnlyWriter);
+    element.parser().layout().renderIntoBlock(element, block, language, queryOnlyLineWriter());
     return block.text();
 }
 
@@ -132,25 +133,25 @@ std::string titleOf(std::string text) {
 
 // ---- Tag's own output ----
 
-void Tag::outputTo(int language, LineWriter writer) {
+void Tag::outputTo(int language, LineWriter& writer) {
     if (!children_)
         return;
     for (auto& child : *children_) {
-        writeNode(*child, parser_, language, writer, nullptr, nullptr);
+        writeNode(*child, parser_, language, &writer, nullptr, nullptr);
         if (!child->isText() && static_cast<Tag&>(*child).tagId() == tagText)
             parser_.layout().endParagraph(writer);
     }
 }
 
-void Tag::outputLabelsTo(int language, LabelWriter first, LabelWriter second) {
+void Tag::outputLabelsTo(int language, LabelWriter* first, LabelWriter* second) {
     if (!children_)
         return;
     for (auto& child : *children_) {
         writeNode(*child, parser_, language, nullptr, first, second);
         if (!child->isText() && static_cast<Tag&>(*child).tagId() == tagText) {
-            LabelWriter w = first ? first : second;
+            LabelWriter* w = first ? first : second;
             if (w)
-                w(nullptr, nullptr, 1);
+                (*w)(nullptr, nullptr, 1);
         }
     }
 }
@@ -238,15 +239,15 @@ EFText::EFText(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, 
         ctx->setTextLanguage(2);
 }
 
-void EFText::outputTo(int language, LineWriter writer) {
-    outputVariant(language, writer, nullptr, nullptr);
+void EFText::outputTo(int language, LineWriter& writer) {
+    outputVariant(language, &writer, nullptr, nullptr);
 }
 
-void EFText::outputLabelsTo(int language, LabelWriter first, LabelWriter second) {
+void EFText::outputLabelsTo(int language, LabelWriter* first, LabelWriter* second) {
     outputVariant(language, nullptr, first, second);
 }
 
-void EFText::outputVariant(int language, LineWriter writer, LabelWriter first, LabelWriter second) {
+void EFText::outputVariant(int language, LineWriter* writer, LabelWriter* first, LabelWriter* second) {
     if (!((language == 0 && tagId_ == tagEng) || (language == 1 && tagId_ == tagFr)) || !children_)
         return;
     bool joinPunctuation = false;
@@ -295,7 +296,7 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
         if (idref.empty() || ctx->textLanguage() != ctx->standardsLanguage())
             return;
         CellBlock block(kBlockCells);
-        parser_.layout().renderIntoBlock(ref, block, ctx->textLanguage(), queryOnlyWriter);
+        parser_.layout().renderIntoBlock(ref, block, ctx->textLanguage(), queryOnlyLineWriter());
         std::string designation;
         if (matchStandardDesignation(parser_, designation, block, idref)) {
             designation = trimmed(designation, kFiller);
@@ -308,7 +309,7 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
             return;
         ctx->setAfterSectionRef();
         CellBlock block(kBlockCells);
-        parser_.layout().renderIntoBlock(ref, block, ctx->textLanguage(), queryOnlyWriter);
+        parser_.layout().renderIntoBlock(ref, block, ctx->textLanguage(), queryOnlyLineWriter());
         std::string text;
         if (sectionRefText(text, block)) {
             text = trimTrailing(text, kFiller);
@@ -327,15 +328,15 @@ Tag* Refph::reference() const {
     return static_cast<Tag*>(children_->front().get());
 }
 
-void Refph::outputTo(int language, LineWriter writer) {
-    refphOutput(language, writer, nullptr, nullptr);
+void Refph::outputTo(int language, LineWriter& writer) {
+    refphOutput(language, &writer, nullptr, nullptr);
 }
 
-void Refph::outputLabelsTo(int language, LabelWriter first, LabelWriter second) {
+void Refph::outputLabelsTo(int language, LabelWriter* first, LabelWriter* second) {
     refphOutput(language, nullptr, first, second);
 }
 
-void Refph::refphOutput(int language, LineWriter writer, LabelWriter first, LabelWriter second) {
+void Refph::refphOutput(int language, LineWriter* writer, LabelWriter* first, LabelWriter* second) {
     Tag* ref = reference();
     if (!ref) {
         parser_.log().line("Refph::outputTo - No childlist defined!");
@@ -348,7 +349,7 @@ void Refph::refphOutput(int language, LineWriter writer, LabelWriter first, Labe
         break;
     case tagStandref: {
         CellBlock block(kBlockCells);
-        parser_.layout().renderIntoBlock(*ref, block, 0, queryOnlyWriter);
+        parser_.layout().renderIntoBlock(*ref, block, 0, queryOnlyLineWriter());
         std::string idref = ref->attribute("IDREF");
         std::string designation;
         if (!idref.empty() && matchStandardDesignation(parser_, designation, block, idref))
@@ -367,15 +368,15 @@ Options::Options(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId
 Options::Options(SGMLParser& parser, int tagId, Tag* parent, BaseOnly base)
     : Tag(parser, tagId, parent, true, base) {}
 
-void Options::outputTo(int language, LineWriter writer) {
-    optionsOutput(language, writer, nullptr, nullptr);
+void Options::outputTo(int language, LineWriter& writer) {
+    optionsOutput(language, &writer, nullptr, nullptr);
 }
 
-void Options::outputLabelsTo(int language, LabelWriter first, LabelWriter second) {
+void Options::outputLabelsTo(int language, LabelWriter* first, LabelWriter* second) {
     optionsOutput(language, nullptr, first, second);
 }
 
-void Options::optionsOutput(int language, LineWriter writer, LabelWriter first, LabelWriter second) {
+void Options::optionsOutput(int language, LineWriter* writer, LabelWriter* first, LabelWriter* second) {
     if ((visibility_ == visibilityPrivate || visibility_ == visibilityPublic) &&
         parser_.filter.leavesOut(visibility_, kOptionsGroup))
         return;
@@ -384,7 +385,7 @@ void Options::optionsOutput(int language, LineWriter writer, LabelWriter first, 
         const size_t count = children_->size();
         for (size_t i = 0; i < count; ++i) {
             CellBlock block(kBlockCells);
-            parser_.layout().renderIntoBlock(*(*children_)[i], block, language, queryOnlyWriter);
+            parser_.layout().renderIntoBlock(*(*children_)[i], block, language, queryOnlyLineWriter());
             if (block.used == 0)
                 continue;
             std::string text = trimmed(block.text());
@@ -420,11 +421,11 @@ Action::Action(SGMLParser& parser, int tagId, Tag* parent) : Options(parser, tag
 
 // ---- Empty, SubSuper, Fraction, ProcInst ----
 
-void Empty::outputTo(int, LineWriter writer) {
+void Empty::outputTo(int, LineWriter& writer) {
     Text("[______]").outputTo(parser_, writer);
 }
 
-void Empty::outputLabelsTo(int, LabelWriter first, LabelWriter second) {
+void Empty::outputLabelsTo(int, LabelWriter* first, LabelWriter* second) {
     Text("[______]").outputLabelsTo(first ? first : second);
 }
 
@@ -463,13 +464,13 @@ std::string SubSuper::mappedText() const {
     return out;
 }
 
-void SubSuper::outputTo(int, LineWriter writer) {
+void SubSuper::outputTo(int, LineWriter& writer) {
     std::string text = mappedText();
     if (!text.empty())
         Text(text).outputTo(parser_, writer);
 }
 
-void SubSuper::outputLabelsTo(int, LabelWriter first, LabelWriter second) {
+void SubSuper::outputLabelsTo(int, LabelWriter* first, LabelWriter* second) {
     std::string text = mappedText();
     if (!text.empty())
         Text(text).outputLabelsTo(first ? first : second);
@@ -492,18 +493,18 @@ std::string Fraction::fractionText() const {
     return numerator + " / " + denominator;
 }
 
-void Fraction::outputTo(int, LineWriter writer) {
+void Fraction::outputTo(int, LineWriter& writer) {
     Text(fractionText()).outputTo(parser_, writer);
 }
 
-void ProcInst::outputTo(int, LineWriter writer) {
+void ProcInst::outputTo(int, LineWriter& writer) {
     if (parser_.layout().line().used > 0)
         Text(std::string(1, kFiller)).outputTo(parser_, writer);
 }
 
 // ---- Lists ----
 
-void writeListMarker(SGMLParser& parser, bool begin, LineWriter writer) {
+void writeListMarker(SGMLParser& parser, bool begin, LineWriter& writer) {
     int& level = parser.listMarkerLevel();
     char text[32];
     if (begin) {
@@ -526,7 +527,7 @@ void writeListMarker(SGMLParser& parser, bool begin, LineWriter writer) {
     engine.popParaDef();
 }
 
-void Ulst::outputTo(int language, LineWriter writer) {
+void Ulst::outputTo(int language, LineWriter& writer) {
     LayoutEngine& engine = parser_.layout();
     int& listIndent = parser_.listIndent();
     engine.endParagraph(writer);
@@ -594,7 +595,7 @@ void Ulst::outputTo(int language, LineWriter writer) {
     engine.popParaDef();
 }
 
-void Dlst::outputTo(int language, LineWriter writer) {
+void Dlst::outputTo(int language, LineWriter& writer) {
     LayoutEngine& engine = parser_.layout();
     CellBlock terms(kBlockCells);
     engine.endParagraph(writer);
@@ -752,8 +753,8 @@ bool matchStandardDesignation(const SGMLParser& parser, std::string& out, const 
     const DesignationFinder* rules = parser.designationFinder();
     if (!rules)
         return false;
-    char normalised[96] = {};
-    if (rules->normalize(normalised, out.c_str(), n, code) < 0)
+    std::string normalised;
+    if (rules->normalize(normalised, out, code) < 0)
         return false;
     out = normalised;
     return true;

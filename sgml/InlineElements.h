@@ -21,11 +21,11 @@ class EFText : public Tag {
 public:
     EFText(SGMLParser& parser, int tagId, Tag* parent);
     const char* className() const override { return "EFText"; }
-    void outputTo(int language, LineWriter writer) override;
-    void outputLabelsTo(int language, LabelWriter first, LabelWriter second) override;
+    void outputTo(int language, LineWriter& writer) override;
+    void outputLabelsTo(int language, LabelWriter* first, LabelWriter* second) override;
 
 private:
-    void outputVariant(int language, LineWriter writer, LabelWriter first, LabelWriter second);
+    void outputVariant(int language, LineWriter* writer, LabelWriter* first, LabelWriter* second);
 };
 
 // sectref, termref, standref, PARENTrf: id 52, one generic child with the real id.
@@ -33,12 +33,12 @@ class Refph : public Tag {
 public:
     Refph(SGMLParser& parser, int tagId, Tag* parent);
     const char* className() const override { return "Refph"; }
-    void outputTo(int language, LineWriter writer) override;
-    void outputLabelsTo(int language, LabelWriter first, LabelWriter second) override;
+    void outputTo(int language, LineWriter& writer) override;
+    void outputLabelsTo(int language, LabelWriter* first, LabelWriter* second) override;
     Tag* reference() const;
 
 private:
-    void refphOutput(int language, LineWriter writer, LabelWriter first, LabelWriter second);
+    void refphOutput(int language, LineWriter* writer, LabelWriter* first, LabelWriter* second);
 };
 
 // options (62): choices written in brackets.
@@ -46,12 +46,12 @@ class Options : public Tag {
 public:
     Options(SGMLParser& parser, int tagId, Tag* parent);
     const char* className() const override { return "Options"; }
-    void outputTo(int language, LineWriter writer) override;
-    void outputLabelsTo(int language, LabelWriter first, LabelWriter second) override;
+    void outputTo(int language, LineWriter& writer) override;
+    void outputLabelsTo(int language, LabelWriter* first, LabelWriter* second) override;
 
 protected:
     Options(SGMLParser& parser, int tagId, Tag* parent, BaseOnly);
-    void optionsOutput(int language, LineWriter writer, LabelWriter first, LabelWriter second);
+    void optionsOutput(int language, LineWriter* writer, LabelWriter* first, LabelWriter* second);
 };
 
 // action (60): an option that may give a section reference its title.
@@ -66,8 +66,8 @@ class Empty : public Tag {
 public:
     Empty(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, parent, false) {}
     const char* className() const override { return "Empty"; }
-    void outputTo(int language, LineWriter writer) override;
-    void outputLabelsTo(int language, LabelWriter first, LabelWriter second) override;
+    void outputTo(int language, LineWriter& writer) override;
+    void outputLabelsTo(int language, LabelWriter* first, LabelWriter* second) override;
 };
 
 // sup (57) and sub (58).
@@ -75,8 +75,8 @@ class SubSuper : public Tag {
 public:
     SubSuper(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, parent, false) {}
     const char* className() const override { return "SubSuper"; }
-    void outputTo(int language, LineWriter writer) override;
-    void outputLabelsTo(int language, LabelWriter first, LabelWriter second) override;
+    void outputTo(int language, LineWriter& writer) override;
+    void outputLabelsTo(int language, LabelWriter* first, LabelWriter* second) override;
     // The text written for the element's character data.
     std::string mappedText() const;
 };
@@ -86,7 +86,7 @@ class Fraction : public Tag {
 public:
     Fraction(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, parent, false) {}
     const char* className() const override { return "Fraction"; }
-    void outputTo(int language, LineWriter writer) override;
+    void outputTo(int language, LineWriter& writer) override;
     std::string fractionText() const;
 };
 
@@ -95,7 +95,7 @@ class Ulst : public Tag {
 public:
     Ulst(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, parent, false) {}
     const char* className() const override { return "Ulst"; }
-    void outputTo(int language, LineWriter writer) override;
+    void outputTo(int language, LineWriter& writer) override;
 };
 
 // DL, REVLIST, ORGLIST, REFLIST, FOOTLIST, SYML, VARL.
@@ -103,7 +103,7 @@ class Dlst : public Tag {
 public:
     Dlst(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, parent, false) {}
     const char* className() const override { return "Dlst"; }
-    void outputTo(int language, LineWriter writer) override;
+    void outputTo(int language, LineWriter& writer) override;
 };
 
 // graphic (63): written like any element.
@@ -118,7 +118,7 @@ class ProcInst : public Tag {
 public:
     ProcInst(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, parent, false) {}
     const char* className() const override { return "ProcInst"; }
-    void outputTo(int language, LineWriter writer) override;
+    void outputTo(int language, LineWriter& writer) override;
 };
 
 // The first character data of an element (see the element tree): with depth
@@ -128,7 +128,7 @@ public:
 std::string collectTextFrom(Tag& element, int wanted, int depth, int current, bool remove);
 
 // The list marker lines "$LIST n" (begin) and "$LISTEND n" (end).
-void writeListMarker(SGMLParser& parser, bool begin, LineWriter writer);
+void writeListMarker(SGMLParser& parser, bool begin, LineWriter& writer);
 
 // A block's cells as a normalised standard designation (organisation from
 // key), using the parser's designation rules; false when it is not one.

@@ -51,6 +51,11 @@ std::vector<Cell> toCells(std::string_view text, int attr) {
 
 }  // namespace
 
+LineWriter& queryOnlyLineWriter() {
+    static QueryOnlyLineWriter writer;
+    return writer;
+}
+
 std::string CellBlock::text() const {
     std::string out;
     out.reserve(static_cast<size_t>(used));
@@ -117,7 +122,7 @@ void LayoutEngine::resetLine() {
     state_.nextRightIndent = f.nextRightIndent;
 }
 
-void LayoutEngine::layoutText(std::string_view text, int attr, LineWriter writer) {
+void LayoutEngine::layoutText(std::string_view text, int attr, LineWriter& writer) {
     LayoutState& s = state_;
     if (s.paragraphOpen) {
         if (s.pendingBlankLines >= 0)
@@ -207,14 +212,14 @@ bool LayoutEngine::placeRun(const std::vector<Cell>& run, int& p, int last, int 
     if (limit < line.used - 1)
         limit = line.used - 1;
     int index = line.used;
-    int finished = wrapCellsInto(run.data(), &p, last, line.cells.data(), index, &limit, cut);
+    int finished = wrapCellsInto(run, p, last, line.cells, index, limit, cut != 0);
     int copied = limit - index + 1;
     if (copied > 0)
         line.used += copied;
     return finished == 1;
 }
 
-void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter writer) {
+void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& writer) {
     if (text.empty())
         return;
     LayoutState& s = state_;
@@ -299,7 +304,7 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter wri
     log_.line("ERROR: Text run could not be laid out; the rest of it is dropped.");
 }
 
-void LayoutEngine::beginParagraph(LineWriter writer) {
+void LayoutEngine::beginParagraph(LineWriter& writer) {
     ParaDefFrame& f = frame();
     if (!f.headerPending)
         return;
@@ -331,8 +336,8 @@ void LayoutEngine::beginParagraph(LineWriter writer) {
                 int from = 0;
                 int limit = kHeaderLast;
                 int index = header_.used;
-                wrapCellsInto(f.captionBlock->cells.data(), &from, f.captionBlock->used - 1, header_.cells.data(),
-                              index, &limit, 0);
+                wrapCellsInto(f.captionBlock->cells, from, f.captionBlock->used - 1, header_.cells, index, limit,
+                              false);
                 if (limit >= index)
                     header_.used += limit - index + 1;
             }
@@ -369,8 +374,7 @@ void LayoutEngine::buildHeaderBuffer(std::string_view text, int attr) {
     int limit = kHeaderLast;
     int done = 0;
     if (index <= kHeaderLast) {
-        done = wrapCellsInto(cells.data(), &from, static_cast<int>(cells.size()) - 1, header_.cells.data(), index,
-                             &limit, 0);
+        done = wrapCellsInto(cells, from, static_cast<int>(cells.size()) - 1, header_.cells, index, limit, false);
         if (limit >= index)
             header_.used += limit - index + 1;
     }
@@ -380,7 +384,7 @@ void LayoutEngine::buildHeaderBuffer(std::string_view text, int attr) {
     }
 }
 
-void LayoutEngine::layoutPendingHeader(LineWriter writer) {
+void LayoutEngine::layoutPendingHeader(LineWriter& writer) {
     LayoutState& s = state_;
     if (header_.used == 0) {
         s.sideWidth = 0;
@@ -394,7 +398,7 @@ void LayoutEngine::layoutPendingHeader(LineWriter writer) {
         int w = s.sideWidth > 0 ? s.sideWidth : s.headerWidth - s.headerIndent;
         w = std::clamp(w, 1, line.capacity());
         int limit = w - 1;
-        int finished = wrapCellsInto(header_.cells.data(), &p, last, line.cells.data(), 0, &limit, 1);
+        int finished = wrapCellsInto(header_.cells, p, last, line.cells, 0, limit, true);
         int n = limit + 1;
         line.used = std::min(line.used + std::max(n, 0), line.capacity());
         if (!finished) {
@@ -457,7 +461,7 @@ void LayoutEngine::layoutPendingHeader(LineWriter writer) {
         s.centreLine = 0;
 }
 
-void LayoutEngine::flushLine(LineWriter writer, int endOfParagraph) {
+void LayoutEngine::flushLine(LineWriter& writer, int endOfParagraph) {
     CellBlock& line = *line_;
     if (line.used == 0)
         return;
@@ -494,15 +498,14 @@ void LayoutEngine::flushLine(LineWriter writer, int endOfParagraph) {
         count = lastNonBlank >= 0 ? lastNonBlank - start + 1 : 0;
     }
     count = std::clamp(count, 0, kOutputCells - start);
-    if (writer)
-        writer(0, reinterpret_cast<unsigned char*>(output_.data()), start, count, endOfParagraph);
+    writer(0, output_.data(), start, count, endOfParagraph);
     int refill = std::min(std::max(s.lineWidth, 0), line.capacity());
     for (int i = 0; i < refill; ++i)
         line.cells[static_cast<size_t>(i)] = Cell{kBlank, kLayoutBlankAttr};
     line.used = 0;
 }
 
-void LayoutEngine::emitBlankLines(int n, LineWriter writer) {
+void LayoutEngine::emitBlankLines(int n, LineWriter& writer) {
     LayoutState& s = state_;
     int first = s.sideWidth > 0 && line_->used == s.sideWidth ? 2 : 1;
     flushLine(writer, 1);
@@ -511,14 +514,14 @@ void LayoutEngine::emitBlankLines(int n, LineWriter writer) {
             layoutPendingHeader(writer);
             if (line_->used > 0)
                 flushLine(writer, 1);
-            else if (writer)
-                writer(0, reinterpret_cast<unsigned char*>(output_.data()), 0, 0, 1);
+            else
+                writer(0, output_.data(), 0, 0, 1);
         }
     }
     layoutPendingHeader(writer);
 }
 
-void LayoutEngine::endParagraph(LineWriter writer) {
+void LayoutEngine::endParagraph(LineWriter& writer) {
     beginParagraph(writer);
     if (state_.closeParagraphs) {
         state_.paragraphOpen = 0;
@@ -529,7 +532,7 @@ void LayoutEngine::endParagraph(LineWriter writer) {
         flushLine(writer, 1);
 }
 
-void LayoutEngine::endParagraphWithBlankLines(int n, LineWriter writer) {
+void LayoutEngine::endParagraphWithBlankLines(int n, LineWriter& writer) {
     beginParagraph(writer);
     state_.paragraphOpen = 0;
     state_.pendingBlankLines = std::max(state_.pendingBlankLines, n);
@@ -538,7 +541,7 @@ void LayoutEngine::endParagraphWithBlankLines(int n, LineWriter writer) {
     state_.pendingBlankLines = -1;
 }
 
-void LayoutEngine::renderIntoBlock(Node& node, CellBlock& block, int language, LineWriter writer) {
+void LayoutEngine::renderIntoBlock(Node& node, CellBlock& block, int language, LineWriter& writer) {
     const LayoutState savedState = state_;
     CellBlock* savedLine = line_;
     const CellBlock savedHeader = header_;

@@ -134,17 +134,17 @@ public:
     int textAttr() const { return textAttrs_[static_cast<size_t>(textAttrTop_)]; }
 
     // ---- Layout ----
-    void layoutText(std::string_view text, int attr, LineWriter writer);
-    void flushLayout(LineWriter writer) { layoutText({}, textAttr(), writer); }
-    void beginParagraph(LineWriter writer);
-    void layoutPendingHeader(LineWriter writer);
-    void flushLine(LineWriter writer, int endOfParagraph);
-    void emitBlankLines(int n, LineWriter writer);
-    void endParagraph(LineWriter writer);
-    void endParagraphWithBlankLines(int n, LineWriter writer);
+    void layoutText(std::string_view text, int attr, LineWriter& writer);
+    void flushLayout(LineWriter& writer) { layoutText({}, textAttr(), writer); }
+    void beginParagraph(LineWriter& writer);
+    void layoutPendingHeader(LineWriter& writer);
+    void flushLine(LineWriter& writer, int endOfParagraph);
+    void emitBlankLines(int n, LineWriter& writer);
+    void endParagraph(LineWriter& writer);
+    void endParagraphWithBlankLines(int n, LineWriter& writer);
     // Lays a node (a Text, or an element with its outputTo) out into block as
     // one line of up to the block's capacity.
-    void renderIntoBlock(Node& node, CellBlock& block, int language, LineWriter writer);
+    void renderIntoBlock(Node& node, CellBlock& block, int language, LineWriter& writer);
     void buildHeaderBuffer(std::string_view text, int attr);
 
     LayoutState& state() { return state_; }
@@ -154,7 +154,7 @@ public:
 
 private:
     void resetLine();
-    void layoutTextRun(std::string_view text, int attr, LineWriter writer);
+    void layoutTextRun(std::string_view text, int attr, LineWriter& writer);
     bool joinRun(const std::vector<Cell>& run, int& p, int last);
     bool placeRun(const std::vector<Cell>& run, int& p, int last, int width, int cut);
     void appendBlankCells(int count, int attr);

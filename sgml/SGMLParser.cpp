@@ -50,6 +50,7 @@ bool MemoryOutput::write(std::string_view bytes) {
 }
 
 SGMLParser::SGMLParser() : pool_(&log_), tags_(log_), layout_(std::make_unique<LayoutEngine>(log_)) {
+    setDesignationFinder(&standardDesignationRules());
     pendingText_.reserve(kPendingCapacity);
     pendingPairs_.reserve(kPendingPairCapacity);
     for (SelectionRange& r : selection) {
@@ -173,7 +174,7 @@ int SGMLParser::convertSection(int language, int labelled, int mapIssueDate, int
     }
     int result = kWalkerNotAvailable;
     if (walker_) {
-        LineWriter writer = labelled ? labelledModeWriter_ : editorTextWriter_;
+        LineWriter& writer = labelled ? *labelledModeWriter_ : *editorTextWriter_;
         result = walker_->walkDocument(*this, language, mapIssueDate, headerOption, writer);
     }
     if (output_.active() && outputLength)

@@ -49,7 +49,7 @@ class DocumentWalker {
 public:
     virtual ~DocumentWalker() = default;
     virtual int walkDocument(SGMLParser& parser, int language, int mapIssueDate, int headerOption,
-                             LineWriter writer) = 0;
+                             LineWriter& writer) = 0;
     virtual int readSectionHeader(SGMLParser& parser) = 0;
 };
 
@@ -140,14 +140,14 @@ public:
     int& listIndent() { return listIndent_; }
     int& listMarkerLevel() { return listMarkerLevel_; }
     void setWalker(DocumentWalker* walker) { walker_ = walker; }
-    // The writers a conversion hands the walker: editor text into the memory
-    // output, or the labelled mode. Both write nothing until set.
-    void setConversionWriters(LineWriter editorText, LineWriter labelledMode) {
-        editorTextWriter_ = editorText ? editorText : queryOnlyWriter;
-        labelledModeWriter_ = labelledMode ? labelledMode : queryOnlyWriter;
+    // The writers (borrowed) a conversion hands the walker: editor text into
+    // the memory output, or the labelled mode. Null: the query-only writer.
+    void setConversionWriters(LineWriter* editorText, LineWriter* labelledMode) {
+        editorTextWriter_ = editorText ? editorText : &queryOnlyLineWriter();
+        labelledModeWriter_ = labelledMode ? labelledMode : &queryOnlyLineWriter();
     }
-    // The designation rules (borrowed); none: no designation is tagged or
-    // recognised.
+    // The designation rules (borrowed; the standard rules by default); null:
+    // no designation is tagged or recognised.
     void setDesignationFinder(const DesignationFinder* finder) {
         designations_ = finder;
         tags_.setDesignationFinder(finder);
@@ -192,8 +192,8 @@ private:
     std::unique_ptr<LayoutEngine> layout_;
     MemoryOutput output_;
     DocumentWalker* walker_ = nullptr;
-    LineWriter editorTextWriter_ = queryOnlyWriter;
-    LineWriter labelledModeWriter_ = queryOnlyWriter;
+    LineWriter* editorTextWriter_ = &queryOnlyLineWriter();
+    LineWriter* labelledModeWriter_ = &queryOnlyLineWriter();
     const DesignationFinder* designations_ = nullptr;
     bool busy_ = false;
 

@@ -199,7 +199,7 @@ void Tag::revisionText(std::string& text) {
 
 // ---- Trace dump ----
 
-void Tag::writeTraceLine(LineWriter writer, const std::string& text, int depth, bool first) {
+void Tag::writeTraceLine(LineWriter& writer, const std::string& text, int depth, bool first) {
     LayoutEngine& engine = parser_.layout();
     if (!first) {
         ParaDefFrame& f = engine.frame();
@@ -211,7 +211,7 @@ void Tag::writeTraceLine(LineWriter writer, const std::string& text, int depth, 
     engine.endParagraph(writer);
 }
 
-void Tag::traceDump(LineWriter writer, int depth) {
+void Tag::traceDump(LineWriter& writer, int depth) {
     LayoutEngine& engine = parser_.layout();
     engine.endParagraph(writer);
     engine.pushParaDef();

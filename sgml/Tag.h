@@ -85,8 +85,9 @@ public:
 
     // ---- Overridable operations ----
     virtual int kindCode() const { return 1; }
-    virtual void outputTo(int language, LineWriter writer);
-    virtual void outputLabelsTo(int language, LabelWriter first, LabelWriter second);
+    virtual void outputTo(int language, LineWriter& writer);
+    // The first label writer is used when given, else the second.
+    virtual void outputLabelsTo(int language, LabelWriter* first, LabelWriter* second);
     // Splits a section's header element into number and titles.
     virtual void parseHeader(std::string& number, std::string& titleEN, std::string& titleFR);
     // Copy of the element's last Text child (untouched when there is none).
@@ -101,7 +102,7 @@ public:
         french = -1;
     }
 
-    void traceDump(LineWriter writer, int depth);
+    void traceDump(LineWriter& writer, int depth);
 
     // ---- Fields ----
     int tagId() const { return tagId_; }
@@ -158,7 +159,7 @@ protected:
     StatCounters stats_;
 
 private:
-    void writeTraceLine(LineWriter writer, const std::string& text, int depth, bool first);
+    void writeTraceLine(LineWriter& writer, const std::string& text, int depth, bool first);
 };
 
 }  // namespace orvalin::sgml

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/StoredPath.h"
+#include "sgml/designations.h"
 #include "sectiontext/FormatConstants.h"
 #include "sgml/ParseLog.h"
 
@@ -151,6 +152,39 @@ struct TagServr::Level {
     bool sourceDone() { return peek() < 0; }
     int unread() const { return end - cur; }
 };
+
+namespace {
+
+class StandardRules : public DesignationFinder {
+public:
+    std::optional<Acronym> findAcronym(std::string_view buffer, size_t from, size_t limit,
+                                       size_t lineStart) const override {
+        auto found = findStandardOrgAcronym(buffer, from, limit, lineStart, false);
+        if (!found)
+            return std::nullopt;
+        return Acronym{found->position, found->delimiter};
+    }
+    bool matchPrefix(int& code, std::string_view text) const override {
+        StandardOrgCode c = 0;
+        bool matched = matchStandardOrgPrefix(c, text, false);
+        code = c;
+        return matched;
+    }
+    size_t matchBody(int code, std::string_view text) const override {
+        return matchStandardNumberBody(static_cast<StandardOrgCode>(code), text, false);
+    }
+    void trimEnd(std::string_view text, size_t& length) const override { trimStandardNumberEnd(text, length); }
+    int normalize(std::string& out, std::string_view designation, int code) const override {
+        return normalizeStandardNumber(out, designation, static_cast<StandardOrgCode>(code & 0xFFFF));
+    }
+};
+
+}  // namespace
+
+const DesignationFinder& standardDesignationRules() {
+    static const StandardRules rules;
+    return rules;
+}
 
 TagServr::TagServr(ParseLog& log) : log_(log) {}
 
@@ -472,51 +506,45 @@ bool TagServr::insertText(Level& level, int at, std::string_view text) {
 void TagServr::tagDesignations(Level& level, int markup) {
     if (!finder_ || level.cur >= level.end)
         return;
-    std::string_view rest(level.buf.data() + markup, static_cast<size_t>(level.end - markup));
+    std::string_view buffer(level.buf.data(), static_cast<size_t>(level.end));
     // A designation already marked (by the document or by an earlier pass)
     // is left alone.
-    if (findNoCase(rest, "</standref>") != std::string_view::npos)
+    if (findNoCase(buffer.substr(static_cast<size_t>(markup)), "</standref>") != std::string_view::npos)
         return;
-    const char* base = level.buf.data();
-    const char* text = base + level.cur;
-    const char* limit = base + markup;
-    const char* end = base + level.end - 1;
-    const char* lineStart =
-        (level.cur > level.validStart && base[level.cur - 1] == '\n') ? text : base + level.validStart;
-    const char* p = text;
-    while (p < limit) {
-        char delimiter = 0;
-        const char* acronym = finder_->findAcronym(p, limit, end, lineStart, &delimiter);
-        if (acronym > end || acronym >= limit || acronym < p)
+    const size_t lineStart = (level.cur > level.validStart && buffer[static_cast<size_t>(level.cur) - 1] == '\n')
+                                 ? static_cast<size_t>(level.cur)
+                                 : static_cast<size_t>(level.validStart);
+    size_t from = static_cast<size_t>(level.cur);
+    while (from < static_cast<size_t>(markup)) {
+        auto acronym = finder_->findAcronym(buffer, from, static_cast<size_t>(markup), lineStart);
+        if (!acronym || acronym->position < from || acronym->position >= static_cast<size_t>(markup))
             return;
+        const size_t at = acronym->position;
         // A designation that may go on in the next piece is read again in
         // front of it.
-        int tail = static_cast<int>(end - acronym) + 1;
-        if (tail <= static_cast<int>(kCarryLength) && markup == level.end && !level.sourceDone()) {
-            level.carry.assign(acronym, static_cast<size_t>(tail));
-            level.end = static_cast<int>(acronym - base);
+        const size_t tail = buffer.size() - at;
+        if (tail <= kCarryLength && markup == level.end && !level.sourceDone()) {
+            level.carry.assign(buffer.substr(at));
+            level.end = static_cast<int>(at);
             level.buf[level.end] = '\0';
             return;
         }
         int code = 0;
-        if (finder_->matchPrefix(&code, acronym)) {
+        if (finder_->matchPrefix(code, buffer.substr(at))) {
             std::string tag;
-            if (delimiter != 0 && delimiter != ' ')
+            if (acronym->delimiter >= 0 && acronym->delimiter != ' ')
                 tag += kParagraphMark;
-            std::string_view display = text::standardsOrgDisplayName(static_cast<size_t>(code & 63),
-                                                                     static_cast<size_t>((code >> 6) & 3));
             tag += "<standref idref=";
-            tag += display;
+            tag += text::standardsOrgDisplayName(static_cast<size_t>(code & 63), static_cast<size_t>((code >> 6) & 3));
             tag += '>';
-            int at = static_cast<int>(acronym - base);
-            if (insertText(level, at, tag))
+            if (insertText(level, static_cast<int>(at), tag))
                 ++openStandrefs_;
             else
                 log_.linef("ERROR: Overflow inserting OPENING <standref> tag by %d.",
                            level.end + static_cast<int>(tag.size()) - (kBufferSize - 1));
             return;
         }
-        p = acronym + 4;
+        from = at + 4;
     }
 }
 
@@ -524,8 +552,7 @@ void TagServr::placeStandrefEnd(Level& level, const std::string& idref) {
     if (!finder_)
         return;
     ensureUnread(level, 100);
-    const char* text = level.buf.data() + level.cur;
-    std::string_view after(text, static_cast<size_t>(level.unread()));
+    std::string_view after(level.buf.data() + level.cur, static_cast<size_t>(level.unread()));
     int code = -1;
     for (size_t r = 0; r < text::standardsOrgCount && code < 0; ++r) {
         for (size_t e = 0; e < text::standardsOrgEntryCount && code < 0; ++e) {
@@ -543,16 +570,15 @@ void TagServr::placeStandrefEnd(Level& level, const std::string& idref) {
             }
         }
     }
-    if (code < 0 || level.unread() == 0)
+    if (code < 0 || after.empty())
         return;
-    int length = finder_->matchBody(code, text, level.buf.data() + level.end - 1);
+    size_t length = finder_->matchBody(code, after);
     if (length > 0)
-        finder_->trimEnd(text, &length);
-    if (length <= 0 || length > level.unread())
+        finder_->trimEnd(after, length);
+    if (length == 0 || length > after.size())
         return;
-    if (!insertText(level, level.cur + length, "</standref>"))
-        log_.linef("ERROR: Overflow inserting CLOSING </standref> tag by %d.",
-                   level.end + 11 - (kBufferSize - 1));
+    if (!insertText(level, level.cur + static_cast<int>(length), "</standref>"))
+        log_.linef("ERROR: Overflow inserting CLOSING </standref> tag by %d.", level.end + 11 - (kBufferSize - 1));
 }
 
 void TagServr::addAttribute(std::string_view name, std::string_view value) {

@@ -28,8 +28,10 @@
 // when a DesignationFinder is installed (the designation tagger).
 
 #include <array>
+#include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,26 +39,31 @@ namespace orvalin::sgml {
 
 class ParseLog;
 
-// The recognition rules of standard designations, as the tagger needs them.
-// Positions are pointers into one text; end is its last character.
+// The recognition rules of standard designations, as the reader needs them
+// (SGML mode). Codes name an organisation's spelling: record in bits 0-5,
+// entry in bits 6-7, spelling - 1 in bits 8-9.
 class DesignationFinder {
 public:
+    struct Acronym {
+        std::size_t position;
+        int delimiter;  // the character before it; -1 at the line start
+    };
     virtual ~DesignationFinder() = default;
-    // The earliest organisation acronym in [text, limit), or end + 1 when there
-    // is none; delimiter receives the character before it (0 at lineStart).
-    virtual const char* findAcronym(const char* text, const char* limit, const char* end,
-                                    const char* lineStart, char* delimiter) const = 0;
-    // 1 when text begins with a known spelling whose number form is met; code
-    // receives the spelling's code (record, entry << 6, spelling - 1 << 8).
-    virtual int matchPrefix(int* code, const char* text) const = 0;
-    // Length of the designation starting at text with the spelling of code.
-    virtual int matchBody(int code, const char* text, const char* end) const = 0;
+    // The earliest organisation acronym in buffer[from, end) beginning before limit.
+    virtual std::optional<Acronym> findAcronym(std::string_view buffer, std::size_t from, std::size_t limit,
+                                               std::size_t lineStart) const = 0;
+    // True when text begins with a known spelling whose number form is met.
+    virtual bool matchPrefix(int& code, std::string_view text) const = 0;
+    // Length of the designation at the start of text (spelling of code); 0: none.
+    virtual std::size_t matchBody(int code, std::string_view text) const = 0;
     // Drops a final '.' or '-' from length.
-    virtual void trimEnd(const char* text, int* length) const = 0;
-    // Writes the designation (length 1 to 84) into out (86 characters) with
-    // the organisation's spacing; -1 when refused.
-    virtual int normalize(char* out, const char* designation, int length, int code) const = 0;
+    virtual void trimEnd(std::string_view text, std::size_t& length) const = 0;
+    // The designation with the organisation's spacing; -1 when refused.
+    virtual int normalize(std::string& out, std::string_view designation, int code) const = 0;
 };
+
+// The rules of the standards-organisation table.
+const DesignationFinder& standardDesignationRules();
 
 // What getTag returns besides the name.
 struct TagItem {

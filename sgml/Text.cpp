@@ -6,14 +6,14 @@
 
 namespace orvalin::sgml {
 
-void Text::outputTo(SGMLParser& parser, LineWriter writer) const {
+void Text::outputTo(SGMLParser& parser, LineWriter& writer) const {
     LayoutEngine& engine = parser.layout();
     engine.layoutText(text_, engine.textAttr(), writer);
 }
 
-void Text::outputLabelsTo(LabelWriter writer) const {
+void Text::outputLabelsTo(LabelWriter* writer) const {
     if (writer)
-        writer(nullptr, text_.c_str(), 0);
+        (*writer)(nullptr, text_.c_str(), 0);
 }
 
 bool Text::trim(bool leading, bool collapse, bool trailing, char c) {

@@ -22,9 +22,9 @@ public:
     int length() const { return static_cast<int>(text_.size()); }
 
     // Lays the text out with the top text attribute of the parser's engine.
-    void outputTo(SGMLParser& parser, LineWriter writer) const;
+    void outputTo(SGMLParser& parser, LineWriter& writer) const;
     // Hands the text to the label writer as paragraph text.
-    void outputLabelsTo(LabelWriter writer) const;
+    void outputLabelsTo(LabelWriter* writer) const;
 
     // Drops leading and/or trailing occurrences of c; with collapse, every
     // run of two or more blanks becomes one blank. True when anything went.

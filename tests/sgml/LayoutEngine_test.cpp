@@ -262,7 +262,7 @@ TEST_F(Layout, RenderIntoBlockLeavesTheCurrentLineAlone) {
     text("outer");
     Text inner("inner text");
     CellBlock block;
-    engine.renderIntoBlock(inner, block, 0, queryOnlyWriter);
+    engine.renderIntoBlock(inner, block, 0, queryOnlyLineWriter());
     EXPECT_EQ(lastCells(block), "inner text");
     text("more");
     end();

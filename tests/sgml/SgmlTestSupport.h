@@ -2,7 +2,10 @@
 // Helpers of the structured-reader tests: reading a text's tags, a recording
 // line writer, and a small designation finder that knows one organisation.
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -84,20 +87,27 @@ inline std::vector<WrittenLine>& recordedLines() {
     return lines;
 }
 
-inline int recordingWriter(int code, unsigned char* cells, int start, int count, int flag) {
-    if (code >= 'n')
-        return code == 'r' ? 1 : 0;
-    WrittenLine line;
-    line.start = start;
-    line.count = count;
-    line.flag = flag;
-    for (int i = 0; i < count; ++i) {
-        line.chars += static_cast<char>(cells[2 * (start + i)]);
-        line.attrs += static_cast<char>(cells[2 * (start + i) + 1]);
+// Records every line written through it in recordedLines(); answers 'r'
+// like the editor-text writer.
+class RecordingWriter : public LineWriter {
+public:
+    int write(int code, const Cell* cells, int start, int count, int flag) override {
+        if (code >= queryFirst)
+            return code == editorTextLetter ? 1 : 0;
+        WrittenLine line;
+        line.start = start;
+        line.count = count;
+        line.flag = flag;
+        for (int i = 0; i < count; ++i) {
+            line.chars += static_cast<char>(cells[start + i].ch);
+            line.attrs += static_cast<char>(cells[start + i].attr);
+        }
+        recordedLines().push_back(line);
+        return 1;
     }
-    recordedLines().push_back(line);
-    return 1;
-}
+};
+
+inline RecordingWriter recordingWriter;
 
 // The recorded lines' characters, with trailing blanks and 0xB6 fillers
 // dropped, as the editor-text writer drops them.
@@ -113,49 +123,45 @@ inline std::vector<std::string> recordedText() {
 }
 
 // Knows the organisation CSA and designations "CSA <number>" (the number
-// runs to the next blank, '<' or line end; a final '.' is not part of it).
+// runs to the next blank, '<', ')', ',' or line end; a final '.' is not part
+// of it), so that tests of the reader do not depend on the full rules.
 class CsaFinder : public DesignationFinder {
 public:
-    const char* findAcronym(const char* text, const char* limit, const char* end, const char* lineStart,
-                            char* delimiter) const override {
-        for (const char* p = text; p + 3 <= limit; ++p) {
-            if (std::strncmp(p, "CSA", 3) != 0)
+    std::optional<Acronym> findAcronym(std::string_view buffer, size_t from, size_t limit,
+                                       size_t lineStart) const override {
+        for (size_t p = from; p + 3 <= limit && p + 3 <= buffer.size(); ++p) {
+            if (buffer.substr(p, 3) != "CSA")
                 continue;
-            if (p == lineStart) {
-                *delimiter = 0;
-                return p;
-            }
-            if (p > lineStart && std::strchr(" >)(;:,\xB0", p[-1]) && p[-1] != 0) {
-                *delimiter = p[-1];
-                return p;
-            }
+            if (p == lineStart)
+                return Acronym{p, -1};
+            if (p > 0 && std::string_view(" >)(;:,\xB0").find(buffer[p - 1]) != std::string_view::npos)
+                return Acronym{p, static_cast<unsigned char>(buffer[p - 1])};
         }
-        return end + 1;
+        return std::nullopt;
     }
-    int matchPrefix(int* code, const char* text) const override {
-        if (std::strncmp(text, "CSA ", 4) != 0 || !(text[4] >= 'A' && text[4] <= 'Z'))
-            return 0;
-        *code = 0 | (3 << 6) | (1 << 8);
-        return 1;
+    bool matchPrefix(int& code, std::string_view text) const override {
+        if (text.substr(0, 4) != "CSA " || text.size() < 5 || !(text[4] >= 'A' && text[4] <= 'Z'))
+            return false;
+        code = 0 | (3 << 6) | (1 << 8);
+        return true;
     }
-    int matchBody(int, const char* text, const char* end) const override {
-        const char* p = text + 4;
-        while (p <= end && *p != ' ' && *p != '<' && *p != '\n' && *p != ')' && *p != ',')
+    size_t matchBody(int, std::string_view text) const override {
+        size_t p = 4;
+        while (p < text.size() && std::string_view(" <\n),").find(text[p]) == std::string_view::npos)
             ++p;
-        return static_cast<int>(p - text);
+        return std::min(p, text.size());
     }
-    void trimEnd(const char* text, int* length) const override {
-        if (*length > 0 && (text[*length - 1] == '.' || text[*length - 1] == '-'))
-            --*length;
+    void trimEnd(std::string_view text, size_t& length) const override {
+        if (length > 0 && (text[length - 1] == '.' || text[length - 1] == '-'))
+            --length;
     }
-    int normalize(char* out, const char* designation, int length, int) const override {
-        if (length < 1 || length > 84)
+    int normalize(std::string& out, std::string_view designation, int) const override {
+        if (designation.empty() || designation.size() > 84)
             return -1;
-        std::memcpy(out, designation, static_cast<size_t>(length));
-        out[length] = '\0';
-        for (int i = 0; i < length; ++i)
-            if (out[i] == ' ')
-                out[i] = '\xB0';
+        out = std::string(designation);
+        for (char& c : out)
+            if (c == ' ')
+                c = '\xB0';
         return 5;
     }
 };
