@@ -124,11 +124,13 @@ int SGMLParser::readHeaderFromFile(int offset) {
         return kParseRefused;
     if (busy_)
         return kParseBusy;
+    if (!walker_)
+        return kWalkerNotAvailable;
     BusyScope running(busy_);
     resetParse();
     int result = kInputNotStarted;
     if (tags_.startFileInput(1, offset & 0xFFFF))
-        result = walker_ ? walker_->readSectionHeader(*this) : kWalkerNotAvailable;
+        result = walker_->readSectionHeader(*this);
     tags_.closeInputs();
     return result;
 }
@@ -138,11 +140,13 @@ int SGMLParser::readHeaderFromBuffer() {
         return kParseRefused;
     if (busy_)
         return kParseBusy;
+    if (!walker_)
+        return kWalkerNotAvailable;
     BusyScope running(busy_);
     resetParse();
     int result = kInputNotStarted;
     if (tags_.startBufferInput())
-        result = walker_ ? walker_->readSectionHeader(*this) : kWalkerNotAvailable;
+        result = walker_->readSectionHeader(*this);
     tags_.closeInputs();
     return result;
 }
@@ -156,6 +160,8 @@ int SGMLParser::convertSection(int language, int labelled, int mapIssueDate, int
         return kParseBusy;
     if (fileMode || !memoryMode || (!labelled && inputLength < 1))
         return kParseRefused;
+    if (!walker_)
+        return kWalkerNotAvailable;
     BusyScope running(busy_);
     resetParse();
     filter = outputFilter ? *outputFilter : OutputFilter{};
@@ -172,11 +178,8 @@ int SGMLParser::convertSection(int language, int labelled, int mapIssueDate, int
         std::memcpy(selection[0].from.data(), "000000", 7);
         std::memcpy(selection[0].to.data(), "999999", 7);
     }
-    int result = kWalkerNotAvailable;
-    if (walker_) {
-        LineWriter& writer = labelled ? *labelledModeWriter_ : *editorTextWriter_;
-        result = walker_->walkDocument(*this, language, mapIssueDate, headerOption, writer);
-    }
+    LineWriter& writer = labelled ? *labelledModeWriter_ : *editorTextWriter_;
+    int result = walker_->walkDocument(*this, language, mapIssueDate, headerOption, writer);
     if (output_.active() && outputLength)
         *outputLength = static_cast<int>(output_.cursor - output_.start);
     if (result == kParseOk && output_.full)

@@ -233,7 +233,13 @@ TagServr::Level* TagServr::top() {
 int TagServr::startFileInput(int language, long offset) {
     log_.open(language);
     logLanguage_ = language;
-    if (levelCount_ != 0 || inputPath_.empty())
+    // The file is read from its start as the first level each time.
+    for (auto& level : levels_)
+        level.reset();
+    levelCount_ = 0;
+    inSubset_ = false;
+    manualStandref_ = 0;
+    if (inputPath_.empty())
         return 0;
     bool notRegular = false;
     int fd = openRegularFile(inputPath_, &notRegular);

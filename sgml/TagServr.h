@@ -96,8 +96,9 @@ public:
     // Keeps the text of the memory input (no reset).
     void setInputText(const char* text, int length);
 
-    // Opens the file input at byte offset as level 1; language 1 English, 0
-    // French names the trace log. 1 when the level is open.
+    // Opens the file input at byte offset as level 1 (closing any level still
+    // open); language 1 English, 0 French names the trace log. 1 when the
+    // level is open.
     int startFileInput(int language, long offset);
     // Opens the memory text as level 1 when no level is open; 1 when it did.
     int startBufferInput();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -150,12 +151,17 @@ TEST(TagReader, UnknownTagsAreLoggedWhenATraceFolderIsSet) {
 
 TEST(TagReader, NoTraceFolderWritesNoLog) {
     TestFolder folder;
+    char* previous = ::getcwd(nullptr, 0);
+    ASSERT_NE(previous, nullptr);
     ASSERT_EQ(::chdir(folder.path().c_str()), 0);
     SGMLParser parser;
     readText(parser, "<xyz>t</xyz>");
     EXPECT_FALSE(parser.log().isOpen());
     EXPECT_GT(parser.log().linesReported(), 0);
-    EXPECT_FALSE(TestFolder::read(folder.file("EViewer.txt")).size());
+    EXPECT_TRUE(parser.log().path().empty());
+    EXPECT_TRUE(TestFolder::read(folder.file("EViewer.txt")).empty());
+    EXPECT_EQ(::chdir(previous), 0);
+    std::free(previous);
 }
 
 TEST(TagReader, ManualStandrefGetsTheOtherOrganisation) {
@@ -375,4 +381,26 @@ TEST(TagReader, CommentsDoNotSwallowTheTextBeforeThem) {
     SGMLParser parser;
     auto tags = readText(parser, "<p>before<!-- c -->after</p>");
     EXPECT_EQ(textBefore(tags, "p", 0), "beforeafter");
+}
+
+TEST(TagReader, TheStandardRulesWrapDesignationsOfTheOrganisationTable) {
+    SGMLParser parser;
+    struct Case {
+        std::string text;
+        std::string idref;
+        std::string designation;
+    } cases[] = {
+        {"<p>Concrete to CAN/CSA-A23.1-04, cured.</p>", "CAN/CSA", "CAN/CSA-A23.1-04"},
+        {"<p>Galvanize to ASTM A123/A123M.</p>", "ASTM", "ASTM A123/A123M"},
+        {"<p>Boards to CAN/CGSB-51.34-M86 as shown.</p>", "CAN/CGSB", "CAN/CGSB-51.34-M86"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto tags = readText(parser, c.text);
+        ASSERT_EQ(names(tags), (std::vector<std::string>{"p", "standref", "/standref", "/p"}));
+        EXPECT_EQ(tags[1].attributes, (std::vector<std::pair<std::string, std::string>>{{"idref", c.idref}}));
+        EXPECT_EQ(tags[2].text, c.designation);
+    }
+    auto plain = readText(parser, "<p>No standard named here.</p>");
+    EXPECT_EQ(names(plain), (std::vector<std::string>{"p", "/p"}));
 }
