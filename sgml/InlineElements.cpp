@@ -207,8 +207,10 @@ EFText::EFText(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, 
         if (isStart) {
             if (!children_)
                 children_ = std::make_unique<BackList>();
-            if (id == tagAction) {
+            if (id == tagAction && parser_.elementDepth() < SGMLParser::kMaxElementDepth) {
+                ++parser_.elementDepth();
                 auto action = std::make_unique<Action>(parser_, id, this);
+                --parser_.elementDepth();
                 Action& built = *action;
                 appendChild(std::move(action));
                 childAdded(built);

@@ -107,6 +107,7 @@ void SGMLParser::resetParse() {
     pendingPairs_.clear();
     listIndent_ = 0;
     listMarkerLevel_ = 0;
+    elementDepth_ = 0;
     tagPushedBack = 0;
     supplyEnd_ = false;
     endSupplied_ = false;

@@ -156,6 +156,11 @@ public:
     // Folder of the diagnostic log; "" (the default) writes none.
     void setTraceFolder(const std::string& folder) { log_.setTraceFolder(folder); }
     bool busy() const { return busy_; }
+    // Depth of the elements being read; an element nested deeper than
+    // kMaxElementDepth is not built (its text and children join its parent),
+    // so no input can exhaust the stack.
+    static constexpr int kMaxElementDepth = 256;
+    int& elementDepth() { return elementDepth_; }
 
     // ---- Results ----
     void setTitle(int language, std::string_view title);
@@ -204,6 +209,7 @@ private:
     std::vector<AttrPair> pendingPairs_;
     int listIndent_ = 0;
     int listMarkerLevel_ = 0;
+    int elementDepth_ = 0;
 
     // Tag stream state.
     int lastIsStart_ = 0;

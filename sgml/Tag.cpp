@@ -109,6 +109,18 @@ void Tag::removeChild(const Node* node) {
 }
 
 bool Tag::createChild(int id) {
+    int& depth = parser_.elementDepth();
+    if (depth >= SGMLParser::kMaxElementDepth) {
+        parser_.log().linef("WARNING: Element '%s' nested deeper than %d elements; its content joins its parent.",
+                            std::string(tagName(id)).c_str(), SGMLParser::kMaxElementDepth);
+        parser_.takePendingPairs();
+        return false;
+    }
+    struct DepthScope {
+        int& d;
+        explicit DepthScope(int& depth) : d(depth) { ++d; }
+        ~DepthScope() { --d; }
+    } scope(depth);
     std::unique_ptr<Tag> node;
     switch (id) {
     case tagSectref:
@@ -211,14 +223,7 @@ void Tag::writeTraceLine(LineWriter& writer, const std::string& text, int depth,
     engine.endParagraph(writer);
 }
 
-void Tag::traceDump(LineWriter& writer, int depth) {
-    LayoutEngine& engine = parser_.layout();
-    engine.endParagraph(writer);
-    engine.pushParaDef();
-    engine.frame().leftMargin = 0;
-    engine.frame().firstRightIndent = 0;
-    engine.frame().nextRightIndent = 0;
-
+void Tag::writeTraceHeading(LineWriter& writer, int depth) {
     std::string number;
     const Text* captionEN = nullptr;
     const Text* captionFR = nullptr;
@@ -263,6 +268,16 @@ void Tag::traceDump(LineWriter& writer, int depth) {
         if (parser_.getAttribute(i, attrs_, attrName, attrValue) > 0)
             writeTraceLine(writer, attrMark + attrName + ":" + attrValue, depth, false);
     }
+}
+
+void Tag::traceDump(LineWriter& writer, int depth) {
+    LayoutEngine& engine = parser_.layout();
+    engine.endParagraph(writer);
+    engine.pushParaDef();
+    engine.frame().leftMargin = 0;
+    engine.frame().firstRightIndent = 0;
+    engine.frame().nextRightIndent = 0;
+    writeTraceHeading(writer, depth);
 
     if (children_) {
         bool inTextRun = false;

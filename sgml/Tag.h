@@ -102,7 +102,11 @@ public:
         french = -1;
     }
 
+    // Dumps the subtree as indented lines (a heading per element, then its
+    // children) for diagnosis.
     void traceDump(LineWriter& writer, int depth);
+    // The heading lines of the dump; a table group writes its own.
+    virtual void writeTraceHeading(LineWriter& writer, int depth);
 
     // ---- Fields ----
     int tagId() const { return tagId_; }
@@ -158,7 +162,8 @@ protected:
     int visibility_ = visibilityNotCounted;
     StatCounters stats_;
 
-private:
+    // One heading line: the first at the element's indent, later ones
+    // indented under it.
     void writeTraceLine(LineWriter& writer, const std::string& text, int depth, bool first);
 };
 

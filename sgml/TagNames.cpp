@@ -42,18 +42,41 @@ Key keyOf(std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// The name table and the no-end-tag list as upper-cased, blank-padded keys,
+// built once.
+struct KeyTables {
+    std::array<Key, kTagNameCount> names;
+    std::array<Key, kNoEndTagNames.size()> noEnd;
+    KeyTables() {
+        for (int i = 0; i < kTagNameCount; ++i)
+            names[static_cast<size_t>(i)] = keyOf(kTagNames[static_cast<size_t>(i)]);
+        for (size_t i = 0; i < noEnd.size(); ++i)
+            noEnd[i] = keyOf(kNoEndTagNames[i]);
+    }
+};
+
+const KeyTables& keyTables() {
+    static const KeyTables tables;
+    return tables;
+}
+
+}  // namespace
+
 TagLookup lookupTagId(std::string_view name) {
     TagLookup result;
     const Key key = keyOf(name);
+    const KeyTables& tables = keyTables();
     for (int i = 0; i < kTagNameCount; ++i) {
-        if (keyOf(kTagNames[i]) == key) {
+        if (tables.names[static_cast<size_t>(i)] == key) {
             result.id = i;
             result.known = true;
             break;
         }
     }
-    for (std::string_view n : kNoEndTagNames) {
-        if (keyOf(n) == key) {
+    for (const Key& k : tables.noEnd) {
+        if (k == key) {
             result.noEndTag = true;
             break;
         }
