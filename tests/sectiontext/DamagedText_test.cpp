@@ -152,19 +152,24 @@ TEST(DamagedText, RandomBytesReadAsLines) {
 
 // ---- format detection and the line copy ---------------------------------------
 
+// No line of text is longer than the copy limit and its line end.
+void checkCopiedLineLengths(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t lf = text.find('\n', start);
+        const size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+        ASSERT_LE(end - start, kMaxCopiedLine + 2) << "line at " << start;
+        start = end;
+    }
+}
+
 void checkCopy(std::string_view source) {
     std::string dest;
     const size_t lines = copyLinesCRLF(dest, source);
     // Each line written consumed at least one byte.
     ASSERT_LE(lines, source.size());
     // No written line is longer than the limit and its line end.
-    size_t start = 0;
-    while (start < dest.size()) {
-        const size_t lf = dest.find('\n', start);
-        const size_t end = lf == std::string::npos ? dest.size() : lf + 1;
-        ASSERT_LE(end - start, kMaxCopiedLine + 2) << "line at " << start;
-        start = end;
-    }
+    ASSERT_NO_FATAL_FAILURE(checkCopiedLineLengths(dest));
     // Lines that fit are copied as they stand.
     if (source.size() <= kMaxCopiedLine && source.find('\n') == std::string_view::npos) {
         EXPECT_EQ(dest, source);
@@ -337,13 +342,7 @@ void readAndRebuild(std::string_view text, const HdrLayout& layout, bool join) {
     }
     for (int k = 1; k <= HeaderLineArea::kSlots; ++k)
         ASSERT_LE(h.lineArea().lines[size_t(k)].size(), HeaderLineArea::kLineChars);
-    size_t start = 0;
-    while (start < out.size()) {
-        const size_t lf = out.find('\n', start);
-        const size_t end = lf == std::string::npos ? out.size() : lf + 1;
-        ASSERT_LE(end - start, kMaxCopiedLine + 2) << "line at " << start;
-        start = end;
-    }
+    ASSERT_NO_FATAL_FAILURE(checkCopiedLineLengths(out));
     g_rebuilt = true;
 }
 
