@@ -213,7 +213,7 @@ int HDRUtils::collectHeaderLines(HeaderLineArea& area, HeaderPosition& pos, std:
             }
         }
         const std::string display = displayText(line, family);
-        if (lineNo <= 3 && state == Before && code == 0 && display.empty())
+        if (lineNo <= 3 && code == 0 && display.empty())
             continue;
         if (lineNo == 3 && state == Before) {
             if (isRuleLine(line)) {

@@ -87,17 +87,15 @@ text::HDRUtils headerWorker(int languageMode, const text::HdrLayout& layout) {
 }
 
 void takeHeaderIntoDescriptor(const text::HDRUtils& h, bool french, SectionDescriptor& d) {
+    // Where no header was read (an RTF or Word section, a structured one
+    // without its reader) the descriptor keeps what it had, and a header
+    // without a number leaves the section's number: neither is ever wiped.
+    if (!h.headerRead())
+        return;
     const std::string number = h.getHeaderNumberText();
-    // A header without a number leaves the section's number as it was, so
-    // a section is never left without one.
     if (!number.empty()) {
         parseSectionNumber(d, formatSectionNumberText(number));
         d.headerNumber = makeField(number, kHeaderNumberChars);
-    }
-    if (!h.headerRead()) {
-        d.headerDate = makeField("", kHeaderDateChars);
-        d.title = makeField("", kTitleChars);
-        return;
     }
     d.headerDate = makeField(h.data().date, kHeaderDateChars);
     d.title = makeField(oemToAnsi(french ? h.data().titleFrench : h.data().titleEnglish), kTitleChars);

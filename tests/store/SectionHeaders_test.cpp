@@ -105,13 +105,21 @@ TEST(SectionHeaders, WithoutAHeaderTheDescriptorKeepsItsNumber) {
     const SectionDescriptor before = d;
     EXPECT_EQ(io.readSectionHeader(false, "no line ends here", standardLayoutBytes(), d), 0);
     EXPECT_EQ(d, before);
-    // An RTF text has no header to read: title and date are empty, the number stays.
+    // An RTF text has no header to read: read, but the descriptor keeps its
+    // number, title and date.
     d.type = 2;
     d.headerDate = makeField("2001", 16);
+    const SectionDescriptor rtf = d;
     EXPECT_EQ(io.readSectionHeader(false, "{\\rtf1\\ansi Some words}", standardLayoutBytes(), d), 1);
+    EXPECT_EQ(d, rtf);
+    // A header without a number keeps the section's number.
+    d.type = 0;
+    const std::string noNumber = kIdLine + kRule + codeLine(pad("P", 26) + "Title") + codeLine("\xB0") +
+                                 codeLine("\xB0") + kRule + kBody;
+    EXPECT_EQ(io.readSectionHeader(false, noNumber, standardLayoutBytes(), d), 1);
     EXPECT_EQ(fieldText(d.number), "999999");
-    EXPECT_EQ(fieldText(d.title), "");
-    EXPECT_EQ(fieldText(d.headerDate), "");
+    EXPECT_EQ(fieldText(d.headerNumber), "old");
+    EXPECT_EQ(fieldText(d.title), "Title");
 }
 
 TEST(SectionHeaders, ReadingAHeaderFromAFile) {
