@@ -2,9 +2,11 @@
 // Laying header data out into header lines, and rebuilding a section text
 // with a freshly laid-out header block in place of its old one.
 #include <algorithm>
+#include <vector>
 
 #include "sectiontext/HDRUtils.h"
 #include "sectiontext/ProjectConstants.h"
+#include "sgml/cells.h"
 
 namespace orvalin::text {
 
@@ -24,21 +26,14 @@ std::string_view trimRight(std::string_view s, char c) {
 std::string wrapToWidth(std::string_view text, size_t& pos, size_t width) {
     if (width == 0 || pos >= text.size())
         return {};
-    if (text.size() - pos <= width) {
-        std::string piece(text.substr(pos));
-        pos = text.size();
-        return piece;
-    }
-    size_t e = pos + width - 1;  // the last cell that fits
-    if (text[e + 1] != ' ' && text[e] != ' ') {
-        for (size_t i = e; i-- > pos + 1;)
-            if (text[i] == ' ') {
-                e = i;  // the blank ends the piece
-                break;
-            }
-    }
-    std::string piece(text.substr(pos, e - pos + 1));
-    pos = e + 1;
+    std::vector<sgml::Cell> cells(text.size());
+    sgml::textToCells(cells.data(), text, ' ');
+    std::string piece(width, ' ');
+    int start = int(pos);
+    int last = int(width) - 1;
+    const int done = sgml::wrapCellsToWidth(cells, start, int(text.size()) - 1, piece, last, true);
+    piece.resize(size_t(last + 1));
+    pos = done ? text.size() : size_t(start);
     return piece;
 }
 
