@@ -244,3 +244,18 @@ TEST(HdrReading, HeaderNumberText) {
     HDRUtils none = standardReader();
     EXPECT_EQ(none.getHeaderNumberText(), "");
 }
+
+// A line of underscores closes the header only from the last line the
+// reader waits for; before that it underlines the line above it.
+TEST(HdrReading, UnderscoreLineBeforeTheLastLineIsAnAttributeLine) {
+    const std::string text = kFormatLine + kIdLine + kRule + krvLine("Project", "Title", "Section 01 10 00") +
+                             kRule + krvLine("", "", "Page 1") + krvLine("", "", "2001-12-31") + kRule + kBody;
+    HDRUtils h = standardReader();
+    ASSERT_EQ(h.readLineFormatHeader(text, false), 1);
+    EXPECT_EQ(h.lineArea().attrFlag[1], 1);
+    EXPECT_EQ(h.lineArea().attrText[1], std::string(72, '_'));
+    EXPECT_EQ(h.position().lineCount, 3);
+    EXPECT_EQ(h.position().bottomRule, 1);
+    EXPECT_EQ(h.position().blockLines, 6);  // rule, three lines, one attribute line, rule
+    EXPECT_EQ(h.data().date, "2001-12-31");
+}
