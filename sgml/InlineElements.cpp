@@ -102,7 +102,7 @@ void collectWalk(Tag& element, int wanted, int depth, int current, bool remove, 
         Node* child = children[i].get();
         if (child->isText()) {
             if (wanted == 0 || wanted == current) {
-                acc = static_cast<Text*>(child)->text();
+                acc = std::string(static_cast<Text*>(child)->text());
                 if (remove)
                     element.removeChild(child);
                 return;
@@ -118,7 +118,7 @@ void collectWalk(Tag& element, int wanted, int depth, int current, bool remove, 
 
 std::string renderedText(Tag& element, int language) {
     CellBlock block(kBlockCells);
-    element.parser().layout().renderIntoBlock(element, block, language, queryOnlyLineWriter());
+    element.parser().layout().renderIntoBlock(element, block, language, element.parser().writers().queryOnlyWriter());
     return block.text();
 }
 
@@ -223,7 +223,7 @@ EFText::EFText(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, 
                     Node* last = built.children()->back().get();
                     if (last->isText() && ctx->hasReferencedSections() && !ctx->lastReferencedSectionHasTitle()) {
                         const Text* text = static_cast<const Text*>(last);
-                        ctx->setLastReferencedSectionTitle(titleOf(text->text()), text);
+                        ctx->setLastReferencedSectionTitle(titleOf(std::string(text->text())), text);
                     }
                     capture = Start;
                 }
@@ -260,7 +260,7 @@ void EFText::outputVariant(int language, LineWriter* writer, LabelWriter* first,
                 size_t blanks = text.text().find_first_not_of(' ');
                 if (blanks != std::string::npos && blanks > 0 &&
                     std::string_view(".,;:").find(text.text()[blanks]) != std::string_view::npos) {
-                    writeText(parser_, text.text().substr(blanks), writer, first, second);
+                    writeText(parser_, std::string(text.text().substr(blanks)), writer, first, second);
                     joinPunctuation = false;
                     continue;
                 }
@@ -298,7 +298,7 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
         if (idref.empty() || ctx->textLanguage() != ctx->standardsLanguage())
             return;
         CellBlock block(kBlockCells);
-        parser_.layout().renderIntoBlock(ref, block, ctx->textLanguage(), queryOnlyLineWriter());
+        parser_.layout().renderIntoBlock(ref, block, ctx->textLanguage(), parser_.writers().queryOnlyWriter());
         std::string designation;
         if (matchStandardDesignation(parser_, designation, block, idref)) {
             designation = trimmed(designation, kFiller);
@@ -311,7 +311,7 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
             return;
         ctx->setAfterSectionRef();
         CellBlock block(kBlockCells);
-        parser_.layout().renderIntoBlock(ref, block, ctx->textLanguage(), queryOnlyLineWriter());
+        parser_.layout().renderIntoBlock(ref, block, ctx->textLanguage(), parser_.writers().queryOnlyWriter());
         std::string text;
         if (sectionRefText(text, block)) {
             text = trimTrailing(text, kFiller);
@@ -351,7 +351,7 @@ void Refph::refphOutput(int language, LineWriter* writer, LabelWriter* first, La
         break;
     case tagStandref: {
         CellBlock block(kBlockCells);
-        parser_.layout().renderIntoBlock(*ref, block, 0, queryOnlyLineWriter());
+        parser_.layout().renderIntoBlock(*ref, block, 0, parser_.writers().queryOnlyWriter());
         std::string idref = ref->attribute("IDREF");
         std::string designation;
         if (!idref.empty() && matchStandardDesignation(parser_, designation, block, idref))
@@ -387,7 +387,7 @@ void Options::optionsOutput(int language, LineWriter* writer, LabelWriter* first
         const size_t count = children_->size();
         for (size_t i = 0; i < count; ++i) {
             CellBlock block(kBlockCells);
-            parser_.layout().renderIntoBlock(*(*children_)[i], block, language, queryOnlyLineWriter());
+            parser_.layout().renderIntoBlock(*(*children_)[i], block, language, parser_.writers().queryOnlyWriter());
             if (block.used == 0)
                 continue;
             std::string text = trimmed(block.text());

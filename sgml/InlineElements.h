@@ -20,7 +20,6 @@ struct CellBlock;
 class EFText : public Tag {
 public:
     EFText(SGMLParser& parser, int tagId, Tag* parent);
-    const char* className() const override { return "EFText"; }
     void outputTo(int language, LineWriter& writer) override;
     void outputLabelsTo(int language, LabelWriter* first, LabelWriter* second) override;
 
@@ -32,7 +31,6 @@ private:
 class Refph : public Tag {
 public:
     Refph(SGMLParser& parser, int tagId, Tag* parent);
-    const char* className() const override { return "Refph"; }
     void outputTo(int language, LineWriter& writer) override;
     void outputLabelsTo(int language, LabelWriter* first, LabelWriter* second) override;
     Tag* reference() const;
@@ -45,7 +43,6 @@ private:
 class Options : public Tag {
 public:
     Options(SGMLParser& parser, int tagId, Tag* parent);
-    const char* className() const override { return "Options"; }
     void outputTo(int language, LineWriter& writer) override;
     void outputLabelsTo(int language, LabelWriter* first, LabelWriter* second) override;
 
@@ -58,14 +55,12 @@ protected:
 class Action : public Options {
 public:
     Action(SGMLParser& parser, int tagId, Tag* parent);
-    const char* className() const override { return "Action"; }
 };
 
 // empty (61): a blank to fill in.
 class Empty : public Tag {
 public:
     Empty(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, parent, false) {}
-    const char* className() const override { return "Empty"; }
     void outputTo(int language, LineWriter& writer) override;
     void outputLabelsTo(int language, LabelWriter* first, LabelWriter* second) override;
 };
@@ -74,7 +69,6 @@ public:
 class SubSuper : public Tag {
 public:
     SubSuper(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, parent, false) {}
-    const char* className() const override { return "SubSuper"; }
     void outputTo(int language, LineWriter& writer) override;
     void outputLabelsTo(int language, LabelWriter* first, LabelWriter* second) override;
     // The text written for the element's character data.
@@ -85,7 +79,6 @@ public:
 class Fraction : public Tag {
 public:
     Fraction(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, parent, false) {}
-    const char* className() const override { return "Fraction"; }
     void outputTo(int language, LineWriter& writer) override;
     std::string fractionText() const;
 };
@@ -94,7 +87,6 @@ public:
 class Ulst : public Tag {
 public:
     Ulst(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, parent, false) {}
-    const char* className() const override { return "Ulst"; }
     void outputTo(int language, LineWriter& writer) override;
 };
 
@@ -102,7 +94,6 @@ public:
 class Dlst : public Tag {
 public:
     Dlst(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, parent, false) {}
-    const char* className() const override { return "Dlst"; }
     void outputTo(int language, LineWriter& writer) override;
 };
 
@@ -110,14 +101,12 @@ public:
 class Graphic : public Tag {
 public:
     Graphic(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, parent, false) {}
-    const char* className() const override { return "Graphic"; }
 };
 
 // PISPEC (166): a paragraph mark in running text.
 class ProcInst : public Tag {
 public:
     ProcInst(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, parent, false) {}
-    const char* className() const override { return "ProcInst"; }
     void outputTo(int language, LineWriter& writer) override;
 };
 

@@ -51,11 +51,6 @@ std::vector<Cell> toCells(std::string_view text, int attr) {
 
 }  // namespace
 
-LineWriter& queryOnlyLineWriter() {
-    static QueryOnlyLineWriter writer;
-    return writer;
-}
-
 std::string CellBlock::text() const {
     std::string out;
     out.reserve(static_cast<size_t>(used));

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sgml/LayoutTypes.h"
+#include "sgml/LineWriter.h"
 
 namespace orvalin::sgml {
 

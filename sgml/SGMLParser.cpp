@@ -33,22 +33,6 @@ private:
 
 }  // namespace
 
-bool MemoryOutput::write(std::string_view bytes) {
-    if (!start || full)
-        return false;
-    size_t room = static_cast<size_t>(end - cursor);
-    room = room > 0 ? room - 1 : 0;  // the closing NUL
-    bool fits = bytes.size() <= room;
-    size_t n = fits ? bytes.size() : room;
-    std::memcpy(cursor, bytes.data(), n);
-    cursor += n;
-    if (cursor < end)
-        *cursor = '\0';
-    if (!fits)
-        full = true;
-    return fits;
-}
-
 SGMLParser::SGMLParser() : pool_(&log_), tags_(log_), layout_(std::make_unique<LayoutEngine>(log_)) {
     setDesignationFinder(&standardDesignationRules());
     pendingText_.reserve(kPendingCapacity);
@@ -102,7 +86,7 @@ void SGMLParser::resetParse() {
     for (SelectionRange& r : selection)
         r = SelectionRange{};
     layout_->reset();
-    output_ = MemoryOutput{};
+    writers_.memory().reset();
     pendingText_.clear();
     pendingPairs_.clear();
     listIndent_ = 0;
@@ -152,39 +136,35 @@ int SGMLParser::readHeaderFromBuffer() {
     return result;
 }
 
-int SGMLParser::convertSection(int language, int labelled, int mapIssueDate, int headerOption, char* output,
-                               int outputCapacity, int* outputLength, int inputLength,
-                               const OutputFilter* outputFilter) {
-    if (output && outputLength)
-        *outputLength = 0;
+int SGMLParser::convertSection(int language, int labelled, int mapIssueDate, int headerOption, std::string* output,
+                               int inputLength, const OutputFilter* outputFilter, std::size_t outputLimit) {
+    // A refused second parse leaves the running one's output alone.
     if (busy_)
         return kParseBusy;
+    if (output)
+        output->clear();
     if (fileMode || !memoryMode || (!labelled && inputLength < 1))
         return kParseRefused;
     if (!walker_)
         return kWalkerNotAvailable;
     BusyScope running(busy_);
+    LineWriter& writer = labelled ? writers_.labelledModeWriter() : writers_.editorTextWriter();
     resetParse();
     filter = outputFilter ? *outputFilter : OutputFilter{};
     if (!tags_.startBufferInput())
         return kInputNotStarted;
-    if (output && outputCapacity > 0) {
-        output_.start = output_.cursor = output;
-        output_.end = output + outputCapacity;
-        *output = '\0';
-    }
+    if (output)
+        writers_.memory().set(output, outputLimit);
     if (output || labelled) {
         selectionCount = 1;
         selection[0].kind = 1;
         std::memcpy(selection[0].from.data(), "000000", 7);
         std::memcpy(selection[0].to.data(), "999999", 7);
     }
-    LineWriter& writer = labelled ? *labelledModeWriter_ : *editorTextWriter_;
     int result = walker_->walkDocument(*this, language, mapIssueDate, headerOption, writer);
-    if (output_.active() && outputLength)
-        *outputLength = static_cast<int>(output_.cursor - output_.start);
-    if (result == kParseOk && output_.full)
+    if (result == kParseOk && writers_.memory().overflowed())
         result = kOutputFull;
+    writers_.memory().reset();
     tags_.closeInputs();
     return result;
 }

@@ -24,7 +24,8 @@
 #include <vector>
 
 #include "sgml/AttrPool.h"
-#include "sgml/LayoutTypes.h"
+#include "sgml/LineWriter.h"
+#include "sgml/OutputWriters.h"
 #include "sgml/ParseLog.h"
 #include "sgml/Statistics.h"
 #include "sgml/TagServr.h"
@@ -40,7 +41,7 @@ enum ParseResult : int {
     kParseRefused = -1,        // wrong mode, or no input in editor-text mode
     kParseBusy = -2,           // a parse is already running on this object
     kInputNotStarted = -3,     // the tag reader could not start on the input
-    kOutputFull = -4,          // the caller's buffer was too small; the text is cut
+    kOutputFull = -4,          // the output reached the caller's limit; the text is cut
     kWalkerNotAvailable = -90  // no document walker in this build
 };
 
@@ -51,19 +52,6 @@ public:
     virtual int walkDocument(SGMLParser& parser, int language, int mapIssueDate, int headerOption,
                              LineWriter& writer) = 0;
     virtual int readSectionHeader(SGMLParser& parser) = 0;
-};
-
-// Where memory writes of the line writers go: the caller's buffer. Writes
-// stop at end (one byte is kept for the closing NUL) and set full.
-struct MemoryOutput {
-    char* start = nullptr;
-    char* cursor = nullptr;
-    char* end = nullptr;
-    bool full = false;
-
-    bool active() const { return start != nullptr; }
-    // Appends bytes; false (and nothing more written) once the buffer is full.
-    bool write(std::string_view bytes);
 };
 
 struct SelectionRange {
@@ -95,11 +83,13 @@ public:
     int readHeaderFromFile(int offset);
     int readHeaderFromBuffer();
     // Converts the structured section in memory. language 0 English, else
-    // French; labelled: labelled lines instead of editor text. With output,
-    // at most outputCapacity bytes (the last is the closing NUL) are written
-    // and *outputLength receives the count (without the NUL).
-    int convertSection(int language, int labelled, int mapIssueDate, int headerOption, char* output,
-                       int outputCapacity, int* outputLength, int inputLength, const OutputFilter* filter);
+    // French; labelled: labelled lines instead of editor text. With output
+    // (emptied first), the editor text (or labelled lines) is written there,
+    // at most outputLimit bytes. Without output and labelled 0 the section
+    // is only parsed (statistics, summaries, header fields).
+    int convertSection(int language, int labelled, int mapIssueDate, int headerOption, std::string* output,
+                       int inputLength, const OutputFilter* filter,
+                       std::size_t outputLimit = MemoryOutput::unlimited);
 
     // Prepares one parse (selection, layout areas, name tables, memory
     // output, pending block). Run by the entry points; a walker plugged in
@@ -136,16 +126,10 @@ public:
     TagServr& tagReader() { return tags_; }
     ParseLog& log() { return log_; }
     LayoutEngine& layout() { return *layout_; }
-    MemoryOutput& memoryOutput() { return output_; }
+    OutputWriters& writers() { return writers_; }
     int& listIndent() { return listIndent_; }
     int& listMarkerLevel() { return listMarkerLevel_; }
     void setWalker(DocumentWalker* walker) { walker_ = walker; }
-    // The writers (borrowed) a conversion hands the walker: editor text into
-    // the memory output, or the labelled mode. Null: the query-only writer.
-    void setConversionWriters(LineWriter* editorText, LineWriter* labelledMode) {
-        editorTextWriter_ = editorText ? editorText : &queryOnlyLineWriter();
-        labelledModeWriter_ = labelledMode ? labelledMode : &queryOnlyLineWriter();
-    }
     // The designation rules (borrowed; the standard rules by default); null:
     // no designation is tagged or recognised.
     void setDesignationFinder(const DesignationFinder* finder) {
@@ -195,10 +179,8 @@ private:
     AttrPool pool_;
     TagServr tags_;
     std::unique_ptr<LayoutEngine> layout_;
-    MemoryOutput output_;
+    OutputWriters writers_;
     DocumentWalker* walker_ = nullptr;
-    LineWriter* editorTextWriter_ = &queryOnlyLineWriter();
-    LineWriter* labelledModeWriter_ = &queryOnlyLineWriter();
     const DesignationFinder* designations_ = nullptr;
     bool busy_ = false;
 

@@ -7,6 +7,7 @@
 
 #include "sgml/InlineElements.h"
 #include "sgml/LayoutEngine.h"
+#include "sgml/OutputWriters.h"
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
 #include "sgml/Text.h"
@@ -22,6 +23,10 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+std::string Node::className() const {
+    return classNameOf(typeid(*this));
+}
 
 Tag::Tag(SGMLParser& parser, int tagId, Tag* parent, bool readsPrivPub, BaseOnly base)
     : parser_(parser), tagId_(tagId) {
@@ -203,7 +208,7 @@ void Tag::revisionText(std::string& text) {
         return;
     for (auto it = children_->rbegin(); it != children_->rend(); ++it) {
         if ((*it)->isText()) {
-            text = static_cast<const Text&>(**it).text();
+            text = std::string(static_cast<const Text&>(**it).text());
             return;
         }
     }
@@ -253,9 +258,9 @@ void Tag::writeTraceHeading(LineWriter& writer, int depth) {
     if (!number.empty())
         writeTraceLine(writer, mark + "number:" + number, depth, false);
     if (captionEN)
-        writeTraceLine(writer, mark + "ETitle:" + captionEN->text(), depth, false);
+        writeTraceLine(writer, mark + "ETitle:" + std::string(captionEN->text()), depth, false);
     if (captionFR)
-        writeTraceLine(writer, mark + "FTitle:" + captionFR->text(), depth, false);
+        writeTraceLine(writer, mark + "FTitle:" + std::string(captionFR->text()), depth, false);
     if (lengthEN > 0 || lengthFR > 0) {
         char lengths[64];
         std::snprintf(lengths, sizeof lengths, "ETextLength:%d  FTextLength:%d", lengthEN, lengthFR);

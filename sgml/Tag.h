@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "sgml/AttrPool.h"
-#include "sgml/LayoutTypes.h"
+#include "sgml/LineWriter.h"
 #include "sgml/Statistics.h"
 
 namespace orvalin::sgml {
@@ -33,7 +33,7 @@ class Node {
 public:
     virtual ~Node() = default;
     // The class name shown by the trace dump ("Tag", "Text", "Refph", ...).
-    virtual const char* className() const = 0;
+    std::string className() const;
     virtual bool isText() const { return false; }
 };
 
@@ -80,8 +80,6 @@ public:
     // attribute pairs are taken over). parent may be null.
     Tag(SGMLParser& parser, int tagId, Tag* parent, bool readsPrivPub);
     ~Tag() override;
-
-    const char* className() const override { return "Tag"; }
 
     // ---- Overridable operations ----
     virtual int kindCode() const { return 1; }

@@ -8,40 +8,43 @@ namespace orvalin::sgml {
 
 void Text::outputTo(SGMLParser& parser, LineWriter& writer) const {
     LayoutEngine& engine = parser.layout();
-    engine.layoutText(text_, engine.textAttr(), writer);
+    engine.layoutText(text(), engine.textAttr(), writer);
 }
 
 void Text::outputLabelsTo(LabelWriter* writer) const {
     if (writer)
-        (*writer)(nullptr, text_.c_str(), 0);
+        (*writer)(nullptr, getText(), 0);
 }
 
 bool Text::trim(bool leading, bool collapse, bool trailing, char c) {
-    if (text_.empty())
+    std::string out(text());
+    if (out.empty())
         return false;
-    const size_t before = text_.size();
+    const size_t before = out.size();
     if (leading) {
         size_t i = 0;
-        while (i < text_.size() && text_[i] == c)
+        while (i < out.size() && out[i] == c)
             ++i;
-        text_.erase(0, i);
+        out.erase(0, i);
     }
     if (collapse) {
-        std::string out;
-        out.reserve(text_.size());
-        for (char ch : text_) {
-            if (ch == ' ' && !out.empty() && out.back() == ' ')
+        std::string joined;
+        joined.reserve(out.size());
+        for (char ch : out) {
+            if (ch == ' ' && !joined.empty() && joined.back() == ' ')
                 continue;
-            out += ch;
+            joined += ch;
         }
-        text_ = std::move(out);
+        out = std::move(joined);
     }
     if (trailing) {
-        while (!text_.empty() && text_.back() == c)
-            text_.pop_back();
+        while (!out.empty() && out.back() == c)
+            out.pop_back();
     }
-    text_.shrink_to_fit();
-    return text_.size() != before;
+    if (out.size() == before)
+        return false;
+    assign(UString(out));
+    return true;
 }
 
 }  // namespace orvalin::sgml

@@ -5,6 +5,7 @@
 
 #include "sgml/AttrPool.h"
 #include "sgml/LayoutEngine.h"
+#include "sgml/OutputWriters.h"
 #include "sgml/ParseLog.h"
 #include "sgml/Text.h"
 #include "tests/sgml/SgmlTestSupport.h"
@@ -262,7 +263,8 @@ TEST_F(Layout, RenderIntoBlockLeavesTheCurrentLineAlone) {
     text("outer");
     Text inner("inner text");
     CellBlock block;
-    engine.renderIntoBlock(inner, block, 0, queryOnlyLineWriter());
+    OutputWriters writers;
+    engine.renderIntoBlock(inner, block, 0, writers.queryOnlyWriter());
     EXPECT_EQ(lastCells(block), "inner text");
     text("more");
     end();

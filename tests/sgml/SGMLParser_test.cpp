@@ -30,11 +30,11 @@ public:
         tags = readAllTags(parser);
         parser.setNumber("01 33 00");
         if (!output.empty())
-            parser.memoryOutput().write(output);
+            parser.writers().memory().append(output);
         if (reenter) {
-            char buffer[16];
-            int length = -1;
-            nestedResult = parser.convertSection(0, 0, 0, 1, buffer, sizeof buffer, &length, 5, nullptr);
+            std::string nested = "kept";
+            nestedResult = parser.convertSection(0, 0, 0, 1, &nested, 5, nullptr);
+            nestedOutputKept = nested == "kept";
         }
         parser.listIndent() = 14;
         return 0;
@@ -63,6 +63,7 @@ public:
     std::string output;
     bool reenter = false;
     int nestedResult = 1;
+    bool nestedOutputKept = false;
     std::string firstTagName;
 };
 
@@ -73,11 +74,9 @@ const std::string kSection = "<sect><header><no>01 33 00</no></header></sect>";
 TEST(SGMLParser, WithoutAWalkerConversionsSayNotAvailable) {
     SGMLParser parser;
     parser.setInputBuffer(kSection.data(), static_cast<int>(kSection.size()));
-    char out[64];
-    int length = -1;
-    EXPECT_EQ(parser.convertSection(0, 0, 0, 1, out, sizeof out, &length, static_cast<int>(kSection.size()), nullptr),
-              kWalkerNotAvailable);
-    EXPECT_EQ(length, 0);
+    std::string out = "old";
+    EXPECT_EQ(parser.convertSection(0, 0, 0, 1, &out, static_cast<int>(kSection.size()), nullptr), kWalkerNotAvailable);
+    EXPECT_TRUE(out.empty());
     EXPECT_EQ(parser.readHeaderFromBuffer(), kWalkerNotAvailable);
 }
 
@@ -85,18 +84,17 @@ TEST(SGMLParser, RefusalsWriteNothing) {
     SGMLParser parser;
     FakeWalker walker;
     parser.setWalker(&walker);
-    char out[64] = "untouched";
-    int length = -1;
+    std::string out = "old";
     // Neither mode set.
-    EXPECT_EQ(parser.convertSection(0, 0, 0, 1, out, sizeof out, &length, 10, nullptr), kParseRefused);
-    EXPECT_EQ(length, 0);
+    EXPECT_EQ(parser.convertSection(0, 0, 0, 1, &out, 10, nullptr), kParseRefused);
+    EXPECT_TRUE(out.empty());
     EXPECT_EQ(parser.readHeaderFromBuffer(), kParseRefused);
     EXPECT_EQ(parser.readHeaderFromFile(0), kParseRefused);
     // Editor text of an empty input.
     parser.setInputBuffer(kSection.data(), static_cast<int>(kSection.size()));
-    length = -1;
-    EXPECT_EQ(parser.convertSection(0, 0, 0, 1, out, sizeof out, &length, 0, nullptr), kParseRefused);
-    EXPECT_EQ(length, 0);
+    out = "old";
+    EXPECT_EQ(parser.convertSection(0, 0, 0, 1, &out, 0, nullptr), kParseRefused);
+    EXPECT_TRUE(out.empty());
     // A header read from a file in memory mode.
     EXPECT_EQ(parser.readHeaderFromFile(0), kParseRefused);
     EXPECT_EQ(walker.walks + walker.headerReads, 0);
@@ -110,9 +108,8 @@ TEST(SGMLParser, ConvertSectionHandsTheWalkerItsArgumentsAndSelection) {
     OutputFilter filter;
     filter.filter = 2;
     walker.output = "editor text";
-    char out[64];
-    int length = -1;
-    EXPECT_EQ(parser.convertSection(1, 0, 1, 3, out, sizeof out, &length, 40, &filter), kParseOk);
+    std::string out;
+    EXPECT_EQ(parser.convertSection(1, 0, 1, 3, &out, 40, &filter), kParseOk);
     EXPECT_EQ(walker.language, 1);
     EXPECT_EQ(walker.mapIssueDate, 1);
     EXPECT_EQ(walker.headerOption, 3);
@@ -120,13 +117,12 @@ TEST(SGMLParser, ConvertSectionHandsTheWalkerItsArgumentsAndSelection) {
     EXPECT_EQ(walker.filterAtStart, 2);
     EXPECT_EQ(std::string(parser.selection[0].from.data()), "000000");
     EXPECT_EQ(std::string(parser.selection[0].to.data()), "999999");
-    EXPECT_EQ(length, 11);
-    EXPECT_EQ(std::string(out), "editor text");
+    EXPECT_EQ(out, "editor text");
     EXPECT_EQ(parser.number, "01 33 00");
     EXPECT_EQ(walker.tags.size(), 6u);
 
     // Without a buffer every section is parsed and none selected.
-    EXPECT_EQ(parser.convertSection(0, 0, 0, 1, nullptr, 0, nullptr, 40, nullptr), kParseOk);
+    EXPECT_EQ(parser.convertSection(0, 0, 0, 1, nullptr, 40, nullptr), kParseOk);
     EXPECT_EQ(walker.selectionCount, 0);
     // A second conversion of the same text reads it again from its start,
     // with the list state of a fresh parse.
@@ -140,8 +136,9 @@ TEST(SGMLParser, ASecondConversionWhileOneRunsIsRefused) {
     walker.reenter = true;
     parser.setWalker(&walker);
     parser.setInputBuffer(kSection.data(), static_cast<int>(kSection.size()));
-    EXPECT_EQ(parser.convertSection(0, 1, 0, 1, nullptr, 0, nullptr, 0, nullptr), kParseOk);
+    EXPECT_EQ(parser.convertSection(0, 1, 0, 1, nullptr, 0, nullptr), kParseOk);
     EXPECT_EQ(walker.nestedResult, kParseBusy);
+    EXPECT_TRUE(walker.nestedOutputKept);
     EXPECT_FALSE(parser.busy());
 }
 
@@ -151,13 +148,9 @@ TEST(SGMLParser, OutputIsBoundedByTheCallersBuffer) {
     walker.output = std::string(100, 'x');
     parser.setWalker(&walker);
     parser.setInputBuffer(kSection.data(), static_cast<int>(kSection.size()));
-    std::vector<char> out(17, '#');
-    out.push_back('!');  // beyond the buffer handed over
-    int length = -1;
-    EXPECT_EQ(parser.convertSection(0, 0, 0, 1, out.data(), 17, &length, 40, nullptr), kOutputFull);
-    EXPECT_EQ(length, 16);
-    EXPECT_EQ(out[16], '\0');
-    EXPECT_EQ(out[17], '!');
+    std::string out;
+    EXPECT_EQ(parser.convertSection(0, 0, 0, 1, &out, 40, nullptr, 16), kOutputFull);
+    EXPECT_EQ(out, std::string(16, 'x'));
 }
 
 TEST(SGMLParser, AHeaderReadLeavesTheInputOpenSoAConversionNeedsANewSetUp) {
@@ -168,10 +161,10 @@ TEST(SGMLParser, AHeaderReadLeavesTheInputOpenSoAConversionNeedsANewSetUp) {
     EXPECT_EQ(parser.readHeaderFromBuffer(), kParseOk);
     EXPECT_EQ(walker.firstTagName, "sect");
     EXPECT_EQ(parser.titleEN, "Title");
-    EXPECT_EQ(parser.convertSection(0, 1, 0, 1, nullptr, 0, nullptr, 0, nullptr), kInputNotStarted);
+    EXPECT_EQ(parser.convertSection(0, 1, 0, 1, nullptr, 0, nullptr), kInputNotStarted);
     parser.setInputBuffer(kSection.data(), static_cast<int>(kSection.size()));
     EXPECT_TRUE(parser.titleEN.empty());
-    EXPECT_EQ(parser.convertSection(0, 1, 0, 1, nullptr, 0, nullptr, 0, nullptr), kParseOk);
+    EXPECT_EQ(parser.convertSection(0, 1, 0, 1, nullptr, 0, nullptr), kParseOk);
 }
 
 TEST(SGMLParser, HeaderReadsFromAFileStartAtTheLowSixteenBitsOfTheOffset) {
