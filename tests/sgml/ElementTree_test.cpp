@@ -336,3 +336,35 @@ TEST(InlineElements, HeaderElementsSplitIntoNumberAndTitles) {
     EXPECT_EQ(en, "Submittals");
     EXPECT_EQ(fr, "Documents");
 }
+
+// The laid-out lines go through the parser's editor-text writer into the
+// line format: indent codes, underline lines, emphasis brackets.
+TEST(InlineElements, ListsBecomeEditorTextThroughTheParsersWriters) {
+    SGMLParser parser;
+    auto root = readElement(parser, "<t><OL><LI>one</LI><LI>two</LI></OL></t>");
+    std::string out;
+    parser.layout().reset();
+    parser.writers().memory().set(&out);
+    root->outputTo(0, parser.writers().editorTextWriter());
+    parser.layout().endParagraph(parser.writers().editorTextWriter());
+    parser.writers().memory().reset();
+    // "(1)" is underlined: its line is followed by an underline line.
+    EXPECT_NE(out.find(std::string("\0$LIST 1\r\n", 10)), std::string::npos);
+    EXPECT_NE(out.find(std::string("\0(1) one\r\n@___\r\n", 17)), std::string::npos);
+    EXPECT_NE(out.find(std::string("\0$LISTEND 1\r\n", 13)), std::string::npos);
+}
+
+TEST(InlineElements, DesignationsAreCollectedNormalisedWithTheStandardRules) {
+    SGMLParser parser;
+    auto para = readParagraph(parser, "<para><eng>Concrete to CAN/CSA-A23.1-04, cured.</eng></para>");
+    ASSERT_EQ(para->standards.size(), 1u);
+    EXPECT_EQ(para->standards[0].substr(para->standards[0].find('|')), "|CAN/CSA");
+    EXPECT_EQ(para->statistics().standardRefs, 1);
+    std::string out;
+    parser.layout().reset();
+    parser.writers().memory().set(&out);
+    para->outputTo(0, parser.writers().editorTextWriter());
+    parser.layout().endParagraph(parser.writers().editorTextWriter());
+    parser.writers().memory().reset();
+    EXPECT_NE(out.find("Concrete to CAN/CSA-A23.1-04, cured."), std::string::npos);
+}
