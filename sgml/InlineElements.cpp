@@ -191,54 +191,35 @@ std::string collectTextFrom(Tag& element, int wanted, int depth, int current, bo
 // ---- EFText ----
 
 EFText::EFText(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, parent, false, BaseOnly{}) {
+    if (context_)
+        context_->setTextLanguage(tagId == tagEng ? 0 : 1);
+    readContent();
+    if (context_)
+        context_->setTextLanguage(2);
+}
+
+// Title capture of a section reference: an action holding a sectref, a text
+// run " - ", then an action whose text is the referenced section's title.
+void EFText::textRunAdded(const Text& text) {
+    if (capture_ == WaitingForDash && trimmed(text.text()) == "-")
+        capture_ = DashSeen;
+}
+
+void EFText::childBuilt(Tag& child) {
     ParagraphContext* ctx = context_;
-    if (ctx)
-        ctx->setTextLanguage(tagId == tagEng ? 0 : 1);
-    enum { Start, WaitingForDash, DashSeen } capture = Start;
-    bool content = false;
-    int isStart = 0;
-    int id = 0;
-    while (parser_.getNextTag(&isStart, &id)) {
-        if (flushPendingText()) {
-            content = true;
-            if (capture == WaitingForDash && trimmed(static_cast<Text&>(*children_->back()).text()) == "-")
-                capture = DashSeen;
+    if (!ctx || child.tagId() != tagAction)
+        return;
+    if (capture_ == Start && ctx->afterSectionRef() && ctx->hasReferencedSections() &&
+        !ctx->lastReferencedSectionHasTitle()) {
+        capture_ = WaitingForDash;
+    } else if (capture_ == DashSeen && !ctx->afterSectionRef() && child.children() && !child.children()->empty()) {
+        Node* last = child.children()->back().get();
+        if (last->isText() && ctx->hasReferencedSections() && !ctx->lastReferencedSectionHasTitle()) {
+            const Text* text = static_cast<const Text*>(last);
+            ctx->setLastReferencedSectionTitle(titleOf(std::string(text->text())), text);
         }
-        if (isStart) {
-            if (!children_)
-                children_ = std::make_unique<BackList>();
-            if (id == tagAction && parser_.elementDepth() < SGMLParser::kMaxElementDepth) {
-                ++parser_.elementDepth();
-                auto action = std::make_unique<Action>(parser_, id, this);
-                --parser_.elementDepth();
-                Action& built = *action;
-                appendChild(std::move(action));
-                childAdded(built);
-                content = true;
-                if (ctx && capture == Start && ctx->afterSectionRef() && ctx->hasReferencedSections() &&
-                    !ctx->lastReferencedSectionHasTitle()) {
-                    capture = WaitingForDash;
-                } else if (ctx && capture == DashSeen && !ctx->afterSectionRef() && built.children() &&
-                           !built.children()->empty()) {
-                    Node* last = built.children()->back().get();
-                    if (last->isText() && ctx->hasReferencedSections() && !ctx->lastReferencedSectionHasTitle()) {
-                        const Text* text = static_cast<const Text*>(last);
-                        ctx->setLastReferencedSectionTitle(titleOf(std::string(text->text())), text);
-                    }
-                    capture = Start;
-                }
-            } else if (createChild(id)) {
-                content = true;
-            }
-        }
-        parser_.clearPending(isStart);
-        if (!isStart)
-            break;
+        capture_ = Start;
     }
-    if (!content)
-        children_.reset();
-    if (ctx)
-        ctx->setTextLanguage(2);
 }
 
 void EFText::outputTo(int language, LineWriter& writer) {

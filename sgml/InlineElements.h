@@ -23,8 +23,15 @@ public:
     void outputTo(int language, LineWriter& writer) override;
     void outputLabelsTo(int language, LabelWriter* first, LabelWriter* second) override;
 
+protected:
+    void textRunAdded(const Text& text) override;
+    void childBuilt(Tag& child) override;
+
 private:
     void outputVariant(int language, LineWriter* writer, LabelWriter* first, LabelWriter* second);
+
+    enum Capture { Start, WaitingForDash, DashSeen };
+    Capture capture_ = Start;
 };
 
 // sectref, termref, standref, PARENTrf: id 52, one generic child with the real id.

@@ -105,24 +105,14 @@ int SGMLParser::startBufferInput() {
 }
 
 int SGMLParser::readHeaderFromFile(int offset) {
-    if (!fileMode)
-        return kParseRefused;
-    if (busy_)
-        return kParseBusy;
-    if (!walker_)
-        return kWalkerNotAvailable;
-    BusyScope running(busy_);
-    resetParse();
-    int result = kInputNotStarted;
-    if (tags_.startFileInput(1, offset & 0xFFFF))
-        result = walker_->readSectionHeader(*this);
-    tags_.closeInputs();
-    return result;
+    return fileMode ? readHeader(true, offset) : kParseRefused;
 }
 
 int SGMLParser::readHeaderFromBuffer() {
-    if (!memoryMode)
-        return kParseRefused;
+    return memoryMode ? readHeader(false, 0) : kParseRefused;
+}
+
+int SGMLParser::readHeader(bool fromFile, int offset) {
     if (busy_)
         return kParseBusy;
     if (!walker_)
@@ -130,7 +120,7 @@ int SGMLParser::readHeaderFromBuffer() {
     BusyScope running(busy_);
     resetParse();
     int result = kInputNotStarted;
-    if (tags_.startBufferInput())
+    if (fromFile ? tags_.startFileInput(1, offset & 0xFFFF) : tags_.startBufferInput())
         result = walker_->readSectionHeader(*this);
     tags_.closeInputs();
     return result;

@@ -173,6 +173,7 @@ public:
 
 private:
     void clearResults();
+    int readHeader(bool fromFile, int offset);
     void setBounded(std::string& field, std::string_view text, size_t capacity, const char* what);
 
     ParseLog log_;

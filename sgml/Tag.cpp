@@ -73,13 +73,17 @@ void Tag::readContent() {
     int isStart = 0;
     int id = 0;
     while (parser_.getNextTag(&isStart, &id)) {
-        if (flushPendingText())
+        if (flushPendingText()) {
             content = true;
+            textRunAdded(static_cast<const Text&>(*children_->back()));
+        }
         if (isStart) {
             if (!children_)
                 children_ = std::make_unique<BackList>();
-            if (createChild(id))
+            if (Tag* child = createChild(id)) {
                 content = true;
+                childBuilt(*child);
+            }
         }
         parser_.clearPending(isStart);
         if (!isStart)
@@ -113,13 +117,13 @@ void Tag::removeChild(const Node* node) {
         children_->erase(it);
 }
 
-bool Tag::createChild(int id) {
+Tag* Tag::createChild(int id) {
     int& depth = parser_.elementDepth();
     if (depth >= SGMLParser::kMaxElementDepth) {
         parser_.log().linef("WARNING: Element '%s' nested deeper than %d elements; its content joins its parent.",
                             std::string(tagName(id)).c_str(), SGMLParser::kMaxElementDepth);
         parser_.takePendingPairs();
-        return false;
+        return nullptr;
     }
     struct DepthScope {
         int& d;
@@ -138,7 +142,7 @@ bool Tag::createChild(int id) {
     case tagFr:
         node = std::make_unique<EFText>(parser_, id, this);
         if (!node->children())
-            return false;
+            return nullptr;
         break;
     case tagSup:
     case tagSub:
@@ -171,10 +175,10 @@ bool Tag::createChild(int id) {
             node = std::make_unique<Tag>(parser_, id, this, false);
         break;
     }
-    const Tag& added = *node;
+    Tag& added = *node;
     appendChild(std::move(node));
     childAdded(added);
-    return true;
+    return &added;
 }
 
 void Tag::countChild(StatCounters& sum, StatCounters& byVisibility, const Tag& child) {

@@ -141,13 +141,17 @@ protected:
 
     void captureAttributes();
     void setVisibilityFromPrivPub(bool readsPrivPub);
-    // The generic content loop.
+    // The generic content loop; calls the two hooks below as content comes.
     void readContent();
+    // A text run was added to the children.
+    virtual void textRunAdded(const Text&) {}
+    // A child element was built and added.
+    virtual void childBuilt(Tag&) {}
     // Turns the pending character data into a Text child; true when it did.
     bool flushPendingText();
-    // Builds the inline element (or generic element) for a start tag; true
-    // when a child was appended.
-    bool createChild(int childTagId);
+    // Builds the inline element (or generic element) for a start tag; the
+    // child appended, or null when none was.
+    Tag* createChild(int childTagId);
     void setContext(ParagraphContext* context) { context_ = context; }
 
     SGMLParser& parser_;
