@@ -584,19 +584,28 @@ void Dlst::outputTo(int language, LineWriter& writer) {
     engine.endParagraph(writer);
     engine.endParagraph(writer);
     engine.pushParaDef();
+    // The frame's header lines (blank lines around them, column, pad
+    // character) and the columns of the text that follows them.
+    auto header = [&](int before, int afterHeader, int indent, int leader) {
+        ParaDefFrame& f = engine.frame();
+        f.blankLinesBefore = before;
+        f.blankLinesAfterHeader = afterHeader;
+        f.headerIndent = indent;
+        f.headerLeader = leader;
+    };
+    auto textColumns = [&](int first, int next) {
+        ParaDefFrame& f = engine.frame();
+        f.blankLinesBeforeText = -1;
+        f.firstTextIndent = first;
+        f.nextTextIndent = next;
+    };
     int w = 0;
     bool firstDescription = false;
     auto setKind = [&](int headerIndent, int leader, int first, int next, int indent, bool flag) {
         engine.endParagraphWithBlankLines(1, writer);
         writeListMarker(parser_, true, writer);
-        ParaDefFrame& f = engine.frame();
-        f.blankLinesBefore = 0;
-        f.blankLinesAfterHeader = -1;
-        f.blankLinesBeforeText = -1;
-        f.headerIndent = headerIndent;
-        f.headerLeader = leader;
-        f.firstTextIndent = first;
-        f.nextTextIndent = next;
+        header(0, -1, headerIndent, leader);
+        textColumns(first, next);
         w = indent;
         firstDescription = flag;
     };
@@ -640,54 +649,28 @@ void Dlst::outputTo(int language, LineWriter& writer) {
                 item.outputTo(language, writer);
                 engine.endParagraph(writer);
                 if (firstDescription) {
-                    ParaDefFrame& f = engine.frame();
-                    f.blankLinesBefore = 1;
-                    f.blankLinesAfterHeader = -1;
-                    f.headerIndent = w;
-                    f.headerLeader = ' ';
+                    header(1, -1, w, ' ');
                     firstDescription = false;
                 }
                 break;
-            case tagRefhead: {
+            case tagRefhead:
                 engine.endParagraphWithBlankLines(1, writer);
                 writeListMarker(parser_, true, writer);
-                ParaDefFrame& f = engine.frame();
-                f.blankLinesBefore = 0;
-                f.blankLinesAfterHeader = 1;
-                f.headerIndent = -1;
-                f.headerLeader = ' ';
+                header(0, 1, -1, ' ');
                 layHeading(item, 0x80);
                 engine.endParagraph(writer);
-                ParaDefFrame& g = engine.frame();
-                g.blankLinesBefore = 0;
-                g.blankLinesAfterHeader = -1;
-                g.headerIndent = 0;
-                g.headerLeader = ' ';
-                g.blankLinesBeforeText = -1;
-                g.firstTextIndent = 0;
-                g.nextTextIndent = 4;
+                header(0, -1, 0, ' ');
+                textColumns(0, 4);
                 break;
-            }
-            case tagRevttl: {
+            case tagRevttl:
                 engine.endParagraphWithBlankLines(1, writer);
-                ParaDefFrame& f = engine.frame();
-                f.blankLinesBefore = 1;
-                f.blankLinesAfterHeader = 1;
-                f.headerIndent = -1;
-                f.headerLeader = 0xCD;
+                header(1, 1, -1, 0xCD);
                 layHeading(item, 0x80);
                 engine.endParagraph(writer);
                 engine.endParagraphWithBlankLines(1, writer);
-                ParaDefFrame& g = engine.frame();
-                g.blankLinesBefore = 0;
-                g.blankLinesAfterHeader = -1;
-                g.headerIndent = 2;
-                g.headerLeader = '.';
-                g.blankLinesBeforeText = -1;
-                g.firstTextIndent = 12;
-                g.nextTextIndent = 12;
+                header(0, -1, 2, '.');
+                textColumns(12, 12);
                 break;
-            }
             case tagRefref:
                 item.outputTo(language, writer);
                 Text(", ").outputTo(parser_, writer);
