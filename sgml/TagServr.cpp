@@ -500,6 +500,16 @@ bool TagServr::readEntityReference(Level& level, int chunkEnd) {
 
 bool TagServr::insertText(Level& level, int at, std::string_view text) {
     int n = static_cast<int>(text.size());
+    if (level.end + n > kBufferSize - 1 && level.cur > 0) {
+        // Make room: what was read already is not needed any more.
+        const int shift = level.cur;
+        std::memmove(level.buf.data(), level.buf.data() + shift, static_cast<size_t>(level.unread()));
+        level.cur = 0;
+        level.end -= shift;
+        level.validStart = 0;
+        at -= shift;
+        level.buf[level.end] = '\0';
+    }
     if (level.end + n > kBufferSize - 1)
         return false;
     std::memmove(level.buf.data() + at + n, level.buf.data() + at, static_cast<size_t>(level.end - at));

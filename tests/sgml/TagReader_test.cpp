@@ -404,3 +404,25 @@ TEST(TagReader, TheStandardRulesWrapDesignationsOfTheOrganisationTable) {
     auto plain = readText(parser, "<p>No standard named here.</p>");
     EXPECT_EQ(names(plain), (std::vector<std::string>{"p", "/p"}));
 }
+
+// A long line full of designations: every one is wrapped, the inserted tags
+// never overrun the line buffer and no text is lost.
+TEST(TagReader, ALineFullOfDesignationsIsWrappedWholeAndKept) {
+    SGMLParser parser;
+    CsaFinder finder;
+    parser.setDesignationFinder(&finder);
+    std::string words;
+    for (int i = 0; i < 40; ++i)
+        words += "CSA A" + std::to_string(i) + " ";
+    auto tags = readText(parser, "<p>" + words + "</p><q>after</q>");
+    std::string all;
+    int wrapped = 0;
+    for (const ReadTag& t : tags) {
+        all += t.text;
+        wrapped += t.name == "standref" && t.isStart;
+    }
+    // The first follows the '>' of <p>: a filler keeps it tight to it.
+    EXPECT_EQ(all, "\xB6" + words + "after");
+    EXPECT_EQ(wrapped, 40);
+    EXPECT_EQ(tags.back().name, "q");
+}
