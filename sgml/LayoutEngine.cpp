@@ -227,6 +227,10 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
             int origin = s.leftMargin + s.textIndent;
             s.start = kOrigin - origin;
             s.activeLeader = s.lineLeader;
+            // A join mark has nothing to join at the start of a line: it
+            // would be written as a character.
+            if (p <= last && run[static_cast<size_t>(p)].ch == kJoinMark)
+                ++p;
             while (p <= last && isBreak(run[static_cast<size_t>(p)].ch))
                 ++p;
             if (p <= last && run[static_cast<size_t>(p)].ch == kFiller)

@@ -846,12 +846,18 @@ int TagServr::getTag(TagItem& item, std::string& name) {
         }
         if (inSubset_ && c == ']') {
             inSubset_ = false;
-            for (;;) {
+            // The declaration's close: "]" up to ">" (never more than a tag's length).
+            const int from = L.cur;
+            int skipped = 0;
+            while (skipped < static_cast<int>(kMaxTagText)) {
                 if (L.cur >= L.end && !ensureUnread(L, 1))
                     break;
+                ++skipped;
                 if (L.buf[L.cur++] == '>')
                     break;
             }
+            if (skipped >= static_cast<int>(kMaxTagText))
+                log_.linef("WARNING: Document type declaration not closed at offset %d; reading goes on.", from);
             lineStart = false;
             continue;
         }
@@ -904,6 +910,7 @@ bool TagServr::findElementText(std::string_view elementName, int n, std::string&
     text.clear();
     if (n < 1 || levelCount_ == 0 || !levels_[0])
         return false;
+    n = std::min(n, 1 << 20);
     std::string head;
     const Level& first = *levels_[0];
     if (first.fd >= 0) {

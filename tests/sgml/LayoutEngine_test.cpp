@@ -67,6 +67,13 @@ TEST_F(Layout, RunsJoinWithABlankExceptBeforePunctuationAndAfterJoinRules) {
     }
 }
 
+TEST_F(Layout, AJoinMarkAtTheStartOfALineIsNotWritten) {
+    text("\xB7Text");
+    end();
+    ASSERT_EQ(recordedLines().size(), 1u);
+    EXPECT_EQ(line(0), "Text");
+}
+
 TEST_F(Layout, TheBlankBetweenRunsHasTheBaseAttributeAndAJoinMarkTheRunsAttribute) {
     text("a", 0x10);
     text("b", 0x40);
