@@ -847,7 +847,6 @@ int TagServr::getTag(TagItem& item, std::string& name) {
         if (inSubset_ && c == ']') {
             inSubset_ = false;
             // The declaration's close: "]" up to ">" (never more than a tag's length).
-            const int from = L.cur;
             int skipped = 0;
             while (skipped < static_cast<int>(kMaxTagText)) {
                 if (L.cur >= L.end && !ensureUnread(L, 1))
@@ -857,7 +856,7 @@ int TagServr::getTag(TagItem& item, std::string& name) {
                     break;
             }
             if (skipped >= static_cast<int>(kMaxTagText))
-                log_.linef("WARNING: Document type declaration not closed at offset %d; reading goes on.", from);
+                log_.line("WARNING: Document type declaration not closed; reading goes on.");
             lineStart = false;
             continue;
         }
