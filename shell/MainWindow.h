@@ -125,6 +125,8 @@ public:
 
     std::string paneText(int pane) const;
     QMdiArea* mdiArea() const { return mdi_; }
+    QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* helpMenu() const { return helpMenu_; }
 
     // Placement from the profile; see windowplacement.h.
     void restoreWindowPlacement(ShowCommand show);
@@ -161,6 +163,7 @@ private:
     QMdiArea* mdi_ = nullptr;
     QLabel* panes_[4] = {};
     QMenu* fileMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
     QAction* recentSeparator_ = nullptr;
     std::vector<QAction*> recentActions_;
     std::function<void(int)> wait_;
