@@ -7,15 +7,15 @@
 // sections.txt names one section a line (language, six-digit number, title,
 // file of its text, TAB-separated; '#' starts a comment). A text file holds
 // one line a text line: its tab column, a TAB, then the text in UTF-8, which
-// is written in the OEM code page (850) and folded into lines of at most 66
+// is written in the OEM code page and folded into lines of at most 66
 // characters, the folded part one tab column further in.
 
 #include "store/KRVPIO.h"
+#include "sectiontext/ANSI_OEM_Cnvrt.h"
 #include "store/SectionDirectory.h"
 
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,20 +26,14 @@ using namespace orvalin::store;
 
 constexpr size_t kFoldAt = 66;
 
-// Latin letters of English and French text in code page 850.
-const std::map<char32_t, const char*> kOem = {
-    {U'é', "\x82"}, {U'è', "\x8A"}, {U'ê', "\x88"}, {U'ë', "\x89"}, {U'à', "\x85"}, {U'â', "\x83"},
-    {U'ç', "\x87"}, {U'î', "\x8C"}, {U'ï', "\x8B"}, {U'ô', "\x93"}, {U'ù', "\x97"}, {U'û', "\x96"},
-    {U'É', "\x90"}, {U'È', "\xD4"}, {U'Ê', "\xD2"}, {U'À', "\xB7"}, {U'Ç', "\x80"}, {U'Ô', "\xE2"},
-    {U'œ', "oe"},   {U'Œ', "OE"},   {U'«', "\xAE"}, {U'»', "\xAF"}, {U'°', "\xF8"}, {U'’', "'"},
-};
-
+// UTF-8 text as ANSI (Latin-1) bytes, then in the OEM code page of section
+// text; the few letters Latin-1 lacks are spelled out.
 std::string toOem(const std::string& utf8) {
-    std::string out;
+    std::string ansi;
     for (size_t i = 0; i < utf8.size();) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
-            out += static_cast<char>(c == '\t' ? ' ' : c);
+            ansi += static_cast<char>(c == '\t' ? ' ' : c);
             ++i;
             continue;
         }
@@ -48,10 +42,17 @@ std::string toOem(const std::string& utf8) {
         for (int k = 1; k < n && i + k < utf8.size(); ++k)
             cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         i += n;
-        auto it = kOem.find(cp);
-        out += it == kOem.end() ? "?" : it->second;
+        if (cp == U'œ')
+            ansi += "oe";
+        else if (cp == U'Œ')
+            ansi += "OE";
+        else if (cp == U'’')
+            ansi += '\'';
+        else
+            ansi += cp < 0x100 ? static_cast<char>(cp) : '?';
     }
-    return out;
+    static const orvalin::text::ANSI_OEM_Cnvrt convert;
+    return convert.toOem(ansi);
 }
 
 // One text line as line-format lines: code byte, text, CR LF.
