@@ -241,7 +241,12 @@ ProjectFrame* ApplicationCommands::makeFrame(int kind) {
 void ApplicationCommands::showFrame(ProjectFrame* frame) {
     frame->updateTitle();
     frame->fillPanes();
-    ctx_.mainWindow->mdiArea()->addSubWindow(frame);
+    QMdiArea* area = ctx_.mainWindow->mdiArea();
+    area->addSubWindow(frame);
+    // A new project window fills the area (the next one cascades below it).
+    const QSize room = area->viewport()->size();
+    const int offset = 24 * (static_cast<int>(area->subWindowList().size()) - 1);
+    frame->setGeometry(offset, offset, std::max(room.width() - offset, 200), std::max(room.height() - offset, 150));
     if (sysio_->settings().OpenProjectMaximised)
         frame->showMaximized();
     else

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSplitter>
+#include <QTimer>
 
 namespace orvalin::shell {
 
@@ -46,6 +47,9 @@ ListStrip::ListStrip(AppContext& ctx, ProjectFrame& frame) : ctx_(ctx), frame_(f
     setObjectName("listStrip");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 1, 4, 1);
+    // A narrow column clips the strip instead of widening the column.
+    row->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumWidth(kMinColumn);
     byDivision_ = new QCheckBox(q(uiText(ctx, "strip.byDivision", "By division", "Par division")), this);
     structured_ = new QCheckBox(q(uiText(ctx, "strip.structured", "Structured", "Structurées")), this);
     retired_ = new QCheckBox(q(uiText(ctx, "strip.retired", "Retired", "Retirées")), this);
@@ -141,10 +145,10 @@ ProjectFrame::ProjectFrame(AppContext& ctx, store::KRVPIO& io, store::SYSIO& set
     }
     main_->setSizes({kListInitialWidth, kTreeInitialWidth, kPreviewWidth});
     setWidget(main_);
+    main_->installEventFilter(this);
     clientCreated_ = true;
     for (Pane p : {Pane::List, Pane::Tree, Pane::Preview})
         pane(p)->installEventFilter(this);
-    resize(kListInitialWidth + kTreeInitialWidth + kPreviewWidth, 420);
 }
 
 ProjectFrame::~ProjectFrame() = default;
@@ -183,7 +187,10 @@ void ProjectFrame::setPane(Pane which, QWidget* w) {
     w->installEventFilter(this);
 }
 
-int ProjectFrame::clientWidth() const { return main_ ? main_->width() : width(); }
+// The width the three columns share: the splitter's, less its two handles.
+int ProjectFrame::clientWidth() const {
+    return main_ ? std::max(0, main_->width() - 2 * main_->handleWidth()) : width();
+}
 
 ColumnWidths ProjectFrame::columnWidths() const {
     const QList<int> s = main_->sizes();
@@ -200,8 +207,19 @@ void ProjectFrame::applyColumnWidths(const ColumnWidths& w) {
 
 void ProjectFrame::resizeEvent(QResizeEvent* event) {
     QMdiSubWindow::resizeEvent(event);
-    if (clientCreated_)
-        applyColumnWidths(sizeColumns(clientWidth(), columnWidths()));
+    scheduleColumnSizing();
+}
+
+void ProjectFrame::scheduleColumnSizing() {
+    // The splitter takes its new width when the frame's layout runs; the
+    // columns follow once it has.
+    if (clientCreated_ && !resizePending_) {
+        resizePending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            resizePending_ = false;
+            applyColumnWidths(sizeColumns(clientWidth(), columnWidths()));
+        });
+    }
 }
 
 void ProjectFrame::showAutoSaveState(Pane activated) {
@@ -225,6 +243,8 @@ void ProjectFrame::showAutoSaveState(Pane activated) {
 }
 
 bool ProjectFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == main_ && event->type() == QEvent::Resize)
+        scheduleColumnSizing();
     if (event->type() == QEvent::FocusIn)
         for (Pane p : {Pane::List, Pane::Tree, Pane::Preview})
             if (watched == pane(p))

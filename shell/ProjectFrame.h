@@ -161,6 +161,8 @@ private:
     void savedAs(const std::string& path) override;
 
     int clientWidth() const;
+    // The size rules run once the splitter has its new width.
+    void scheduleColumnSizing();
 
     AppContext& ctx_;
     store::KRVPIO& io_;
@@ -171,6 +173,7 @@ private:
     ListStrip* listStrip_ = nullptr;
     TreeStrip* treeStrip_ = nullptr;
     bool clientCreated_ = false;
+    bool resizePending_ = false;
 };
 
 }  // namespace orvalin::shell
