@@ -240,6 +240,7 @@ ProjectFrame* ApplicationCommands::makeFrame(int kind) {
 
 void ApplicationCommands::showFrame(ProjectFrame* frame) {
     frame->updateTitle();
+    frame->listStrip()->showCapacity(io_->countSections(frame->slot()));
     frame->fillPanes();
     QMdiArea* area = ctx_.mainWindow->mdiArea();
     area->addSubWindow(frame);

@@ -278,3 +278,45 @@ TEST_F(ApplicationCommandsTest, ClearRecentFilesKeepsTheMenuButNotTheStoredList)
     app->shutdown();
     EXPECT_EQ(TestFolder::read(dir.file("profile.ini")).find("/old/a.spp"), std::string::npos);
 }
+
+TEST_F(ApplicationCommandsTest, LinkedProjectsOpenReadOnlyAndBoundOnlyInsideTheLinkingFolder) {
+    std::filesystem::create_directories(dir.file("proj"));
+    std::filesystem::create_directories(dir.file("outside"));
+    const std::string linked = project("proj/Linked.spp", 1);
+    project("outside/Secret.spp", 1);
+    const std::string main = dir.file("proj/Main.spp");
+    std::vector<uint16_t> links;
+    {
+        orvalin::store::KRVPIO io;
+        int s = 0;
+        ASSERT_EQ(io.createProject(3, &s, false, 1, false, &main, true), 0);
+        for (const char* stored : {".\\Linked.spp", "..\\outside\\Secret.spp", "Missing.spp"}) {
+            orvalin::store::SectionDescriptor d;
+            d.role = orvalin::store::kRoleLink;
+            d.type = 7;
+            d.kept47 = 0x01;  // relative to the linking project
+            const std::string part1 = stored;
+            uint16_t code = 0;
+            ASSERT_EQ(io.addSectionBuffer(s, d, &part1, &code, {}, false, nullptr), 0) << stored;
+            links.push_back(code);
+        }
+        io.slot(s).temporary = 0;
+        ASSERT_EQ(io.closeProject(s), 0);
+    }
+    start({main});
+    ASSERT_EQ(frames().size(), 1u);
+    const int s = frames()[0]->slot();
+    int linkedSlot = 0;
+    for (int other = 1; other <= 8; ++other)
+        if (other != s && io().isValidSlot(other))
+            linkedSlot = linkedSlot ? -1 : other;
+    ASSERT_GT(linkedSlot, 0) << "exactly the one link inside the project's folder opens";
+    EXPECT_EQ(io().slot(linkedSlot).path.value_or(""), linked);
+    EXPECT_EQ(io().slot(linkedSlot).openMode, 1);
+    EXPECT_EQ(io().slot(linkedSlot).linkRefCount, 1);
+    const auto relink = [&](uint16_t code) { return static_cast<uint16_t>(((s - 1) << 12) | (code & 0x0FFF)); };
+    EXPECT_EQ(io().getLinkedSlot(relink(links[0])), static_cast<uint32_t>(linkedSlot));
+    frames()[0]->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(io().isValidSlot(linkedSlot));  // released with the project that linked it
+}
