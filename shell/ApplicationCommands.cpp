@@ -317,21 +317,18 @@ ProjectFrame* ApplicationCommands::openDocumentFile(const std::string& given) {
 }
 
 void ApplicationCommands::openProject() {
-    if (!available())
-        return;
-    std::string& folder = sysio_->settings().OpenProjectPath;
-    const std::string filter = ctx_.french ? "Projets KRV-Edit (*.spp)" : "KRV-Edit Projects (*.spp)";
-    if (std::optional<std::string> chosen = promptOpen(folder, filter)) {
-        folder = folderOf(*chosen);
-        openDocumentFile(*chosen);
-    }
+    if (available())
+        promptAndOpen(sysio_->settings().OpenProjectPath,
+                      ctx_.french ? "Projets KRV-Edit (*.spp)" : "KRV-Edit Projects (*.spp)");
 }
 
 void ApplicationCommands::openOldProject() {
-    if (!available())
-        return;
-    std::string& folder = sysio_->settings().ImportKRV1ProjectPath;
-    const std::string filter = ctx_.french ? "Anciens projets KRV-Edit (*.prj)" : "Old KRV-Edit Projects (*.prj)";
+    if (available())
+        promptAndOpen(sysio_->settings().ImportKRV1ProjectPath,
+                      ctx_.french ? "Anciens projets KRV-Edit (*.prj)" : "Old KRV-Edit Projects (*.prj)");
+}
+
+void ApplicationCommands::promptAndOpen(std::string& folder, const std::string& filter) {
     if (std::optional<std::string> chosen = promptOpen(folder, filter)) {
         folder = folderOf(*chosen);
         openDocumentFile(*chosen);
@@ -349,21 +346,15 @@ bool ApplicationCommands::processShellCommand(const CommandLine& cl) {
 
 // ---- save and close --------------------------------------------------------
 
-bool ApplicationCommands::saveActive() {
-    ProjectFrame* frame = activeProjectFrame();
-    if (!frame)
-        return false;
-    const bool ok = frame->document().fileSave();
-    frame->updateTitle();
-    updateActions();
-    return ok;
-}
+bool ApplicationCommands::saveActive() { return saveActiveProject(false); }
 
-bool ApplicationCommands::saveActiveAs() {
+bool ApplicationCommands::saveActiveAs() { return saveActiveProject(true); }
+
+bool ApplicationCommands::saveActiveProject(bool underNewName) {
     ProjectFrame* frame = activeProjectFrame();
     if (!frame)
         return false;
-    const bool ok = frame->document().fileSaveAs();
+    const bool ok = underNewName ? frame->document().fileSaveAs() : frame->document().fileSave();
     frame->updateTitle();
     updateActions();
     return ok;

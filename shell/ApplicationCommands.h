@@ -80,6 +80,9 @@ public:
 
 private:
     ProjectFrame* makeFrame(int kind);
+    bool saveActiveProject(bool underNewName);
+    // The open-file prompt from the remembered folder, which becomes the chosen file's.
+    void promptAndOpen(std::string& folder, const std::string& filter);
     void showFrame(ProjectFrame* frame);
     void updateActions();
     std::string ui(const char* key, const char* english, const char* french) const;
