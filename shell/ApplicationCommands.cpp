@@ -139,6 +139,8 @@ void ApplicationCommands::installMenus(MainWindow& window) {
     file->insertSeparator(first);
     add("file.printSetup", "P&rint Setup...", "&Configuration de l'impression...", "actionPrintSetup", {},
         [this] { printSetup(); });
+    add("file.resetPreferences", "Reset &Preferences...", "Réinitialiser les &préférences...",
+        "actionResetPreferences", {}, [this] { resetPreferences(); });
     clearRecentAction_ = add("file.clearRecent", "Clear Recent &Files", "Effacer les fichiers &récents",
                              "actionClearRecent", {}, [this] { clearRecentFiles(); });
     file->insertSeparator(first);
@@ -375,6 +377,19 @@ void ApplicationCommands::clearRecentFiles() {
     // The menu keeps its entries for this run; the list is not written back at exit.
     ctx_.recentListCleared = true;
     updateActions();
+}
+
+void ApplicationCommands::resetPreferences() {
+    if (!sysio_)
+        return;
+    const std::string text = ctx_.french
+                                 ? "Remettre toutes les préférences à leurs valeurs d'origine ?\nLes dossiers retenus "
+                                   "et les choix d'affichage sont oubliés."
+                                 : "Put every preference back to its original value?\nRemembered folders and view "
+                                   "choices are forgotten.";
+    if (platform::messageSink().messageBox({text, caption(ctx_.french), platform::MsgButtons::OkCancel,
+                                            platform::MsgIcon::Question}) == platform::MsgAnswer::Ok)
+        sysio_->resetSettings();
 }
 
 void ApplicationCommands::printSetup() {

@@ -57,6 +57,8 @@ public:
     bool saveActiveAs();
     bool closeActive();
     void clearRecentFiles();
+    // Asks, then puts the built-in preferences back (written at exit).
+    void resetPreferences();
     void printSetup();
     void contentsHelp(bool french);
     // The sample project and its instructions; the project's window or null.

@@ -320,3 +320,16 @@ TEST_F(ApplicationCommandsTest, LinkedProjectsOpenReadOnlyAndBoundOnlyInsideTheL
     QApplication::processEvents();
     EXPECT_FALSE(io().isValidSlot(linkedSlot));  // released with the project that linked it
 }
+
+TEST_F(ApplicationCommandsTest, ResettingThePreferencesAsksFirst) {
+    start();
+    auto& s = sysio().settings();
+    s.OpenProjectPath = "/somewhere/";
+    sink.script(MsgAnswer::Cancel);
+    action("actionResetPreferences")->trigger();
+    EXPECT_EQ(s.OpenProjectPath, "/somewhere/");
+    sink.script(MsgAnswer::Ok);
+    action("actionResetPreferences")->trigger();
+    EXPECT_EQ(sink.boxes.size(), 2u);
+    EXPECT_NE(s.OpenProjectPath, "/somewhere/");
+}
