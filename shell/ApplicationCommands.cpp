@@ -102,6 +102,43 @@ ApplicationCommands::ApplicationCommands(AppContext& ctx)
             return std::nullopt;
         return chosen.toStdString();
     };
+    promptOpenMany = [this](const std::string& folder, const std::string& filter) {
+        std::vector<std::string> out;
+        for (const QString& f : QFileDialog::getOpenFileNames(ctx_.mainWindow.get(), QString(), q(folder), q(filter)))
+            out.push_back(f.toStdString());
+        return out;
+    };
+}
+
+bool ApplicationCommands::promptFileOpenProject(std::string& path) {
+    std::optional<std::string> chosen =
+        promptOpen(path, ctx_.french ? "Projets KRV-Edit (*.spp)" : "KRV-Edit Projects (*.spp)");
+    if (chosen)
+        path = *chosen;
+    return chosen.has_value();
+}
+
+bool ApplicationCommands::promptFileOpenDivn(std::string& path) { return promptFileOpenAny(path); }
+
+bool ApplicationCommands::promptFileOpenAny(std::string& path) {
+    std::optional<std::string> chosen = promptOpen(path, ctx_.french ? "Tous les fichiers (*)" : "All Files (*)");
+    if (chosen)
+        path = *chosen;
+    return chosen.has_value();
+}
+
+bool ApplicationCommands::promptFileOpenMulti(std::vector<std::string>& paths) {
+    paths.clear();
+    if (!sysio_)
+        return false;
+    std::string& folder = sysio_->settings().MultiFileOpenPath;
+    const std::vector<std::string> chosen =
+        promptOpenMany(folder, ctx_.french ? "Tous les fichiers (*)" : "All Files (*)");
+    if (chosen.empty())
+        return false;
+    paths.assign(chosen.rbegin(), chosen.rend());
+    folder = folderOf(paths.front());
+    return true;
 }
 
 ApplicationCommands::~ApplicationCommands() = default;

@@ -75,9 +75,20 @@ public:
     // The about box's text.
     std::string aboutText() const;
 
-    // Seams: the open-file prompt (title, folder, filter) and where a new
-    // project window's save prompts go.
+    // File prompts for other parts of the program: the file must exist; path
+    // is the initial and the chosen file; true when one was chosen.
+    bool promptFileOpenProject(std::string& path);
+    bool promptFileOpenDivn(std::string& path);
+    bool promptFileOpenAny(std::string& path);
+    // Several files from the remembered multi-file folder, the last chosen
+    // first (the list is emptied first); the folder becomes the first one's.
+    // A selection of any length is taken.
+    bool promptFileOpenMulti(std::vector<std::string>& paths);
+
+    // Seams: the open-file prompts (folder or initial path, filter) and where
+    // a new project window's save prompts go.
     std::function<std::optional<std::string>(const std::string& folder, const std::string& filter)> promptOpen;
+    std::function<std::vector<std::string>(const std::string& folder, const std::string& filter)> promptOpenMany;
     std::function<void(ProjectFrame&)> frameCreated;
 
 private:

@@ -333,3 +333,21 @@ TEST_F(ApplicationCommandsTest, ResettingThePreferencesAsksFirst) {
     EXPECT_EQ(sink.boxes.size(), 2u);
     EXPECT_NE(s.OpenProjectPath, "/somewhere/");
 }
+
+TEST_F(ApplicationCommandsTest, AMultiFileSelectionOfAnyLengthComesBackLastChosenFirst) {
+    start();
+    std::vector<std::string> chosen;
+    for (int i = 0; i < 40; ++i)  // far more than 260 characters of names
+        chosen.push_back(dir.file("folder/a-long-section-file-name-" + std::to_string(i) + ".mas"));
+    commands().promptOpenMany = [&](const std::string&, const std::string&) { return chosen; };
+    std::vector<std::string> paths{"stale"};
+    ASSERT_TRUE(commands().promptFileOpenMulti(paths));
+    ASSERT_EQ(paths.size(), 40u);
+    EXPECT_EQ(paths.front(), chosen.back());
+    EXPECT_EQ(paths.back(), chosen.front());
+    EXPECT_EQ(sysio().settings().MultiFileOpenPath, dir.file("folder") + "/");
+
+    commands().promptOpenMany = [](const std::string&, const std::string&) { return std::vector<std::string>{}; };
+    EXPECT_FALSE(commands().promptFileOpenMulti(paths));
+    EXPECT_TRUE(paths.empty());
+}
