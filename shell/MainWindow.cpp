@@ -101,6 +101,7 @@ MainWindow::MainWindow(AppContext& context)
     for (int i = 1; i < 4; ++i)
         bar->addPermanentWidget(panes_[i]);
     setAcceptDrops(true);
+    dragImages.createDragImages();
 }
 
 MainWindow::~MainWindow() = default;

@@ -17,6 +17,7 @@
 
 #include "platform/MessageSink.h"
 #include "shell/AppServices.h"
+#include "shell/ImageLst.h"
 #include "shell/windowplacement.h"
 
 #include <QMainWindow>
@@ -170,6 +171,8 @@ private:
     bool placementSaved_ = false;
 
 public:
+    // The two icons a drag between project windows shows (image 1 is dragged).
+    ImageLst dragImages;
     // Drag state shared by the project windows.
     int dragInProgress = 0;
     uint8_t dragCopyOptions = 0;

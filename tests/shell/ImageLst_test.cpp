@@ -1,5 +1,7 @@
 #include "shell/ImageLst.h"
 
+#include "FakeServices.h"
+
 #include <gtest/gtest.h>
 
 using namespace orvalin::shell;
@@ -61,4 +63,11 @@ TEST(ImageLst, EveryImageIsSixteenPixelsSquareAndOverlaysDrawOnTop) {
     const QImage marked = lists[0].withOverlay(0, 1).toImage();
     EXPECT_NE(plain, marked);
     EXPECT_EQ(lists[0].withOverlay(0, 9).toImage(), plain);  // no such overlay
+}
+
+TEST(ImageLst, TheMainWindowHoldsTheDragImages) {
+    orvalin::shell::testing::FakeServices services;
+    orvalin::shell::AppContext ctx(services);
+    orvalin::shell::MainWindow window(ctx);
+    EXPECT_EQ(window.dragImages.count(), 2);
 }
