@@ -431,8 +431,9 @@ void ApplicationCommands::resetPreferences() {
 
 void ApplicationCommands::printSetup() {
     // The program's printer only: the system's default printer is never changed here.
-    static QPrinter printer;
-    QPrintDialog dialog(&printer, ctx_.mainWindow.get());
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>();
+    QPrintDialog dialog(printer_.get(), ctx_.mainWindow.get());
     dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());
     dialog.exec();
 }

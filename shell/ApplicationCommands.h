@@ -16,10 +16,12 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 class QAction;
+class QPrinter;
 
 namespace orvalin::store {
 class KRVPIO;
@@ -105,6 +107,8 @@ private:
     std::unique_ptr<ProjectWindows> windows_;
     store::KRVPIO* io_ = nullptr;
     store::SYSIO* sysio_ = nullptr;
+    // The printer print setup chooses (the application's, kept for the run).
+    std::unique_ptr<QPrinter> printer_;
     QAction* newAction_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* saveAction_ = nullptr;
