@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QToolBar>
 
 namespace orvalin::shell {
@@ -215,6 +216,10 @@ void ApplicationCommands::installMenus(MainWindow& window) {
             ctx_.mainWindow->setPaneText(2, {});
         updateActions();
     });
+    // The toolbar's buttons follow the projects' state as the menus do when they open.
+    auto* idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, &ApplicationCommands::updateActions);
+    idle->start(500);
     updateActions();
 }
 

@@ -351,3 +351,28 @@ TEST_F(ApplicationCommandsTest, AMultiFileSelectionOfAnyLengthComesBackLastChose
     EXPECT_FALSE(commands().promptFileOpenMulti(paths));
     EXPECT_TRUE(paths.empty());
 }
+
+TEST_F(ApplicationCommandsTest, TheAutoSavePaneFollowsTheActivePane) {
+    start();
+    ASSERT_EQ(frames().size(), 1u);
+    ProjectFrame* f = frames()[0];
+    MainWindow& mw = *ctx().mainWindow;
+    io().slot(f->slot()).autoSave = 1;
+    const std::pair<ProjectFrame::Pane, const char*> cases[] = {
+        {ProjectFrame::Pane::Preview, ""},
+        {ProjectFrame::Pane::ListStrip, "AutoSave ON"},
+        {ProjectFrame::Pane::Preview, ""},
+        {ProjectFrame::Pane::TreeStrip, "AutoSave ON"},
+        {ProjectFrame::Pane::Tree, "AutoSave ON"},
+    };
+    for (const auto& [pane, text] : cases) {
+        SCOPED_TRACE(static_cast<int>(pane));
+        f->showAutoSaveState(pane);
+        EXPECT_EQ(mw.paneText(2), text);
+    }
+    // Activating the tree gives the preview its full width where the window has room.
+    f->resize(1100, 400);
+    QApplication::processEvents();
+    f->showAutoSaveState(ProjectFrame::Pane::Tree);
+    EXPECT_EQ(f->columnWidths().preview, kPreviewWidth);
+}
