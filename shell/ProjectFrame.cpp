@@ -185,6 +185,8 @@ void ProjectFrame::setPane(Pane which, QWidget* w) {
     delete old;
     holder->setSizes(sizes);
     w->installEventFilter(this);
+    if (which == Pane::List)
+        hasListView_ = true;
 }
 
 // The width the three columns share: the splitter's, less its two handles.
@@ -271,7 +273,7 @@ void ProjectFrame::closeEvent(QCloseEvent* event) {
     QMdiSubWindow::closeEvent(event);
 }
 
-bool ProjectFrame::hasListView() const { return ctx_.panes != nullptr; }
+bool ProjectFrame::hasListView() const { return hasListView_; }
 
 int ProjectFrame::listSwitch(int which) const {
     switch (which) {

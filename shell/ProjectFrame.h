@@ -174,6 +174,7 @@ private:
     TreeStrip* treeStrip_ = nullptr;
     bool clientCreated_ = false;
     bool resizePending_ = false;
+    bool hasListView_ = false;
 };
 
 }  // namespace orvalin::shell
