@@ -109,9 +109,11 @@ public:
     // and the attributes; 0 at the end of the input.
     int getTag(TagItem& item, std::string& name);
 
-    // Text of the first <name>...</name> within the first n characters of the
-    // input (from its start, whatever has been read). Empty optional when
-    // the start tag is not there, n < 1, or no input is open.
+    // Text of the first <name>...</name> (names without regard to case) within
+    // the first n characters (at most 1 MiB) of the input, from its start
+    // whatever has been read; to the end of those characters when the end tag
+    // is missing. False when the start tag is not there, n < 1, or no input
+    // is open.
     bool findElementText(std::string_view elementName, int n, std::string& text);
 
     // Results of the last getTag.
