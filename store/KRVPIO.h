@@ -25,10 +25,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/BinaryFile.h"
 #include "store/DirectoryJournal.h"
@@ -521,6 +523,13 @@ private:
     StoreNotices* notices_;
     HdrLayoutBytes defaultLayout_{};
 };
+
+// A seam for tests, called at the named steps where another program may act
+// on a project file: "open:writer-opened" (the file is open for writing, not
+// yet locked). Null restores the default of doing nothing.
+using StoreStepHook = std::function<void(std::string_view step)>;
+void setStoreStepHookForTests(StoreStepHook hook);
+void storeStepHook(std::string_view step);
 
 // Sets the layout's row count from its item heights; 1 when it changed.
 int syncHdrLayoutRows(HdrLayoutBytes& layout);
