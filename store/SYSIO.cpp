@@ -316,6 +316,7 @@ SYSIO::~SYSIO() {
 }
 
 void SYSIO::loadSettings() {
+    loaded_ = true;
     SystemSettings& s = settings_;
     for (const WordPref& pref : kWordPrefs) {
         int32_t& field = s.*pref.field;
@@ -380,6 +381,11 @@ void SYSIO::loadSettings() {
 }
 
 int SYSIO::saveSettings() {
+    // A run that never read the preferences (a second start that handed its
+    // file over and ended) holds only the defaults: writing them would put
+    // the user's preferences back to the defaults.
+    if (!loaded_)
+        return 1;
     const SystemSettings& s = settings_;
     bool ok = true;
     for (const WordPref& pref : kWordPrefs) {

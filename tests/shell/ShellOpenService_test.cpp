@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace orvalin::shell;
 using namespace orvalin::shell::testing;
 using orvalin::testing::TestFolder;
@@ -75,6 +78,33 @@ TEST_F(HandOffTest, SecondStartHandsItsFileToTheRunningProgramAndEnds) {
         << second.readAllStandardError().toStdString();
     settle();
     EXPECT_EQ(services.opened, std::vector<std::string>{project});
+}
+
+// The second start ends before it loads the user's preferences; it used to
+// save its defaults over them at its exit.
+TEST_F(HandOffTest, SecondStartLeavesTheUsersSettingsAsTheyWere) {
+    ASSERT_EQ(app->start({}), Application::StartResult::Running);
+    const std::string config = qEnvironmentVariable("XDG_CONFIG_HOME").toStdString();
+    ASSERT_FALSE(config.empty());
+    const std::string settings = config + "/HWX/KRV-Edit Professional.ini";
+    std::filesystem::create_directories(config + "/HWX");
+    const std::string stored =
+        "[Settings]\nUILanguage=French\nOpenLastProject=1\nAutoSaveSectionEdits=0\n"
+        "DefaultProjectFolder=/home/me/projects\n\n[Recent%20File%20List]\nFile1=/home/me/a.spp\n";
+    {
+        std::ofstream out(settings, std::ios::binary);
+        out << stored;
+    }
+    std::string project = dir.write("Kept settings.spp", "HWX");
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    second.setProcessEnvironment(env);
+    EXPECT_EQ(runToEnd(second, ORVALIN_BINARY_DIR "/Orvalin", {QString::fromStdString(project)}), 0)
+        << second.readAllStandardError().toStdString();
+    settle();
+    EXPECT_EQ(services.opened, std::vector<std::string>{project});
+    EXPECT_EQ(TestFolder::read(settings), stored);
 }
 
 TEST_F(HandOffTest, OnlyAnExistingAbsoluteFileIsAccepted) {

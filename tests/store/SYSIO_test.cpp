@@ -347,6 +347,27 @@ TEST(SYSIO, SaveRightAfterLoadWritesOnlyFirstTimeIn) {
     EXPECT_EQ(l.profile.log.size(), 1u);
 }
 
+// A second start that hands its file to the running program ends before it
+// loads the preferences; its save used to write the defaults over them.
+TEST(SYSIO, SaveBeforeAnyLoadWritesNothing) {
+    Loaded l;
+    l.profile.setUser(kS, "UILanguage", "French");
+    l.profile.setUser(kS, "OpenLastProject", "1");
+    l.profile.setUser(kS, "AutoSaveSectionEdits", "0");
+    SYSIO never(l.profile, l.defaults);
+    never.setCWD();
+    l.profile.log.clear();
+    EXPECT_EQ(never.saveSettings(), 1);
+    EXPECT_TRUE(l.profile.log.empty()) << l.profile.log.front();
+    EXPECT_EQ(l.profile.readText(kS, "UILanguage"), "French");
+    EXPECT_EQ(l.profile.readText(kS, "OpenLastProject"), "1");
+    // Once loaded, its saves are the ordinary ones.
+    never.loadSettings();
+    never.settings().OpenLastProject = 0;
+    EXPECT_EQ(never.saveSettings(), 1);
+    EXPECT_EQ(l.profile.readText(kS, "OpenLastProject"), "0");
+}
+
 TEST(SYSIO, TextValues) {
     Loaded l;
     l.profile.setUser(kS, "OpenSectionPath", "/home/u/sections/");
