@@ -2,6 +2,8 @@
 #include "store/Profile.h"
 #include "store/SYSIO.h"
 
+#include "platform/TempFiles.h"
+
 #include "platform/MessageSink.h"
 #include "tests/support/TestFolder.h"
 
@@ -125,6 +127,21 @@ TEST(SYSIO, BuiltInDefaults) {
         EXPECT_EQ(s.FileListColumnEnabledSwitches[i], 1);
     }
     EXPECT_EQ(sectionNumberFormatMode(s), 2);
+}
+
+// The folders that once defaulted to "C:\\Temp\\" point at the program's
+// private per-user temporary folder, not the shared system one.
+TEST(SYSIO, TemporaryFolderDefaultsAreThePrivateFolder) {
+    orvalin::testing::TestFolder folder;
+    orvalin::platform::setPrivateTempFolderForTests(folder.file("private"));
+    SystemSettings s;
+    setSystemSettingsDefaults(s);
+    orvalin::platform::setPrivateTempFolderForTests("");
+    const std::string expected = folder.file("private") + "/";
+    for (const std::string* path : {&s.OpenProjectPath, &s.OpenSectionPath, &s.ImportKRV1ProjectPath,
+                                    &s.ExportEditorFormatPath, &s.ExportWordPath, &s.ExportExternalFilePath})
+        EXPECT_EQ(*path, expected);
+    EXPECT_EQ(s.MultiFileOpenPath, "/");
 }
 
 TEST(SYSIO, BooleanReadAndWriteRules) {
