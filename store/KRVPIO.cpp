@@ -121,6 +121,10 @@ bool KRVPIO::acceptsChanges(int s) const {
     return sl.openMode != 1 && (sl.header->readOnly == 0 || sl.saveEvenIfReadOnly);
 }
 
+bool KRVPIO::acceptsEdits(int s) const {
+    return isValidSlot(s) && slots_[s - 1].openMode != 1;
+}
+
 int KRVPIO::firstFreeSlot() const {
     for (int s = 1; s <= kSlotCount; ++s)
         if (!slots_[s - 1].inUse)
