@@ -64,26 +64,14 @@ protected:
 
 }  // namespace
 
+// The second start also leaves the user's settings file alone, byte for
+// byte: it ends before it loads the preferences, and it used to save its
+// defaults over them at its exit.
 TEST_F(HandOffTest, SecondStartHandsItsFileToTheRunningProgramAndEnds) {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     ASSERT_EQ(app->start({}), Application::StartResult::Running);
     ASSERT_TRUE(app->context().shellOpen->owned());
     std::string project = dir.write("Hand off.spp", "HWX");
-
-    QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    second.setProcessEnvironment(env);
-    EXPECT_EQ(runToEnd(second, ORVALIN_BINARY_DIR "/Orvalin", {QString::fromStdString(project)}), 0)
-        << second.readAllStandardError().toStdString();
-    settle();
-    EXPECT_EQ(services.opened, std::vector<std::string>{project});
-}
-
-// The second start ends before it loads the user's preferences; it used to
-// save its defaults over them at its exit.
-TEST_F(HandOffTest, SecondStartLeavesTheUsersSettingsAsTheyWere) {
-    ASSERT_EQ(app->start({}), Application::StartResult::Running);
     const std::string config = qEnvironmentVariable("XDG_CONFIG_HOME").toStdString();
     ASSERT_FALSE(config.empty());
     const std::string settings = config + "/HWX/KRV-Edit Professional.ini";
@@ -95,7 +83,7 @@ TEST_F(HandOffTest, SecondStartLeavesTheUsersSettingsAsTheyWere) {
         std::ofstream out(settings, std::ios::binary);
         out << stored;
     }
-    std::string project = dir.write("Kept settings.spp", "HWX");
+
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
