@@ -87,6 +87,9 @@ TEST_F(HandOffTest, SecondStartHandsItsFileToTheRunningProgramAndEnds) {
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The program clears its private temporary folder when it starts alone:
+    // its own, not the one other tests running meanwhile use.
+    env.insert("TMPDIR", QString::fromStdString(dir.path()));
     second.setProcessEnvironment(env);
     EXPECT_EQ(runToEnd(second, ORVALIN_BINARY_DIR "/Orvalin", {QString::fromStdString(project)}), 0)
         << second.readAllStandardError().toStdString();
