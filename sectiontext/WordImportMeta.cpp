@@ -3,6 +3,7 @@
 
 #include "platform/MessageSink.h"
 #include "sectiontext/FormatConstants.h"
+#include "sectiontext/HDRUtils.h"
 #include "sectiontext/ProjectConstants.h"
 #include "sectiontext/bodyrecognisers.h"
 #include "sgml/cells.h"
@@ -107,6 +108,32 @@ void wrapTextToList(std::vector<std::string>& list, std::string_view text, int f
         while (start <= last && cells[static_cast<std::size_t>(start)].ch == ' ')
             ++start;
     }
+}
+
+std::string HdrUtilsImportHeaderReader::sectionNumber(const std::vector<std::string>& lines, const HdrLayout* layout) {
+    HDRUtils reader;
+    reader.languageMode = 2;
+    reader.family = kHdrFamilyKRV;
+    reader.variantCode = 1;
+    reader.reset();
+    HdrLayout inUse;
+    if (layout) {
+        reader.setLayout(*layout);
+        inUse = *layout;
+    } else {
+        reader.buildLayoutGrid(nullptr);
+        setHdrLayoutDefaults(inUse);
+    }
+    HeaderLineArea area;
+    area.width = std::max(inUse.item(kHdrItemS)->lastCol, inUse.item(kHdrItemSN)->lastCol);
+    const int count = static_cast<int>(std::min<std::size_t>(lines.size(), HeaderLineArea::kSlots));
+    for (int i = 0; i < count; ++i) {
+        std::string display = lines[static_cast<std::size_t>(i)].substr(0, HeaderLineArea::kLineChars);
+        std::replace(display.begin(), display.end(), static_cast<char>(hardSpaceCode), ' ');
+        area.lines[static_cast<std::size_t>(i + 1)] = cutTrailingBlanks(display);
+    }
+    reader.readHeaderFromLines(area, count);
+    return reader.getHeaderNumberText();
 }
 
 // ---- DocImprt --------------------------------------------------------------
@@ -220,7 +247,7 @@ WordImportMeta::WordImportMeta(std::string fileName, int layout, ImportHeaderRea
                                TextConverters& converters)
     : DocExportMeta(layout),
       fileName_(std::move(fileName)),
-      headers_(headers ? headers : &noHeaders_),
+      headers_(headers ? headers : &ownHeaders_),
       driver_(converters) {}
 
 WordImportMeta::~WordImportMeta() { driver_.DocClose(false); }

@@ -39,10 +39,11 @@ public:
     virtual std::string sectionNumber(const std::vector<std::string>& lines, const HdrLayout* layout) = 0;
 };
 
-// Stands in until the running-header reader is plugged in: reads nothing.
-class NoImportHeaderReader : public ImportHeaderReader {
+// The running-header reader of the program (HDRUtils): both languages, the
+// KRV family, the standard variant.
+class HdrUtilsImportHeaderReader : public ImportHeaderReader {
 public:
-    std::string sectionNumber(const std::vector<std::string>&, const HdrLayout*) override { return {}; }
+    std::string sectionNumber(const std::vector<std::string>& lines, const HdrLayout* layout) override;
 };
 
 // Breaks text into pieces that fit: the first at most firstWidth columns,
@@ -108,7 +109,7 @@ public:
         kNothingFound = -2,  // the document holds no text to import
     };
 
-    // headers: borrowed; null reads no section number from the header.
+    // headers: borrowed; null takes the program's running-header reader.
     WordImportMeta(std::string fileName, int layout, ImportHeaderReader* headers = nullptr,
                    TextConverters& converters = textConverters());
     ~WordImportMeta() override;
@@ -132,7 +133,7 @@ private:
     std::string fileName_;
     std::string sectionNumber_;
     ImportHeaderReader* headers_;
-    NoImportHeaderReader noHeaders_;
+    HdrUtilsImportHeaderReader ownHeaders_;
     DocImprt driver_;
 };
 

@@ -279,3 +279,35 @@ TEST(WordImportMeta, WordDocumentMadeByLibreOfficeImports) {
     EXPECT_EQ(join(bodyKinds(meta)), "-2 -2 -5 -2 -2 -2 -6 1 -9 ");
     EXPECT_EQ(currentConversion(), nullptr);
 }
+
+TEST(WordImportMeta, SectionNumberReadByTheRunningHeaderReader) {
+    // A header laid out on the standard layout's columns.
+    HdrLayout standard;
+    setHdrLayoutDefaults(standard);
+    auto at = [&](std::string line, int item, const std::string& text) {
+        line.resize(static_cast<std::size_t>(standard.item(item)->firstCol - 1), ' ');
+        return line + text;
+    };
+    const std::string first = at(at("Project name", kHdrItemS, "Title"), kHdrItemSN, "Section 01 10 00");
+    const std::string second = at("", kHdrItemPg, "Page 1");
+    const std::string third = at("", kHdrItemDt, "2001-12-31");
+    struct Case {
+        const char* name;
+        std::string header;
+        std::string number;
+    };
+    const std::vector<Case> cases = {
+        {"no header: the sample header", "", "12345"},
+        {"a laid-out header", first + "\\par " + second + "\\par " + third + "\\par", "01 10 00"},
+        {"an identification line is dropped and made anew",
+         "A-KRV99999++\\par " + first + "\\par " + second + "\\par " + third + "\\par", "01 10 00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder folder;
+        WordImportMeta meta(folder.write("doc.rtf", rtfDocument(c.header, {"Text"})), 0);
+        ASSERT_EQ(meta.importDocument([](int) {}), WordImportMeta::kImported);
+        EXPECT_EQ(meta.getSectionNumber(), c.number);
+        EXPECT_EQ(records(meta)[0].substr(0, 5 + 5 + c.number.size() + 2), "-11::A-KRV" + c.number + "++");
+    }
+}
