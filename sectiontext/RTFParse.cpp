@@ -3,6 +3,7 @@
 
 #include "platform/MessageSink.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <utility>
@@ -259,6 +260,11 @@ int RTFParse::nextToken() {
         tokenText_.assign(1, ansiOf(parameter_));
         pendingSkip_ = unicodeSkip_;
         return kCharacter;
+    }
+    if (word_ == "bin" && parameter_ > 0) {
+        // Binary data: its bytes are no RTF, whatever braces they hold.
+        pos_ += std::min(static_cast<std::size_t>(parameter_), text_.size() - pos_);
+        return kControlWord;
     }
     if (word_ == "uc") {
         unicodeSkip_ = parameter_ >= 0 && parameter_ < 8 ? static_cast<int>(parameter_) : 1;

@@ -210,3 +210,15 @@ TEST(DocConvert, WordDocumentMadeByLibreOfficeReadsBackWithItsHeader) {
               "PART 1 - GENERAL\r\n1.1 SCOPE\r\n.1 Caf\xE9 text\r\n");
     EXPECT_EQ(currentConversion(), nullptr);
 }
+
+TEST(DocConvert, ProgressGoesToTheStatusLineByDefault) {
+    ScriptedMessageSink sink;
+    ScopedMessageSink scope(sink);
+    showConversionProgress(40);
+    FakeConverter installed(true, "{\\rtf1 x}");
+    TextConverters converters(&installed);
+    CDocConvert convert(converters);
+    ASSERT_EQ(convert.open(fixture("word97.doc")), 1);
+    EXPECT_EQ(sink.statusTexts, (std::vector<std::string>{orvalin::platform::formatNumbered(105, {"40"}),
+                                                          orvalin::platform::formatNumbered(104)}));
+}

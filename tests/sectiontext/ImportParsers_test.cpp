@@ -106,7 +106,7 @@ TEST(RTFParse, PlainTextOfTheBody) {
     const std::string rtf =
         "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier;}}{\\colortbl;\\red0;}{\\info{\\title T}}"
         "{\\header Head\\par}{\\footer Foot\\par}{\\*\\generator LO;}"
-        "\\pard PART 1 - GENERAL\\par\n1.1\\tab SCOPE\\par .1 Caf\\u233\\'3f and \\{braces\\}\\line next"
+        "{\\*\\blipuid 1}{\\pict\\bin4 }}{{}\\pard PART 1 - GENERAL\\par\n1.1\\tab SCOPE\\par .1 Caf\\u233\\'3f and \\{braces\\}\\line next"
         "{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}\\par\\lquote q\\rquote\\~x\\par}";
     int lines = 0;
     const std::string text = RTFParse::plainText(rtf, &lines);
