@@ -291,10 +291,7 @@ int KRVPIO::importOldProject(int slot, const std::string& prjPath) {
         resPath.erase(dot);
     resPath += ".res";
 
-    text::HdrLayout defaults;
-    text::setHdrLayoutDefaults(defaults);
-    HdrLayoutBytes layout{};
-    defaults.toBytes(layout.data());
+    HdrLayoutBytes layout = StandardHdrLayoutDefaults().defaultLayout();
     if (const int rc = readOldResources(resPath, &layout); rc != 0)
         return fail(rc);
 

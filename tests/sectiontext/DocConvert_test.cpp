@@ -2,6 +2,7 @@
 #include "sectiontext/CompoundFile.h"
 #include "sectiontext/DocConvert.h"
 #include "sectiontext/RTFParse.h"
+#include "tests/sectiontext/ImportFixtures.h"
 
 #include "platform/MessageSink.h"
 #include "platform/NumberedStrings.h"
@@ -22,26 +23,8 @@ using orvalin::testing::TestFolder;
 
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(ORVALIN_FIXTURES) + "/import/" + name; }
-
-// A converter that is installed or not, and that hands back a fixed RTF.
-class FakeConverter : public DocumentConverter {
-public:
-    explicit FakeConverter(bool installed, std::string rtf = {}) : installed_(installed), rtf_(std::move(rtf)) {}
-    bool available() const override { return installed_; }
-    ConvertResult toRtf(const std::string& path, std::string& rtf, const ConversionProgress& progress) override {
-        converted.push_back(path);
-        if (progress)
-            progress(100);
-        rtf = rtf_;
-        return ConvertResult::ok;
-    }
-    std::vector<std::string> converted;
-
-private:
-    bool installed_;
-    std::string rtf_;
-};
+using importtest::FakeConverter;
+std::string fixture(const std::string& name) { return importtest::importFixture(name); }
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

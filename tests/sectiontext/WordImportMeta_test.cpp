@@ -2,6 +2,7 @@
 #include "sectiontext/WordImportMeta.h"
 
 #include "platform/MessageSink.h"
+#include "tests/sectiontext/ImportFixtures.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ using orvalin::testing::TestFolder;
 
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(ORVALIN_FIXTURES) + "/import/" + name; }
+std::string fixture(const std::string& name) { return importtest::importFixture(name); }
 
 // Reads the number after the word "Section" in the header lines, as the
 // header's number item would, and remembers what it was given.
@@ -37,19 +38,6 @@ public:
     }
     std::vector<std::string> seen;
     int grownRows = 0;
-};
-
-class RtfConverter : public DocumentConverter {
-public:
-    explicit RtfConverter(std::string rtf) : rtf_(std::move(rtf)) {}
-    bool available() const override { return true; }
-    ConvertResult toRtf(const std::string&, std::string& rtf, const ConversionProgress&) override {
-        rtf = rtf_;
-        return ConvertResult::ok;
-    }
-
-private:
-    std::string rtf_;
 };
 
 std::string rtfDocument(const std::string& header, const std::vector<std::string>& body) {
@@ -201,7 +189,7 @@ TEST(WordImportMeta, FailuresLeaveOnlyTheFooterAndSaySo) {
 TEST(WordImportMeta, ConvertedDocumentsOfEveryKindHaveTheirHeaderRead) {
     // Write documents and Word documents without summary information come
     // through the converter as RTF like any other: their header counts.
-    RtfConverter converter(rtfDocument("Section 09 21 16\\par", {"PART 1 - GENERAL"}));
+    importtest::FakeConverter converter(true, rtfDocument("Section 09 21 16\\par", {"PART 1 - GENERAL"}));
     TextConverters converters(&converter);
     for (const char* file : {"write.wri", "word-nosummary.doc", "word97.doc", "word6.doc"}) {
         SCOPED_TRACE(file);

@@ -62,13 +62,7 @@ constexpr std::string_view kSectionText = "\0\3!format\r\n\0A-KRV01100++\r\n\0He
 
 std::string fixed(const std::string& field) { return field.substr(0, field.find('\0')); }
 
-HdrLayoutBytes defaultKind0Layout() {
-    orvalin::text::HdrLayout l;
-    orvalin::text::setHdrLayoutDefaults(l);
-    HdrLayoutBytes out{};
-    l.toBytes(out.data());
-    return out;
-}
+HdrLayoutBytes defaultKind0Layout() { return StandardHdrLayoutDefaults().defaultLayout(); }
 
 struct Import {
     KRVPIO io;
