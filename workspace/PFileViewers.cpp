@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "platform/ByteCodec.h"
@@ -115,10 +116,18 @@ const char* historyLabel(unsigned releaseIndex) {
     return releaseIndex < unsigned(kHistoryLabels) ? kHistory[releaseIndex] : kHistory[0];
 }
 
-KindImage kindImageAndLabel(const EntryFields& e, bool viewSaveOver, bool fr) {
-    auto pick = [fr](const char* en, const char* f) { return std::string(fr ? f : en); };
+namespace {
+
+// The kind image and its label as a static text.
+struct KindLabel {
+    int image = 0;
+    const char* label = "";
+};
+
+KindLabel kindOf(const EntryFields& e, bool viewSaveOver, bool fr) {
+    auto pick = [fr](const char* en, const char* f) { return fr ? f : en; };
     const int state = e.linkState ? e.linkState : e.state;
-    KindImage k;
+    KindLabel k;
     switch (state) {
     case 0:
         k.image = e.checkedOut ? 2 : e.structured() ? 7 : 6;
@@ -135,7 +144,7 @@ KindImage kindImageAndLabel(const EntryFields& e, bool viewSaveOver, bool fr) {
     case 3:
     case 4:
         k.image = e.checkedOut ? 2 : (e.flags & 0x01) ? 9 : (e.flags & 0x02) ? 10 : (e.flags & 0x04) ? 11 : 1;
-        k.label = state == 3 ? std::string("Section") : pick("Edited", "Revisé");
+        k.label = state == 3 ? "Section" : pick("Edited", "Revisé");
         break;
     case 5:
         k.image = 3;
@@ -173,13 +182,22 @@ KindImage kindImageAndLabel(const EntryFields& e, bool viewSaveOver, bool fr) {
     return k;
 }
 
-std::string languageCode(const EntryFields& e, bool fr) {
+}  // namespace
+
+KindImage kindImageAndLabel(const EntryFields& e, bool viewSaveOver, bool fr) {
+    const KindLabel k = kindOf(e, viewSaveOver, fr);
+    return {k.image, k.label};
+}
+
+char languageLetter(const EntryFields& e, bool fr) {
     const bool languageFixed = e.optionSet & 0x01;
     if (e.structured() || ((e.type == 8 || e.type == 5) && !languageFixed))
-        return fr ? "D" : "B";
+        return fr ? 'D' : 'B';
     const bool french = languageFixed ? (e.optionValue & 0x01) != 0 : e.french();
-    return french ? "F" : (fr ? "A" : "E");
+    return french ? 'F' : (fr ? 'A' : 'E');
 }
+
+std::string languageCode(const EntryFields& e, bool fr) { return std::string(1, languageLetter(e, fr)); }
 
 // ---- keys -------------------------------------------------------------------
 
@@ -277,11 +295,10 @@ int PFileViewers::refreshViews(bool keepScroll, int sortMode) {
     q.criteria[2].role = 3;
     entries_.clear();
     const bool viewSaveOver = settings_.ViewSaveOverSections != 0;
-    EntryFields e;
+    entries_.reserve(size_t(std::max(io_.countSections(slot_), 0)));
     for (uint16_t c = io_.firstSection(slot_, false, q); !(c & kNoSection); c = io_.nextSection(c, false, q)) {
-        if (!readEntryFields(io_, c, e))
-            continue;
-        entries_.push_back(e);
+        if (!readEntryFields(io_, c, entries_.emplace_back()))
+            entries_.pop_back();
     }
     hasEarlier_.assign(entries_.size(), 0);
     if (buildTree_ && settings_.TreeShowsProjectRoot)
@@ -294,9 +311,13 @@ int PFileViewers::refreshViews(bool keepScroll, int sortMode) {
     rebuild(sortMode);
     // The walk positions become the entries' copy-map words.
     io_.clearCopyTargets(slot_);
-    for (const EntryFields& x : entries_)
-        if (x.walkPosition)
-            io_.setCopyTarget(x.codenum, uint16_t(x.walkPosition));
+    for (const EntryFields& x : entries_) {
+        if (!x.walkPosition)
+            continue;
+        const store::SectionAddress a = store::decodeCodenum(x.codenum);
+        if (store::SectionGroupState* st = io_.groupState(a.slot, a.group))
+            st->copyMap[a.entry - 1] = uint16_t(x.walkPosition);
+    }
     return 0;
 }
 
@@ -388,49 +409,28 @@ void PFileViewers::buildRows() {
     rows_.clear();
     rows_.reserve(entries_.size() + kDivisionBuckets);
     const bool viewSaveOver = settings_.ViewSaveOverSections != 0;
-    std::array<bool, kColumns> on{};
-    for (int c = 0; c < kColumns; ++c)
-        on[size_t(c)] = columnEnabled(c);
     for (size_t i = 0; i < entries_.size(); ++i) {
         const EntryFields& e = entries_[i];
         if (!e.walkPosition || e.state == 8 || (hideStructured_ && e.structured()))
             continue;
-        const KindImage kind = kindImageAndLabel(e, viewSaveOver, frenchUi_);
+        const KindLabel kind = kindOf(e, viewSaveOver, frenchUi_);
         if (kind.image == 0)
             continue;
-        SectionRow row;
+        SectionRow& row = rows_.emplace_back();
         row.codenum = e.codenum;
         row.entry = i;
         row.image = kind.image;
         row.overlay = (e.marker ? 5 : 0) | (e.state == 8 ? 6 : 0);
         row.cut = e.stamped;
         row.indent = (e.stamped ? 1 : 0) + (grouped_ ? 1 : 0);
-        auto& cells = row.cells;
-        cells[kColNumber] = numberCell(e);
-        if (on[kColLanguage])
-            cells[kColLanguage] = languageCode(e, frenchUi_);
-        if (on[kColHistory])
-            cells[kColHistory] =
-                e.releaseIndex != 0 && (e.structured() || e.state == 0) ? historyLabel(e.releaseIndex) : kind.label;
-        if (on[kColUser] && e.userNumber != 0) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "%4.4u", unsigned(e.userNumber));
-            cells[kColUser] = buf;
-        }
-        if (on[kColEdited] && !e.date.empty())
-            cells[kColEdited].append(e.date).append("  ").append(e.time);
-        if (on[kColPages] && !e.structured() && (e.type != 5 || e.pageCount > 0))
-            cells[kColPages] = std::to_string(e.pageCount);
-        if (on[kColHeaderDate])
-            cells[kColHeaderDate] = e.headerDate;
-        if (on[kColTitle])
-            cells[kColTitle] = e.title;
+        row.number = numberCell(e);
+        row.history =
+            e.releaseIndex != 0 && (e.structured() || e.state == 0) ? historyLabel(e.releaseIndex) : kind.label;
         const EntryFields* base = baseOf(e);
-        row.baseNumber = base && base != &e ? numberCell(*base) : cells[kColNumber];
+        row.baseNumber = base && base != &e ? numberCell(*base) : row.number;
         const uint8_t grouping = e.state == 7 ? (grouped_ ? 'y' : '9') : '?';
         row.key = rowkey::section(e.codenum, e.basecode, e.masterCode,
                                   uint16_t(base ? base->walkPosition : 0), grouping);
-        rows_.push_back(std::move(row));
     }
     if (!grouped_)
         return;
@@ -440,29 +440,59 @@ void PFileViewers::buildRows() {
         SectionRow row;
         row.bucket = b;
         row.image = 16;
+        row.history = "Division";
         std::string code;
-        std::string title;
         if (b < 49) {
             code = twoDigits(unsigned(b)) + " ";
             if (titles_)
-                title = titles_->upperTitleFor(code.substr(0, 2));
+                row.headerTitle = titles_->upperTitleFor(code.substr(0, 2));
         } else if (b < kBucketExternal) {
             code = std::string(1, kLetters[b - 49]) + "  ";
             if (titles_)
-                title = titles_->upperTitleFor("PB");
+                row.headerTitle = titles_->upperTitleFor("PB");
         } else {
             code = b == kBucketExternal ? "EX " : "?? ";
             if (titles_ && b == kBucketOther)
-                title = titles_->upperTitleFor("??");
+                row.headerTitle = titles_->upperTitleFor("??");
         }
-        row.cells[kColNumber] = code + kBullets;
-        if (columnEnabled(kColHistory))
-            row.cells[kColHistory] = "Division";
-        if (columnEnabled(kColTitle))
-            row.cells[kColTitle] = title;
-        row.baseNumber = row.cells[kColNumber];
+        row.number = code + kBullets;
+        row.baseNumber = row.number;
         row.key = rowkey::header(uint16_t(rows_.size() + 1), b);
         rows_.push_back(std::move(row));
+    }
+}
+
+std::string PFileViewers::cellText(const SectionRow& row, int column) const {
+    if (column == kColNumber)
+        return row.number;
+    if (column < 0 || column >= kColumns || !columnEnabled(column))
+        return {};
+    if (row.isHeader()) {
+        if (column == kColHistory)
+            return row.history;
+        return column == kColTitle ? row.headerTitle : std::string();
+    }
+    const EntryFields& e = entries_[row.entry];
+    switch (column) {
+    case kColLanguage:
+        return languageCode(e, frenchUi_);
+    case kColHistory:
+        return row.history;
+    case kColUser: {
+        if (e.userNumber == 0)
+            return {};
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%4.4u", unsigned(e.userNumber));
+        return buf;
+    }
+    case kColEdited:
+        return e.date.empty() ? std::string() : e.date + "  " + e.time;
+    case kColPages:
+        return e.structured() || (e.type == 5 && e.pageCount == 0) ? std::string() : std::to_string(e.pageCount);
+    case kColHeaderDate:
+        return e.headerDate;
+    default:
+        return e.title;
     }
 }
 
@@ -565,63 +595,94 @@ namespace {
 // The number-sort text of a row: its group prefix, its base's number (with
 // '!' for a blank at blankAt, so a division header sorts before its
 // sections), master code, language and basecode.
-std::string numberSortText(const SectionRow& r, size_t blankAt) {
-    std::string text = r.baseNumber + std::string(11, ' ');
-    if (blankAt < text.size() && text[blankAt] == ' ')
-        text[blankAt] = '!';
+SortKey numberSortText(const SectionRow& r, size_t blankAt) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     const bool header = r.isHeader();
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%1.1u%14.14s%3.3X%1.1s%3.3X", unsigned((rowkey::grouping(r.key) >> 6) & 3),
-                  text.c_str(), header ? 0u : unsigned(rowkey::masterCode(r.key)), r.cells[kColLanguage].c_str(),
-                  header ? 0u : unsigned(rowkey::basecode(r.key)));
-    return buf;
+    SortKey out{};
+    size_t at = 0;
+    out[at++] = char('0' + ((rowkey::grouping(r.key) >> 6) & 3));
+    // "%14.14s" of the number followed by eleven blanks: the number cut or padded to 14.
+    const std::string& n = r.baseNumber;
+    for (size_t i = 0; i < 14; ++i)
+        out[at++] = i < n.size() ? n[i] : ' ';
+    if (blankAt < 14 && out[1 + blankAt] == ' ')
+        out[1 + blankAt] = '!';
+    auto hex3 = [&](unsigned v) {
+        out[at++] = kHex[(v >> 8) & 15];
+        out[at++] = kHex[(v >> 4) & 15];
+        out[at++] = kHex[v & 15];
+    };
+    hex3(header ? 0u : rowkey::masterCode(r.key));
+    out[at++] = r.language;
+    hex3(header ? 0u : rowkey::basecode(r.key));
+    return out;
 }
 
-int compareNumbers(const SectionRow& a, const SectionRow& b) {
-    size_t blankAt = std::string::npos;
-    if (a.isHeader() != b.isHeader()) {
-        const SectionRow& h = a.isHeader() ? a : b;
-        blankAt = h.cells[kColNumber].find(' ');
-    }
-    const int c = numberSortText(a, a.isHeader() ? std::string::npos : blankAt)
-                      .compare(numberSortText(b, b.isHeader() ? std::string::npos : blankAt));
-    if (c != 0)
-        return c;
-    return (std::to_string(a.indent) + a.cells[kColEdited]).compare(std::to_string(b.indent) + b.cells[kColEdited]);
-}
+int compareKeys(const SortKey& a, const SortKey& b) { return std::memcmp(a.data(), b.data(), a.size()); }
 
 }  // namespace
+
+int PFileViewers::compareByNumber(const SectionRow& a, const SectionRow& b) const {
+    int c;
+    if (a.isHeader() == b.isHeader()) {
+        c = compareKeys(a.sortKey, b.sortKey);
+    } else {
+        const SectionRow& h = a.isHeader() ? a : b;
+        const size_t blankAt = h.number.find(' ');
+        c = compareKeys(numberSortText(a, a.isHeader() ? std::string::npos : blankAt),
+                        numberSortText(b, b.isHeader() ? std::string::npos : blankAt));
+    }
+    if (c != 0)
+        return c;
+    return (std::to_string(a.indent) + cellText(a, kColEdited)).compare(std::to_string(b.indent) + cellText(b, kColEdited));
+}
 
 void PFileViewers::sortRows(int sortMode) {
     if (sortMode == 99)
         sortMode = 0;
-    const size_t column = size_t(std::clamp(sortMode, 0, kColumns - 1));
-    std::function<bool(const SectionRow&, const SectionRow&)> less;
-    if (sortMode == 0) {
-        // Each row's own text once; the header adjustment only where a header meets a section.
-        for (size_t i = 0; i < rows_.size(); ++i)
-            rows_[i].sortKey = numberSortText(rows_[i], std::string::npos);
-        less = [](const SectionRow& a, const SectionRow& b) {
-            if (a.isHeader() == b.isHeader()) {
-                const int c = a.sortKey.compare(b.sortKey);
-                if (c != 0)
-                    return c < 0;
-            }
-            return compareNumbers(a, b) < 0;
-        };
-    } else if (sortMode == 5) {
-        less = [column](const SectionRow& a, const SectionRow& b) {
-            return std::atoi(a.cells[column].c_str()) < std::atoi(b.cells[column].c_str());
-        };
-    } else if (sortMode == 1 || sortMode == 2) {
-        less = [column](const SectionRow& a, const SectionRow& b) {
-            const int c = a.cells[column].compare(b.cells[column]);
-            return c != 0 ? c < 0 : compareNumbers(a, b) < 0;
-        };
-    } else {
-        less = [column](const SectionRow& a, const SectionRow& b) { return a.cells[column] < b.cells[column]; };
+    const int column = std::clamp(sortMode, 0, kColumns - 1);
+    // What the comparisons read, made once per row.
+    const bool letters = columnEnabled(kColLanguage);
+    for (SectionRow& r : rows_) {
+        r.language = letters && !r.isHeader() ? languageLetter(entries_[r.entry], frenchUi_) : ' ';
+        if (sortMode == 0)
+            r.sortKey = numberSortText(r, std::string::npos);
+        else
+            r.sortText = cellText(r, column);
     }
-    std::stable_sort(rows_.begin(), rows_.end(), less);
+    std::vector<uint32_t> order(rows_.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto sortBy = [&](auto less) {
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less(rows_[a], rows_[b]); });
+    };
+    if (sortMode == 0) {
+        sortBy([this](const SectionRow& a, const SectionRow& b) { return compareByNumber(a, b) < 0; });
+    } else if (sortMode == 5) {
+        std::vector<int> pages(rows_.size());
+        for (size_t i = 0; i < rows_.size(); ++i)
+            pages[i] = std::atoi(rows_[i].sortText.c_str());
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return pages[a] < pages[b]; });
+    } else if (sortMode == 1 || sortMode == 2) {
+        for (SectionRow& r : rows_)
+            r.sortKey = numberSortText(r, std::string::npos);
+        sortBy([this](const SectionRow& a, const SectionRow& b) {
+            const int c = a.sortText.compare(b.sortText);
+            return c != 0 ? c < 0 : compareByNumber(a, b) < 0;
+        });
+    } else {
+        sortBy([](const SectionRow& a, const SectionRow& b) { return a.sortText < b.sortText; });
+    }
+    bool moved = false;
+    for (uint32_t i = 0; i < order.size() && !moved; ++i)
+        moved = order[i] != i;
+    if (moved) {
+        std::vector<SectionRow> sorted;
+        sorted.reserve(rows_.size());
+        for (uint32_t i : order)
+            sorted.push_back(std::move(rows_[i]));
+        rows_ = std::move(sorted);
+    }
     sortMode_ = sortMode;
 }
 

@@ -79,6 +79,7 @@ struct KindImage {
 KindImage kindImageAndLabel(const EntryFields& e, bool viewSaveOverSections, bool frenchUi);
 // "B"/"D" structured or language-less, "F" French, "E"/"A" English (English/French interface).
 std::string languageCode(const EntryFields& e, bool frenchUi);
+char languageLetter(const EntryFields& e, bool frenchUi);
 
 // ---- keys ------------------------------------------------------------------
 
@@ -100,6 +101,9 @@ inline uint16_t codenum(uint64_t k, int slot) { return uint16_t(((slot - 1) << 1
 enum Column { kColNumber, kColLanguage, kColHistory, kColUser, kColEdited, kColPages, kColHeaderDate, kColTitle };
 constexpr int kColumns = 8;
 
+// "%1.1d%14.14s%3.3X%1.1s%3.3X": group, number, master code, language, basecode.
+using SortKey = std::array<char, 22>;
+
 struct SectionRow {
     uint64_t key = 0;
     uint16_t codenum = store::kNoSection;  // kNoSection for a division header
@@ -108,9 +112,13 @@ struct SectionRow {
     int overlay = 0;  // 5 marked, 6 list of contents, 7 both
     bool cut = false;  // superseded: shown dimmed
     int indent = 0;
-    std::array<std::string, kColumns> cells;
-    std::string baseNumber;  // column-0 text of the row's version base
-    std::string sortKey;     // the number sort's text, made when sorting
+    std::string number;        // column 0
+    const char* history = "";  // column 2: history or kind label (a static text)
+    std::string headerTitle;   // division header: its title (column 7)
+    std::string baseNumber;    // column-0 text of the row's version base
+    SortKey sortKey{};         // the number sort's text, made when sorting
+    std::string sortText;      // the sorted column's text, made when sorting
+    char language = ' ';       // the language letter the number sort compares
     size_t entry = 0;        // index into the snapshot (sections)
 
     bool isHeader() const { return codenum == store::kNoSection; }
@@ -202,6 +210,8 @@ public:
 
     // The row showing a section, or -1.
     int rowOf(uint16_t codenum) const;
+    // The text of a row's column ("" for a column switched off).
+    std::string cellText(const SectionRow& row, int column) const;
 
     // Selection state kept for the list view.
     uint16_t currentSelection = store::kNoSection;
@@ -223,6 +233,9 @@ private:
     void buildRows();
     void buildTree();
     std::string numberCell(const EntryFields& e) const;
+    // The number order: the base's number under its group, a division header
+    // before its sections; then indent and edited date.
+    int compareByNumber(const SectionRow& a, const SectionRow& b) const;
     // The entry's version base in the snapshot (itself for a base), or null.
     const EntryFields* baseOf(const EntryFields& e) const;
 

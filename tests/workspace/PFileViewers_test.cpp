@@ -62,7 +62,7 @@ protected:
     std::vector<std::string> column(const PFileViewers& v, int c) {
         std::vector<std::string> out;
         for (const auto& r : v.rows())
-            out.push_back(r.cells[size_t(c)]);
+            out.push_back(v.cellText(r, c));
         return out;
     }
 
@@ -182,20 +182,20 @@ TEST_F(SectionListTest, RowsShowTheStoredFieldsAndBoundedLabels) {
     ASSERT_EQ(v.rows().size(), 4u);
     const SectionRow* p = rowOf(v, plain);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->cells[kColNumber], "01 10 00");
-    EXPECT_EQ(p->cells[kColLanguage], "E");
-    EXPECT_EQ(p->cells[kColHistory], "Section");
-    EXPECT_EQ(p->cells[kColUser], "0042");
-    EXPECT_EQ(p->cells[kColEdited], "2026/01/02  10:00:00");
-    EXPECT_EQ(p->cells[kColPages], "9");
-    EXPECT_EQ(p->cells[kColTitle], "Plain");
-    EXPECT_EQ(rowOf(v, master)->cells[kColHistory], "unknown");
-    EXPECT_EQ(rowOf(v, master)->cells[kColPages], "");
-    EXPECT_EQ(rowOf(v, released)->cells[kColHistory], "2004-01");
-    EXPECT_EQ(rowOf(v, external)->cells[kColPages], "");
+    EXPECT_EQ(v.cellText(*p, kColNumber), "01 10 00");
+    EXPECT_EQ(v.cellText(*p, kColLanguage), "E");
+    EXPECT_EQ(v.cellText(*p, kColHistory), "Section");
+    EXPECT_EQ(v.cellText(*p, kColUser), "0042");
+    EXPECT_EQ(v.cellText(*p, kColEdited), "2026/01/02  10:00:00");
+    EXPECT_EQ(v.cellText(*p, kColPages), "9");
+    EXPECT_EQ(v.cellText(*p, kColTitle), "Plain");
+    EXPECT_EQ(v.cellText(*rowOf(v, master), kColHistory), "unknown");
+    EXPECT_EQ(v.cellText(*rowOf(v, master), kColPages), "");
+    EXPECT_EQ(v.cellText(*rowOf(v, released), kColHistory), "2004-01");
+    EXPECT_EQ(v.cellText(*rowOf(v, external), kColPages), "");
     EXPECT_EQ(rowkey::grouping(rowOf(v, external)->key), '9');
     for (const auto& r : v.rows())
-        EXPECT_EQ(r.cells[kColUser].find("UserName"), std::string::npos);
+        EXPECT_EQ(v.cellText(r, kColUser).find("UserName"), std::string::npos);
     EXPECT_EQ(v.counts()[kCountContents], 1);
     EXPECT_EQ(v.counts()[kCountHiddenInvalid], 1);
     EXPECT_EQ(v.counts()[kCountStructured], 2);
@@ -208,7 +208,7 @@ TEST_F(SectionListTest, RowsShowTheStoredFieldsAndBoundedLabels) {
     PFileViewers noTitle(io, settings, nullptr);
     noTitle.setSlot(slot);
     noTitle.refreshViews(false, 0);
-    EXPECT_EQ(rowOf(noTitle, plain)->cells[kColTitle], "");
+    EXPECT_EQ(noTitle.cellText(*rowOf(noTitle, plain), kColTitle), "");
 }
 
 TEST_F(SectionListTest, SupersededVersionsAndTheTree) {
@@ -234,10 +234,10 @@ TEST_F(SectionListTest, SupersededVersionsAndTheTree) {
     ASSERT_EQ(v.rows().size(), 5u);
     const SectionRow* removed = rowOf(v, gone);
     ASSERT_NE(removed, nullptr);
-    EXPECT_EQ(removed->cells[kColHistory], "Removed");
+    EXPECT_EQ(v.cellText(*removed, kColHistory), "Removed");
     EXPECT_TRUE(removed->cut);
     EXPECT_EQ(removed->indent, 1);
-    EXPECT_EQ(rowOf(v, v1)->cells[kColHistory], "Section");
+    EXPECT_EQ(v.cellText(*rowOf(v, v1), kColHistory), "Section");
 
     // One base node per chain; the chain's versions under it, newest first.
     const auto& tree = v.tree();
@@ -330,9 +330,9 @@ TEST_F(SectionListTest, SortsWorkFromTheLastReadOnly) {
     EXPECT_EQ(column(v, kColTitle), (std::vector<std::string>{"A title", "B title"}));
     v.rebuild(0);
     EXPECT_EQ(v.rows()[0].codenum, a);
-    EXPECT_EQ(v.rows()[0].cells[kColTitle], "B title");
+    EXPECT_EQ(v.cellText(v.rows()[0], kColTitle), "B title");
     v.refreshViews(false, 0);
-    EXPECT_EQ(v.rows()[0].cells[kColTitle], "Z title");
+    EXPECT_EQ(v.cellText(v.rows()[0], kColTitle), "Z title");
 }
 
 TEST_F(SectionListTest, ColumnOrderIsWrittenBackOnlyWhenChanged) {
