@@ -761,3 +761,28 @@ std::vector<uint16_t> sectionsOfDivision(store::KRVPIO& io, int slot, int divisi
 }
 
 }  // namespace orvalin::workspace
+
+namespace orvalin::workspace {
+
+OpenAction doubleClickAction(const store::KRVPIO& io, const SectionSelection& s, bool projectFrench) {
+    if (s.current & store::kNoSection)
+        return OpenAction::None;
+    EntryFields e;
+    if (!readEntryFields(io, s.current, e))
+        return OpenAction::None;
+    if (e.state == 7)
+        return OpenAction::EditExternal;
+    if (!e.structured() || s.derivedCopies == 0)
+        return OpenAction::Open;
+    if (s.derivedCopies >= 2)
+        return OpenAction::AlreadyCopied;
+    const store::EntryAt r = store::entryAt(io, s.current);
+    const uint16_t link = r.state->childLink1[r.index] ? r.state->childLink1[r.index] : r.state->childLink2[r.index];
+    EntryFields copy;
+    const uint16_t copyCode = uint16_t((s.current & 0xF000) | (link & 0x0FFF));
+    if (!readEntryFields(io, copyCode, copy))
+        return OpenAction::Open;
+    return copy.french() == projectFrench ? OpenAction::AlreadyCopied : OpenAction::Open;
+}
+
+}  // namespace orvalin::workspace

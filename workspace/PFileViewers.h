@@ -281,3 +281,16 @@ SectionSelection selectionOfRow(store::KRVPIO& io, const SectionRow& row);
 std::vector<uint16_t> sectionsOfDivision(store::KRVPIO& io, int slot, int division);
 
 }  // namespace orvalin::workspace
+
+namespace orvalin::workspace {
+
+// What a double click on a row asks for.
+enum class OpenAction {
+    None,          // a division row, or nothing selected
+    EditExternal,  // an external file: edit it in its own program
+    Open,          // open the section in the editor
+    AlreadyCopied  // a structured master whose working copy is in the project's language (string 177)
+};
+OpenAction doubleClickAction(const store::KRVPIO& io, const SectionSelection& s, bool projectFrench);
+
+}  // namespace orvalin::workspace
