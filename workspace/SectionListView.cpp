@@ -114,7 +114,9 @@ QVariant SectionListModel::data(const QModelIndex& index, int role) const {
         return text;
     }
     case Qt::DecorationRole:
-        return column == kColNumber ? QVariant(sectionListIcon(row.image)) : QVariant();
+        if (column != kColNumber)
+            return {};
+        return icons_ ? QVariant(icons_(row.image, row.overlay)) : QVariant(sectionListIcon(row.image));
     case Qt::ForegroundRole:
         return row.cut ? QVariant(QColor(Qt::gray)) : QVariant();
     case Qt::FontRole:

@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QTreeView>
 
+#include <functional>
 #include <vector>
 
 #include "workspace/PFileViewers.h"
@@ -32,9 +33,13 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     // Call after the viewers rebuilt their rows.
     void reset();
+    // The pictures of the list images (image, overlay 0 none); the drawn ones by default.
+    using IconProvider = std::function<QIcon(int image, int overlay)>;
+    void setIconProvider(IconProvider provider) { icons_ = std::move(provider); }
 
 private:
     PFileViewers& viewers_;
+    IconProvider icons_;
 };
 
 class SectionListView : public QTreeView {

@@ -1,3 +1,4 @@
+#include "workspace/SectionListPane.h"
 #include "workspace/SectionListView.h"
 
 #include <gtest/gtest.h>
@@ -144,4 +145,22 @@ TEST_F(SectionListViewTest, MovedColumnsAreKeptInTheSettings) {
         view.setupColumns();
         EXPECT_EQ(view.header()->logicalIndex(1), 7);
     }
+}
+
+TEST_F(SectionListViewTest, PaneFollowsTheWindowSwitchesAndFillsTheTree) {
+    const uint16_t a = add("011000");
+    const uint16_t b = add("021000");
+    settings.TreeShowsProjectRoot = 1;
+    SectionListPane pane(io, settings, nullptr, slot);
+    std::unique_ptr<SectionTreeView> tree(pane.makeTree());
+    EXPECT_EQ(pane.view()->model()->rowCount(), 2);
+    EXPECT_EQ(pane.listedSectionCodes(), (std::vector<uint16_t>{uint16_t(a & 0xFFF), uint16_t(b & 0xFFF)}));
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    EXPECT_TRUE(tree->selectSection(b));
+
+    pane.switches().byDivision = 1;
+    pane.refresh(true);
+    EXPECT_EQ(pane.view()->model()->rowCount(), 4);  // two division rows
+    EXPECT_EQ(pane.listedSectionCodes().size(), 2u);
 }
