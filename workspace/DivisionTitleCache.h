@@ -9,7 +9,8 @@
 // they look titles up. A catalogue holds at most 40 titles: further rows,
 // rows of another catalogue and codes that are not two characters are
 // skipped; titles are cut to 80 bytes. A source that cannot be read leaves
-// the cache empty with nothing loaded, and the warning says why.
+// the cache empty with nothing loaded, and the warning says why (once for
+// the same failure, however often the lists ask again).
 
 #include <array>
 #include <string>
@@ -58,6 +59,7 @@ private:
     int current_ = -1;
     int language_ = -1;
     int skipped_ = 0;
+    std::string lastError_;  // the failure last reported
 };
 
 }  // namespace orvalin::workspace
