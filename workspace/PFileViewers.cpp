@@ -24,12 +24,12 @@ constexpr size_t kPagesAt = 33, kSuffix1At = 34, kSuffix2At = 35, kMarkerAt = 46
 constexpr size_t kOptionValueAt = 49, kUserAt = 50, kReleaseAt = 56, kNumberAt = 57, kHeaderDateAt = 64;
 constexpr size_t kTitleAt = 80, kFormatFlagsAt = store::kDescriptorSize + 35, kStampAt = 456;
 
-std::string textAt(std::span<const uint8_t> b, size_t at, size_t width) {
+void textAt(std::span<const uint8_t> b, size_t at, size_t width, std::string& out) {
     const char* p = reinterpret_cast<const char*>(b.data() + at);
     size_t n = 0;
     while (n < width && p[n] != '\0')
         ++n;
-    return std::string(p, n);
+    out.assign(p, n);
 }
 
 uint32_t u32At(std::span<const uint8_t> b, size_t at) {
@@ -63,10 +63,15 @@ const char kLetters[] = "ABCDEFGZ";
 
 // ---- entry fields -------------------------------------------------------------
 
-bool readEntryFields(const store::KRVPIO& io, uint16_t codenum, EntryFields& e) {
+bool readEntryFields(const store::KRVPIO& io, uint16_t codenum, EntryFields& e, store::SectionGroupState** stateOut,
+                     unsigned* indexOut) {
     const store::EntryAt r = store::entryAt(io, codenum);
     if (!r)
         return false;
+    if (stateOut)
+        *stateOut = r.state;
+    if (indexOut)
+        *indexOut = r.index;
     const std::span<const uint8_t> b = r.group->entryBytes(r.at.entry);
     e.codenum = codenum;
     e.role = int32_t(u32At(b, kRoleAt));
@@ -82,11 +87,11 @@ bool readEntryFields(const store::KRVPIO& io, uint16_t codenum, EntryFields& e) 
     e.userNumber = uint16_t(b[kUserAt] | b[kUserAt + 1] << 8);
     e.releaseIndex = b[kReleaseAt];
     e.formatFlags = b[kFormatFlagsAt];
-    e.number = textAt(b, kNumberAt, 6);
-    e.date = textAt(b, kDateAt, 10);
-    e.time = textAt(b, kTimeAt, 8);
-    e.headerDate = textAt(b, kHeaderDateAt, 15);
-    e.title = textAt(b, kTitleAt, 79);
+    textAt(b, kNumberAt, 6, e.number);
+    textAt(b, kDateAt, 10, e.date);
+    textAt(b, kTimeAt, 8, e.time);
+    textAt(b, kHeaderDateAt, 15, e.headerDate);
+    textAt(b, kTitleAt, 79, e.title);
     e.stamped = b[kStampAt] != 0;
     const unsigned i = r.index;
     e.hasLater = r.state->childLink1[i] != 0 || r.state->childLink2[i] != 0;
@@ -295,9 +300,17 @@ int PFileViewers::refreshViews(bool keepScroll, int sortMode) {
     q.criteria[2].role = 3;
     entries_.clear();
     const bool viewSaveOver = settings_.ViewSaveOverSections != 0;
-    entries_.reserve(size_t(std::max(io_.countSections(slot_), 0)));
+    const size_t expected = size_t(std::max(io_.countSections(slot_), 0));
+    entries_.reserve(expected);
+    // Where each entry's copy-map word lives, for the walk positions below.
+    std::vector<std::pair<store::SectionGroupState*, unsigned>> places;
+    places.reserve(expected);
     for (uint16_t c = io_.firstSection(slot_, false, q); !(c & kNoSection); c = io_.nextSection(c, false, q)) {
-        if (!readEntryFields(io_, c, entries_.emplace_back()))
+        store::SectionGroupState* st = nullptr;
+        unsigned index = 0;
+        if (readEntryFields(io_, c, entries_.emplace_back(), &st, &index))
+            places.emplace_back(st, index);
+        else
             entries_.pop_back();
     }
     hasEarlier_.assign(entries_.size(), 0);
@@ -311,13 +324,9 @@ int PFileViewers::refreshViews(bool keepScroll, int sortMode) {
     rebuild(sortMode);
     // The walk positions become the entries' copy-map words.
     io_.clearCopyTargets(slot_);
-    for (const EntryFields& x : entries_) {
-        if (!x.walkPosition)
-            continue;
-        const store::SectionAddress a = store::decodeCodenum(x.codenum);
-        if (store::SectionGroupState* st = io_.groupState(a.slot, a.group))
-            st->copyMap[a.entry - 1] = uint16_t(x.walkPosition);
-    }
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].walkPosition && (entries_[i].codenum >> 12) == unsigned(slot_ - 1))
+            places[i].first->copyMap[places[i].second] = uint16_t(entries_[i].walkPosition);
     return 0;
 }
 
@@ -427,7 +436,8 @@ void PFileViewers::buildRows() {
         row.history =
             e.releaseIndex != 0 && (e.structured() || e.state == 0) ? historyLabel(e.releaseIndex) : kind.label;
         const EntryFields* base = baseOf(e);
-        row.baseNumber = base && base != &e ? numberCell(*base) : row.number;
+        if (base && base != &e)
+            row.baseNumber = numberCell(*base);
         const uint8_t grouping = e.state == 7 ? (grouped_ ? 'y' : '9') : '?';
         row.key = rowkey::section(e.codenum, e.basecode, e.masterCode,
                                   uint16_t(base ? base->walkPosition : 0), grouping);
@@ -456,7 +466,6 @@ void PFileViewers::buildRows() {
                 row.headerTitle = titles_->upperTitleFor("??");
         }
         row.number = code + kBullets;
-        row.baseNumber = row.number;
         row.key = rowkey::header(uint16_t(rows_.size() + 1), b);
         rows_.push_back(std::move(row));
     }
@@ -602,7 +611,7 @@ SortKey numberSortText(const SectionRow& r, size_t blankAt) {
     size_t at = 0;
     out[at++] = char('0' + ((rowkey::grouping(r.key) >> 6) & 3));
     // "%14.14s" of the number followed by eleven blanks: the number cut or padded to 14.
-    const std::string& n = r.baseNumber;
+    const std::string& n = r.baseNumber.empty() ? r.number : r.baseNumber;
     for (size_t i = 0; i < 14; ++i)
         out[at++] = i < n.size() ? n[i] : ' ';
     if (blankAt < 14 && out[1 + blankAt] == ' ')
@@ -620,12 +629,20 @@ SortKey numberSortText(const SectionRow& r, size_t blankAt) {
 
 int compareKeys(const SortKey& a, const SortKey& b) { return std::memcmp(a.data(), b.data(), a.size()); }
 
+// The key as three big-endian words, so rows compare by integers.
+PackedKey pack(const SortKey& k) {
+    PackedKey p{};
+    for (size_t i = 0; i < k.size(); ++i)
+        p[i / 8] |= uint64_t(uint8_t(k[i])) << (56 - 8 * (i % 8));
+    return p;
+}
+
 }  // namespace
 
 int PFileViewers::compareByNumber(const SectionRow& a, const SectionRow& b) const {
     int c;
     if (a.isHeader() == b.isHeader()) {
-        c = compareKeys(a.sortKey, b.sortKey);
+        c = a.sortKey < b.sortKey ? -1 : b.sortKey < a.sortKey ? 1 : 0;
     } else {
         const SectionRow& h = a.isHeader() ? a : b;
         const size_t blankAt = h.number.find(' ');
@@ -646,7 +663,7 @@ void PFileViewers::sortRows(int sortMode) {
     for (SectionRow& r : rows_) {
         r.language = letters && !r.isHeader() ? languageLetter(entries_[r.entry], frenchUi_) : ' ';
         if (sortMode == 0)
-            r.sortKey = numberSortText(r, std::string::npos);
+            r.sortKey = pack(numberSortText(r, std::string::npos));
         else
             r.sortText = cellText(r, column);
     }
@@ -654,7 +671,10 @@ void PFileViewers::sortRows(int sortMode) {
     for (uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;
     auto sortBy = [&](auto less) {
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less(rows_[a], rows_[b]); });
+        auto byRow = [&](uint32_t a, uint32_t b) { return less(rows_[a], rows_[b]); };
+        // Rows built in directory order are often in order already.
+        if (!std::is_sorted(order.begin(), order.end(), byRow))
+            std::stable_sort(order.begin(), order.end(), byRow);
     };
     if (sortMode == 0) {
         sortBy([this](const SectionRow& a, const SectionRow& b) { return compareByNumber(a, b) < 0; });
@@ -665,7 +685,7 @@ void PFileViewers::sortRows(int sortMode) {
         std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return pages[a] < pages[b]; });
     } else if (sortMode == 1 || sortMode == 2) {
         for (SectionRow& r : rows_)
-            r.sortKey = numberSortText(r, std::string::npos);
+            r.sortKey = pack(numberSortText(r, std::string::npos));
         sortBy([this](const SectionRow& a, const SectionRow& b) {
             const int c = a.sortText.compare(b.sortText);
             return c != 0 ? c < 0 : compareByNumber(a, b) < 0;

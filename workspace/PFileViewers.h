@@ -63,7 +63,9 @@ struct EntryFields {
 
 // Reads the fields of entry codenum from its stored bytes; false when the
 // codenum names no entry.
-bool readEntryFields(const store::KRVPIO& io, uint16_t codenum, EntryFields& out);
+// The entry's in-memory state and index come back when asked for.
+bool readEntryFields(const store::KRVPIO& io, uint16_t codenum, EntryFields& out,
+                     store::SectionGroupState** stateOut = nullptr, unsigned* indexOut = nullptr);
 
 // Division bucket: 57 external entries; 0-48 numeric divisions; 49-56 the
 // letters of "ABCDEFGZ" of five-character numbers; 58 everything else
@@ -103,6 +105,7 @@ constexpr int kColumns = 8;
 
 // "%1.1d%14.14s%3.3X%1.1s%3.3X": group, number, master code, language, basecode.
 using SortKey = std::array<char, 22>;
+using PackedKey = std::array<uint64_t, 3>;  // the same bytes as big-endian words
 
 struct SectionRow {
     uint64_t key = 0;
@@ -115,8 +118,8 @@ struct SectionRow {
     std::string number;        // column 0
     const char* history = "";  // column 2: history or kind label (a static text)
     std::string headerTitle;   // division header: its title (column 7)
-    std::string baseNumber;    // column-0 text of the row's version base
-    SortKey sortKey{};         // the number sort's text, made when sorting
+    std::string baseNumber;    // column-0 text of the row's version base; empty: the row's own
+    PackedKey sortKey{};       // the number sort's text, made when sorting
     std::string sortText;      // the sorted column's text, made when sorting
     char language = ' ';       // the language letter the number sort compares
     size_t entry = 0;        // index into the snapshot (sections)
