@@ -53,11 +53,15 @@ bool SectionTreeView::selectSection(uint16_t codenum) {
 }
 
 SectionListPane::SectionListPane(store::KRVPIO& io, store::SystemSettings& settings, DivisionTitleCache* titles,
-                                 int slot, QWidget* parent)
+                                 int slot, const ListSwitches* switches, QWidget* parent)
     : QWidget(parent), viewers_(std::make_unique<PFileViewers>(io, settings, titles)) {
-    switches_.byDivision = settings.ViewSectionListByDivision;
-    switches_.retired = settings.ViewRetiredSections;
-    switches_.structured = 1;
+    if (switches) {
+        switches_ = *switches;
+    } else {
+        switches_.byDivision = settings.ViewSectionListByDivision;
+        switches_.retired = settings.ViewRetiredSections;
+        switches_.structured = 1;
+    }
     viewers_->setSlot(slot);
     viewers_->setFrameSwitches(&switches_);
     view_ = new SectionListView(*viewers_, this);

@@ -35,8 +35,9 @@ private:
 class SectionListPane : public QWidget {
     Q_OBJECT
 public:
+    // switches: the window's (null: the settings' view-by-division and retired switches).
     SectionListPane(store::KRVPIO& io, store::SystemSettings& settings, DivisionTitleCache* titles, int slot,
-                    QWidget* parent = nullptr);
+                    const ListSwitches* switches = nullptr, QWidget* parent = nullptr);
     ~SectionListPane() override;
 
     PFileViewers& viewers() { return *viewers_; }
