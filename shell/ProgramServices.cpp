@@ -20,4 +20,18 @@ std::unique_ptr<ProgramObject> ProgramServices::makeDivisionTitleCache() {
                                                    DivisionTitlesService::defaultProgramFolder());
 }
 
+void ProgramServices::attachPrinter(AppContext&) {
+    printer_ = std::make_unique<QtPrinterDevice>();
+    text::setPrinterDevice(printer_.get());
+}
+
+int ProgramServices::printerLineChars(int width, int fontSize, const std::string& fontName) {
+    return text::getPrinterLineChars(width, fontSize, fontName);
+}
+
+ProgramServices::~ProgramServices() {
+    if (text::printerDevice() == printer_.get())
+        text::setPrinterDevice(nullptr);
+}
+
 }  // namespace orvalin::shell

@@ -6,6 +6,7 @@
 // The steps whose objects are not built yet keep the base's defaults.
 
 #include "shell/AppServices.h"
+#include "shell/QtPrinterDevice.h"
 
 namespace orvalin::shell {
 
@@ -16,6 +17,13 @@ public:
     std::unique_ptr<ProjectStore> makeStore() override;
     // The division titles: the user's copy of the shipped database and the title cache.
     std::unique_ptr<ProgramObject> makeDivisionTitleCache() override;
+    // The default printer becomes the program's printer for line lengths.
+    void attachPrinter(AppContext&) override;
+    int printerLineChars(int width, int fontSize, const std::string& fontName) override;
+    ~ProgramServices() override;
+
+private:
+    std::unique_ptr<QtPrinterDevice> printer_;
 };
 
 }  // namespace orvalin::shell
