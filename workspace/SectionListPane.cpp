@@ -84,6 +84,16 @@ SectionTreeView* SectionListPane::makeTree(QWidget* parent) {
     auto* tree = new SectionTreeView(parent);
     tree_ = tree;
     tree->fill(*viewers_);
+    // A section chosen in the tree is selected in the list too, when the user wants that.
+    connect(tree, &QTreeWidget::currentItemChanged, this, [this, tree](QTreeWidgetItem* item) {
+        if (!item || tree->busy() || !viewers_->settings().TrackTreeToList)
+            return;
+        const int code = item->data(0, Qt::UserRole).toInt();
+        if (code & store::kNoSection)
+            return;
+        view_->clearSelection();
+        view_->selectSectionRow(uint16_t(code));
+    });
     return tree;
 }
 

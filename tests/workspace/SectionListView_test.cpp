@@ -158,6 +158,10 @@ TEST_F(SectionListViewTest, PaneFollowsTheWindowSwitchesAndFillsTheTree) {
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
     EXPECT_TRUE(tree->selectSection(b));
+    EXPECT_EQ(pane.view()->firstSelectedRow(), -1);  // the tree's own selection is not a user's choice
+    settings.TrackTreeToList = 1;
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    EXPECT_EQ(pane.view()->firstSelectedRow(), 0);
 
     pane.switches().byDivision = 1;
     pane.refresh(true);
