@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ProgramServices.h"
 
+#include "shell/AppContext.h"
+#include "shell/ApplicationCommands.h"
 #include "shell/DivisionTitlesService.h"
 #include "shell/KrvpioProjectStore.h"
 #include "shell/SysioSettings.h"
@@ -18,6 +20,14 @@ std::unique_ptr<ProjectStore> ProgramServices::makeStore() { return std::make_un
 std::unique_ptr<ProgramObject> ProgramServices::makeDivisionTitleCache() {
     return std::make_unique<DivisionTitlesService>(DivisionTitlesService::defaultUserFolder(),
                                                    DivisionTitlesService::defaultProgramFolder());
+}
+
+bool ProgramServices::processShellCommand(AppContext& ctx, const CommandLine& cl) {
+    return ctx.commands ? ctx.commands->processShellCommand(cl) : true;
+}
+
+bool ProgramServices::openFile(AppContext& ctx, const std::string& path) {
+    return ctx.commands && ctx.commands->openDocumentFile(path) != nullptr;
 }
 
 void ProgramServices::attachPrinter(AppContext&) {

@@ -17,6 +17,9 @@ public:
     std::unique_ptr<ProjectStore> makeStore() override;
     // The division titles: the user's copy of the shipped database and the title cache.
     std::unique_ptr<ProgramObject> makeDivisionTitleCache() override;
+    // The named file, else File New (the last project at start-up with OpenLastProject).
+    bool processShellCommand(AppContext& ctx, const CommandLine& cl) override;
+    bool openFile(AppContext& ctx, const std::string& path) override;
     // The default printer becomes the program's printer for line lengths.
     void attachPrinter(AppContext&) override;
     int printerLineChars(int width, int fontSize, const std::string& fontName) override;

@@ -7,6 +7,7 @@
 
 #include "platform/MessageSink.h"
 #include "platform/NumberedStrings.h"
+#include "sectiontext/ANSI_OEM_Cnvrt.h"
 #include "sectiontext/HDRUtils.h"
 #include "sectiontext/HdrLayout.h"
 #include "store/KRVPIO.h"
@@ -23,31 +24,9 @@ constexpr size_t kTitleChars = 80;
 constexpr size_t kHeaderNumberChars = 48;
 constexpr size_t kJoinedNameMax = 180;
 
-// The ANSI code of each OEM code that differs from its own (every other code
-// from 32 up maps to itself); the hard space shows as "~".
-struct OemAnsiPair {
-    uint8_t oem;
-    uint8_t ansi;
-};
-constexpr std::array<OemAnsiPair, 45> kOemToAnsi{{
-    {128, 199}, {129, 252}, {130, 233}, {131, 226}, {132, 228}, {133, 224}, {134, 229}, {135, 231}, {136, 234},
-    {137, 235}, {138, 232}, {139, 239}, {140, 238}, {141, 236}, {142, 196}, {143, 197}, {144, 201}, {145, 230},
-    {146, 198}, {147, 244}, {148, 246}, {149, 242}, {150, 251}, {151, 249}, {152, 255}, {153, 214}, {154, 220},
-    {160, 225}, {161, 237}, {162, 243}, {163, 250}, {171, 189}, {172, 188}, {174, 171}, {175, 187}, {176, 126},
-    {224, 176}, {230, 181}, {237, 216}, {241, 177}, {248, 176}, {252, 179}, {253, 178}, {92, 92}, {123, 123},
-}};
-
 std::string oemToAnsi(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        const auto code = static_cast<uint8_t>(c);
-        for (const OemAnsiPair& p : kOemToAnsi)
-            if (p.oem == code) {
-                c = static_cast<char>(p.ansi);
-                break;
-            }
-    }
-    return out;
+    static const text::ANSI_OEM_Cnvrt codePages;
+    return codePages.toAnsi(text);
 }
 
 int twoDigitValue(std::string_view text, size_t at) {
