@@ -22,6 +22,12 @@ std::unique_ptr<ProgramObject> ProgramServices::makeDivisionTitleCache() {
                                                    DivisionTitlesService::defaultProgramFolder());
 }
 
+ProjectPaneFactory* ProgramServices::projectPanes(AppContext& ctx) {
+    if (!panes_)
+        panes_ = std::make_unique<SectionPaneFactory>(ctx);
+    return panes_.get();
+}
+
 bool ProgramServices::processShellCommand(AppContext& ctx, const CommandLine& cl) {
     return ctx.commands ? ctx.commands->processShellCommand(cl) : true;
 }

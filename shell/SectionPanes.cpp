@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/SectionPanes.h"
+
+#include "shell/AppContext.h"
+#include "shell/DivisionTitlesService.h"
+#include "workspace/SectionListPane.h"
+
+namespace orvalin::shell {
+
+namespace {
+
+workspace::ListSwitches switchesOf(const ProjectFrame& frame) {
+    return {frame.viewByDivision, frame.retiredSections, frame.structuredSections};
+}
+
+}  // namespace
+
+workspace::SectionListPane* SectionPaneFactory::listPaneOf(ProjectFrame& frame) {
+    return dynamic_cast<workspace::SectionListPane*>(frame.pane(ProjectFrame::Pane::List));
+}
+
+QWidget* SectionPaneFactory::makeListView(ProjectFrame& frame) {
+    store::SYSIO* sysio = ctx_.settings ? ctx_.settings->settingsIO() : nullptr;
+    if (!sysio || !frame.store().isValidSlot(frame.slot()))
+        return nullptr;
+    DivisionTitlesService* titles = divisionTitlesOf(ctx_.divisionTitleCache.get());
+    const workspace::ListSwitches switches = switchesOf(frame);
+    auto* pane = new workspace::SectionListPane(frame.store(), sysio->settings(), titles ? &titles->cache() : nullptr,
+                                                frame.slot(), &switches);
+    pane->setObjectName("sectionList");
+    showCounts(frame, *pane);
+    return pane;
+}
+
+QWidget* SectionPaneFactory::makeTreeView(ProjectFrame& frame) {
+    workspace::SectionListPane* pane = listPaneOf(frame);
+    if (!pane)
+        return nullptr;
+    QWidget* tree = pane->makeTree();
+    tree->setObjectName("sectionTree");
+    return tree;
+}
+
+void SectionPaneFactory::refreshViews(ProjectFrame& frame, bool refit) {
+    workspace::SectionListPane* pane = listPaneOf(frame);
+    if (!pane)
+        return;
+    pane->switches() = switchesOf(frame);
+    pane->refresh(refit);
+    showCounts(frame, *pane);
+}
+
+std::vector<uint16_t> SectionPaneFactory::listedSectionCodes(ProjectFrame& frame) {
+    workspace::SectionListPane* pane = listPaneOf(frame);
+    return pane ? pane->listedSectionCodes() : std::vector<uint16_t>{};
+}
+
+void SectionPaneFactory::showCounts(ProjectFrame& frame, workspace::SectionListPane& pane) {
+    frame.hiddenSections = pane.viewers().hiddenStructured();
+    if (ListStrip* strip = frame.listStrip()) {
+        strip->showHiddenCount(frame.hiddenSections);
+        // A project of more than 12 groups shows how full it is.
+        if (frame.store().slot(frame.slot()).directory->groupCount > 12)
+            strip->showCapacity(frame.store().countSections(frame.slot()));
+    }
+}
+
+}  // namespace orvalin::shell
