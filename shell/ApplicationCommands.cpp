@@ -4,6 +4,8 @@
 #include "platform/MessageSink.h"
 #include "platform/TextViewer.h"
 #include "shell/AppContext.h"
+#include "shell/DivisionTitlesService.h"
+#include "shell/DivisionTitlesWindow.h"
 #include "shell/ProjectFrame.h"
 #include "shell/appcommands.h"
 #include "store/FileUtilities.h"
@@ -181,6 +183,9 @@ void ApplicationCommands::installMenus(MainWindow& window) {
         "actionResetPreferences", {}, [this] { resetPreferences(); });
     clearRecentAction_ = add("file.clearRecent", "Clear Recent &Files", "Effacer les fichiers &récents",
                              "actionClearRecent", {}, [this] { clearRecentFiles(); });
+    file->insertSeparator(first);
+    add("file.divisionTitles", "&Division Titles", "&Titres de divisions", "actionDivisionTitles", {},
+        [this] { openDivisionTitles(); });
     file->insertSeparator(first);
     connect(file, &QMenu::aboutToShow, this, &ApplicationCommands::updateActions);
 
@@ -490,6 +495,22 @@ std::string ApplicationCommands::aboutText() const {
     text += "\nQt ";
     text += qVersion();
     return text;
+}
+
+QWidget* ApplicationCommands::openDivisionTitles() {
+    DivisionTitlesService* titles = divisionTitlesOf(ctx_.divisionTitleCache.get());
+    if (!titles)
+        return nullptr;
+    std::string error;
+    const std::string path = titles->databasePath(error);
+    if (path.empty()) {
+        platform::MessageBoxRequest r;
+        r.text = "CDAODivisionView: unable to open the division titles (" + error + ").";
+        r.icon = platform::MsgIcon::Warning;
+        platform::messageSink().messageBox(r);
+        return nullptr;
+    }
+    return DivisionTitlesWindow::open(path, &titles->cache(), ctx_.french, ctx_.mainWindow.get());
 }
 
 void ApplicationCommands::about() {

@@ -6,12 +6,14 @@
 #include "shell/Application.h"
 #include "shell/ApplicationCommands.h"
 #include "shell/DivisionTitlesService.h"
+#include "shell/DivisionTitlesWindow.h"
 #include "shell/ProgramServices.h"
 #include "shell/ProjectFrame.h"
 #include "store/KRVPIO.h"
 #include "tests/support/TestFolder.h"
 #include "workspace/SectionListPane.h"
 
+#include <QAction>
 #include <QCheckBox>
 
 #include <gtest/gtest.h>
@@ -98,5 +100,25 @@ TEST_F(SectionPanesTest, TheSampleProjectListsItsSectionsInItsWindow) {
     EXPECT_EQ(column(*pane, kColTitle)[0], "GENERAL REQUIREMENTS");
     EXPECT_EQ(column(*pane, kColTitle)[2], "CONCRETE");
     EXPECT_TRUE(std::filesystem::exists(dir.file("data") + "/" + kDivisionTitlesFile));
+    EXPECT_TRUE(sink.boxes.empty());
+}
+
+TEST_F(SectionPanesTest, TheDivisionTitlesCommandOpensOneWindowAndEditsRefreshTheLists) {
+    start();
+    QAction* action = app->context().mainWindow->findChild<QAction*>("actionDivisionTitles");
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    DivisionTitlesWindow* w = DivisionTitlesWindow::current();
+    ASSERT_NE(w, nullptr);
+    action->trigger();
+    EXPECT_EQ(DivisionTitlesWindow::current(), w);
+    EXPECT_EQ(w->rows().catalogue(), 2);
+    DivisionTitlesService* titles = divisionTitlesOf(app->context().divisionTitleCache.get());
+    ASSERT_NE(titles, nullptr);
+    titles->cache().load(0);
+    titles->cache().setCurrentCatalogue(1);
+    w->editRow(1, "General Requirements (Edited)", w->rows().rows()[1].french);
+    EXPECT_EQ(titles->cache().titleFor("01"), "General Requirements (Edited)");
+    w->close();
     EXPECT_TRUE(sink.boxes.empty());
 }
