@@ -28,6 +28,7 @@ QWidget* SectionPaneFactory::makeListView(ProjectFrame& frame) {
     auto* pane = new workspace::SectionListPane(frame.store(), sysio->settings(), titles ? &titles->cache() : nullptr,
                                                 frame.slot(), &switches);
     pane->setObjectName("sectionList");
+    pane->view()->listModel()->setIconProvider([this](int image, int overlay) { return listIcon(image, overlay); });
     showCounts(frame, *pane);
     return pane;
 }
@@ -53,6 +54,18 @@ void SectionPaneFactory::refreshViews(ProjectFrame& frame, bool refit) {
 std::vector<uint16_t> SectionPaneFactory::listedSectionCodes(ProjectFrame& frame) {
     workspace::SectionListPane* pane = listPaneOf(frame);
     return pane ? pane->listedSectionCodes() : std::vector<uint16_t>{};
+}
+
+QIcon SectionPaneFactory::listIcon(int image, int overlay) {
+    if (!imagesBuilt_)
+        imagesBuilt_ = listImages_.createListImages();
+    if (image <= 0 || image >= listImages_.count())
+        return {};
+    // Marked and list-of-contents together have no overlay of their own: the mark shows.
+    if (overlay > 6)
+        overlay = 5;
+    return QIcon(overlay > 0 && listImages_.overlayImage(overlay) >= 0 ? listImages_.withOverlay(image, overlay)
+                                                                       : listImages_.image(image));
 }
 
 void SectionPaneFactory::showCounts(ProjectFrame& frame, workspace::SectionListPane& pane) {

@@ -6,7 +6,10 @@
 // how many structured sections are hidden and, for a large project, how
 // full it is.
 
+#include "shell/ImageLst.h"
 #include "shell/ProjectFrame.h"
+
+#include <QIcon>
 
 namespace orvalin::workspace {
 class SectionListPane;
@@ -26,9 +29,14 @@ public:
     // The list pane of a frame, or null.
     static workspace::SectionListPane* listPaneOf(ProjectFrame& frame);
 
+    // A list row's picture: its image with its overlay (0 none) drawn on top.
+    QIcon listIcon(int image, int overlay);
+
 private:
     void showCounts(ProjectFrame& frame, workspace::SectionListPane& pane);
     AppContext& ctx_;
+    ImageLst listImages_;
+    bool imagesBuilt_ = false;
 };
 
 }  // namespace orvalin::shell

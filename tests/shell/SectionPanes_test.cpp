@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QIcon>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,7 @@ TEST_F(SectionPanesTest, TheSampleProjectListsItsSectionsInItsWindow) {
     EXPECT_EQ(column(*pane, 0), (std::vector<std::string>{"01 11 00", "03 30 00", "07 92 00", "09 91 00"}));
     EXPECT_EQ(column(*pane, kColTitle)[1], "CAST-IN-PLACE CONCRETE");
     EXPECT_EQ(pane->view()->model()->index(3, 0).data().toString(), "09 91 00");
+    EXPECT_FALSE(pane->view()->model()->index(3, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_EQ(f->document().slot(), pane->viewers().slot());
 
     // The window's by-division switch groups the list under the titles of the shipped database.
