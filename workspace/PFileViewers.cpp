@@ -298,21 +298,25 @@ int PFileViewers::refreshViews(bool keepScroll, int sortMode) {
     q.criteria[1].role = store::kRoleLink;
     store::addSectionQueryCriterion(q, 5, 7, 0x08, false);
     q.criteria[2].role = 3;
-    entries_.clear();
     const bool viewSaveOver = settings_.ViewSaveOverSections != 0;
     const size_t expected = size_t(std::max(io_.countSections(slot_), 0));
     entries_.reserve(expected);
     // Where each entry's copy-map word lives, for the walk positions below.
     std::vector<std::pair<store::SectionGroupState*, unsigned>> places;
     places.reserve(expected);
+    // The last read's entries are written over, so their texts keep their room.
+    size_t n = 0;
     for (uint16_t c = io_.firstSection(slot_, false, q); !(c & kNoSection); c = io_.nextSection(c, false, q)) {
+        if (n == entries_.size())
+            entries_.emplace_back();
         store::SectionGroupState* st = nullptr;
         unsigned index = 0;
-        if (readEntryFields(io_, c, entries_.emplace_back(), &st, &index))
+        if (readEntryFields(io_, c, entries_[n], &st, &index)) {
             places.emplace_back(st, index);
-        else
-            entries_.pop_back();
+            ++n;
+        }
     }
+    entries_.resize(n);
     hasEarlier_.assign(entries_.size(), 0);
     if (buildTree_ && settings_.TreeShowsProjectRoot)
         for (size_t i = 0; i < entries_.size(); ++i) {
