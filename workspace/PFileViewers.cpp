@@ -525,6 +525,7 @@ void PFileViewers::buildTree() {
         return;
     }
     root.text = projectTitle_;
+    root.oemText = true;
     tree_.push_back(std::move(root));
     const bool viewSaveOver = settings_.ViewSaveOverSections != 0;
     const std::string structuredWord = frenchUi_ ? "Balisé" : "Structured";
@@ -559,8 +560,9 @@ void PFileViewers::buildTree() {
             node.codenum = base->codenum;
             node.image = 25;
             node.key = rowkey::section(base->codenum, base->basecode, base->masterCode, 0, 0) & ~0xFFFFFFFull;
+            node.oemText = letter != "B" && letter != "D";
             node.text = numberCell(*base) + "(" + letter + ")" + " - " +
-                        (letter == "B" || letter == "D" ? "[" + structuredWord + "]" : base->title);
+                        (node.oemText ? base->title : "[" + structuredWord + "]");
             found = chains.emplace(chain, int(tree_.size())).first;
             tree_[0].children.push_back(int(tree_.size()));
             tree_.push_back(std::move(node));

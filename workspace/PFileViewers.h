@@ -137,6 +137,7 @@ struct TreeNode {
     uint16_t codenum = store::kNoSection;
     uint64_t key = 0;
     std::string sortDate;  // version nodes: "0<date>  <time>"
+    bool oemText = false;  // the text holds section text (a title) in the OEM code page
 };
 
 // Counts of the last walk.

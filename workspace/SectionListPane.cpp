@@ -19,7 +19,7 @@ void SectionTreeView::fill(const PFileViewers& viewers) {
         auto make = [&](int n, QTreeWidgetItem* parent, auto& self) -> void {
             const TreeNode& node = nodes[size_t(n)];
             auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
-            item->setText(0, QString::fromStdString(node.text));
+            item->setText(0, node.oemText ? oemToDisplay(node.text) : QString::fromStdString(node.text));
             item->setIcon(0, sectionListIcon(node.image == 25 ? 16 : node.image));
             item->setData(0, Qt::UserRole, int(node.codenum));
             if (node.bold) {

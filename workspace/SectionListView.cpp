@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "platform/MessageSink.h"
+#include "sectiontext/ANSI_OEM_Cnvrt.h"
 #include "platform/NumberedStrings.h"
 
 namespace orvalin::workspace {
@@ -63,6 +64,22 @@ IconLook lookOf(int image) {
 
 }  // namespace
 
+QString oemToDisplay(std::string_view oem) {
+    // The ANSI code page's characters 0x80 to 0x9F; the others are Latin-1.
+    static constexpr char16_t kWindows1252[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    static const text::ANSI_OEM_Cnvrt convert;
+    QString out;
+    out.reserve(qsizetype(oem.size()));
+    for (char c : oem) {
+        const unsigned char a = convert.toAnsi(static_cast<unsigned char>(c));
+        out += QChar(a >= 0x80 && a < 0xA0 ? kWindows1252[a - 0x80] : char16_t(a));
+    }
+    return out;
+}
+
 QIcon sectionListIcon(int image) {
     if (image <= 0)
         return {};
@@ -108,7 +125,10 @@ QVariant SectionListModel::data(const QModelIndex& index, int role) const {
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole: {
-        QString text = QString::fromStdString(viewers_.cellText(row, column));
+        // Section rows' titles and header dates are section text; labels and headings are not.
+        const std::string cell = viewers_.cellText(row, column);
+        const bool oem = !row.isHeader() && (column == kColTitle || column == kColHeaderDate);
+        QString text = oem ? oemToDisplay(cell) : QString::fromStdString(cell);
         if (column == kColNumber && row.indent > 0)
             text.prepend(QString(row.indent * 2, ' '));
         return text;

@@ -14,6 +14,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "workspace/PFileViewers.h"
@@ -22,6 +23,10 @@ namespace orvalin::workspace {
 
 // The list image of an index (0 none).
 QIcon sectionListIcon(int image);
+
+// Text held in the OEM code page of section text (titles, header dates,
+// project titles), as the screen shows it.
+QString oemToDisplay(std::string_view oem);
 
 class SectionListModel : public QAbstractTableModel {
     Q_OBJECT

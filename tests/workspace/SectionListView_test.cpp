@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "platform/MessageSink.h"
+#include "sectiontext/ANSI_OEM_Cnvrt.h"
 #include "store/KRVPIO.h"
 #include "tests/support/TestFolder.h"
 
@@ -27,14 +28,15 @@ protected:
         ASSERT_EQ(io.createProject(3, &slot, false, 1, false, &path, true), 0);
     }
 
-    uint16_t add(const char* number, int32_t type = 0, int32_t state = 3, int32_t role = 0, uint8_t flags = 0) {
+    uint16_t add(const char* number, int32_t type = 0, int32_t state = 3, int32_t role = 0, uint8_t flags = 0,
+                 const std::string& title = {}) {
         SectionDescriptor d;
         d.role = role;
         d.type = type;
         d.state = state;
         d.flags = flags;
         d.number = makeField(number, 7);
-        d.title = makeField(std::string("Title ") + number, 80);
+        d.title = makeField(title.empty() ? std::string("Title ") + number : title, 80);
         uint16_t c = kNoSection;
         EXPECT_EQ(io.addSectionBuffer(slot, d, nullptr, &c, "body\r\n", false, nullptr), 0);
         return c;
@@ -167,4 +169,15 @@ TEST_F(SectionListViewTest, PaneFollowsTheWindowSwitchesAndFillsTheTree) {
     pane.refresh(true);
     EXPECT_EQ(pane.view()->model()->rowCount(), 4);  // two division rows
     EXPECT_EQ(pane.listedSectionCodes().size(), 2u);
+}
+
+TEST_F(SectionListViewTest, TitlesInTheSectionCodePageShowAsTheyRead) {
+    const orvalin::text::ANSI_OEM_Cnvrt convert;
+    add("033000", 0, 3, 0, 0, convert.toOem("B\xC9TON COUL\xC9 \x9C"));  // ANSI bytes: "BÉTON COULÉ œ"
+    settings.TreeShowsProjectRoot = 1;
+    SectionListPane pane(io, settings, nullptr, slot);
+    EXPECT_EQ(pane.view()->model()->index(0, kColTitle).data().toString(), QString::fromUtf8("BÉTON COULÉ œ"));
+    std::unique_ptr<SectionTreeView> tree(pane.makeTree());
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QString::fromUtf8("03 30 00(E) - BÉTON COULÉ œ"));
 }
