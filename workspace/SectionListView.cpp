@@ -165,11 +165,6 @@ QVariant SectionListModel::headerData(int section, Qt::Orientation o, int role) 
     return {};
 }
 
-void SectionListModel::reset() {
-    beginResetModel();
-    endResetModel();
-}
-
 // ---- view ---------------------------------------------------------------------
 
 SectionListView::SectionListView(PFileViewers& viewers, QWidget* parent)
@@ -194,8 +189,11 @@ SectionListView::SectionListView(PFileViewers& viewers, QWidget* parent)
 SectionListView::~SectionListView() { viewers_.refitColumns = nullptr; }
 
 void SectionListView::setupColumns() {
-    if (viewers_.widthClass() == 0)
+    if (viewers_.widthClass() == 0) {
+        model_->beginRebuild();
         viewers_.refreshViews(false, 99);
+        model_->endRebuild();
+    }
     restoreColumnOrder();
     sizeColumns(lastWidth_ >= 0 ? lastWidth_ : 581);
 }
@@ -252,8 +250,9 @@ void SectionListView::refresh(bool keepScroll, int sortMode) {
     const int scroll = keepScroll ? verticalScrollBar()->value() : 0;
     std::vector<uint16_t> selected;
     collectSelectedSections(false, false, &selected);
+    model_->beginRebuild();
     viewers_.refreshViews(keepScroll, sortMode);
-    model_->reset();
+    model_->endRebuild();
     for (uint16_t code : selected)
         selectSectionRow(code);
     if (keepScroll)
@@ -263,8 +262,9 @@ void SectionListView::refresh(bool keepScroll, int sortMode) {
 void SectionListView::onHeaderClicked(int column) {
     const int first = firstSelectedRow();
     const uint16_t code = first >= 0 ? viewers_.rows()[size_t(first)].codenum : store::kNoSection;
+    model_->beginRebuild();
     viewers_.refreshViews(false, column);
-    model_->reset();
+    model_->endRebuild();
     viewers_.currentSelection = code;
     if (!(code & store::kNoSection))
         selectSectionRow(code);

@@ -36,8 +36,9 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
-    // Call after the viewers rebuilt their rows.
-    void reset();
+    // Brackets a rebuild of the viewers' rows.
+    void beginRebuild() { beginResetModel(); }
+    void endRebuild() { endResetModel(); }
     // The pictures of the list images (image, overlay 0 none); the drawn ones by default.
     using IconProvider = std::function<QIcon(int image, int overlay)>;
     void setIconProvider(IconProvider provider) { icons_ = std::move(provider); }
