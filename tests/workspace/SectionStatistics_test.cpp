@@ -1,4 +1,6 @@
 #include "workspace/SectionStatistics.h"
+#include "workspace/ParserStatistics.h"
+#include "sgml/SGMLParser.h"
 #include "workspace/SectFilterDialogs.h"
 
 #include <gtest/gtest.h>
@@ -107,4 +109,31 @@ TEST(SectionStatistics, FilterChoiceAndDialog) {
     byte = 7;
     EXPECT_EQ(runSectionFilter(none, &byte, 2, false), -90);
     EXPECT_EQ(byte, 2);
+}
+
+TEST(SectionStatistics, ParserResultsReachTheFilter) {
+    orvalin::sgml::SGMLParser parser;
+    parser.number = "033000";
+    parser.statistics.part1.paragraphs = {3, 4, 5, 0, 0};
+    parser.statistics.part1.all = {0, 0, 2, 0, 0};  // option fields
+    parser.statistics.part3.specNotes = {1, 0, 0, 0, 0};
+    parser.statistics.notes.specNotes = {0, 6, 0, 0, 0};
+    parser.statistics.standardRefTotal = 7;
+    parser.statistics.sectionRefTotal = 0;
+    parser.standardsSummary.inPart1Count = 2;
+    parser.referenceSummaryEN.otherUses = 1;
+    ParserStatistics source(&parser);
+    SectionParseResults r;
+    ASSERT_EQ(source.lastParse(r), 0);
+    const FilterDialogTexts t = filterDialogTexts(r, false);
+    EXPECT_EQ(t.title, "Filter structured section 03 30 00");
+    EXPECT_EQ(t.rows[0], (std::array<std::string, 6>{"Introduction", "Spec Note", "", "6", "", "6"}));
+    EXPECT_EQ(t.rows[2], (std::array<std::string, 6>{"GENERAL", "Paragraph", "3", "4", "5", "12"}));
+    EXPECT_EQ(t.rows[4][4], "2");
+    EXPECT_EQ(t.rows[15][2], "1");
+    EXPECT_EQ(t.counts, (std::array<std::string, 6>{"2", "", "7", "", "1", ""}));
+    EXPECT_TRUE(t.standardsButton);
+    EXPECT_FALSE(t.referencesButton);
+    ParserStatistics none(nullptr);
+    EXPECT_EQ(none.lastParse(r), -90);
 }
