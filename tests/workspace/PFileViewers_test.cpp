@@ -377,3 +377,45 @@ TEST_F(SectionListTest, SelectionRecordAndDivisionSelection) {
     EXPECT_EQ(master.currentVersion, 1);
     EXPECT_EQ(master.rowIcon, 7);
 }
+
+TEST_F(SectionListTest, DamagedEntriesGiveRowsOrNoneButNeverReachOutside) {
+    std::vector<uint16_t> codes;
+    for (int i = 0; i < 24; ++i)
+        codes.push_back(add({.number = "011000"}));
+    // Every descriptor field the list reads, pushed to values no program writes.
+    for (size_t i = 0; i < codes.size(); ++i) {
+        std::span<uint8_t> b = io.getSectionEntry(codes[i]);
+        b[8] = uint8_t(i);                  // state 0 to 23
+        b[4] = uint8_t(i % 11);             // type
+        b[0] = uint8_t(i % 7);              // role
+        b[32] = 0xFF;                       // flags
+        b[34] = b[35] = 0xFF;               // suffixes with values above 99
+        b[56] = uint8_t(200 + i);           // release index far beyond the labels
+        b[50] = b[51] = 0xFF;               // user number
+        for (size_t k = 57; k < 64; ++k)    // number without its NUL
+            b[k] = uint8_t(i % 2 ? '9' : 0xFF);
+        for (size_t k = 80; k < 160; ++k)   // title without its NUL
+            b[k] = 0xFF;
+        b[12 + 3] = 0xFF;                   // a date that is not one
+    }
+    settings.TreeShowsProjectRoot = 1;
+    settings.ViewSaveOverSections = 1;
+    settings.ViewRemovedSections = 1;
+    DivisionTitleCache titles;
+    for (int grouped = 0; grouped <= 1; ++grouped) {
+        settings.ViewSectionListByDivision = grouped;
+        settings.ViewRetiredSections = grouped;
+        PFileViewers v(io, settings, &titles);
+        v.setSlot(slot);
+        ASSERT_EQ(v.refreshViews(false, 0), 0);
+        for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 99})
+            v.sortRows(mode);
+        for (const SectionRow& r : v.rows()) {
+            EXPECT_LT(r.bucket, kDivisionBuckets);
+            for (int c = 0; c < kColumns; ++c)
+                EXPECT_LE(v.cellText(r, c).size(), 80u);
+        }
+        for (int b = 0; b < kDivisionBuckets; ++b)
+            EXPECT_GE(v.divisionCounts()[size_t(b)], 0);
+    }
+}
