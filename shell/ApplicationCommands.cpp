@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QTimer>
 #include <QToolBar>
@@ -510,7 +511,20 @@ QWidget* ApplicationCommands::openDivisionTitles() {
         platform::messageSink().messageBox(r);
         return nullptr;
     }
-    return DivisionTitlesWindow::open(path, &titles->cache(), ctx_.french, ctx_.mainWindow.get());
+    MainWindow* mw = ctx_.mainWindow.get();
+    // One division-titles window at a time; the main window counts it.
+    if (mw && mw->divisionTitlesCount > 0)
+        return DivisionTitlesWindow::current();
+    DivisionTitlesWindow* w = DivisionTitlesWindow::open(path, &titles->cache(), ctx_.french, mw);
+    if (w && mw) {
+        ++mw->divisionTitlesCount;
+        QPointer<MainWindow> main(mw);
+        connect(w, &QObject::destroyed, this, [main] {
+            if (main)
+                --main->divisionTitlesCount;
+        });
+    }
+    return w;
 }
 
 void ApplicationCommands::about() {

@@ -3,6 +3,9 @@
 
 #include "shell/AppContext.h"
 #include "shell/DivisionTitlesService.h"
+#include "shell/MainWindow.h"
+
+#include <QPointer>
 #include "workspace/SectionListPane.h"
 
 namespace orvalin::shell {
@@ -29,6 +32,17 @@ QWidget* SectionPaneFactory::makeListView(ProjectFrame& frame) {
                                                 frame.slot(), &switches);
     pane->setObjectName("sectionList");
     pane->view()->listModel()->setIconProvider([this](int image, int overlay) { return listIcon(image, overlay); });
+    if (MainWindow* mw = ctx_.mainWindow.get()) {
+        QPointer<MainWindow> main(mw);
+        pane->view()->dragInProgress = [main] { return main && main->dragInProgress != 0; };
+        pane->view()->endDrag = [main] {
+            if (!main)
+                return;
+            main->dragInProgress = 0;
+            main->dragCopyOptions = 0;
+            main->dragSourceSlot = 0xFFFF;
+        };
+    }
     showCounts(frame, *pane);
     return pane;
 }

@@ -353,10 +353,14 @@ void SectionListView::resizeEvent(QResizeEvent* e) {
 
 void SectionListView::mousePressEvent(QMouseEvent* e) {
     const QModelIndex index = indexAt(e->position().toPoint());
+    // Any click in a project list ends a drag between project windows.
+    if (dragInProgress && dragInProgress() && endDrag)
+        endDrag();
     if (e->button() == Qt::RightButton) {
         // Off the rows the list does not see the click.
         if (!index.isValid())
             return;
+        lastRightClick_ = e->position().toPoint();
         if (!selectionModel()->isRowSelected(index.row(), {}))
             QTreeView::mousePressEvent(e);
         selectRow(index.row(), 2);
@@ -406,6 +410,12 @@ void SectionListView::contextMenuEvent(QContextMenuEvent* e) {
         ->setData(int(kRetireRestore));
     if (QAction* chosen = menu.exec(e->globalPos()))
         emit commandRequested(chosen->data().toInt(), s.current);
+}
+
+void SectionListView::mouseMoveEvent(QMouseEvent* e) {
+    if (dragInProgress && dragInProgress() && moveDragImage)
+        moveDragImage(e->globalPosition().toPoint() - QPoint(8, 8));
+    QTreeView::mouseMoveEvent(e);
 }
 
 void SectionListView::keyPressEvent(QKeyEvent* e) {

@@ -83,6 +83,15 @@ public:
     // The first selected row, or -1.
     int firstSelectedRow() const;
 
+    // The drag between project windows, kept by the main window: whether one
+    // is in progress, how it ends, and where its image goes (screen point).
+    std::function<bool()> dragInProgress;
+    std::function<void()> endDrag;
+    std::function<void(const QPoint&)> moveDragImage;
+    // Where the last right click on a row was (client coordinates); a copy
+    // started from the menu drags from there.
+    QPoint lastRightClick() const { return lastRightClick_; }
+
 signals:
     void openRequested(uint16_t code, OpenAction action);
     void commandRequested(int command, uint16_t code);
@@ -95,6 +104,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
     void onHeaderClicked(int column);
@@ -103,6 +113,7 @@ private:
     SectionListModel* model_;
     int lastWidth_ = -1;
     bool ctrlHeld_ = false;
+    QPoint lastRightClick_;
 };
 
 }  // namespace orvalin::workspace

@@ -7,6 +7,7 @@
 #include "shell/ApplicationCommands.h"
 #include "shell/DivisionTitlesService.h"
 #include "shell/DivisionTitlesWindow.h"
+#include "shell/MainWindow.h"
 #include "shell/ProgramServices.h"
 #include "shell/ProjectFrame.h"
 #include "store/KRVPIO.h"
@@ -15,6 +16,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QIcon>
 
 #include <gtest/gtest.h>
@@ -102,6 +105,15 @@ TEST_F(SectionPanesTest, TheSampleProjectListsItsSectionsInItsWindow) {
     EXPECT_EQ(column(*pane, kColTitle)[0], "GENERAL REQUIREMENTS");
     EXPECT_EQ(column(*pane, kColTitle)[2], "CONCRETE");
     EXPECT_TRUE(std::filesystem::exists(dir.file("data") + "/" + kDivisionTitlesFile));
+
+    // A click in the list ends a drag between project windows.
+    MainWindow& mw = *app->context().mainWindow;
+    mw.dragInProgress = 1;
+    mw.dragSourceSlot = 3;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(pane->view()->viewport(), &press);
+    EXPECT_EQ(mw.dragInProgress, 0);
+    EXPECT_EQ(mw.dragSourceSlot, 0xFFFF);
     EXPECT_TRUE(sink.boxes.empty());
 }
 
@@ -114,6 +126,7 @@ TEST_F(SectionPanesTest, TheDivisionTitlesCommandOpensOneWindowAndEditsRefreshTh
     ASSERT_NE(w, nullptr);
     action->trigger();
     EXPECT_EQ(DivisionTitlesWindow::current(), w);
+    EXPECT_EQ(app->context().mainWindow->divisionTitlesCount, 1);
     EXPECT_EQ(w->rows().catalogue(), 2);
     DivisionTitlesService* titles = divisionTitlesOf(app->context().divisionTitleCache.get());
     ASSERT_NE(titles, nullptr);
@@ -122,5 +135,7 @@ TEST_F(SectionPanesTest, TheDivisionTitlesCommandOpensOneWindowAndEditsRefreshTh
     w->editRow(1, "General Requirements (Edited)", w->rows().rows()[1].french);
     EXPECT_EQ(titles->cache().titleFor("01"), "General Requirements (Edited)");
     w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app->context().mainWindow->divisionTitlesCount, 0);
     EXPECT_TRUE(sink.boxes.empty());
 }
