@@ -61,6 +61,8 @@ void SectionPaneFactory::refreshViews(ProjectFrame& frame, bool refit) {
     if (!pane)
         return;
     pane->switches() = switchesOf(frame);
+    // A save under a new name moves the project to another slot.
+    pane->viewers().setSlot(frame.slot());
     pane->refresh(refit);
     showCounts(frame, *pane);
 }

@@ -286,8 +286,13 @@ int PFileViewers::countSections(SectionCounts* counts, int* widthClass, const st
 }
 
 int PFileViewers::refreshViews(bool keepScroll, int sortMode) {
-    if (!io_.isValidSlot(slot_))
+    if (!io_.isValidSlot(slot_)) {
+        // Nothing of a project that is gone stays listed.
+        entries_.clear();
+        hasEarlier_.clear();
+        rebuild(sortMode);
         return store::kBadSlot;
+    }
     if (!keepScroll)
         scrollAmount = 0;
     // One read of the store: every entry the list may show, superseded versions included.

@@ -106,6 +106,14 @@ TEST_F(SectionPanesTest, TheSampleProjectListsItsSectionsInItsWindow) {
     EXPECT_EQ(column(*pane, kColTitle)[2], "CONCRETE");
     EXPECT_TRUE(std::filesystem::exists(dir.file("data") + "/" + kDivisionTitlesFile));
 
+    // Saved under a new name the project is opened again (perhaps in another slot); the list follows it.
+    const int before = f->slot();
+    f->promptSave = [this](const std::string&) -> std::optional<std::string> { return dir.file("Copy.spp"); };
+    app->context().mainWindow->findChild<QAction*>("actionSaveAs")->trigger();
+    ASSERT_NE(f->slot(), 0);
+    EXPECT_EQ(pane->viewers().slot(), f->slot());
+    EXPECT_EQ(pane->view()->model()->rowCount(), 8) << "slot " << before << " -> " << f->slot();
+
     // A click in the list ends a drag between project windows.
     MainWindow& mw = *app->context().mainWindow;
     mw.dragInProgress = 1;

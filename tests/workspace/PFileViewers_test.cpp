@@ -419,3 +419,16 @@ TEST_F(SectionListTest, DamagedEntriesGiveRowsOrNoneButNeverReachOutside) {
             EXPECT_GE(v.divisionCounts()[size_t(b)], 0);
     }
 }
+
+TEST_F(SectionListTest, AProjectThatIsGoneLeavesNoRows) {
+    add({.number = "011000"});
+    PFileViewers v(io, settings, nullptr);
+    v.setSlot(slot);
+    ASSERT_EQ(v.refreshViews(false, 0), 0);
+    ASSERT_EQ(v.rows().size(), 1u);
+    ASSERT_EQ(io.discardProject(slot), 0);
+    EXPECT_EQ(v.refreshViews(false, 0), kBadSlot);
+    EXPECT_TRUE(v.rows().empty());
+    v.sortRows(7);
+    EXPECT_EQ(v.rowOf(makeCodenum(slot, 1, 1)), -1);
+}
