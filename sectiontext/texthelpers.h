@@ -116,4 +116,9 @@ std::size_t firstTokenSkipBlanks(std::string& token, std::string_view text);
 // replaced by one blank, and leading and trailing white space cut.
 std::string plainText(std::string_view text);
 
+// Upper case in the OEM code page: ASCII letters and the accented small
+// letters that have a capital; every other byte stays.
+unsigned char oemUpperCase(unsigned char c);
+void upperCaseOem(std::string& text);
+
 }  // namespace orvalin::text
