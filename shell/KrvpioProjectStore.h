@@ -28,6 +28,7 @@ public:
     ~KrvpioProjectStore() override;
 
     store::KRVPIO& krvpio() { return *pio_; }
+    store::KRVPIO* storeIO() override { return pio_.get(); }
 
     int openProject(const std::string& path, int mode, int& slot) override;
     int loadProject(int slot) override { return pio_->loadProject(slot); }

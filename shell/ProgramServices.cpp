@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ProgramServices.h"
 
+#include "shell/AppContext.h"
+#include "shell/ApplicationCommands.h"
 #include "shell/KrvpioProjectStore.h"
 #include "shell/SysioSettings.h"
 
@@ -13,6 +15,14 @@ std::unique_ptr<SystemSettings> ProgramServices::makeSettings(Profile& profile) 
 }
 
 std::unique_ptr<ProjectStore> ProgramServices::makeStore() { return std::make_unique<KrvpioProjectStore>(); }
+
+bool ProgramServices::processShellCommand(AppContext& ctx, const CommandLine& cl) {
+    return ctx.commands ? ctx.commands->processShellCommand(cl) : true;
+}
+
+bool ProgramServices::openFile(AppContext& ctx, const std::string& path) {
+    return ctx.commands && ctx.commands->openDocumentFile(path) != nullptr;
+}
 
 void ProgramServices::attachPrinter(AppContext&) {
     printer_ = std::make_unique<QtPrinterDevice>();
