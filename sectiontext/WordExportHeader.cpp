@@ -32,23 +32,6 @@ bool startsWithSect(std::string_view s) {
     return head == "SECT";
 }
 
-// The offset of the first digit of a "PAGE " (any case) followed by blanks
-// and a digit, and the length of the number; nothing when there is none.
-std::pair<std::size_t, std::size_t> pageDigits(std::string_view text) {
-    std::string upper(text);
-    upperCaseOem(upper);
-    const std::size_t word = upper.find("PAGE ");
-    if (word == std::string::npos)
-        return {std::string::npos, 0};
-    std::size_t p = word + 5;
-    while (p < text.size() && text[p] == ' ')
-        ++p;
-    std::size_t q = p;
-    while (q < text.size() && text[q] >= '0' && text[q] <= '9')
-        ++q;
-    return q > p ? std::make_pair(p, q - p) : std::make_pair(std::string::npos, std::size_t(0));
-}
-
 }  // namespace
 
 std::string WordExport::pageField(int n) const {
@@ -134,10 +117,11 @@ std::string WordExport::formattedHeaderLine(int n) {
         std::string line = (choices_.headerLines & 1) ? "\\ul " : "";
         line += shown(d.date) + "\\tab ";
         std::string page = choices_.headerUppercase ? upperCopy(d.page) : d.page;
-        const auto [at, length] = pageDigits(page);
-        if (at == std::string::npos)
+        const auto number = findPageNumber(page);
+        if (!number)
             return line + rtfText(page);
         // The whole number, however many digits, becomes the field.
+        const auto [at, length] = *number;
         return line + rtfText(std::string_view(page).substr(0, at)) + pageField(1) +
                rtfText(std::string_view(page).substr(at + length));
     }

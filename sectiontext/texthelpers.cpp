@@ -410,4 +410,21 @@ void upperCaseOem(std::string& text) {
         c = static_cast<char>(oemUpperCase(static_cast<unsigned char>(c)));
 }
 
+std::optional<std::pair<std::size_t, std::size_t>> findPageNumber(std::string_view text) {
+    std::string upper(text);
+    upperCaseOem(upper);
+    const std::size_t word = upper.find("PAGE ");
+    if (word == std::string::npos)
+        return std::nullopt;
+    std::size_t p = word + 5;
+    while (p < text.size() && text[p] == ' ')
+        ++p;
+    std::size_t q = p;
+    while (q < text.size() && isDigit(text[q]))
+        ++q;
+    if (q == p)
+        return std::nullopt;
+    return std::make_pair(p, q - p);
+}
+
 }  // namespace orvalin::text

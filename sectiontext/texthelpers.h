@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace orvalin::text {
 
@@ -120,5 +121,10 @@ std::string plainText(std::string_view text);
 // letters that have a capital; every other byte stays.
 unsigned char oemUpperCase(unsigned char c);
 void upperCaseOem(std::string& text);
+
+// Where a running-header line shows its page number: after "PAGE " (any
+// case) and any blanks, a run of digits. Its offset and length; nothing
+// when the line has none.
+std::optional<std::pair<std::size_t, std::size_t>> findPageNumber(std::string_view text);
 
 }  // namespace orvalin::text

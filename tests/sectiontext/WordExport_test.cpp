@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,18 @@ RtfRun exportWith(const WordExportChoices& choices, const std::string& text = se
     for (const std::string& l : r.lines)
         r.all += l + "\n";
     return r;
+}
+
+// Header data of a KRV header; the project name's two lines separated by the
+// line-break byte.
+HdrData headerData(const std::string& project, const std::string& title, const std::string& page = "Page  12") {
+    HdrData data;
+    data.projectEnglish = project;
+    data.titleEnglish = title;
+    data.sectionNumber = "01 10 00";
+    data.page = page;
+    data.date = "2001-12-31";
+    return data;
 }
 
 // Group depth over the document: never below 0 inside it, 0 at its end.
@@ -139,12 +152,7 @@ TEST(WordExport, ParagraphStylesFollowTheLayout) {
 TEST(WordExport, ProjectTextsAreEscapedLikeBodyText) {
     WordExportChoices choices;
     choices.title = "Caf\x82 {Title} \\x";
-    HdrData data;
-    data.projectEnglish = "Main {Street}\\School\x0EPhase \x82t\x82";
-    data.titleEnglish = "Caf\x82 } Work";
-    data.sectionNumber = "01 10 00";
-    data.page = "Page  12";
-    data.date = "2001-12-31";
+    const HdrData data = headerData("Main {Street}\\School\x0EPhase \x82t\x82", "Caf\x82 } Work");
     for (int formatted : {0, 1}) {
         SCOPED_TRACE(formatted);
         choices.headerFormat = formatted;
@@ -163,12 +171,7 @@ TEST(WordExport, ProjectTextsAreEscapedLikeBodyText) {
 }
 
 TEST(WordExport, FormattedHeader) {
-    HdrData data;
-    data.projectEnglish = "Main Street School\x0EPhase 2";
-    data.titleEnglish = "Summary of Work";
-    data.sectionNumber = "01 10 00";
-    data.page = "Page  12";
-    data.date = "2001-12-31";
+    const HdrData data = headerData("Main Street School\x0EPhase 2", "Summary of Work");
     const struct {
         int lines;
         bool ruleAbove;
@@ -301,6 +304,40 @@ TEST(WordExport, GroupsBalanceInEveryLayout) {
                 }
 }
 
+TEST(WordExport, UpperCaseTitlesKeepControlWords) {
+    WordExportChoices choices;
+    choices.articleUppercase = 1;
+    const std::string text = line(0, "\x03! 72 10 Courier") + line(0, "HDR") + line(0, "") +
+                             line(0, pad("1.1 Caf\x82 {x}", 21) + ".1   Caf\x82 text.") + line(0, "");
+    const RtfRun r = exportWith(choices, text);
+    EXPECT_TRUE(r.has("\\tx2592 1.1 CAF\\'c9 \\{X\\}"));
+    EXPECT_TRUE(r.has("\\f11\\fs24\\line"));
+    EXPECT_TRUE(r.has("Caf\\'e9 text."));  // the paragraph keeps its case
+}
+
+// Whatever bytes a section holds, the document's groups stay balanced: no
+// text can open or close a group.
+TEST(WordExport, ArbitraryBytesCannotBreakTheDocument) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 24;
+    };
+    const std::string alphabet = "{}\\ _*%.PARTE1234\r\n\xB0\x82\x0E";
+    for (int round = 0; round < 60; ++round) {
+        std::string text = line(0, "\x03! 72 10 Courier");
+        const int length = 200 + static_cast<int>(next() % 600);
+        for (int i = 0; i < length; ++i)
+            text += next() % 4 == 0 ? static_cast<char>(next()) : alphabet[next() % alphabet.size()];
+        WordExportChoices c;
+        c.cscPageLayout = round % 2;
+        c.layoutKind = round % 3;
+        c.autoNumber = (round / 2) % 2;
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(balanced(exportWith(c, text, round % 5 == 0, "", 0, round % 3).all));
+    }
+}
+
 TEST(WordExport, TextWithoutLines) {
     WordExport w(WordExportChoices(), 0, false, "", 0);
     std::vector<std::string> lines{"old"};
@@ -320,12 +357,7 @@ TEST(WordExportReader, LibreOfficeShowsTextAndHeader) {
             out << l << "\r\n";
     }
     {
-        HdrData data;
-        data.projectEnglish = "Main {Street} School\x0EPhase \x82t\x82";
-        data.titleEnglish = "Summary of Work";
-        data.sectionNumber = "01 10 00";
-        data.page = "Page  1";
-        data.date = "2001-12-31";
+        const HdrData data = headerData("Main {Street} School\x0EPhase \x82t\x82", "Summary of Work", "Page  1");
         WordExportChoices c;
         c.cscPageLayout = 1;
         c.layoutKind = 1;
