@@ -267,7 +267,10 @@ std::string WordExport::characterText(unsigned char c) {
     return hex;
 }
 
-int WordExport::attributeChange(std::string& target, int state, int bits, bool flush) {
+// The emphasis goes into the text being built. It is never flushed as a line
+// of its own: inside a line that would put the words ahead of what the line
+// still holds in front of them (a paragraph number's tab).
+int WordExport::attributeChange(std::string& target, int state, int bits, bool /*flush*/) {
     if ((state & 0xFF) == (bits & 0xFF))
         return state;
     const int kind = blockKind();
@@ -286,12 +289,6 @@ int WordExport::attributeChange(std::string& target, int state, int bits, bool f
     }
     if ((state & 1) && !(bits & 1))
         target += "\\b0 ";
-    const auto flushTarget = [&] {
-        if (flush) {
-            appendLine(target);
-            target.clear();
-        }
-    };
     if (!(state & 2) && (bits & 2)) {
         if (emphasised) {
             if (kind == kindPart)
@@ -303,12 +300,9 @@ int WordExport::attributeChange(std::string& target, int state, int bits, bool f
         } else {
             target += "\\ul ";
         }
-        flushTarget();
     }
-    if (!(state & 1) && (bits & 1)) {
+    if (!(state & 1) && (bits & 1))
         target += "\\b ";
-        flushTarget();
-    }
     return bits;
 }
 
@@ -351,6 +345,12 @@ void WordExport::finishLine(std::string& out) {
         noBlank_ = false;
     else
         out += " ";
+}
+
+// A line that ends bold or underlined closes its emphasis, so that it does
+// not run on into the next line of the paragraph, which starts plain.
+void WordExport::resetAttributes(std::string& out, int state) {
+    attributeChange(out, state, 0, false);
 }
 
 void WordExport::titleLineBreak(std::string& out, int /*index*/) {

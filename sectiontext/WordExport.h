@@ -121,6 +121,7 @@ public:
     void openGroup(std::string& out, int state, int kind) override;
     int closeGroup(std::string& out, int state) override;
     void finishLine(std::string& out) override;
+    void resetAttributes(std::string& out, int state) override;
     void titleLineBreak(std::string& out, int index) override;
     void numberGap(std::string& out, int numberWidth) override;
     void paragraphEnd(std::string& out) override;

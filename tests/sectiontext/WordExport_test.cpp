@@ -304,6 +304,16 @@ TEST(WordExport, GroupsBalanceInEveryLayout) {
                 }
 }
 
+TEST(WordExport, EmphasisEndsWithItsWordAndItsLine) {
+    const std::string text = line(0, "\x03! 72 10 Courier") + line(0, "HDR") + line(0, "") +
+                             line(1, ".1   A bold word here and bold") + "A" + std::string(7, ' ') + "****" +
+                             std::string(15, ' ') + "****\r\n" + line(1, "     plain again.") + line(0, "");
+    const RtfRun r = exportWith(WordExportChoices(), text);
+    EXPECT_TRUE(r.has("\n\\tab A \\b bold\\b0  word here and \\b bold \\b0 \n")) << r.all;
+    EXPECT_TRUE(r.has("plain again."));
+    EXPECT_TRUE(balanced(r.all));
+}
+
 TEST(WordExport, UpperCaseTitlesKeepControlWords) {
     WordExportChoices choices;
     choices.articleUppercase = 1;
