@@ -36,6 +36,7 @@ class QTimer;
 namespace orvalin::shell {
 
 class SplashWindow;
+class TextWindows;
 
 class Application : public QObject {
     Q_OBJECT
@@ -81,9 +82,12 @@ private:
 
     std::unique_ptr<AppContext> ctx_;
     QPointer<SplashWindow> splash_;
+    std::unique_ptr<TextWindows> textWindows_;
     QTimer* idleTimer_ = nullptr;
     bool started_ = false;
     bool shutDown_ = false;
+    // The settings were read from the profile; only then are they written back.
+    bool settingsLoaded_ = false;
 };
 
 }  // namespace orvalin::shell

@@ -25,10 +25,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/BinaryFile.h"
 #include "store/DirectoryJournal.h"
@@ -40,6 +42,10 @@
 #include "store/SectionCheckout.h"
 #include "store/VersionLinks.h"
 #include "store/StoreServices.h"
+
+namespace orvalin::text {
+struct HdrDataBlock;
+}
 
 namespace orvalin::store {
 
@@ -334,6 +340,30 @@ private:
 public:
     // ---- end of section check-out and check-in ----
 
+    // ---- Section header services (SectionHeaders.h) ----
+    // Fills the descriptor's number, suffixes, header date, title and header
+    // number text from the running header of text (format code: d's type
+    // word) or of the first 1024 bytes of the file at path (d may be null).
+    // 1, or 0 when no header data could be read (d left as it was).
+    int readSectionHeader(bool french, std::string_view text, const HdrLayoutBytes& layout, SectionDescriptor& d);
+    int readSectionHeaderFromFile(bool french, const std::string& path, const HdrLayoutBytes& layout,
+                                  SectionDescriptor* d);
+    // Moves the number item (and the items stacked with it) of a KRV layout
+    // left so that the section's number fits in the format mode (which may
+    // change from 2 to 1). First columns stop at column 1.
+    void adjustHeaderNumberWidth(uint16_t codenum, HdrLayoutBytes& layout, int& numberFormatMode);
+    // Lays the running header of the section's in-memory work data out anew
+    // with the project's header data (or none) merged in; formatCode 8 takes
+    // the section's type word. The layout used goes to layoutOut when given.
+    // 1; 0 after a warning (string 160), the work data as they were.
+    int mergeProjectHeaderIntoSection(uint16_t codenum, const text::HdrDataBlock* project, int formatCode,
+                                      HdrLayoutBytes* layoutOut, bool useProjectLayout);
+    // Opens the section into memory for one output run: a structured section
+    // is converted to line format in the run's language, filter and number
+    // format. 0, the open's error, or the conversion's (work data then reset).
+    int openSectionForOutput(uint16_t codenum, const EditRunOptions& options);
+    // ---- end of section header services ----
+
     // ---- Version links and section copies ----
     // (rebuildSectionLinks, declared with the project operations above, is
     // implemented with these.)
@@ -353,9 +383,14 @@ public:
 
     // ---- access ----
     bool isValidSlot(int slot) const;
-    // The slot is open and its sections may be added or changed: not opened
-    // for reading only, and not marked read-only unless saving is forced.
+    // The slot is open and its directory may be written: not opened for
+    // reading only, and not marked read-only unless saving is forced.
     bool acceptsChanges(int slot) const;
+    // The slot is open and sections may be added or changed in memory, their
+    // bodies appended past the committed length: not opened for reading only.
+    // A project marked read-only takes edits this way; they reach its file
+    // only through a save under another name, and a discard drops them.
+    bool acceptsEdits(int slot) const;
     // A body of this many bytes could still be appended to the slot's file;
     // checked before a file is read whole, so a huge file is refused unread.
     bool bodyCouldFit(int slot, uint64_t bytes) const;
@@ -455,12 +490,14 @@ public:
     // Ends the open transaction and auto-saves the touched entry when the
     // project auto-saves: 0, -34 with no open transaction, or the save's error.
     int closeTransactionSectionProperties(uint16_t codenum);
-    // Writes the entry when it is dirty. Writes into a read-only project are
-    // refused with kWriteRefusedReadOnly (-11), nothing written.
+    // Writes the entry when it is dirty. In a project that may not be
+    // written nothing is written and the result is 0: the edit stays in
+    // memory, dirty (the caller learned at the open that the project is
+    // read-only, and its save under another name takes the edit).
     int saveSectionEntry(uint16_t codenum);
     // Writes one entry (and first `second` unless it has bit 15), its group's
     // count and link through the directory journal, then moves the committed
-    // length. 0, -11 (read-only project), -55.
+    // length. 0 (nothing written in a read-only project), -55.
     int commitSection(uint16_t codenum, uint16_t second);
     // The same for a list of one project's entries; holes are skipped.
     int commitSections(const CodenumList& list, bool writeGroups);
@@ -521,6 +558,13 @@ private:
     StoreNotices* notices_;
     HdrLayoutBytes defaultLayout_{};
 };
+
+// A seam for tests, called at the named steps where another program may act
+// on a project file: "open:writer-opened" (the file is open for writing, not
+// yet locked). Null restores the default of doing nothing.
+using StoreStepHook = std::function<void(std::string_view step)>;
+void setStoreStepHookForTests(StoreStepHook hook);
+void storeStepHook(std::string_view step);
 
 // Sets the layout's row count from its item heights; 1 when it changed.
 int syncHdrLayoutRows(HdrLayoutBytes& layout);

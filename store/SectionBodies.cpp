@@ -219,7 +219,7 @@ int KRVPIO::storeSectionBody(uint16_t codenum, const std::string* sourcePath, st
     if (!r.group)
         return kBadSlot;
     ProjectSlot& sl = slot(r.at.slot);
-    if (!acceptsChanges(r.at.slot))
+    if (!acceptsEdits(r.at.slot))
         return kOpenedReadOnly;
     std::string normalised;
     if (normalise && !text.empty()) {
