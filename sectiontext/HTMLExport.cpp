@@ -272,20 +272,11 @@ void HTMLExport::openMark(std::string& out, int kind) {
 }
 
 void HTMLExport::openGroup(std::string&, int state, int) {
-    // Deeper groups than the stack holds are counted, not stored: they
-    // close without a state.
-    if (depth_ < maxAttributeDepth)
-        stack_[depth_] = static_cast<unsigned char>(state & 0xFF);
-    ++depth_;
+    stack_.push(state);
 }
 
 int HTMLExport::closeGroup(std::string& out, int state) {
-    int popped = 255;
-    if (depth_ > 0) {
-        --depth_;
-        if (depth_ < maxAttributeDepth)
-            popped = stack_[depth_];
-    }
+    const int popped = stack_.pop();
     skipNextLine = true;
     if (state == 255)
         return 255;

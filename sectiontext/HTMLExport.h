@@ -19,6 +19,7 @@
 // false); the lines are in output().
 
 #include "sectiontext/ANSI_OEM_Cnvrt.h"
+#include "sectiontext/AttributeStack.h"
 #include "sectiontext/DocExportMetaEmission.h"
 #include "sectiontext/ReferencePasses.h"
 
@@ -30,8 +31,6 @@ namespace orvalin::text {
 
 class HTMLExport : public DocExportMetaEmission, public ANSI_OEM_Cnvrt {
 public:
-    static constexpr std::size_t maxAttributeDepth = 12;
-
     // marks: where the hyperlink pass put its anchors (none: no anchors pass).
     explicit HTMLExport(MyMetaList& list, const LinkMarks* marks = nullptr);
 
@@ -67,8 +66,7 @@ private:
     void openTable(const char* lastCell, int block);
 
     const LinkMarks* marks_;
-    std::array<unsigned char, maxAttributeDepth> stack_{};
-    std::size_t depth_ = 0;
+    AttributeStack stack_;
     // The record whose lines are served and where its served line began.
     const DocMeta* servedRecord_ = nullptr;
     std::size_t lineOffset_ = 0;

@@ -260,18 +260,11 @@ int KRVEditExport::attributeChange(std::string&, int, int bits, bool) {
 }
 
 void KRVEditExport::openGroup(std::string&, int state, int) {
-    if (depth_ < maxAttributeDepth)
-        stack_[depth_] = static_cast<unsigned char>(state & 0xFF);
-    ++depth_;
+    stack_.push(state);
 }
 
 int KRVEditExport::closeGroup(std::string& out, int state) {
-    int popped = 255;
-    if (depth_ > 0) {
-        --depth_;
-        if (depth_ < maxAttributeDepth)
-            popped = stack_[depth_];
-    }
+    const int popped = stack_.pop();
     if (state == 255) {
         skipNextLine = false;
         return 255;

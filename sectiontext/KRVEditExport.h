@@ -22,6 +22,7 @@
 // the lines are in output().
 
 #include "sectiontext/ANSI_OEM_Cnvrt.h"
+#include "sectiontext/AttributeStack.h"
 #include "sectiontext/DocExportMetaEmission.h"
 
 #include <array>
@@ -49,8 +50,6 @@ void clearHdrEditRange(HdrEditRange& range);
 
 class KRVEditExport : public DocExportMetaEmission, public ANSI_OEM_Cnvrt {
 public:
-    static constexpr std::size_t maxAttributeDepth = 12;
-
     explicit KRVEditExport(MyMetaList& list);
 
     // Runs the export: exportToList(false, true).
@@ -93,8 +92,7 @@ private:
     std::optional<KRVDataLinePair> currentPair_;
     std::optional<DEList::Position> lastTitleLine_;
     std::optional<DEList::Position> lastWritten_;
-    std::array<unsigned char, maxAttributeDepth> stack_{};
-    std::size_t depth_ = 0;
+    AttributeStack stack_;
     // Blanks put after a paragraph number that the next line's marks must skip.
     std::size_t pendingGap_ = 0;
 };
