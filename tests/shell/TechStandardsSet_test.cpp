@@ -1,4 +1,5 @@
 #include "shell/TechStandardsSet.h"
+#include "shell/StandardsSetObject.h"
 
 #include <gtest/gtest.h>
 
@@ -225,4 +226,19 @@ TEST(TechStandardsSet, PreviewLinksFromTheCatalogue) {
     EXPECT_NE(page.find("TITLE=\"Rev 2019 (R2024) - Concrete materials\""), std::string::npos) << page;
     EXPECT_NE(page.find("product_id=4001"), std::string::npos);
     EXPECT_NE(page.find("TITLE=\"Standard not available\""), std::string::npos);
+}
+
+TEST(TechStandardsSet, ProgramObjectOnlyWhenAFileExists) {
+    TestFolder folder;
+    EXPECT_EQ(makeStandardsSetObject(folder.file("common"), folder.file("program")), nullptr);
+    std::string error;
+    std::filesystem::create_directories(folder.file("program"));
+    ASSERT_EQ(CDAOTechStandardsSet::createDatabase(folder.file("program/TechStds.db"), testRows, error), 0);
+    auto object = makeStandardsSetObject(folder.file("common"), folder.file("program"));
+    ASSERT_NE(object, nullptr);
+    CDAOTechStandardsSet* set = standardsCatalogueOf(object.get());
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->openSilent(), 0);
+    text::StandardLookup found;
+    EXPECT_EQ(set->lookupStandard(found, 192, "A23.1"), 4001);
 }
