@@ -264,3 +264,17 @@ TEST(HTMLExport, TableMachineWithoutBody) {
     EXPECT_EQ(lines[6], "</table>");
     EXPECT_EQ(lines[7], "</BODY></HTML>");
 }
+
+TEST(HTMLExport, SingleColumnPageIsOneCell) {
+    const std::string text = plainLine("SECTION 03300") + plainLine("") + plainLine("PART 2 - PRODUCTS") +
+                             plainLine("") + plainLine("2.1 MATERIALS") + plainLine("") +
+                             codeLine(1, ".1   Cement.") + codeLine(2, "Type GU.");
+    Preview preview(text, nullptr, nullptr, 1);
+    ParsedPage parsed(preview.page());
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed.elements("table").size(), 1u);
+    ASSERT_EQ(parsed.elements("td").size(), 1u);
+    const std::string cell = ParsedPage::textOf(parsed.elements("td")[0]);
+    for (const char* piece : {"PART 2 - PRODUCTS", "2.1 MATERIALS", "Cement.", "Type GU."})
+        EXPECT_NE(cell.find(piece), std::string::npos) << piece;
+}
