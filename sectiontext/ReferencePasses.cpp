@@ -271,12 +271,16 @@ void CompileMetaDataReferences::collectStandardReferences(DocMeta& record) {
     }
 }
 
-std::string CompileMetaDataReferences::locationOf(const DocMeta& record) const {
+std::string CompileMetaDataReferences::locationOf(const DocMeta& record) {
     MyMetaList* list = metaList();
-    auto here = std::find_if(list->records.begin(), list->records.end(),
-                             [&record](const std::unique_ptr<DocMeta>& r) { return r.get() == &record; });
+    // The driver walks the list in order: look from where the last record was found.
+    const auto isRecord = [&record](const std::unique_ptr<DocMeta>& r) { return r.get() == &record; };
+    auto here = std::find_if(lastLocated_ ? *lastLocated_ : list->records.begin(), list->records.end(), isRecord);
+    if (here == list->records.end())
+        here = std::find_if(list->records.begin(), list->records.end(), isRecord);
     if (here == list->records.end())
         return {};
+    lastLocated_ = here;
     int bound = 99;
     std::string path;
     bool endedAtTitle = false;

@@ -33,6 +33,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,12 +76,13 @@ public:
 private:
     void collectSectionReferences(DocMeta& record);
     void collectStandardReferences(DocMeta& record);
-    std::string locationOf(const DocMeta& record) const;
+    std::string locationOf(const DocMeta& record);
 
     CListRefIDElement& referenceIds_;
     CListStdNoElement& standards_;
     CMapStringToReferenceID referenceIdMap_;
     CMapStringToStandardNo standardNoMap_;
+    std::optional<MetaPosition> lastLocated_;
 };
 
 // Where the hyperlink pass put markup: per record, the offsets and lengths

@@ -4,6 +4,7 @@
 #include "sectiontext/texthelpers.h"
 
 #include <array>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 
@@ -121,6 +122,24 @@ public:
     void merge(const Pair& p);
 
 private:
+    // Equality with each record's normalised text made once: the search
+    // compares a record with many others.
+    bool equal(MetaPosition a, MetaPosition b) {
+        const DocMeta& x = **a;
+        const DocMeta& y = **b;
+        if (x.type != y.type)
+            return false;
+        if (isBlankType(x.type))
+            return true;
+        return normalised(x) == normalised(y);
+    }
+    const std::string& normalised(const DocMeta& record) {
+        auto found = plain_.find(&record);
+        if (found == plain_.end())
+            found = plain_.emplace(&record, plainText(record.text)).first;
+        return found->second;
+    }
+
     void insertDeletedCopy(MetaPosition before, MetaPosition old) {
         auto copy = std::make_unique<DocMeta>((*old)->kind, (*old)->variant);
         copy->copyFrom(**old);
@@ -131,6 +150,7 @@ private:
 
     Side n_;
     Side o_;
+    std::unordered_map<const DocMeta*, std::string> plain_;
 };
 
 void Comparison::match(Pair& p) {
@@ -145,7 +165,7 @@ void Comparison::match(Pair& p) {
     bool newUsedUp = false;
     bool oldUsedUp = false;
     for (;;) {
-        if (!recordsEqual(**t, **o))
+        if (!equal(t, o))
             break;
         link(t, o, startMatch);
         lastNew = t;
@@ -179,7 +199,7 @@ void Comparison::match(Pair& p) {
     t = *p.newEnd;
     o = *p.oldEnd;
     while (!searchSkipped) {
-        if (!recordsEqual(**t, **o))
+        if (!equal(t, o))
             break;
         link(t, o, endMatch);
         backNew = t;
@@ -208,7 +228,7 @@ void Comparison::match(Pair& p) {
                 bool hit = false;
                 for (Pos op = p.oldStart; op; op = o_.next(*op)) {
                     const MetaPosition old = *op;
-                    if (!linked(old) && (*old)->type == (*cur)->type && recordsEqual(**cur, **old)) {
+                    if (!linked(old) && (*old)->type == (*cur)->type && equal(cur, old)) {
                         link(cur, old, found);
                         hit = true;
                         break;
