@@ -79,6 +79,12 @@ TEST(KRVEditExport, CanonicalTextComesBackByteForByte) {
              plainLine("") + codeLine(1, ".2   Bold word here.") + attributeLine('A', "     ****") + plainLine("") +
              codeLine(2, ".1   Sub paragraph.") + plainLine("") + codeLine(1, "SPEC NOTE: choose one.") +
              plainLine("") + plainLine("$table 2") + plainLine("Plain text line")},
+        {"underlined title beside a paragraph with a bold word",
+         0,
+         header + plainLine("PART 1 - GENERAL") + plainLine("") +
+             plainLine(twoColumns("1.1 SUMMARY", ".1   Text with bold here.")) +
+             attributeLine('@', twoColumns("    _______", std::string(15, ' ') + "****")) +
+             codeLine(2, "and more.") + plainLine("") + codeLine(1, ".2   Next.")},
         {"one column",
          1,
          plainLine("SECTION 03300") + plainLine("") + plainLine("PART 2 - PRODUCTS") + plainLine("") +

@@ -16,7 +16,7 @@ using namespace orvalin::text::testing;
 namespace {
 
 // A record list written as short names: "H" header, "F" footer, "B" blank,
-// "P1".."P3" PART headings, "T" a title; any other name is a paragraph
+// "P1".."P3" PART headings (more after the digit is more heading text), "T" a title; any other name is a paragraph
 // whose text is the name (a "=" in it stands for "<br>", a "~" for "&nbsp;").
 std::unique_ptr<MyMetaList> listOf(const std::vector<std::string>& names) {
     auto list = std::make_unique<MyMetaList>(0);
@@ -32,8 +32,8 @@ std::unique_ptr<MyMetaList> listOf(const std::vector<std::string>& names) {
         } else if (name == "B") {
             r = std::make_unique<DocMeta>(-2, 0);
             text = "";
-        } else if (name.size() == 2 && name[0] == 'P' && name[1] >= '1' && name[1] <= '3') {
-            r = std::make_unique<DocMeta>(-5, 0, name.substr(1));
+        } else if (name.size() >= 2 && name[0] == 'P' && name[1] >= '1' && name[1] <= '3') {
+            r = std::make_unique<DocMeta>(-5, 0, name.substr(1, 1));
             text = "PART " + name.substr(1);
         } else if (name == "T") {
             r = std::make_unique<DocMeta>(-6, 1, "1.1");
@@ -56,7 +56,7 @@ std::string nameOf(const DocMeta& r) {
     case 16: return "H";
     case 18: return "F";
     case 25: return "B";
-    case 22: return "P" + r.number;
+    case 22: return "P" + r.text.substr(5);
     case 21: return "T";
     default: return r.text;
     }
@@ -123,6 +123,11 @@ const CompareCase compareCases[] = {
      base,
      "1:H 1:P1 1:T 1:a 1:b 1:c 4:x 4:y 1:P2 1:d 1:F",
      "1:H 1:P1 1:T 1:a 1:b 1:c 1:P2 1:d 1:F"},
+    {"PART heading reworded",
+     {"H", "P1", "T", "a", "P2 NEW", "d", "F"},
+     {"H", "P1", "T", "a", "P2", "d", "F"},
+     "1:H 1:P1 1:T 1:a 5:P2 4:P2 NEW 2:d 2:F",
+     "1:H 1:P1 1:T 1:a 5:P2 2:d 2:F"},
     {"no PART headings: compared whole",
      {"H", "a", "X", "b", "F"},
      {"H", "a", "b", "F"},
