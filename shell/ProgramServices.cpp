@@ -5,6 +5,7 @@
 #include "shell/ApplicationCommands.h"
 #include "shell/DivisionTitlesService.h"
 #include "shell/KrvpioProjectStore.h"
+#include "shell/StandardsSetObject.h"
 #include "shell/SysioSettings.h"
 
 namespace orvalin::shell {
@@ -20,6 +21,13 @@ std::unique_ptr<ProjectStore> ProgramServices::makeStore() { return std::make_un
 std::unique_ptr<ProgramObject> ProgramServices::makeDivisionTitleCache() {
     return std::make_unique<DivisionTitlesService>(DivisionTitlesService::defaultUserFolder(),
                                                    DivisionTitlesService::defaultProgramFolder());
+}
+
+std::unique_ptr<ProgramObject> ProgramServices::makeStandardsSet() {
+    const store::SYSIO* sysio = store::programSettings();
+    if (!sysio)
+        return nullptr;
+    return makeStandardsSetObject(sysio->settings().commonAppDataFolder, sysio->settings().programFolder);
 }
 
 ProjectPaneFactory* ProgramServices::projectPanes(AppContext& ctx) {
