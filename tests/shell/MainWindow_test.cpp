@@ -216,11 +216,12 @@ TEST_F(MainWindowTest, ReadyToPrintFallsBackToATypeSixSectionAfterTwoSeconds) {
     EXPECT_EQ(printing.released, std::vector<uint16_t>{kOld});
     EXPECT_TRUE(view.calls.empty());
 
-    // With no such document (or one without a view) it is a discard.
+    // With no such document (or one without a view) nothing happens: an
+    // unmatched report is no discard of the section's edit.
     printing.view = false;
     send(MessageId::EditorCommand, w.wParam, w.lParam);
-    ASSERT_EQ(view.calls.size(), 1u);
-    EXPECT_EQ(view.calls[0].command, 3);
+    EXPECT_TRUE(view.calls.empty());
+    EXPECT_EQ(printing.released.size(), 1u);
 }
 
 TEST_F(MainWindowTest, ReadyToPrintIsPostedAndRunsFromTheEventLoop) {

@@ -1,0 +1,507 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "workspace/SectionEditing.h"
+
+#include "platform/MessageSink.h"
+#include "platform/NumberedStrings.h"
+#include "store/FileUtilities.h"
+#include "store/KRVPIO.h"
+#include "store/SYSIO.h"
+#include "store/SectionFormats.h"
+#include "store/TransactionRecord.h"
+#include "workspace/COrvalinDoc.h"
+#include "workspace/DesktopAssociation.h"
+#include "workspace/EditIndexFile.h"
+#include "workspace/TDDEClient.h"
+
+#include <QPointer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace orvalin::workspace {
+
+namespace {
+
+constexpr int kImageOut = 2;
+constexpr int kImageSavedOut = 3;
+constexpr int kStateTempContents = 8;
+constexpr int kStateExternalFile = 7;
+constexpr int kTypeStructured = 1;
+constexpr int kTypeExternalFile = 5;
+constexpr int kRoleOwnData = 6;
+constexpr int kInstallerProject = 6;
+
+constexpr uint16_t kFilterMaster = 14;
+constexpr uint16_t kSaveSectEdit = 10;
+constexpr uint16_t kClosSectEdit = 11;
+constexpr uint16_t kDiscSectEdit = 12;
+constexpr uint16_t kSetPageCount = 22;
+constexpr uint16_t kSetPageWidth = 23;
+
+std::string format(const char* fmt, const std::string& text, int rc) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, fmt, text.c_str(), rc);
+    return buf;
+}
+
+std::string format(const char* fmt, int rc) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, fmt, rc);
+    return buf;
+}
+
+void warn(const std::string& text) {
+    platform::messageSink().messageBox({text, "", platform::MsgButtons::Ok, platform::MsgIcon::Warning});
+}
+
+void warnId(int id) { warn(platform::numberedStrings().text(id)); }
+
+}  // namespace
+
+struct SectionEditing::Run {
+    std::unique_ptr<COrvalinDoc> doc;
+    std::unique_ptr<CChildFrame> frame;
+    COrvalinView* view = nullptr;  // a child of the frame
+};
+
+SectionEditing::SectionEditing(const Setup& setup, QObject* parent) : QObject(parent), s_(setup) {
+    if (!s_.starter)
+        s_.starter = startAssociatedProgram;
+}
+
+SectionEditing::~SectionEditing() {
+    while (!runs_.empty())
+        closeEditor(runs_.back()->doc.get());
+}
+
+int SectionEditing::labelled(uint16_t kind, const std::function<int()>& op) {
+    store::TransactionRecord* t = s_.io.transactionRecord();
+    const bool mine = t && t->enabled && !t->isOpen() && t->open(kind, store::TransactionRecord::kStorePhase);
+    const int rc = op();
+    if (mine && t->kind == kind)
+        t->endTransaction(kind);
+    return rc;
+}
+
+// ---- opening ----
+
+int SectionEditing::openSection(uint16_t code, int runMode, int language) {
+    store::KRVPIO& io = s_.io;
+    const int image = s_.rows.rowImage(code);
+    if (image == kImageOut || image == kImageSavedOut) {
+        platform::messageSink().statusString(140);
+        io.freeEditRunOptions(code);
+        return 1;
+    }
+    const store::SectionEntry e = io.sectionEntry(code);
+    if (e.isStamped() && e.descriptor.state != kStateTempContents) {
+        platform::messageSink().statusString(143);
+        io.freeEditRunOptions(code);
+        return 0;
+    }
+    if (e.descriptor.state == kStateExternalFile &&
+        !((e.descriptor.flags & 0x20) && (e.descriptor.optionSet & 0x10) && (e.descriptor.optionValue & 0x10))) {
+        platform::messageSink().statusString(198);
+        io.freeEditRunOptions(code);
+        return 0;
+    }
+    const int slot = store::decodeCodenum(code).slot;
+    const store::ProjectHeader* header = io.isValidSlot(slot) ? io.slot(slot).header.get() : nullptr;
+    bool french = language == 1 || (language == 2 && header && header->language != 0);
+    if (e.descriptor.type == kTypeStructured) {
+        if (header && header->kind == kInstallerProject) {
+            warnId(232);
+            io.freeEditRunOptions(code);
+            return 0;
+        }
+        const store::EditRunOptions* o = io.getEditRunOptions(code);
+        if (!(o && o->structuredSection)) {
+            if (!spawnFilteredSection(code, french)) {
+                io.freeEditRunOptions(code);
+                return 1;
+            }
+            s_.rows.refresh();
+        }
+    }
+    if (runMode == kRunExecFile)
+        ++execFileCount;
+    if (createEditDocument(code, runMode, french, realProject, execFileCount) != 0)
+        return 0;
+    if (runMode == kRunEditor || runMode == kRunExecFile)
+        s_.rows.setRowImage(code, kImageOut);
+    return 1;
+}
+
+int SectionEditing::spawnFilteredSection(uint16_t& code, bool french) {
+    store::KRVPIO& io = s_.io;
+    if (io.checkSectionRecord(code, french) != 0)
+        return 0;
+    const int choice = s_.rows.chooseFilter(code);
+    if (choice < 0)
+        return 0;
+    const int filter = choice == 2 ? 2 : choice == 1 ? 4 : 0;
+    if (s_.settings.DefaultProjectEditor == kMicrosWord)
+        return 1;
+    if (s_.settings.DefaultProjectEditor != kKrvEdit)
+        return 0;
+    const int numberFormat =
+        !s_.settings.HeaderSectionNumberFormatExpanded ? 1 : s_.settings.HeaderSectionNumberWidthAdjust ? 3 : 2;
+    uint16_t fresh = store::kNoSection;
+    const int rc =
+        labelled(kFilterMaster, [&] { return io.spawnSection(code, &fresh, numberFormat, filter, french); });
+    if (rc == 0) {
+        autoSaveSection(fresh, "the spawned section");
+        code = fresh;
+        return 1;
+    }
+    if (rc == store::kGroupsFull)
+        warnId(213);
+    return 0;
+}
+
+int SectionEditing::createEditDocument(uint16_t code, int runMode, bool french, bool isRealProject,
+                                       int& execCount) {
+    store::KRVPIO& io = s_.io;
+    const store::SectionEntry e = io.sectionEntry(code);
+    const std::string ext = s_.interfaceFrench ? ".spe" : ".spd";
+    int editor = s_.settings.DefaultProjectEditor;
+    std::string data;
+    int64_t number = 0;
+    int rc = 0;
+    bool checkedOut = false;
+    std::optional<std::string> indexPath;
+
+    if (e.descriptor.role == kRoleOwnData) {
+        rc = io.readLinkedProjectPath(code, data);
+    } else if (e.descriptor.type == kTypeExternalFile) {
+        // Such a section goes to the program of its own file type through
+        // that program's print command, which Linux desktops do not offer.
+        warn("An external file section cannot be printed through the print command of its own program on "
+             "Linux; export it and print it from that program.");
+        rc = kNoSuchEditor;
+    } else if (editor == kKrvEdit) {
+        const int numberFormat =
+            !s_.settings.HeaderSectionNumberFormatExpanded ? 1 : s_.settings.HeaderSectionNumberWidthAdjust ? 3 : 2;
+        rc = io.checkOutSection(code, data, french, numberFormat);
+        checkedOut = rc == 0;
+    } else if (editor == kMicrosWord) {
+        warn("Word cannot be embedded in the editor window on Linux: choose the external section editor as the "
+             "default editor to edit this section.");
+        rc = kNoSuchEditor;
+    } else {
+        rc = kNoSuchEditor;
+    }
+    if (rc != 0) {
+        warn(format("KRVPView: Unable to create temporary data file for editing, rc=%d.", rc));
+    } else {
+        const std::string prefix = runMode == kRunExecFile ? "ZURExec" + std::to_string(execCount) : "ZUR";
+        indexPath = store::makeTempFileName(prefix, ext);
+        std::optional<std::string> line = formatIndexLine(code, editor, runMode, french, number, data);
+        int err = 0;
+        if (indexPath && line) {
+            if (FILE* f = std::fopen(indexPath->c_str(), "wb")) {
+                if (std::fwrite(line->data(), 1, line->size(), f) != line->size())
+                    err = errno ? errno : EIO;
+                if (std::fclose(f) != 0 && !err)
+                    err = errno;
+            } else {
+                err = errno;
+            }
+            ::chmod(indexPath->c_str(), S_IRUSR);
+        } else {
+            err = indexPath ? EINVAL : (errno ? errno : ENOENT);
+        }
+        if (err) {
+            char buf[512];
+            std::snprintf(buf, sizeof buf,
+                          "KRVPView: Unable to create temporary index file for editing, msg='%s', rc=%d.",
+                          std::strerror(err), err);
+            warn(buf);
+            if (indexPath) {
+                ::chmod(indexPath->c_str(), S_IRUSR | S_IWUSR);
+                ::unlink(indexPath->c_str());
+            }
+            rc = kIndexFileNotWritten;
+        }
+    }
+
+    if (rc == 0) {
+        store::EditRunOptions* o = io.getEditRunOptions(code);
+        auto options = [&]() -> store::EditRunOptions& {
+            if (!o) {
+                io.setEditRunOptions(code, std::make_unique<store::EditRunOptions>());
+                o = io.getEditRunOptions(code);
+            }
+            return *o;
+        };
+        if (!isRealProject)
+            options().suppressRepaginate = 1;
+        if (s_.settings.SuppressAutoFormatOnOpenAndPrint)
+            options().suppressReformat = 1;
+        if (s_.settings.DefaultPrintAlignCSCArticleTitles || s_.settings.PrintAlignCSCPartName) {
+            options().alignCscPartName = s_.settings.PrintAlignCSCPartName;
+            options().alignCscArticleTitle = s_.settings.DefaultPrintAlignCSCArticleTitles;
+        }
+
+        auto run = std::make_unique<Run>();
+        run->doc = std::make_unique<COrvalinDoc>(*indexPath);
+        run->frame = std::make_unique<CChildFrame>();
+        run->view = new COrvalinView(*run->doc, s_.client, io, s_.settings, s_.events, s_.starter, run->frame.get());
+        run->frame->setView(run->view);
+        run->view->link().setWaitSteps(connectStepMs_, printUnitMs_);
+        COrvalinDoc* doc = run->doc.get();
+        if (const store::EntryAt r = store::entryAt(io, code))
+            r.state->editorDocument[r.index] = doc;
+        const int slot = store::decodeCodenum(code).slot;
+        doc->title = io.getSectionNumberText(code) + " of Project " +
+                     (io.isValidSlot(slot) ? io.slot(slot).path.value_or("") : std::string());
+        runs_.push_back(std::move(run));
+        QPointer<COrvalinDoc> guard(doc);
+        runs_.back()->view->initialUpdate();
+        if (runMode != kRunEditor && runMode != kRunExecFile && guard)
+            closeEditor(guard);
+    } else if (checkedOut) {
+        io.discardSection(code);
+    }
+    (void)execCount;
+    if (e.descriptor.role == kRoleOwnData)
+        if (const store::EntryAt r = store::entryAt(io, code))
+            r.state->workPart1[r.index].reset();
+    io.freeEditRunOptions(code);
+    return rc;
+}
+
+// ---- documents ----
+
+SectionEditing::Run* SectionEditing::runOf(const COrvalinDoc* doc) const {
+    for (const auto& r : runs_)
+        if (r->doc.get() == doc)
+            return r.get();
+    return nullptr;
+}
+
+COrvalinDoc* SectionEditing::documentOf(uint16_t code) const {
+    const store::EntryAt r = store::entryAt(s_.io, code);
+    if (!r)
+        return nullptr;
+    auto* doc = dynamic_cast<COrvalinDoc*>(r.state->editorDocument[r.index]);
+    return runOf(doc) ? doc : nullptr;
+}
+
+COrvalinDoc* SectionEditing::findDocument(uint16_t code) const {
+    for (const auto& r : runs_)
+        if (r->doc->codeAtOpen == code || r->doc->currentCode == code)
+            return r->doc.get();
+    return nullptr;
+}
+
+const std::vector<COrvalinDoc*> SectionEditing::documents() const {
+    std::vector<COrvalinDoc*> out;
+    for (const auto& r : runs_)
+        out.push_back(r->doc.get());
+    return out;
+}
+
+void SectionEditing::closeEditor(COrvalinDoc* doc) {
+    if (!runOf(doc))
+        return;
+    // Never pull a run away while the conversation waits for an answer: the
+    // close comes back once the wait is over.
+    if (s_.client.waiting()) {
+        QPointer<COrvalinDoc> guard(doc);
+        QMetaObject::invokeMethod(
+            this,
+            [this, guard] {
+                if (guard)
+                    closeEditor(guard);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (Run* r = runOf(doc); r && r->view)
+        r->view->destroyRun();
+    // The main window forgets the mark on the view's report; no mark may
+    // outlive the document whatever it did.
+    for (uint16_t code : {doc->codeAtOpen, doc->currentCode, doc->codeAtFirstSave})
+        if (const store::EntryAt e = store::entryAt(s_.io, code); e && e.state->editorDocument[e.index] == doc)
+            e.state->editorDocument[e.index] = nullptr;
+    for (auto it = runs_.begin(); it != runs_.end(); ++it) {
+        if ((*it)->doc.get() != doc)
+            continue;
+        std::unique_ptr<Run> run = std::move(*it);
+        runs_.erase(it);
+        run->frame.reset();
+        run->doc.reset();
+        return;
+    }
+}
+
+void SectionEditing::updateEditorViews() {
+    for (const auto& r : runs_)
+        if (r->view)
+            r->view->updateFromDocument();
+}
+
+// ---- results ----
+
+void SectionEditing::onEditorCommand(int command, uint16_t code, COrvalinDoc* doc, uint32_t value) {
+    if (applyEditorCommand(command, code, doc, value) != 0)
+        return;
+    const int slot = store::decodeCodenum(code).slot;
+    if (!s_.io.isValidSlot(slot))
+        return;
+    if (s_.io.getModifiedState(slot) != 0)
+        s_.rows.markModified();
+    s_.io.rebuildSectionLinks(slot);
+    s_.rows.refresh();
+}
+
+int SectionEditing::autoSaveSection(uint16_t code, const std::string& description) {
+    const int slot = store::decodeCodenum(code).slot;
+    if (!s_.io.isValidSlot(slot) || !s_.io.slot(slot).autoSave)
+        return 0;
+    const int rc = s_.io.commitSection(code, store::kNoSection);
+    if (rc != 0)
+        warn(format("KRVPView: Error auto-saving '%s', rc=%d.", description, rc));
+    return rc;
+}
+
+void SectionEditing::setPageCount(uint16_t code, int pages) {
+    labelled(kSetPageCount, [&] {
+        std::span<uint8_t> bytes = s_.io.getSectionEntry(code);
+        // The page-count byte of the descriptor.
+        constexpr size_t kPageCountOffset = 33;
+        if (bytes.size() > kPageCountOffset && bytes[kPageCountOffset] != pages) {
+            bytes[kPageCountOffset] = static_cast<uint8_t>(pages);
+            s_.io.markSectionDirty(code);
+        }
+        return 0;
+    });
+}
+
+void SectionEditing::setSectionWidth(uint16_t newCode, int width, bool ownWidth, int oldWidth) {
+    store::SectionEntry e = s_.io.sectionEntry(newCode);
+    if ((e.format.width & 0x7FFF) == width)
+        return;
+    std::span<uint8_t> bytes = s_.io.getSectionEntry(newCode);
+    if (bytes.size() != 512)
+        return;
+    e.format.width = static_cast<uint16_t>(width);
+    const std::vector<uint8_t> written = store::writeSectionEntry(e);
+    std::copy(written.begin(), written.end(), bytes.begin());
+    s_.io.markSectionDirty(newCode);
+    if (ownWidth)
+        return;
+    const int slot = store::decodeCodenum(newCode).slot;
+    const int projectWidth = s_.io.slot(slot).header ? s_.io.slot(slot).header->defaultFormat.width & 0x7FFF : 0;
+    s_.io.setSectionFlag(newCode, store::kOwnWidth, width != oldWidth && width != projectWidth);
+}
+
+int SectionEditing::applyEditorCommand(int command, uint16_t code, COrvalinDoc* doc, uint32_t value) {
+    store::KRVPIO& io = s_.io;
+    const int width = static_cast<int>(value & 0xFFFF);
+    const int pages = static_cast<int>((value >> 16) & 0xFF);
+    const int slot = store::decodeCodenum(code).slot;
+    const bool autoSave = io.isValidSlot(slot) && io.slot(slot).autoSave;
+    const std::string number = io.getSectionNumberText(code);
+
+    // A check-in that fails keeps the section lent out: say where the edit is.
+    auto keptWork = [&](std::string text) {
+        const std::string* work = io.getSectionWorkData(code);
+        if (work && io.getSectionWorkDataLength(code) == 0)
+            text += " The edited text is kept in '" + *work + "'.";
+        warn(text);
+    };
+
+    switch (command) {
+    case 1:
+    case 2: {
+        const bool save = command == 1;
+        const store::SectionEntry before = io.sectionEntry(code);
+        if (!save && before.descriptor.role == kRoleOwnData)
+            return 0;
+        const bool ownWidth = before.format.flags & store::kOwnWidth;
+        const int oldWidth = before.format.width & 0x7FFF;
+        uint16_t fresh = store::kNoSection;
+        const int rc = labelled(save ? kSaveSectEdit : kClosSectEdit,
+                                [&] { return io.closeSection(code, &fresh, save, false); });
+        if (rc == store::kGroupsFull) {
+            warnId(213);
+            keptWork("");
+            return rc;
+        }
+        if (rc != 0) {
+            keptWork(format(save ? "KRVPView: Unable to save new section-changes '%s', rc=%d."
+                                 : "KRVPView: Unable to save new section changes '%s', rc=%d.",
+                            number, rc));
+            return rc;
+        }
+        if (!save && pages && pages != io.sectionEntry(fresh).descriptor.pageCount)
+            setPageCount(fresh, pages);
+        if (width)
+            labelled(kSetPageWidth, [&] {
+                setSectionWidth(fresh, width, ownWidth, oldWidth);
+                return 0;
+            });
+        if (save) {
+            COrvalinDoc* d = doc ? doc : documentOf(code);
+            if (d) {
+                d->currentCode = fresh;
+                if (d->codeAtFirstSave == 0xFFFF)
+                    d->codeAtFirstSave = code;
+            }
+        }
+        if (autoSave) {
+            const int arc = io.commitSection(fresh, code);
+            if (arc != 0) {
+                warn(format("KRVPView: Error auto-saving the section, rc=%d.", arc));
+                return arc;
+            }
+        }
+        return 0;
+    }
+    case 3: {
+        if (io.getSectionWorkData(code)) {
+            const int rc = labelled(kDiscSectEdit, [&] { return io.discardSection(code); });
+            if (rc == store::kNoWorkData)
+                return rc;
+            if (rc != 0) {
+                warn(format("KRVPView: Unable to discard section changes for '%s', rc=%d.", number, rc));
+                return rc;
+            }
+        }
+        if (pages)
+            setPageCount(code, pages);
+        if (autoSave) {
+            const int arc = io.saveSectionEntry(code);
+            if (arc != 0) {
+                warn(format("KRVPView: Error auto-saving 'the closed section', rc=%d.", arc));
+                return arc;
+            }
+        }
+        return 0;
+    }
+    case 5: {
+        const int rc = labelled(kDiscSectEdit, [&] { return io.discardSection(code); });
+        if (rc != 0 && rc != store::kNoWorkData) {
+            warn(format("KRVPView: Unable to discard-if-open section changes for '%s', rc=%d.", number, rc));
+            return rc;
+        }
+        if (autoSave) {
+            const int arc = io.saveSectionEntry(code);
+            if (arc != 0) {
+                warn(format("KRVPView: Error auto-saving 'the discarded section', rc=%d.", arc));
+                return arc;
+            }
+        }
+        return 0;
+    }
+    default: return kUnknownEditorCommand;
+    }
+}
+
+}  // namespace orvalin::workspace
