@@ -100,8 +100,6 @@ public slots:
     }
     bool Disconnect(const QString& t) {
         note("Disconnect " + t);
-        // The program let go of its section: nothing left to do here.
-        QTimer::singleShot(100, qApp, &QCoreApplication::quit);
         return true;
     }
 
