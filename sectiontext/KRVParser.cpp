@@ -32,8 +32,10 @@ std::string_view cutTrailingSpace(std::string_view s) {
 KRVParser::KRVParser(int layout) : layout_(checkedTextLayout(layout)) {}
 
 void KRVParser::setBuffer(std::string_view text) {
-    text_ = text;
-    hasBuffer_ = true;
+    // A null pointer is no text at all, whatever the length: the reader
+    // serves nothing rather than an empty line.
+    text_ = text.data() ? text : std::string_view();
+    hasBuffer_ = text.data() != nullptr;
     cursor_ = 0;
     lineStart_ = 0;
 }

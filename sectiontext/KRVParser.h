@@ -51,6 +51,8 @@ public:
 
     // Gives the reader its text and puts the cursor at the text's start. The
     // line count and end state are kept: a reader is given one text in its life.
+    // A null text (a default string_view, or a null pointer) leaves the reader
+    // without text; an empty text that is not null reads as the final line only.
     void setBuffer(std::string_view text);
     void setBuffer(const char* text, std::size_t length) { setBuffer(std::string_view(text, length)); }
     bool hasBuffer() const { return hasBuffer_; }

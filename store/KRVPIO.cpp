@@ -147,7 +147,8 @@ int KRVPIO::createProject(int32_t kind, int* slotOut, bool french, int layoutKin
         return kNoFreeSlot;
 
     std::string where;
-    if (path && !path->empty()) {
+    const bool privateName = !path || path->empty();
+    if (!privateName) {
         where = *path;
     } else {
         auto made = platform::makeUniqueFile("prj", ".tmp");
@@ -181,6 +182,7 @@ int KRVPIO::createProject(int32_t kind, int* slotOut, bool french, int layoutKin
     sl.directory = std::make_unique<GroupDirectory>();
     sl.events = std::make_unique<EventList>();
     sl.temporary = 1;
+    sl.privateTemporary = privateName ? 1 : 0;
     if (slotOut)
         *slotOut = s;
     return kStoreOk;
@@ -544,8 +546,9 @@ int KRVPIO::readGroupChain(int s) {
                     r = {kBadRecordTag, kGroupCountOffset};
                 if (r) {
                     dir.groupOffset[dir.groupCount] = static_cast<uint32_t>(at);
-                    dir.group[dir.groupCount] = std::move(grp);
                     dir.state[dir.groupCount] = std::make_unique<SectionGroupState>();
+                    dir.state[dir.groupCount]->countOnDisk = grp->entryCount();
+                    dir.group[dir.groupCount] = std::move(grp);
                     ++dir.groupCount;
                 } else {
                     code = r.code;
@@ -655,6 +658,7 @@ int KRVPIO::writeGroup(int s, unsigned g, bool append, bool force) {
         freeSlot(s);
         return kWriteFailed;
     }
+    st.countOnDisk = dir.group[g - 1]->entryCount();
     if (append) {
         dir.groupOffset[g - 1] = static_cast<uint32_t>(at);
         sl.fileEnd = static_cast<uint32_t>(at + kGroupSize);
@@ -692,44 +696,68 @@ int KRVPIO::writeSectionRecord(int s, const std::string* part1, std::string_view
 
 int KRVPIO::readSectionRecord(int s, uint32_t fileOffset, SectionRecordHeader* headerOut,
                               std::string* part1Out, std::string* textOut,
-                              const SectionFormat* format) const {
+                              const SectionFormat* format, bool withFormatLine) const {
     const ProjectSlot& sl = slots_[s - 1];
     if (!sl.file)
         return kSeekFailed;
     // Offsets come from stored entries: one outside the file is damage.
     if (fileOffset < kHeaderSize || uint64_t(fileOffset) + kSectionRecordHeaderSize > sl.fileEnd)
         return kSeekFailed;
-    std::vector<uint8_t> b(kSectionRecordHeaderSize);
-    if (const int rc = sl.file->readAt(fileOffset, b.data(), b.size()); rc != 0)
-        return rc == platform::kFileShortRead ? kShortRead : kReadFailed;
+    // One read takes the record header and, for most sections, the whole
+    // body behind it; only a longer body needs a second read, straight into
+    // its place in the text.
+    constexpr size_t kFirstRead = 4096;
+    uint8_t first[kSectionRecordHeaderSize + kFirstRead];
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof first, sl.fileEnd - fileOffset));
+    const long long got = sl.file->readSomeAt(fileOffset, first, want);
+    if (got < 0)
+        return kReadFailed;
+    if (size_t(got) < kSectionRecordHeaderSize)
+        return kShortRead;
     SectionRecordHeader h;
-    if (const RecordResult r = readSectionRecordHeader(b, h); !r)
+    if (const RecordResult r = readSectionRecordHeader(std::span<const uint8_t>(first, kSectionRecordHeaderSize), h); !r)
         return r.code;
     if (headerOut)
         *headerOut = h;
     const uint64_t bodyAt = uint64_t(fileOffset) + kSectionRecordHeaderSize;
+    const uint8_t* held = first + kSectionRecordHeaderSize;
+    const size_t heldLength = size_t(got) - kSectionRecordHeaderSize;
+    // Appends n body bytes from offset from (counted from the end of the
+    // record header) to out: what the first read holds, then the rest.
+    auto append = [&](std::string& out, size_t from, size_t n) -> int {
+        const size_t fromHeld = from < heldLength ? std::min(n, heldLength - from) : 0;
+        out.append(reinterpret_cast<const char*>(held) + from, fromHeld);
+        if (fromHeld == n)
+            return kStoreOk;
+        const size_t at = out.size();
+        out.resize(at + (n - fromHeld));
+        return sl.file->readAt(bodyAt + from + fromHeld, out.data() + at, n - fromHeld) == 0 ? kStoreOk : kShortRead;
+    };
     // Lengths that reach past the file end are a short record; nothing that
     // large is allocated.
     const uint64_t end = sl.fileEnd;
     if (part1Out) {
         if (bodyAt + h.len1 > end)
             return kShortRead;
-        std::string p1(h.len1, '\0');
-        if (h.len1 && sl.file->readAt(bodyAt, p1.data(), h.len1) != 0)
-            return kShortRead;
+        std::string p1;
+        p1.reserve(h.len1);
+        if (const int rc = append(p1, 0, h.len1); rc != 0)
+            return rc;
         *part1Out = std::move(p1);
     }
     if (textOut) {
         if (bodyAt + h.len1 + h.len2 > end)
             return kShortRead;
-        FormatLineBytes line = h.formatLine;
-        if (format)
-            formatLines_->lineFromFormat(line, *format);
-        std::string text = formatLines_->formatLineText(line);
-        const size_t lead = text.size();
-        text.resize(lead + h.len2);
-        if (h.len2 && sl.file->readAt(bodyAt + h.len1, text.data() + lead, h.len2) != 0)
-            return kShortRead;
+        std::string text;
+        if (withFormatLine) {
+            FormatLineBytes line = h.formatLine;
+            if (format)
+                formatLines_->lineFromFormat(line, *format);
+            text = formatLines_->formatLineText(line);
+        }
+        text.reserve(text.size() + h.len2);
+        if (const int rc = append(text, h.len1, h.len2); rc != 0)
+            return rc;
         *textOut = std::move(text);
     }
     return kStoreOk;

@@ -78,6 +78,10 @@ struct SectionGroupState {
     uint32_t groupDirty = 0;
     uint32_t nextLinkDirty = 0;
     uint32_t countDirty = 0;
+    // The entry count the group record in the file holds: entries beyond it
+    // are new and on disk only once written. An entry commit never writes a
+    // count that covers an entry it has not written.
+    uint16_t countOnDisk = 0;
     std::array<uint32_t, 64> entryDirty{};
     std::array<uint16_t, 64> masterCode;
     std::array<uint16_t, 64> basecode;
@@ -85,6 +89,11 @@ struct SectionGroupState {
     std::array<uint16_t, 64> childLink2{};
     std::array<uint16_t, 64> reassigned;
     std::array<uint32_t, 64> selection{};
+    // Set by a chain selection (selectSection mode 2) on each entry it marked
+    // together with all of its parents, so that a later one stops there
+    // instead of walking the chain again. Cleared for the whole project
+    // whenever marks are cleared or version links change.
+    std::array<uint8_t, 64> chainSelected{};
     std::array<uint16_t, 64> copyMap{};
     std::array<uint32_t, 64> linkedSlot;
     std::array<std::unique_ptr<EditRunOptions>, 64> editRunOptions;
@@ -135,6 +144,11 @@ struct ProjectSlot {
     uint32_t fileEnd = 0;
     uint32_t committedLength = 0;
     uint8_t temporary = 0;
+    // The file is the private temporary one createProject named itself (no
+    // path given): the only project file a discard ever deletes. A project
+    // created at the caller's path loses its temporary mark at its first
+    // commit and is from then on kept like any other.
+    uint8_t privateTemporary = 0;
     std::unique_ptr<platform::BinaryFile> file;
     ProjectArchive* archive = nullptr;
     std::optional<std::string> path;
@@ -189,10 +203,11 @@ public:
     int writeSectionRecord(int slot, const std::string* part1, std::string_view text,
                            SectionFormat* formatOut, uint32_t* offsetOut);
     // Reads the record at fileOffset: the header, part 1 and the text with a
-    // fresh format line in front (from format when given).
+    // fresh format line in front (from format when given; none without
+    // withFormatLine).
     int readSectionRecord(int slot, uint32_t fileOffset, SectionRecordHeader* headerOut,
                           std::string* part1Out, std::string* textOut,
-                          const SectionFormat* format) const;
+                          const SectionFormat* format, bool withFormatLine = true) const;
 
     // ---- Section formats and format lines ----
     // The short-form format line (46 bytes and CR LF) of the project's
@@ -238,7 +253,7 @@ public:
     // that leads out of folder; -22, -21, -48, -49, -55, read and conversion errors.
     int exportSection(uint16_t codenum, std::string& name, const std::string& folder,
                       const WordExportOptions* options, bool prefix, int filterKind, bool uniqueNames,
-                      std::vector<std::string>* usedNames);
+                      ExportNames* usedNames);
     // Exports every selected section of the slot (or deletes the earlier
     // export of external entries marked for it). 0, -33 or the first error.
     int exportSelectedSections(int slot, const std::string& folder, int* exported, int* copied,
@@ -399,6 +414,9 @@ public:
     int setLinkedSlot(uint16_t codenum, uint32_t linkedSlot);
     uint32_t isSectionSelected(uint16_t codenum) const;
     void clearSectionSelection(int slot);
+    // Forgets which entries a chain selection fully marked (see
+    // SectionGroupState::chainSelected).
+    void forgetChainSelections(int slot);
 
     // Project header.
     int getProjectHdrLayout(int slot, HdrLayoutBytes** out);
@@ -476,8 +494,8 @@ public:
     // createProject, of reading and of writing.
     int saveProjectAs(int sourceSlot, const std::string& targetPath, int* slotOut, int32_t kind,
                       ProjectArchive* archive);
-    // Truncates to the committed length, deletes a temporary file, frees the
-    // slot. 0 or -33.
+    // Truncates to the committed length, deletes the private temporary file
+    // of a project that never reached a file of its own, frees the slot. 0 or -33.
     int discardProject(int slot);
     // 1 when save-as keeps entry e of group g, 0 when it leaves it out;
     // *dropped counts the stamped versions left out for their flags.

@@ -243,11 +243,13 @@ int KRVPIO::commit(int s) {
         ev.eventDirty.fill(0);
         for (unsigned g = 1; g <= dir.groupCount; ++g) {
             auto& st = *dir.state[g - 1];
+            if (st.groupDirty || st.nextLinkDirty || st.countDirty || st.anyEntryDirty())
+                st.countOnDisk = dir.group[g - 1]->entryCount();
             st.groupDirty = st.nextLinkDirty = st.countDirty = 0;
             st.entryDirty.fill(0);
         }
     }
-    sl.committedLength = sl.fileEnd;
+    setCommittedLength(s);
     return kStoreOk;
 }
 
@@ -270,7 +272,7 @@ int KRVPIO::discardProject(int s) {
     if (!isValidSlot(s))
         return kBadSlot;
     ProjectSlot& sl = slots_[s - 1];
-    if (sl.file && sl.file->isOpen() && sl.openMode != 1 && !sl.temporary) {
+    if (sl.file && sl.file->isOpen() && sl.openMode != 1 && !sl.privateTemporary) {
         uint64_t keep = sl.committedLength;
         bool truncate = true;
         // A commit that failed after its journal was complete has directory
@@ -292,7 +294,7 @@ int KRVPIO::discardProject(int s) {
             sl.file->truncate(keep) != 0)
             warnFileError("truncating", sl.file->path());
     }
-    const bool removeFile = sl.temporary && sl.path;
+    const bool removeFile = sl.temporary && sl.privateTemporary && sl.path;
     const std::string path = sl.path.value_or("");
     freeSlot(s);
     if (removeFile)
@@ -544,6 +546,7 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
         }
         td.group[tg - 1]->setEntry(te, ne);
         td.group[tg - 1]->setEntryCount(static_cast<uint16_t>(te));
+        td.state[tg - 1]->countOnDisk = static_cast<uint16_t>(te);  // the copy writes every group whole
         if (end > kMaxProjectFileLength)
             return fail(kWriteFailed);
     }

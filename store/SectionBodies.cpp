@@ -97,12 +97,36 @@ std::string exportBaseName(const SectionDescriptor& d, bool french, bool prefix)
     return (prefix ? (french ? "FD" : "ES") : "") + sectionFileNumber(d, prefix);
 }
 
-std::string uniqueExportName(const std::string& name, std::vector<std::string>& used) {
-    std::string candidate = name;
-    for (int n = 1; std::find(used.begin(), used.end(), candidate) != used.end(); ++n)
-        candidate = name + "_" + std::to_string(n);
-    used.push_back(candidate);
+std::string ExportNames::claim(const std::string& name) {
+    unsigned& from = from_[name];
+    std::string candidate = from == 0 ? name : name + "_" + std::to_string(from);
+    while (used_.count(candidate)) {
+        ++from;
+        candidate = name + "_" + std::to_string(from);
+    }
+    used_.insert(candidate);
+    ++from;
     return candidate;
+}
+
+void ExportNames::release(const std::string& name) {
+    if (!used_.erase(name))
+        return;
+    // The name is free again as the bare name of its own base, and as
+    // suffix k of base b when it reads b_k (k as a claim writes it).
+    if (auto it = from_.find(name); it != from_.end())
+        it->second = 0;
+    const auto underscore = name.find_last_of('_');
+    if (underscore == std::string::npos || underscore + 1 == name.size() || name[underscore + 1] == '0')
+        return;
+    unsigned k = 0;
+    for (size_t i = underscore + 1; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || k > 100000000u)
+            return;
+        k = k * 10 + unsigned(name[i] - '0');
+    }
+    if (auto it = from_.find(name.substr(0, underscore)); it != from_.end())
+        it->second = std::min(it->second, k);
 }
 
 std::optional<std::string> exportTarget(const std::string& folder, std::string_view storedName) {
@@ -242,7 +266,10 @@ int KRVPIO::readSectionBody(int s, uint32_t fileOffset, SectionRecordHeader* hea
         return kBadSlot;
     SectionRecordHeader h;
     std::string text;
-    int rc = readSectionRecord(s, fileOffset, &h, part1Out, &text, &format);
+    // Without its format line the text is read as it is stored, not read
+    // behind one and moved down.
+    const bool withFormatLine = conversion != kBodyWithoutFormatLine;
+    int rc = readSectionRecord(s, fileOffset, &h, part1Out, &text, &format, withFormatLine);
     if (rc != 0)
         return rc;
     if (headerOut)
@@ -259,11 +286,17 @@ int KRVPIO::readSectionBody(int s, uint32_t fileOffset, SectionRecordHeader* hea
             return n;
         text.resize(lead);
         text += stored.substr(0, size_t(n));
-    } else if (conversion == kBodyWithoutFormatLine) {
-        text.erase(0, lead);
     }
-    if (formatLineLengthOut)
-        *formatLineLengthOut = lead;
+    if (formatLineLengthOut) {
+        // The length of the format line the text has, or would have had.
+        if (withFormatLine) {
+            *formatLineLengthOut = lead;
+        } else {
+            FormatLineBytes line = h.formatLine;
+            formatLines_->lineFromFormat(line, format);
+            *formatLineLengthOut = formatLines_->formatLineText(line).size();
+        }
+    }
     if (lengthOut)
         *lengthOut = text.size();
     if (textOut)
@@ -275,7 +308,7 @@ int KRVPIO::readSectionBody(int s, uint32_t fileOffset, SectionRecordHeader* hea
 
 int KRVPIO::exportSection(uint16_t codenum, std::string& name, const std::string& folder,
                           const WordExportOptions* options, bool prefix, int filterKind, bool uniqueNames,
-                          std::vector<std::string>* usedNames) {
+                          ExportNames* usedNames) {
     const EntryAt r = entryAt(*this, codenum);
     if (!r.group)
         return kBadSlot;
@@ -310,13 +343,10 @@ int KRVPIO::exportSection(uint16_t codenum, std::string& name, const std::string
         fileName = exportBaseName(d, french, prefix);
     }
     if (uniqueNames && usedNames)
-        fileName = uniqueExportName(fileName, *usedNames);
+        fileName = usedNames->claim(fileName);
     auto forget = [&] {
-        if (uniqueNames && usedNames) {
-            const auto it = std::find(usedNames->begin(), usedNames->end(), fileName);
-            if (it != usedNames->end())
-                usedNames->erase(it);
-        }
+        if (uniqueNames && usedNames)
+            usedNames->release(fileName);
     };
 
     // The target, never outside the folder.
@@ -433,7 +463,7 @@ int KRVPIO::exportSelectedSections(int s, const std::string& folder, int* export
     if (!isValidSlot(s))
         return kBadSlot;
     const ProjectSlot& sl = slot(s);
-    std::vector<std::string> used;
+    ExportNames used;
     const HdrLayoutBytes* callerLayout = options.layout;
     int result = kStoreOk;
     for (unsigned g = 1; g <= sl.directory->groupCount && result == kStoreOk; ++g) {

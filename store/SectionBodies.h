@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <string_view>
 #include <vector>
 
@@ -94,8 +96,25 @@ int convertStructuredText(StructuredConverter* converter, std::string& text, con
 // (French) or "ES" (English) when prefixed, then the file number.
 std::string exportBaseName(const SectionDescriptor& descriptor, bool french, bool prefix);
 
-// name, or name_1, name_2, ... whichever is not in used yet; it is added.
-std::string uniqueExportName(const std::string& name, std::vector<std::string>& used);
+// The file names one export run has given out. A claim of a name gives the
+// name, or name_1, name_2, ... whichever is not given out yet. Each base
+// name remembers the lowest suffix that may still be free, so a run of many
+// sections, or of many sections of one name, costs about one lookup a claim.
+class ExportNames {
+public:
+    std::string claim(const std::string& name);
+    // Gives a claimed name back (an export that wrote nothing); the next
+    // claim of its base name may get it again.
+    void release(const std::string& name);
+    bool contains(const std::string& name) const { return used_.count(name) != 0; }
+    size_t size() const { return used_.size(); }
+
+private:
+    std::unordered_set<std::string> used_;
+    // Base name -> suffix from which a claim looks (0: the bare name); every
+    // candidate below it is given out.
+    std::unordered_map<std::string, unsigned> from_;
+};
 
 // A name made from project data placed in folder (an absolute path): a
 // stored absolute name or one with a drive is taken below folder; nothing

@@ -137,6 +137,7 @@ int KRVPIO::newEntry(int s, const SectionDescriptor& d, uint16_t* codenumOut, Gr
     st.pendingLayout[n].reset();
     st.editorDocument[n] = nullptr;
     st.selection[n] = 0;
+    st.chainSelected[n] = 0;
     st.copyMap[n] = 0;
     grp.setEntryCount(static_cast<uint16_t>(n + 1));
     if (before)

@@ -50,13 +50,23 @@ public:
             std::vector<uint8_t>(bytes.begin(), bytes.end()), &st->entryDirty[a.entry - 1]);
     }
 
+    // The group's entry count. Entries past the count the file holds are
+    // new: each one not yet on disk goes with the count, so that the file
+    // never counts an entry whose bytes it lacks (a blank entry after a
+    // crash or a discard). They all have their bodies already: an entry is
+    // only kept in the directory once its body is stored.
     void count(uint16_t codenum) {
         const auto a = decodeCodenum(codenum);
         SectionGroupState* st = io_.groupState(a.slot, a.group);
         if (!st || !st->countDirty)
             return;
-        const auto bytes = io_.group(a.slot, a.group)->bytes().subspan(kGroupCountOffset, 2);
-        add(groupAt(a) + kGroupCountOffset, std::vector<uint8_t>(bytes.begin(), bytes.end()), &st->countDirty);
+        const SectionGroup& grp = *io_.group(a.slot, a.group);
+        const unsigned n = grp.entryCount();
+        for (unsigned e = unsigned(st->countOnDisk) + 1; e <= n; ++e)
+            entry(makeCodenum(a.slot, a.group, e));
+        const auto bytes = grp.bytes().subspan(kGroupCountOffset, 2);
+        if (add(groupAt(a) + kGroupCountOffset, std::vector<uint8_t>(bytes.begin(), bytes.end()), &st->countDirty))
+            counts_.push_back({st, static_cast<uint16_t>(n)});
     }
 
     // The link of the group before the codenum's group, which leads to it.
@@ -90,6 +100,8 @@ public:
             return rc;
         for (uint32_t* flag : clears_)
             *flag = 0;
+        for (const auto& [state, n] : counts_)
+            state->countOnDisk = n;
         return kStoreOk;
     }
 
@@ -108,16 +120,19 @@ private:
     uint64_t groupAt(const SectionAddress& a) const {
         return io_.slot(a.slot).directory->groupOffset[a.group - 1];
     }
-    void add(uint64_t offset, std::vector<uint8_t> bytes, uint32_t* flag) {
+    // False when the piece is gathered already.
+    bool add(uint64_t offset, std::vector<uint8_t> bytes, uint32_t* flag) {
         if (std::find(clears_.begin(), clears_.end(), flag) != clears_.end())
-            return;
+            return false;
         journal_.records.push_back({offset, std::move(bytes)});
         clears_.push_back(flag);
+        return true;
     }
 
     KRVPIO& io_;
     DirectoryJournal journal_;
     std::vector<uint32_t*> clears_;
+    std::vector<std::pair<SectionGroupState*, uint16_t>> counts_;  // count on disk once written
 };
 
 }  // namespace
@@ -268,8 +283,14 @@ int KRVPIO::commitSections(const CodenumList& list, bool writeGroups) {
 }
 
 void KRVPIO::setCommittedLength(int s) {
-    if (isValidSlot(s))
-        slots_[s - 1].committedLength = slots_[s - 1].fileEnd;
+    if (!isValidSlot(s))
+        return;
+    ProjectSlot& sl = slots_[s - 1];
+    sl.committedLength = sl.fileEnd;
+    // A project created at the caller's path now has committed contents of
+    // its own there: it is no longer a temporary file that a discard deletes.
+    if (sl.file && !sl.privateTemporary)
+        sl.temporary = 0;
 }
 
 }  // namespace orvalin::store

@@ -705,6 +705,15 @@ void KRVPIO::clearSectionSelection(int s) {
     const GroupDirectory& dir = *slots_[s - 1].directory;
     for (unsigned g = 1; g <= dir.groupCount; ++g)
         dir.state[g - 1]->selection.fill(0);
+    forgetChainSelections(s);
+}
+
+void KRVPIO::forgetChainSelections(int s) {
+    if (!isValidSlot(s))
+        return;
+    const GroupDirectory& dir = *slots_[s - 1].directory;
+    for (unsigned g = 1; g <= dir.groupCount; ++g)
+        dir.state[g - 1]->chainSelected.fill(0);
 }
 
 // ---- project header ------------------------------------------------------------
@@ -815,6 +824,7 @@ void KRVPIO::linkSectionVersion(uint16_t newCodenum, uint16_t oldCodenum) {
     if (o.state->basecode[o.index] == kUnassigned)
         o.state->basecode[o.index] = newCode;
     storeU16(n.bytes + kParentAt, static_cast<uint16_t>(0x8000 | codeOf(oldCodenum)));
+    forgetChainSelections(decodeCodenum(newCodenum).slot);
     n.state->basecode[n.index] = o.state->basecode[o.index];
     n.state->masterCode[n.index] = o.state->masterCode[o.index];
 }
@@ -950,22 +960,37 @@ int KRVPIO::selectSection(uint16_t codenum, int mode, bool force) {
     EntryRef r = locate(*this, open);
     if (!r || (structured(r) && !force))
         return 1;
+    // Selecting every version of a chain calls this once per version: an
+    // entry that an earlier walk marked together with all its parents ends
+    // the walk, so the whole run walks the chain about once.
     int marked = 0;
     std::bitset<kCodes> seen;
+    std::vector<uint8_t*> walked;
+    bool wholeChain = true;  // the walk reached the chain's end, not a structured stop
     for (uint16_t cur = open;;) {
+        if (r.state->chainSelected[r.index] && r.state->selection[r.index])
+            break;
         if (!r.state->selection[r.index]) {
             r.state->selection[r.index] = 1;
             ++marked;
         }
+        walked.push_back(&r.state->chainSelected[r.index]);
         seen.set(codeOf(cur));
         uint16_t parent = 0;
         if (!getParentSection(cur, true, &parent, false) || seen.test(parent))
             break;
         cur = inSlotOf(codenum, parent);
         r = locate(*this, cur);
-        if (!r || (structured(r) && !force))
+        if (!r)
             break;
+        if (structured(r) && !force) {
+            wholeChain = false;
+            break;
+        }
     }
+    if (wholeChain)
+        for (uint8_t* done : walked)
+            *done = 1;
     return 1 + marked;
 }
 

@@ -89,6 +89,7 @@ void KRVPIO::rebuildSectionLinks(int s) {
     if (s < 1 || s > kSlotCount || !slots_[s - 1].inUse || !slots_[s - 1].directory)
         return;
     const GroupDirectory& dir = *slots_[s - 1].directory;
+    forgetChainSelections(s);
     for (unsigned g = 1; g <= dir.groupCount; ++g) {
         SectionGroupState& st = *dir.state[g - 1];
         st.masterCode.fill(kUnassigned);

@@ -117,12 +117,20 @@ TEST(KRVParser, ReadsLinesAndAttributeLines) {
 }
 
 TEST(KRVParser, WithoutTextReportsNoLine) {
-    KRVParser reader(0);
-    EXPECT_EQ(reader.readLine(), 0);
-    EXPECT_EQ(reader.readLine(), 0);
-    EXPECT_FALSE(reader.takeNextLine());
-    EXPECT_EQ(reader.lineCount(), 0);
-    EXPECT_EQ(reader.endState(), KRVParser::reading);
+    // A reader never given a text, and one given a null pointer (which used
+    // to count as a text and served an empty line).
+    for (const bool nullText : {false, true}) {
+        SCOPED_TRACE(nullText ? "setBuffer(nullptr, 0)" : "no setBuffer");
+        KRVParser reader(0);
+        if (nullText)
+            reader.setBuffer(nullptr, 0);
+        EXPECT_FALSE(reader.hasBuffer());
+        EXPECT_EQ(reader.readLine(), 0);
+        EXPECT_EQ(reader.readLine(), 0);
+        EXPECT_FALSE(reader.takeNextLine());
+        EXPECT_EQ(reader.lineCount(), 0);
+        EXPECT_EQ(reader.endState(), KRVParser::reading);
+    }
 }
 
 TEST(KRVParser, EmptyTextServesOneUncountedEmptyLine) {

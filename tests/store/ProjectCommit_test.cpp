@@ -396,16 +396,47 @@ TEST_F(ProjectCommitTest, DiscardBringsTheFileBackToItsLastCommit) {
     EXPECT_EQ(readProject(path).sections.size(), 60u);
 }
 
-TEST_F(ProjectCommitTest, DiscardOfANewProjectDeletesItsTemporaryFile) {
-    KRVPIO io;
-    int s = 0;
-    ASSERT_EQ(io.createProject(3, &s, false, 1, false, nullptr, true), 0);
-    addSection(io, s, plain(1), {});
-    const std::string path = *io.slot(s).path;
-    ASSERT_TRUE(fs::exists(path));
-    EXPECT_EQ(io.discardProject(s), 0);
-    EXPECT_FALSE(fs::exists(path));
-    EXPECT_EQ(io.discardProject(s), kBadSlot);
+// Only the private temporary file of a new project is deleted by a discard.
+// A project created at the caller's path kept its temporary mark after its
+// commits and was deleted with them.
+TEST_F(ProjectCommitTest, DiscardDeletesOnlyThePrivateTemporaryFileOfANewProject) {
+    struct Case {
+        const char* name;
+        bool callerPath;
+        bool commit;      // a whole-project commit of the first section
+        bool entryCommit; // an entry commit of the first section
+        bool kept;
+        size_t sections;  // what the kept file opens with
+    };
+    const Case cases[] = {
+        {"private name", false, false, false, false, 0},
+        {"private name, committed", false, true, false, false, 0},
+        {"caller's path, committed", true, true, false, true, 1},
+        {"caller's path, entry committed", true, false, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KRVPIO io;
+        int s = 0;
+        const std::string given = folder.file(std::string("new-") + (c.commit ? "c" : "e") + ".spp");
+        ASSERT_EQ(io.createProject(3, &s, false, 1, false, c.callerPath ? &given : nullptr, true), 0);
+        const uint16_t first = addSection(io, s, plain(1), {});
+        if (c.commit) {
+            ASSERT_EQ(io.commit(s), 0);
+        }
+        if (c.entryCommit) {
+            ASSERT_EQ(io.commitSection(first, kNoSection), 0);
+        }
+        addSection(io, s, plain(2), {});  // not committed: the discard drops it
+        const std::string path = *io.slot(s).path;
+        ASSERT_TRUE(fs::exists(path));
+        EXPECT_EQ(io.discardProject(s), 0);
+        EXPECT_EQ(io.discardProject(s), kBadSlot);
+        EXPECT_EQ(fs::exists(path), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(readProject(path).sections.size(), c.sections);
+        }
+    }
 }
 
 // ---- commit ----------------------------------------------------------------

@@ -110,6 +110,44 @@ TEST_F(SectionBodiesTest, BodyStoredAndReadBackUnchanged) {
     EXPECT_EQ(back, kBody);
 }
 
+// Bodies and first parts of every size around the store's first read of a
+// record come back whole, with and without the format line; the record
+// after them is not touched.
+TEST_F(SectionBodiesTest, BodiesOfEverySizeReadBackWhole) {
+    struct Case {
+        size_t part1;
+        size_t body;
+    };
+    const Case cases[] = {{0, 0}, {0, 1}, {10, 4000}, {0, 4096}, {0, 4097}, {96, 4000}, {4095, 2},
+                          {5000, 3}, {3000, 3000}, {0, 70000}};
+    std::vector<std::pair<uint16_t, std::string>> stored;
+    for (const Case& c : cases) {
+        std::string p1(c.part1, 'p');
+        std::string body;
+        for (size_t i = 0; i < c.body; ++i)
+            body.push_back(char('a' + (i * 7 + c.body) % 26));
+        const uint16_t code = addEntry(0, "0" + std::to_string(10000 + stored.size()));
+        ASSERT_EQ(io.storeSectionBody(code, nullptr, formatLine() + body, &p1, false, nullptr), 0);
+        stored.emplace_back(code, body);
+    }
+    for (size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(std::to_string(cases[i].part1) + " + " + std::to_string(cases[i].body));
+        const auto& [code, body] = stored[i];
+        std::string back;
+        size_t lead = 0;
+        ASSERT_EQ(read(code, kBodyAsStored, back, &lead), 0);
+        EXPECT_EQ(lead, 76u);
+        EXPECT_EQ(back.substr(0, lead), formatLine());
+        EXPECT_TRUE(back.substr(lead) == body);
+        ASSERT_EQ(read(code, kBodyWithoutFormatLine, back, &lead), 0);
+        EXPECT_EQ(lead, 76u);
+        EXPECT_TRUE(back == body);
+        std::string part1;
+        ASSERT_EQ(io.readSectionRecord(s, bodyAt(code), nullptr, &part1, nullptr, nullptr), 0);
+        EXPECT_EQ(part1, std::string(cases[i].part1, 'p'));
+    }
+}
+
 TEST_F(SectionBodiesTest, NormalisingKeepsTheLastLineWithoutLineFeed) {
     struct Case {
         const char* name;
@@ -230,7 +268,7 @@ TEST_F(SectionBodiesTest, ExportNames) {
         {french, true, "FD092116.mas"},
         {suffixed, true, "ES012345_01_02.mas"},
     };
-    std::vector<std::string> used;
+    ExportNames used;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         std::string name;
@@ -247,6 +285,34 @@ TEST_F(SectionBodiesTest, ExportNames) {
     EXPECT_EQ(io.exportSection(suffixed, again, exportFolder(), nullptr, false, 0, false, nullptr),
               kExportTargetExists);
     EXPECT_EQ(again, name);
+}
+
+// Names of one export run: the first free of name, name_1, name_2, ...;
+// a name given back is the next one given out again.
+TEST(ExportNames, FirstFreeNameAndNamesGivenBack) {
+    ExportNames names;
+    struct Step {
+        const char* op;  // "claim" or "release"
+        const char* name;
+        const char* expected;  // the claimed name
+    };
+    const Step steps[] = {
+        {"claim", "ES1", "ES1"},       {"claim", "ES1", "ES1_1"},     {"claim", "ES1", "ES1_2"},
+        {"claim", "ES1_1", "ES1_1_1"},  // a claimed candidate is taken for another base too
+        {"release", "ES1_1", ""},      {"claim", "ES1", "ES1_1"},     {"claim", "ES1", "ES1_3"},
+        {"release", "ES1", ""},        {"claim", "ES1", "ES1"},       {"claim", "ES1_3", "ES1_3_1"},
+        {"release", "ES1_3_1", ""},    {"claim", "ES1_3", "ES1_3_1"}, {"release", "never", ""},
+        {"claim", "ES2_01", "ES2_01"}, {"release", "ES2_01", ""},     {"claim", "ES2", "ES2"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.op) + " " + step.name);
+        if (std::string(step.op) == "claim")
+            EXPECT_EQ(names.claim(step.name), step.expected);
+        else
+            names.release(step.name);
+    }
+    EXPECT_TRUE(names.contains("ES1_3_1"));
+    EXPECT_FALSE(names.contains("ES2_01"));
 }
 
 TEST_F(SectionBodiesTest, RtfExportWithoutTheExporterIsReported) {

@@ -628,6 +628,47 @@ TEST_F(SectionDirectoryTest, VersionWalksStopOnALoopInTheParentWords) {
     EXPECT_EQ(io.getParentSection(a, true, &parent, false), 0);
 }
 
+// A chain selection remembers the versions it marked with all their parents
+// and stops there next time; a walk cut short by a structured version, a
+// forced walk after it, a single mark in the middle and cleared marks all
+// give the counts of a full walk.
+TEST_F(SectionDirectoryTest, ChainSelectionCountsStayTrueWhenWalksStopEarly) {
+    const int s = project("chainmarks.spp");
+    const uint16_t v1 = add(s, EntryShape{.state = 4, .stamped = true});
+    const uint16_t v2 = add(s, EntryShape{.state = 4, .stamped = true});
+    const uint16_t v3 = add(s, EntryShape{.type = 1, .state = 4, .stamped = true});
+    const uint16_t v4 = add(s, EntryShape{.state = 4, .stamped = true});
+    const uint16_t v5 = add(s, EntryShape{.state = 4});
+    setParent(v2, v1);
+    setParent(v3, v2);
+    setParent(v4, v3);
+    setParent(v5, v4);
+    io.rebuildSectionLinks(s);
+    auto marks = [&] {
+        std::string m;
+        for (uint16_t v : {v1, v2, v3, v4, v5})
+            m += io.isSectionSelected(v) ? '1' : '0';
+        return m;
+    };
+
+    EXPECT_EQ(io.selectSection(v5, 2, false), 2);  // v5 marked as itself, v4; stops before v3
+    EXPECT_EQ(marks(), "00011");
+    EXPECT_EQ(io.selectSection(v4, 2, true), 4);  // v3, v2, v1 newly marked
+    EXPECT_EQ(marks(), "11111");
+    EXPECT_EQ(io.selectSection(v2, 2, true), 1);
+
+    io.clearSectionSelection(s);
+    EXPECT_EQ(io.selectSection(v3, 0, true), 1);
+    EXPECT_EQ(io.selectSection(v5, 2, true), 4);  // the single mark on v3 does not end the walk
+    for (uint16_t v : {v1, v2, v4, v5})
+        EXPECT_EQ(io.selectSection(v, 2, true), 1);
+
+    io.clearSectionSelection(s);
+    EXPECT_EQ(marks(), "00000");
+    EXPECT_EQ(io.selectSection(v1, 2, true), 5);
+
+}
+
 TEST_F(SectionDirectoryTest, OpenVersionAndSelectionFollowTheChain) {
     const int s = project("chain.spp");
     const uint16_t v1 = add(s, EntryShape{.state = 2, .stamped = true});

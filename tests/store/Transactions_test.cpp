@@ -198,6 +198,46 @@ TEST_F(EntryCommitTest, CommitWritesTheEntryAndMovesTheCommittedLength) {
     EXPECT_EQ(io.slot(s).committedLength, before);  // nothing appended since
 }
 
+// The titles of the entries the file counts, as a second program reading
+// it now (or after a crash of this one) would see them.
+std::vector<std::string> titlesInFile(const std::string& path) {
+    KRVPIO reader;
+    int t = 0;
+    std::vector<std::string> titles;
+    if (reader.openProject(path, 1, &t) != 0 && t == 0)
+        return {"<open failed>"};
+    if (reader.loadProject(t) == 0)
+        for (unsigned g = 1; g <= reader.slot(t).directory->groupCount; ++g)
+            for (unsigned e = 1; e <= reader.group(t, g)->entryCount(); ++e)
+                titles.push_back(fieldText(reader.sectionEntry(makeCodenum(t, g, e)).descriptor.title));
+    reader.closeProject(t);
+    return titles;
+}
+
+// An entry commit used to write its group's count from memory, counting
+// entries added before it and never written: after a crash or a discard the
+// project opened with blank entries. The count now goes with those entries.
+TEST_F(EntryCommitTest, EntryCommitNeverCountsAnEntryItHasNotWritten) {
+    const uint16_t a = add("first");
+    commitAll();
+    add("second");  // added, never committed
+    const uint16_t c = add("third");
+    const uint16_t d = add("fourth");
+    ASSERT_EQ(io.commitSection(c, kNoSection), 0);
+    EXPECT_EQ(titlesInFile(path), (std::vector<std::string>{"first", "second", "third", "fourth"}));
+
+    // The same through a list commit of the last entry, then a discard.
+    const uint16_t e = add("fifth");
+    ASSERT_EQ(io.commitSections(listOf({a, e}), true), 0);
+    const std::vector<std::string> all{"first", "second", "third", "fourth", "fifth"};
+    EXPECT_EQ(titlesInFile(path), all);
+    add("sixth");
+    ASSERT_EQ(io.saveSectionEntry(d), 0);
+    ASSERT_EQ(io.discardProject(s), 0);
+    s = 0;
+    EXPECT_EQ(titlesInFile(path), all);
+}
+
 TEST_F(EntryCommitTest, CleanEntryStillCommitsDirtyGroupData) {
     const uint16_t a = add("first");
     commitAll();

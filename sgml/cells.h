@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Cell lines: laid-out text as a row of two-byte cells, a character and its
+// attribute byte. The line-layout engine builds them, the output writers turn
+// them into editor text, and the running-header code and the workspace fit
+// their own texts with the word-wrap copies below.
+//
+// Characters are OEM bytes. Attribute bytes: 0x10 plain text, 0x20 and 0x40
+// emphasis bits, 0x60 header cells waiting to be underlined, 0x70 layout
+// blanks, 0x80 underline. Routines taking a count do nothing for a count of
+// zero or below. The wrap copies take spans and never read or write outside
+// them: a last index or limit past a span's end is taken as its last cell.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace orvalin::sgml {
+
+// Columns of a laid-out line.
+inline constexpr int cellLineWidth = 72;
+
+// Attribute bytes and bits.
+inline constexpr std::uint8_t attrText = 0x10;
+inline constexpr std::uint8_t attrEmphasis1 = 0x20;
+inline constexpr std::uint8_t attrEmphasis2 = 0x40;
+inline constexpr std::uint8_t attrHeaderPending = 0x60;
+inline constexpr std::uint8_t attrLayoutBlank = 0x70;
+inline constexpr std::uint8_t attrUnderline = 0x80;
+
+// Characters with a role in layout.
+inline constexpr std::uint8_t blankChar = 0x20;
+inline constexpr std::uint8_t secondBlankChar = 0xFA;
+inline constexpr std::uint8_t paragraphMark = 0xB6;
+inline constexpr std::uint8_t joinMark = 0xB7;
+
+// A cell starts as a layout blank, the state every cleared buffer is in.
+struct Cell {
+    std::uint8_t ch = blankChar;
+    std::uint8_t attr = attrLayoutBlank;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+static_assert(sizeof(Cell) == 2, "a cell is a character byte and an attribute byte");
+
+// A break point of the word wrap: 0x20 or 0xFA.
+constexpr bool isBreakChar(std::uint8_t c) { return c == blankChar || c == secondBlankChar; }
+
+// Writes count cells of one character and attribute; returns the cell after them.
+Cell* fillCells(Cell* cells, std::uint8_t character, std::uint8_t attribute, int count);
+// In the first count cells replaces the character from by to.
+void replaceCellChar(Cell* cells, std::uint8_t from, std::uint8_t to, int count);
+// Copies count cells (the ranges may overlap).
+void copyCells(Cell* destination, const Cell* source, int count);
+// One cell per character of text, all with the attribute; returns the cell after them.
+Cell* textToCells(Cell* cells, std::string_view text, std::uint8_t attribute);
+
+// The characters of length cells.
+std::string cellsToString(const Cell* cells, int length);
+// The characters of length cells, without terminator; returns the cell after them.
+const Cell* cellsToChars(char* characters, const Cell* cells, int length);
+// The characters and the attribute bytes of length cells.
+void cellsToStringAndAttrs(std::string& text, std::string& attributes, const Cell* cells, int length);
+// The same into two character arrays, without terminators; returns the cell after them.
+const Cell* splitCells(char* characters, char* attributes, const Cell* cells, int length);
+
+// Word-wrap copy. Copies source cells from start up to last (inclusive) into
+// destination from index, as far as room reaches: limit is the last cell of
+// destination that may be written. When the rest does not fit, the copy ends
+// at a break point: the cell at the end of the room is kept when it or the one
+// after it is a blank, else the copy ends at the nearest earlier blank after
+// start (copied as the last cell). A word with no such blank is cut at the end
+// of the room when cut is set, and nothing is copied when it is not.
+//
+// On return limit is the last destination cell written (index - 1 when none).
+// The result is 1 when the copy reached last; start is then left as it was.
+// Otherwise the result is 0 and start moves to the first cell not copied
+// (it stays when nothing was copied).
+int wrapCellsInto(std::span<const Cell> source, int& start, int last, std::span<Cell> destination,
+                  int index, int& limit, bool cut);
+
+// The same rule copying characters only, into destination from its first
+// character; lastIndex is the last usable character on entry and the last one
+// written (-1 when none) on return.
+int wrapCellsToWidth(std::span<const Cell> source, int& start, int last, std::span<char> destination,
+                     int& lastIndex, bool cut);
+
+}  // namespace orvalin::sgml

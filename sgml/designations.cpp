@@ -1,0 +1,786 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sgml/designations.h"
+
+#include "sectiontext/FormatConstants.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace orvalin::sgml {
+
+using text::standardsOrgTable;
+
+namespace {
+
+constexpr unsigned char kHardSpace = 0xB0;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isLetter(char c) { return isUpper(c) || (c >= 'a' && c <= 'z'); }
+char lower(char c) { return isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+bool isHardSpace(char c) { return static_cast<unsigned char>(c) == kHardSpace; }
+
+bool startsWith(std::string_view s, std::size_t at, std::string_view what) {
+    return at <= s.size() && s.substr(at).starts_with(what);
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view what) {
+    if (s.size() < what.size())
+        return false;
+    for (std::size_t i = 0; i < what.size(); ++i)
+        if (lower(s[i]) != lower(what[i]))
+            return false;
+    return true;
+}
+
+std::string lowerCopy(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = lower(c);
+    return out;
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+std::size_t skipBlanks(std::string_view s, std::size_t i) {
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    return i;
+}
+
+int groupOf(StandardOrgCode code) {
+    const auto record = static_cast<std::size_t>(orgRecordOf(code));
+    return record < standardsOrgTable.size() ? standardsOrgTable[record].group : -1;
+}
+
+int numberFormOf(StandardOrgCode code) {
+    const auto record = static_cast<std::size_t>(orgRecordOf(code));
+    if (record >= standardsOrgTable.size())
+        return text::numberFormUnused;
+    return standardsOrgTable[record].entries[static_cast<std::size_t>(orgEntryOf(code))].numberForm;
+}
+
+bool isEntry(StandardOrgCode code, std::string_view name) { return standardOrgName(code) == name; }
+bool isAstm(StandardOrgCode code) { return groupOf(code) == 5; }
+
+// The length of one separator at i (0 when there is none): a blank or a line
+// feed; SGML mode also "&nbsp;", section-text mode also 0xB0 and "<br>".
+std::size_t separatorAt(std::string_view s, std::size_t i, bool sectionTextMode) {
+    if (i >= s.size())
+        return 0;
+    if (s[i] == ' ' || s[i] == '\n')
+        return 1;
+    if (sectionTextMode) {
+        if (isHardSpace(s[i]))
+            return 1;
+        return startsWith(s, i, "<br>") ? 4 : 0;
+    }
+    return startsWith(s, i, "&nbsp;") ? 6 : 0;
+}
+
+std::size_t skipSeparators(std::string_view s, std::size_t i, bool sectionTextMode) {
+    while (std::size_t n = separatorAt(s, i, sectionTextMode))
+        i += n;
+    return i;
+}
+
+// ---------------------------------------------------------------------------
+// Years
+
+struct YearMatch {
+    std::string year;      // four digits
+    std::size_t digitsEnd;  // after the digits read
+    std::size_t used;       // after the blanks that follow them too
+};
+
+// A year at the start of s, after blanks: "1" or "2" and three more digits,
+// else two digits read as 19xx or 20xx.
+std::optional<YearMatch> yearAt(std::string_view s, bool astm) {
+    std::size_t i = skipBlanks(s, 0);
+    std::size_t run = 0;
+    while (i + run < s.size() && isDigit(s[i + run]))
+        ++run;
+    YearMatch m;
+    if (run >= 4 && (s[i] == '1' || s[i] == '2')) {
+        m.year = std::string(s.substr(i, 4));
+        i += 4;
+    } else if (run >= 2) {
+        const char d = s[i];
+        const char lastOfLastCentury = astm ? '4' : '7';
+        if (d == '0')
+            m.year = "20";
+        else if (d >= lastOfLastCentury)
+            m.year = "19";
+        else if (run == 2)
+            m.year = "20";  // a two-digit year of this century (2010 on)
+        else
+            return std::nullopt;
+        m.year += s.substr(i, 2);
+        i += 2;
+    } else {
+        return std::nullopt;
+    }
+    m.digitsEnd = i;
+    m.used = skipBlanks(s, i);
+    return m;
+}
+
+// "(R2009)": blanks, '(', blanks, an optional 'R', blanks, a year of at most
+// four characters, blanks, an optional ')', blanks.
+struct RevisionMatch {
+    std::string year;
+    std::size_t used;
+};
+
+std::optional<RevisionMatch> revisionAt(std::string_view s, bool astm) {
+    std::size_t i = skipBlanks(s, 0);
+    if (i >= s.size() || s[i] != '(')
+        return std::nullopt;
+    i = skipBlanks(s, i + 1);
+    if (i < s.size() && s[i] == 'R')
+        ++i;
+    i = skipBlanks(s, i);
+    auto y = yearAt(s.substr(i, 4), astm);
+    if (!y)
+        return std::nullopt;
+    i = skipBlanks(s, i + y->digitsEnd);
+    if (i < s.size() && s[i] == ')')
+        ++i;
+    return RevisionMatch{y->year, skipBlanks(s, i)};
+}
+
+bool holdsDigit(std::string_view s) { return std::any_of(s.begin(), s.end(), isDigit); }
+bool onlyDigitsAndBlanks(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return isDigit(c) || c == ' '; });
+}
+
+std::string bounded(std::string_view s) { return std::string(s.substr(0, maxStandardPartLength)); }
+
+}  // namespace
+
+std::string_view standardOrgSpelling(StandardOrgCode code) {
+    return text::standardsOrgSpelling(static_cast<std::size_t>(orgRecordOf(code)),
+                                      static_cast<std::size_t>(orgEntryOf(code)),
+                                      static_cast<std::size_t>(orgSpellingOf(code)));
+}
+
+std::string_view standardOrgName(StandardOrgCode code) {
+    return text::standardsOrgDisplayName(static_cast<std::size_t>(orgRecordOf(code)),
+                                         static_cast<std::size_t>(orgEntryOf(code)));
+}
+
+// ---------------------------------------------------------------------------
+// Finding an acronym
+
+std::optional<OrgAcronym> findStandardOrgAcronym(std::string_view buffer, std::size_t from,
+                                                 std::size_t limit, std::size_t lineStart,
+                                                 bool sectionTextMode) {
+    if (from >= buffer.size())
+        return std::nullopt;
+    const std::string_view text = buffer.substr(from);
+    const auto contains = [&](std::string_view what) { return text.find(what) != std::string_view::npos; };
+    if (text.find_first_of("ACEMNSU") == std::string_view::npos)
+        return std::nullopt;
+
+    std::vector<std::string_view> candidates{"UL"};
+    if (contains("C"))
+        candidates.insert(candidates.end(), {"CAN", "CGA", "CISC/CPMA", "CSA", "CSSBI", "CGSB"});
+    if (contains("E"))
+        candidates.insert(candidates.end(), {"EEMAC", "EIMA"});
+    if (contains("M"))
+        candidates.insert(candidates.end(), {"MSS", "MTL"});
+    if (contains("N"))
+        candidates.insert(candidates.end(), {"NAAMM", "NEMA", "NFPA"});
+    candidates.push_back("SSPC");
+    if (contains("A")) {
+        if (contains("AW"))
+            candidates.insert(candidates.end(), {"AWPA", "AWSA", "AWS", "AWWA"});
+        candidates.insert(candidates.end(), {"AASHTO", "AA", "ACI", "AITC", "AMCA", "AMMA", "ANSI", "API",
+                                             "ARI", "ASHRAE", "ASME", "ASTM", "AWSA"});
+    }
+
+    const auto isDelimiter = [&](unsigned char c) {
+        switch (c) {
+        case ' ': case '>': case ')': case '(': case ';': case ':': case ',': case kHardSpace:
+            return true;
+        case '[':
+            return sectionTextMode;
+        default:
+            return false;
+        }
+    };
+
+    std::optional<OrgAcronym> best;
+    for (std::string_view candidate : candidates) {
+        const std::size_t found = text.find(candidate);
+        if (found == std::string_view::npos)
+            continue;
+        const std::size_t at = from + found;
+        if (at >= limit || (best && at > best->position))
+            continue;
+        if (at == lineStart)
+            best = OrgAcronym{at, -1};
+        else if (at > 0 && isDelimiter(static_cast<unsigned char>(buffer[at - 1])))
+            best = OrgAcronym{at, static_cast<unsigned char>(buffer[at - 1])};
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------------------
+// Matching a spelling
+
+namespace {
+
+// Whether what follows a spelling (from i) meets the number form.
+bool meetsNumberForm(std::string_view s, std::size_t i, int form, int group, bool sectionTextMode) {
+    const auto at = [&](std::size_t k) { return k < s.size() ? s[k] : '\0'; };
+    switch (form) {
+    case text::numberFormAny:
+        return true;
+    case text::numberFormDigit:
+        return isDigit(at(i));
+    case text::numberFormUpper:
+        return isUpper(at(i));
+    case text::numberFormUpperDigit:
+        return (isUpper(at(i)) && isDigit(at(i + 1))) || (group == 1 && at(i) == '0' && isDigit(at(i + 1)));
+    case text::numberFormUpperSeparatorDigit:
+        if (!isUpper(at(i)))
+            return false;
+        ++i;
+        i += separatorAt(s, i, sectionTextMode);
+        return isDigit(at(i));
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool matchStandardOrgPrefix(StandardOrgCode& code, std::string_view text, bool sectionTextMode) {
+    for (std::size_t record = 0; record < standardsOrgTable.size(); ++record) {
+        const auto& rec = standardsOrgTable[record];
+        for (std::size_t entry = 0; entry < rec.entries.size(); ++entry) {
+            if (rec.entries[entry].numberForm == text::numberFormUnused)
+                continue;
+            for (std::size_t spelling = 1; spelling <= text::standardsOrgSpellingCount; ++spelling) {
+                const std::string_view name = text::standardsOrgSpelling(record, entry, spelling);
+                if (name.empty())
+                    break;
+                if (!startsWithNoCase(text, name))
+                    continue;
+                code = makeStandardOrgCode(static_cast<int>(record), static_cast<int>(entry),
+                                           static_cast<int>(spelling));
+                std::size_t i = name.size();
+                if (name.back() != '-')
+                    i += separatorAt(text, i, sectionTextMode);
+                return meetsNumberForm(text, i, rec.entries[entry].numberForm, rec.group, sectionTextMode);
+            }
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Measuring
+
+namespace {
+
+class NumberScanner {
+public:
+    NumberScanner(std::string_view text, bool sectionTextMode) : s_(text), st_(sectionTextMode) {}
+
+    // Where the number that follows a spelling begins, from p (after the spelling).
+    std::size_t numberStart(std::size_t p, StandardOrgCode code) const {
+        const std::string_view spelling = standardOrgSpelling(code);
+        return spelling.empty() || spelling.back() != '-' ? p + separatorAt(s_, p, st_) : p;
+    }
+
+    // Where the number that follows a spelling ends, from p (after the spelling).
+    std::size_t numberEnd(std::size_t p, StandardOrgCode code) const {
+        p = numberStart(p, code);
+        if (numberFormOf(code) == text::numberFormUpperSeparatorDigit && p < s_.size() && isUpper(s_[p])) {
+            ++p;
+            p += separatorAt(s_, p, st_);
+        }
+        const bool group1 = groupOf(code) == 1;
+        int paren = 0;
+        int action = 0;
+        int points = 0;
+        std::size_t actionStart = 0;  // start of the outermost open action group
+        std::size_t i = p;
+        while (i < s_.size()) {
+            const char c = s_[i];
+            const bool inGroup = paren > 0 || action > 0;
+            if (std::size_t tag = actionStartAt(i)) {
+                if (startsWith(s_, i + tag, ", "))
+                    return i;
+                if (action++ == 0)
+                    actionStart = i;
+                i += tag;
+                continue;
+            }
+            if (std::size_t tag = actionEndAt(i)) {
+                if (action == 0)
+                    return i;
+                --action;
+                i += tag;
+                continue;
+            }
+            if (c == '&') {
+                if (std::size_t n = entityAt(i)) {
+                    i += n;
+                    continue;
+                }
+            }
+            if (c == ' ' && actionStartAt(i + 1)) {
+                ++i;
+                continue;
+            }
+            if (st_ && startsWith(s_, i, "<br>")) {
+                if (!inGroup)
+                    return i;
+                i += 4;
+                continue;
+            }
+            if (c == '(') {
+                ++paren;
+            } else if (c == ')') {
+                if (paren == 0)
+                    return i;
+                --paren;
+            } else if (c == ' ' || c == ',' || c == '/' || c == ':' || c == ';' || c == '\n') {
+                if (!inGroup)
+                    return i;
+            } else if (c == '.') {
+                if (!inGroup && ++points >= 2)
+                    return i;
+            } else if (c == '<') {
+                if (!inGroup)
+                    return points == 1 && i > p && s_[i - 1] == '.' ? i - 1 : i;
+                if (startsWith(s_, i, "<br>")) {
+                    i += 4;
+                    continue;
+                }
+            }
+            ++i;
+            if (group1)
+                i = afterNumberWord(i);
+        }
+        return action > 0 ? actionStart : s_.size();
+    }
+
+private:
+    // An action start at i: its length (the whole tag in SGML mode), else 0.
+    std::size_t actionStartAt(std::size_t i) const {
+        if (i >= s_.size())
+            return 0;
+        if (st_)
+            return s_[i] == '[' && s_.find(']', i + 1) != std::string_view::npos ? 1 : 0;
+        if (!startsWithNoCase(s_.substr(i), "<action"))
+            return 0;
+        const std::size_t close = s_.find('>', i);
+        if (close == std::string_view::npos)
+            return 0;
+        const std::string_view name = s_.substr(i + 7, close - i - 7);
+        if (!name.empty() && name.front() != ' ')
+            return 0;  // another element whose name begins with "action"
+        return close - i + 1;
+    }
+
+    std::size_t actionEndAt(std::size_t i) const {
+        if (i >= s_.size())
+            return 0;
+        if (st_)
+            return s_[i] == ']' ? 1 : 0;
+        return startsWithNoCase(s_.substr(i), "</action>") ? 9 : 0;
+    }
+
+    // "&name;" with a name of 2 to 8 characters: its length, else 0.
+    std::size_t entityAt(std::size_t i) const {
+        std::size_t n = 0;
+        while (i + 1 + n < s_.size() && n <= 8 && (isLetter(s_[i + 1 + n]) || isDigit(s_[i + 1 + n]) || s_[i + 1 + n] == '#'))
+            ++n;
+        if (n < 2 || n > 8 || i + 1 + n >= s_.size() || s_[i + 1 + n] != ';')
+            return 0;
+        return n + 2;
+    }
+
+    // The CSA "No." that may follow any character: an optional blank and
+    // "No." (SGML mode also "N&deg;" or "n&deg;") are taken into the number.
+    std::size_t afterNumberWord(std::size_t i) const {
+        std::size_t q = i < s_.size() && s_[i] == ' ' ? i + 1 : i;
+        if (startsWith(s_, q, "No."))
+            return q + 3;
+        if (!st_ && q < s_.size() && (s_[q] == 'N' || s_[q] == 'n') && startsWith(s_, q + 1, "&deg;"))
+            return q + 6;
+        return i;
+    }
+
+    std::string_view s_;
+    bool st_;
+};
+
+}  // namespace
+
+std::size_t matchStandardNumberBody(StandardOrgCode code, std::string_view text, bool sectionTextMode) {
+    const std::string_view spelling = standardOrgSpelling(code);
+    if (spelling.empty() || text.size() < spelling.size())
+        return 0;
+    if (text.size() > maxDesignationLength + 1)
+        text = text.substr(0, maxDesignationLength);
+    const NumberScanner scanner(text, sectionTextMode);
+    std::size_t p = spelling.size();
+    const std::size_t firstStart = scanner.numberStart(p, code);
+    for (;;) {
+        const std::size_t end = scanner.numberEnd(p, code);
+        std::size_t q = skipSeparators(text, end, sectionTextMode);
+        if (q >= text.size() || text[q] != '/')
+            return end > firstStart ? end : 0;
+        q = skipSeparators(text, q + 1, sectionTextMode);
+        StandardOrgCode other = code;
+        if (matchStandardOrgPrefix(other, text.substr(q), sectionTextMode)) {
+            code = other;
+            q += standardOrgSpelling(code).size();
+        }
+        p = q;
+    }
+}
+
+void trimStandardNumberEnd(std::string_view text, std::size_t& length) {
+    if (length > 0 && length <= text.size() && (text[length - 1] == '.' || text[length - 1] == '-'))
+        --length;
+}
+
+// ---------------------------------------------------------------------------
+// Normalising
+
+int normalizeStandardNumber(std::string& out, std::string_view designation, StandardOrgCode code) {
+    if (designation.empty() || designation.size() > maxDesignationLength) {
+        out.clear();
+        return -1;
+    }
+    out.assign(designation);
+    const std::string_view spelling = standardOrgSpelling(code);
+    const int group = groupOf(code);
+    const std::size_t s = spelling.size();
+    if (spelling.empty())
+        return 0;
+    if (group == 0)
+        return static_cast<int>(s) + 2;
+    if (group < 1 || group > 9)
+        return 0;
+
+    const auto insertHardSpace = [&](std::size_t at) {
+        if (out.size() >= maxNormalizedLength || at > out.size())
+            return false;
+        out.insert(at, 1, static_cast<char>(kHardSpace));
+        return true;
+    };
+    const auto at = [&](std::size_t k) { return k < out.size() ? out[k] : '\0'; };
+
+    int result;
+    const char after = at(s);
+    if (after == '-' || after == ' ' || isHardSpace(after) || spelling.back() == '-') {
+        std::size_t k = s;
+        while (k < out.size() && (out[k] == ' ' || out[k] == '-' || isHardSpace(out[k])))
+            ++k;
+        result = static_cast<int>(k) + 1;
+    } else {
+        insertHardSpace(s);
+        result = static_cast<int>(s) + 1;
+    }
+
+    if (group == 1) {
+        std::size_t found = std::string::npos;
+        for (std::string_view word : {std::string_view("No"), std::string_view("N\xF8"), std::string_view("n\xF8")}) {
+            found = out.find(word, s);
+            if (found != std::string::npos)
+                break;
+        }
+        if (found != std::string::npos && found > 0 && out[found - 1] != ' ' && !isHardSpace(out[found - 1]))
+            insertHardSpace(found);
+    }
+
+    if (numberFormOf(code) == text::numberFormUpperSeparatorDigit) {
+        if (at(s) == ' ')
+            out[s] = static_cast<char>(kHardSpace);
+        // A letter and a digit (A123) get a hard space between them, right
+        // after the spelling and after every '/'.
+        const auto splitLetterDigit = [&](std::size_t k) {
+            if (at(k) == ' ' || isHardSpace(at(k)))
+                ++k;
+            if (isLetter(at(k)) && isDigit(at(k + 1)))
+                insertHardSpace(k + 1);
+        };
+        splitLetterDigit(s);
+        for (std::size_t slash = out.find('/', s); slash != std::string::npos; slash = out.find('/', slash + 1))
+            splitLetterDigit(slash + 1);
+    }
+
+    for (std::size_t k = 0; k + 2 < out.size(); ++k)
+        if (out[k] == '-' && (out[k + 1] == ' ' || isHardSpace(out[k + 1])) && out[k + 2] == '[')
+            out.erase(k + 1, 1);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Parsing
+
+namespace {
+
+// The metric form "M88 (R1999)": year into parts.year, what follows (without
+// its parentheses) into parts.revision.
+bool metricRule(std::string_view s, StandardOrgCode code, std::string_view d, StandardNumberParts& parts) {
+    std::size_t i = skipBlanks(s, 0);
+    if (i >= s.size() || s[i] != 'M')
+        return false;
+    const int group = groupOf(code);
+    const bool allowed = (group >= 1 && group <= 4) ||
+                         (isEntry(code, "ANSI") && d.find('/') != std::string_view::npos);
+    if (!allowed)
+        return false;
+    const std::string_view afterM = s.substr(i + 1);
+    auto y = yearAt(afterM, false);
+    if (!y)
+        return false;
+    parts.year = y->year;
+    std::string_view tail = trimBlanks(afterM.substr(y->used));
+    if (tail.size() >= 2 && tail.front() == '(' && tail.back() == ')')
+        tail = trimBlanks(tail.substr(1, tail.size() - 2));
+    parts.revision = bounded(tail);
+    return true;
+}
+
+// The year after a ':' that consists of digits and blanks only; its digits.
+std::optional<std::string> colonYearDigits(std::string_view afterColon, bool astm) {
+    if (!onlyDigitsAndBlanks(afterColon))
+        return std::nullopt;
+    auto y = yearAt(afterColon, astm);
+    if (!y)
+        return std::nullopt;
+    const std::size_t first = skipBlanks(afterColon, 0);
+    return std::string(afterColon.substr(first, y->digitsEnd - first));
+}
+
+// A CSA joint designation "A23.1-04/A23.2-04": when the first dash comes
+// before the slash and only a year (with a marker) runs from it to the
+// slash, that year is taken out. The count of characters removed.
+int jointMerge(std::string& d, std::size_t firstDash, std::size_t slash, bool astm) {
+    if (firstDash >= slash)
+        return 0;
+    std::size_t i = firstDash + 1;
+    if (i < d.size() && (d[i] == 'M' || d[i] == 'P' || d[i] == 'A'))
+        ++i;
+    const std::size_t digitsStart = i;
+    while (i < slash && isDigit(d[i]))
+        ++i;
+    const std::size_t digitsEnd = i;
+    if (digitsEnd == digitsStart)
+        return 0;
+    while (i < slash && d[i] == ' ')
+        ++i;
+    if (i != slash)
+        return 0;
+    const std::string_view digits = std::string_view(d).substr(digitsStart, digitsEnd - digitsStart);
+    auto y = yearAt(digits, astm);
+    if (!y || y->digitsEnd != digits.size())
+        return 0;
+    d.erase(firstDash, digitsEnd - firstDash);
+    return static_cast<int>(digitsEnd - firstDash);
+}
+
+void positionRule(const std::string& d, StandardNumberParts& parts) {
+    const std::size_t slash = d.find('/');
+    if (slash != std::string::npos && slash > 0 && isDigit(d[slash - 1])) {
+        parts.slashAt = static_cast<int>(slash);
+        parts.afterSlash = static_cast<int>(slash) + 2;
+    }
+}
+
+int slashRule(std::string& d, StandardOrgCode code, std::size_t firstDash, StandardNumberParts& parts) {
+    const std::size_t slash = d.find('/');
+    if (isAstm(code) || isEntry(code, "AASHTO") || isEntry(code, "AWS") || isEntry(code, "ANSI/ASTM")) {
+        std::string_view before = std::string_view(d).substr(0, slash);
+        while (!before.empty() && before.front() == ' ')
+            before.remove_prefix(1);
+        const std::string_view after = std::string_view(d).substr(slash + 1);
+        if (!before.empty() && after.size() > before.size() && after.starts_with(before)) {
+            const char marker = after[before.size()];
+            if (marker == 'M' || marker == 'P' || marker == 'A')
+                positionRule(d, parts);
+        }
+        return 0;
+    }
+    if (isEntry(code, "CAN/CSA") || isEntry(code, "CSA") || isEntry(code, "ANSI") || isEntry(code, "ACI")) {
+        int removed = 0;
+        if (firstDash != std::string::npos && firstDash < slash)
+            removed = jointMerge(d, firstDash, slash, isAstm(code));
+        positionRule(d, parts);
+        return removed;
+    }
+    for (std::string_view name : {"API", "ARI", "AWPA", "IEEE", "ANSI/AWS", "ANSI/AWWA", "ANSI/IEEE"})
+        if (isEntry(code, name)) {
+            positionRule(d, parts);
+            return 0;
+        }
+    return 0;
+}
+
+// "-GP-" designations of the general-purpose series: "1-GP-71".
+void generalPurposeRule(std::string_view d, bool astm, StandardNumberParts& parts) {
+    const std::size_t first = d.find('-');
+    const std::size_t second = first == std::string_view::npos ? first : d.find('-', first + 1);
+    if (second == std::string_view::npos)
+        return;
+    std::size_t i = second + 1;
+    const std::size_t digitsStart = i;
+    while (i < d.size() && isDigit(d[i]))
+        ++i;
+    if (i == digitsStart)
+        return;
+    for (char marker : {'m', 'p', 'a'})
+        if (i < d.size() && lower(d[i]) == marker)
+            ++i;
+    parts.numberLength = static_cast<int>(i);
+    while (i < d.size() && d[i] != ' ') {
+        if (d[i] == '-') {
+            ++i;
+            if (auto y = yearAt(d.substr(i), astm)) {
+                if (parts.year.empty())
+                    parts.year = y->year;
+                i += y->digitsEnd;
+            }
+        } else {
+            ++i;
+        }
+    }
+    if (i < d.size())
+        parts.rest = bounded(trimBlanks(d.substr(i + 1)));
+}
+
+}  // namespace
+
+int parseStandardNumber(StandardNumberParts& parts, std::string& d, StandardOrgCode code) {
+    parts = StandardNumberParts{};
+    if (d.empty())
+        return 0;
+    const int group = groupOf(code);
+    const bool astm = isAstm(code);
+    const bool ul = isEntry(code, "UL");
+
+    if ((group == 1 || group == 3) && d.starts_with("(F)")) {
+        parts.french = "F";
+        d.erase(0, 3);
+    }
+    const std::string l = lowerCopy(d);
+    const std::size_t firstDash = d.find('-');
+    const std::size_t lastDash = d.rfind('-');
+
+    const bool noNumber = l.find("subscription") != std::string::npos || l.find("publication") != std::string::npos;
+    if (!noNumber && l.find("-gp-") != std::string::npos) {
+        generalPurposeRule(d, astm, parts);
+    } else if (!noNumber) {
+        if (firstDash != std::string::npos) {
+            const std::size_t t = lastDash;
+            const std::string_view s = std::string_view(d).substr(t + 1);
+            bool yearFound = false;
+            if (isEntry(code, "SSPC") && firstDash == 2 && isDigit(d[0]) && isDigit(d[1]) && d.size() >= 5 &&
+                isDigit(d[3]) && isDigit(d[4])) {
+                if (auto y = yearAt(std::string_view(d).substr(0, 2), astm)) {
+                    parts.year = y->year;
+                    parts.numberLength = static_cast<int>(d.size());
+                    yearFound = true;
+                }
+            } else if (holdsDigit(s) && onlyDigitsAndBlanks(s)) {
+                if (auto y = yearAt(s, astm)) {
+                    parts.year = y->year;
+                    parts.numberLength = static_cast<int>(t);
+                    yearFound = true;
+                } else if (ul) {
+                    const std::size_t digits = static_cast<std::size_t>(std::count_if(s.begin(), s.end(), isDigit));
+                    parts.numberLength = static_cast<int>(t + digits + 1);
+                } else {
+                    parts.rest = bounded(trimBlanks(s));
+                    parts.numberLength = static_cast<int>(t);
+                }
+            } else if (holdsDigit(s)) {
+                if (auto y = yearAt(s, astm)) {
+                    parts.year = y->year;
+                    parts.numberLength = static_cast<int>(t);
+                    yearFound = true;
+                    std::string_view after = s.substr(y->used);
+                    if (!trimBlanks(after).empty()) {
+                        if (auto r = revisionAt(after, astm)) {
+                            parts.revision = bounded(r->year);
+                            after = after.substr(r->used);
+                        }
+                        parts.rest = bounded(trimBlanks(after));
+                    }
+                } else if (metricRule(s, code, d, parts)) {
+                    parts.numberLength = static_cast<int>(t);
+                    yearFound = true;
+                } else if (ul) {
+                    std::size_t digits = 0;
+                    while (digits < s.size() && isDigit(s[digits]))
+                        ++digits;
+                    parts.numberLength = static_cast<int>(t + digits + 1);
+                    parts.rest = bounded(trimBlanks(s.substr(digits)));
+                }
+            }
+            const std::size_t colon = d.find(':', t + 1);
+            if (colon != std::string::npos && parts.numberLength > 0 && !yearFound) {
+                if (auto digits = colonYearDigits(std::string_view(d).substr(colon + 1), astm)) {
+                    const auto y = static_cast<int>(digits->size());
+                    if (y > 0 && y < parts.numberLength &&
+                        std::string_view(d).substr(static_cast<std::size_t>(parts.numberLength - y),
+                                                   static_cast<std::size_t>(y)) == *digits)
+                        parts.numberLength -= y;
+                }
+            }
+        } else {
+            const std::size_t colon = d.find(':');
+            std::optional<std::string> digits;
+            if (colon != std::string::npos)
+                digits = colonYearDigits(std::string_view(d).substr(colon + 1), astm);
+            if (!digits) {
+                parts.numberLength = static_cast<int>(d.size());
+            } else {
+                const std::size_t y = digits->size();
+                if (y > 0 && y < d.size() && std::string_view(d).substr(d.size() - y) == *digits)
+                    parts.numberLength = static_cast<int>(d.size() - y - 1);
+            }
+        }
+
+        const std::size_t series = l.find("series");
+        if (series != std::string::npos && parts.numberLength > 0) {
+            const std::size_t wordEnd = series + 6;
+            const std::size_t boundary = lastDash != std::string::npos && lastDash >= wordEnd ? lastDash : d.size();
+            const std::string_view between = std::string_view(d).substr(wordEnd, boundary - wordEnd);
+            if (std::all_of(between.begin(), between.end(), [](char c) { return c == ' '; })) {
+                std::size_t blanksBefore = 0;
+                while (blanksBefore < series && d[series - 1 - blanksBefore] == ' ')
+                    ++blanksBefore;
+                if (!parts.rest.empty())
+                    parts.rest += ' ';
+                parts.rest = bounded(parts.rest + d.substr(series, 6));
+                parts.numberLength = std::max(0, parts.numberLength - static_cast<int>(6 + between.size() + blanksBefore));
+            }
+        }
+    }
+
+    if (parts.numberLength > 0 && d.find('/') != std::string::npos) {
+        const int removed = slashRule(d, code, firstDash, parts);
+        if (removed > 0)
+            parts.numberLength = std::max(0, parts.numberLength - removed);
+    }
+    return 1;
+}
+
+}  // namespace orvalin::sgml
