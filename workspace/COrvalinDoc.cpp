@@ -2,6 +2,7 @@
 #include "workspace/COrvalinDoc.h"
 
 #include "platform/MessageSink.h"
+#include "workspace/COrvalinView.h"
 #include "workspace/EditIndexFile.h"
 
 #include <sys/stat.h>
@@ -24,25 +25,38 @@ COrvalinDoc::COrvalinDoc(const std::string& indexPath, QObject* parent) : QObjec
         return;
     }
     loaded_ = true;
-    codeAtOpen = currentCode = r->code;
+    openCode = latestCode = r->code;
     runMode = r->runMode;
     editorKind = r->editor;
     french = r->french ? 1 : 0;
     char buf[512];
     if (editorKind == kKrvEdit || editorKind == kPrintAppViaOle) {
         dataPath = r->data;
-        std::snprintf(buf, sizeof buf, "KRVDoc: codenum=%8.8d editor='%s' runmode='%s' lang='%s' path='", codeAtOpen,
+        std::snprintf(buf, sizeof buf, "KRVDoc: codenum=%8.8d editor='%s' runmode='%s' lang='%s' path='", openCode,
                       r->editorWord.c_str(), r->runModeWord.c_str(), r->languageWord.c_str());
         loadLog_ = std::string(buf) + dataPath + "' (from '" + indexPath + "')";
     } else {
         textAddress = std::strtoll(r->data.c_str(), nullptr, 10);
         textLength = r->number;
         std::snprintf(buf, sizeof buf, "KRVDoc: codenum=%8.8d editor='%s' runmode='%s' lang='%s' buffer='%8.8llx'",
-                      codeAtOpen, r->editorWord.c_str(), r->runModeWord.c_str(), r->languageWord.c_str(),
+                      openCode, r->editorWord.c_str(), r->runModeWord.c_str(), r->languageWord.c_str(),
                       static_cast<unsigned long long>(textAddress));
         // The text itself is never read through an address taken from a file.
         loadLog_ = std::string(buf) + " (from '" + indexPath + "') buflen=" + std::to_string(textLength);
     }
+}
+
+std::optional<uint16_t> COrvalinDoc::codeBeforeFirstSave() const {
+    if (firstSaveCode == 0xFFFF)
+        return std::nullopt;
+    return firstSaveCode;
+}
+
+int COrvalinDoc::releaseNextInSeries(uint16_t code) { return view ? view->releaseNextInSeries(code) : 0; }
+
+void COrvalinDoc::close() {
+    if (closer)
+        closer(this);
 }
 
 COrvalinDoc::~COrvalinDoc() {

@@ -9,17 +9,19 @@
 // destroyed, whatever the editor did to it.
 
 #include "store/StoreServices.h"
+#include "workspace/EditorEvents.h"
 
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace orvalin::workspace {
 
 class COrvalinView;
 
-class COrvalinDoc : public QObject, public store::EditorDocument {
+class COrvalinDoc : public QObject, public store::EditorDocument, public EditorDocumentLink {
     Q_OBJECT
 public:
     // Loads the index file; an undecodable first line warns
@@ -30,9 +32,11 @@ public:
 
     int editorKind = 3;
     int runMode = 16;
-    uint16_t codeAtOpen = 0xFFFF;
-    uint16_t currentCode = 0xFFFF;
-    uint16_t codeAtFirstSave = 0xFFFF;
+    // The code the run was opened with (the editor's topic), the newest
+    // revision of the run, and the code its first save replaced.
+    uint16_t openCode = 0xFFFF;
+    uint16_t latestCode = 0xFFFF;
+    uint16_t firstSaveCode = 0xFFFF;
     std::string dataPath;
     int french = 0;
     int64_t textAddress = 0;
@@ -50,6 +54,16 @@ public:
     bool saveModified() { return true; }
 
     COrvalinView* view = nullptr;
+    // How the document is closed (its owner's close); set by the opener.
+    std::function<void(COrvalinDoc*)> closer;
+
+    // EditorDocumentLink
+    uint16_t codeAtOpen() const override { return openCode; }
+    uint16_t currentCode() const override { return latestCode; }
+    std::optional<uint16_t> codeBeforeFirstSave() const override;
+    bool hasView() const override { return view != nullptr; }
+    int releaseNextInSeries(uint16_t code) override;
+    void close() override;
 
 private:
     std::string indexPath_;

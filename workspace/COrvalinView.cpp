@@ -128,9 +128,9 @@ std::vector<std::string> COrvalinView::logRows() const {
 void COrvalinView::initialUpdate() {
     if (frame_)
         frame_->followEditor(nullptr);
-    link_.setCodenum(doc_.codeAtOpen);
+    link_.setCodenum(doc_.openCode);
     client_.addConversation(link_.topic());
-    if (const store::EditRunOptions* o = io_.getEditRunOptions(doc_.codeAtOpen))
+    if (const store::EditRunOptions* o = io_.getEditRunOptions(doc_.openCode))
         options_ = std::make_unique<store::EditRunOptions>(*o);
 
     switch (doc_.editorKind) {
@@ -229,13 +229,13 @@ void COrvalinView::destroyRun() {
         return;
     destroyed_ = true;
     const bool external = doc_.editorKind == kKrvEdit;
-    events_.editorViewDestroyed(doc_.codeAtOpen);
+    events_.editorViewDestroyed(doc_.openCode);
     if (external)
         link_.endSession();
     client_.removeConversation(link_.topic());
     link_.clearFlags();
     if (external)
-        events_.editorClosed(doc_.stored ? 2 : 5, doc_.currentCode);
+        events_.editorClosed(doc_.stored ? 2 : 5, doc_.latestCode);
 }
 
 }  // namespace orvalin::workspace

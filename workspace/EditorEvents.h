@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// What an editor run tells the main window: the run's end (+100 with the
+// What an editor run tells the main window, and how the main window
+// reaches an open editor document. The run tells: the run's end (+100 with the
 // closing command, 2 stored or 5 discard if open), the editor's disconnect
 // (+101), the view's destruction (+102, the store forgets the open editor)
 // and the editor's notifications (+109, packed as editorvocabulary.h says;
@@ -8,8 +9,24 @@
 // over the main window's messages; tests record or route the calls.
 
 #include <cstdint>
+#include <optional>
 
 namespace orvalin::workspace {
+
+// An open editor document, as the main window reaches it.
+class EditorDocumentLink {
+public:
+    virtual ~EditorDocumentLink() = default;
+    virtual uint16_t codeAtOpen() const = 0;
+    virtual uint16_t currentCode() const = 0;
+    // The code that its first save replaced; nothing before the first save.
+    virtual std::optional<uint16_t> codeBeforeFirstSave() const = 0;
+    virtual bool hasView() const = 0;
+    // The next step of a print series (its first view's).
+    virtual int releaseNextInSeries(uint16_t code) = 0;
+    // Closes the document through the framework.
+    virtual void close() = 0;
+};
 
 class EditorEvents {
 public:

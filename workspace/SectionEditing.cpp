@@ -254,6 +254,7 @@ int SectionEditing::createEditDocument(uint16_t code, int runMode, bool french, 
         run->frame->setView(run->view);
         run->view->link().setWaitSteps(connectStepMs_, printUnitMs_);
         COrvalinDoc* doc = run->doc.get();
+        doc->closer = [this](COrvalinDoc* d) { closeEditor(d); };
         if (const store::EntryAt r = store::entryAt(io, code))
             r.state->editorDocument[r.index] = doc;
         const int slot = store::decodeCodenum(code).slot;
@@ -294,7 +295,7 @@ COrvalinDoc* SectionEditing::documentOf(uint16_t code) const {
 
 COrvalinDoc* SectionEditing::findDocument(uint16_t code) const {
     for (const auto& r : runs_)
-        if (r->doc->codeAtOpen == code || r->doc->currentCode == code)
+        if (r->doc->openCode == code || r->doc->latestCode == code)
             return r->doc.get();
     return nullptr;
 }
@@ -326,7 +327,7 @@ void SectionEditing::closeEditor(COrvalinDoc* doc) {
         r->view->destroyRun();
     // The main window forgets the mark on the view's report; no mark may
     // outlive the document whatever it did.
-    for (uint16_t code : {doc->codeAtOpen, doc->currentCode, doc->codeAtFirstSave})
+    for (uint16_t code : {doc->openCode, doc->latestCode, doc->firstSaveCode})
         if (const store::EntryAt e = store::entryAt(s_.io, code); e && e.state->editorDocument[e.index] == doc)
             e.state->editorDocument[e.index] = nullptr;
     for (auto it = runs_.begin(); it != runs_.end(); ++it) {
@@ -450,9 +451,9 @@ int SectionEditing::applyEditorCommand(int command, uint16_t code, COrvalinDoc* 
         if (save) {
             COrvalinDoc* d = doc ? doc : documentOf(code);
             if (d) {
-                d->currentCode = fresh;
-                if (d->codeAtFirstSave == 0xFFFF)
-                    d->codeAtFirstSave = code;
+                d->latestCode = fresh;
+                if (d->firstSaveCode == 0xFFFF)
+                    d->firstSaveCode = code;
             }
         }
         if (autoSave) {

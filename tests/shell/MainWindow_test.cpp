@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "FakeServices.h"
+#include "shell/MainWindowEditorEvents.h"
 #include "shell/editormessages.h"
 
 #include <QApplication>
@@ -320,4 +321,28 @@ TEST_F(MainWindowTest, HiddenShowCommandKeepsTheWindowHidden) {
     makeWindow();
     window->restoreWindowPlacement(ShowCommand::Hide);
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, AnEditorRunsReportsBecomeTheMainWindowsMessages) {
+    FakeEditorDoc printing(kOther, kOther);
+    store->docs[kOther] = &printing;
+    makeWindow();
+    MainWindowEditorEvents events(*window);
+    std::vector<int> handled;
+    QObject::connect(window.get(), &MainWindow::messageHandled, [&](int id) { handled.push_back(id); });
+    const EditorCommandWords save = packEditorCommand(1, "0012660010", "00001001");
+    events.editorCommand(save.wParam, save.lParam, false);
+    ASSERT_EQ(view.calls.size(), 1u);
+    EXPECT_EQ(view.calls[0].command, 1);
+    const EditorCommandWords ready = packEditorCommand(6, "0001", "00001001");
+    events.editorCommand(ready.wParam, ready.lParam, true);
+    EXPECT_TRUE(printing.released.empty());  // posted: waits for the event loop
+    QApplication::processEvents();
+    EXPECT_EQ(printing.released.size(), 1u);
+    events.editorViewDestroyed(kOld);
+    events.editorClosed(5, kOld);
+    EXPECT_EQ(view.calls.back().command, 5);
+    events.editorDisconnected(kOther);
+    EXPECT_EQ(printing.closed, 1);
+    EXPECT_EQ(handled, (std::vector<int>{109, 109, 102, 100, 101}));
 }

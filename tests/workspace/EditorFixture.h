@@ -92,7 +92,7 @@ public:
         uint16_t code = static_cast<uint16_t>(l & 0xFFFF);
         COrvalinDoc* doc = editing->findDocument(code);
         if (doc)
-            code = doc->currentCode;
+            code = doc->latestCode;
         const uint32_t value = (w & 0x00FFFFFFu) | (((l >> 16) & 0xFF) << 24);
         if (command >= 1 && command <= 3)
             editing->onEditorCommand(command, code, command == 1 ? doc : nullptr, value);

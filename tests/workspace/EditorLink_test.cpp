@@ -16,7 +16,7 @@ TEST_F(EditorLinkTest, TheWholeConversationInOrder) {
     const std::string work = workFile();
     ASSERT_FALSE(work.empty());
     EXPECT_EQ(doc->dataPath, work);
-    EXPECT_EQ(doc->codeAtOpen, code);
+    EXPECT_EQ(doc->openCode, code);
     EXPECT_EQ(editing->documentOf(code), doc);
     // The index file: private, read-only while it exists, in the private folder.
     struct stat st{};
@@ -62,9 +62,9 @@ TEST_F(EditorLinkTest, SaveThenSaveAndExitMakeStampedRevisions) {
     const std::string work = workFile();
     ASSERT_TRUE(peer("Edit", {QString("1.1 SCOPE")}));
     ASSERT_TRUE(peer("Advise", {QString("/DOSAVE"), QString("0012068010")}));
-    ASSERT_TRUE(waitFor([&] { return doc->currentCode != code; }));
-    const uint16_t saved = doc->currentCode;
-    EXPECT_EQ(doc->codeAtFirstSave, code);
+    ASSERT_TRUE(waitFor([&] { return doc->latestCode != code; }));
+    const uint16_t saved = doc->latestCode;
+    EXPECT_EQ(doc->firstSaveCode, code);
     EXPECT_EQ(io.sectionEntry(saved).descriptor.state, kEntrySaved);
     EXPECT_TRUE(io.sectionEntry(code).isStamped());
     EXPECT_NE(TestFolder::read(work).find("1.1 SCOPE"), std::string::npos);  // still lent out
@@ -203,7 +203,7 @@ TEST_F(EditorLinkTest, AdviseDuringAWaitIsDeliveredAfterIt) {
     ASSERT_TRUE(waitFor([&] { return !router.calls.empty(); }));
     EXPECT_FALSE(router.reportedInsideOpen);
     EXPECT_EQ(router.calls, std::vector<std::string>{"command 1"});
-    EXPECT_EQ(io.sectionEntry(editing->documents()[0]->currentCode).descriptor.state, kEntrySaved);
+    EXPECT_EQ(io.sectionEntry(editing->documents()[0]->latestCode).descriptor.state, kEntrySaved);
 }
 
 TEST_F(EditorLinkTest, AFailedCheckInKeepsTheWorkFileAndSaysWhere) {
