@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace orvalin::workspace {
 
@@ -339,6 +340,86 @@ void SectionEditing::closeEditor(COrvalinDoc* doc) {
         run->doc.reset();
         return;
     }
+}
+
+// ---- a project made around one section file ----
+
+uint16_t SectionEditing::firstCurrentSection(int slot) {
+    store::SectionQuery q;
+    store::initSectionQuery(q);
+    store::addSectionQueryCriterion(q, store::kAnyType, store::kAnyState, store::kAnyFlags, false);  // role 0
+    return s_.io.firstSection(slot, true, q);
+}
+
+void SectionEditing::clearChangeMarks(int slot) {
+    store::ProjectSlot& ps = s_.io.slot(slot);
+    ps.headerDirty = 0;
+    if (store::SectionGroupState* g = s_.io.groupState(slot, 1)) {
+        g->groupDirty = 0;
+        g->entryDirty.fill(0);
+        g->nextLinkDirty = 0;
+        g->countDirty = 0;
+    }
+}
+
+int SectionEditing::writeBackSectionFile() {
+    const int slot = s_.slot;
+    if (!s_.io.isValidSlot(slot))
+        return 0;
+    const uint16_t code = firstCurrentSection(slot);
+    if (code & store::kNoSection)
+        return 0;
+    if ((code & 63) == 0) {
+        // Still the file as added: never saved from the editor.
+        if (s_.io.getModifiedState(slot) != 0) {
+            s_.rows.clearModified();
+            clearChangeMarks(slot);
+        }
+        return 0;
+    }
+    std::string source;
+    if (const int rc = s_.io.readLinkedProjectPath(code, source); rc != 0)
+        return rc;
+    const size_t slash = source.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : source.substr(0, slash);
+    const std::string file = slash == std::string::npos ? source : source.substr(slash + 1);
+    const size_t dot = file.find_last_of('.');
+    const std::string name = dot == std::string::npos ? file : file.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot);
+    const std::string base = folder + "/" + name;
+    if (ext == ".mas") {
+        if (store::fileExists(base + ".doc"))
+            store::removeFile(base + ".doc");
+    } else {
+        if (store::fileExists(base + ".bak"))
+            store::removeFile(base + ".bak");
+        if (store::fileExists(source))
+            store::renameFile(source, base + ".bak");
+    }
+    std::string written;
+    store::ExportNames used;
+    const int rc = s_.io.exportSection(code, written, folder, nullptr, true, 0, false, &used);
+    if (rc != 0) {
+        std::string text = platform::numberedStrings().text(155);
+        const std::string what = rc == store::kExportTargetExists ? "File already exists" : std::to_string(rc);
+        for (auto [mark, value] : {std::pair<std::string, std::string>{"%1", what}, {"%2", folder}})
+            if (size_t at = text.find(mark); at != std::string::npos)
+                text.replace(at, 2, value);
+        platform::messageSink().messageBox({text, "", platform::MsgButtons::Ok, platform::MsgIcon::None});
+    } else {
+        const store::SectionDescriptor d = s_.io.sectionEntry(code).descriptor;
+        std::tm t{};
+        if (std::sscanf(d.date.c_str(), "%d/%d/%d", &t.tm_year, &t.tm_mon, &t.tm_mday) == 3) {
+            std::sscanf(d.time.c_str(), "%d:%d:%d", &t.tm_hour, &t.tm_min, &t.tm_sec);
+            t.tm_year -= 1900;
+            t.tm_mon -= 1;
+            t.tm_isdst = -1;
+            store::setFileTime(written, std::mktime(&t));
+        }
+    }
+    s_.rows.clearModified();
+    clearChangeMarks(slot);
+    return rc;
 }
 
 void SectionEditing::updateEditorViews() {

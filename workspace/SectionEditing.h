@@ -51,8 +51,10 @@ public:
     // The section filter dialog of a structured section: -1 cancelled, else
     // the choice (2 filter value 2, 1 filter value 4, other 0).
     virtual int chooseFilter(uint16_t code) = 0;
-    // The project document is marked modified (the store holds changes).
+    // The project document is marked modified (the store holds changes), or
+    // its modified mark is cleared.
     virtual void markModified() {}
+    virtual void clearModified() {}
 };
 
 // Rows that show nothing: no image, no refresh, a filter dialog answering 0.
@@ -80,6 +82,8 @@ public:
         SectionRows& rows;
         // Interface language: the index file is ".spe" under French, else ".spd".
         bool interfaceFrench = false;
+        // The project slot the list shows (for a project made around one file).
+        int slot = 0;
         // Starts the editor on the index file (default: the desktop's association).
         EditorStarter starter;
     };
@@ -99,6 +103,11 @@ public:
     int applyEditorCommand(int command, uint16_t code, COrvalinDoc* doc, uint32_t value);
     void setSectionWidth(uint16_t newCode, int width, bool ownWidth, int oldWidth);
     int autoSaveSection(uint16_t code, const std::string& description);
+    // A project made around one section file: writes its section back
+    // beside the source file (the old file kept as ".bak"; for a ".mas"
+    // source the ".doc" beside it goes). 0 when there is nothing to write
+    // (the file was never saved from the editor), else the export's result.
+    int writeBackSectionFile();
     // Lets every open editor window follow its view.
     void updateEditorViews();
 
@@ -126,6 +135,8 @@ private:
     int labelled(uint16_t kind, const std::function<int()>& op);
     void setPageCount(uint16_t code, int pages);
     Run* runOf(const COrvalinDoc* doc) const;
+    uint16_t firstCurrentSection(int slot);
+    void clearChangeMarks(int slot);
 
     Setup s_;
     std::vector<std::unique_ptr<Run>> runs_;

@@ -147,7 +147,7 @@ protected:
     void makeEditing() {
         client = std::make_unique<TDDEClient>("KRVE2000", nullptr, nullptr);
         installEditorCallbacks(*client, router);
-        editing = std::make_unique<SectionEditing>(SectionEditing::Setup{io, settings, *client, router, rows, false, {}});
+        editing = std::make_unique<SectionEditing>(SectionEditing::Setup{io, settings, *client, router, rows, false, slot, {}});
         editing->setWaitSteps(20, 10);
         router.editing = editing.get();
     }

@@ -257,7 +257,7 @@ TEST_F(EditorLinkTest, ASectionAlreadyOutIsNotOpenedTwice) {
     public:
         int rowImage(uint16_t) override { return 2; }
     } out;
-    SectionEditing second({io, settings, *client, router, out, false, {}});
+    SectionEditing second({io, settings, *client, router, out, false, slot, {}});
     EXPECT_EQ(second.openSection(code, kRunEditor, 0), 1);
     EXPECT_TRUE(second.documents().empty());
     EXPECT_EQ(messages.statusIds, std::vector<int>{140});
