@@ -2,6 +2,9 @@
 
 #include "tests/workspace/EditorFixture.h"
 
+#include "workspace/ListSectionRows.h"
+#include "workspace/PFileViewers.h"
+
 using namespace editorfixture;
 
 namespace {
@@ -261,6 +264,30 @@ TEST_F(EditorLinkTest, ASectionAlreadyOutIsNotOpenedTwice) {
     EXPECT_EQ(second.openSection(code, kRunEditor, 0), 1);
     EXPECT_TRUE(second.documents().empty());
     EXPECT_EQ(messages.statusIds, std::vector<int>{140});
+}
+
+TEST_F(EditorLinkTest, TheSectionListShowsTheSectionOutAndRefusesASecondRun) {
+    script("");
+    PFileViewers viewers(io, settings, nullptr);
+    viewers.setSlot(slot);
+    ASSERT_EQ(viewers.refreshViews(false, 0), 0);
+    ListSectionRows list(viewers);
+    bool modified = false;
+    list.modified = [&](bool on) { modified = on; };
+    SectionEditing fromList({io, settings, *client, router, list, false, slot, {}});
+    fromList.setWaitSteps(20, 10);
+    router.editing = &fromList;
+    EXPECT_EQ(list.rowImage(code), 1);
+    ASSERT_EQ(fromList.openSection(code, kRunEditor, 0), 1);
+    EXPECT_EQ(list.rowImage(code), 2);
+    EXPECT_EQ(fromList.openSection(code, kRunEditor, 0), 1);
+    EXPECT_EQ(fromList.documents().size(), 1u);
+    EXPECT_EQ(messages.statusIds, std::vector<int>{140});
+    ASSERT_TRUE(peer("Advise", {QString("/DOSAVE"), QString("0001")}));
+    ASSERT_TRUE(waitFor([&] { return fromList.documents()[0]->latestCode != code; }));
+    EXPECT_TRUE(modified);
+    EXPECT_EQ(list.rowImage(fromList.documents()[0]->latestCode), 3);  // saved from a running editor
+    router.editing = editing.get();
 }
 
 }  // namespace
