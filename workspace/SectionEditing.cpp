@@ -452,30 +452,34 @@ int SectionEditing::autoSaveSection(uint16_t code, const std::string& descriptio
     return rc;
 }
 
+namespace {
+
+// Changes the stored entry through its decoded copy and marks it changed.
+void changeEntry(store::KRVPIO& io, uint16_t code, const std::function<void(store::SectionEntry&)>& change) {
+    std::span<uint8_t> bytes = io.getSectionEntry(code);
+    if (bytes.size() != 512)
+        return;
+    store::SectionEntry e = io.sectionEntry(code);
+    change(e);
+    const std::vector<uint8_t> written = store::writeSectionEntry(e);
+    std::copy(written.begin(), written.end(), bytes.begin());
+    io.markSectionDirty(code);
+}
+
+}  // namespace
+
 void SectionEditing::setPageCount(uint16_t code, int pages) {
     labelled(kSetPageCount, [&] {
-        std::span<uint8_t> bytes = s_.io.getSectionEntry(code);
-        // The page-count byte of the descriptor.
-        constexpr size_t kPageCountOffset = 33;
-        if (bytes.size() > kPageCountOffset && bytes[kPageCountOffset] != pages) {
-            bytes[kPageCountOffset] = static_cast<uint8_t>(pages);
-            s_.io.markSectionDirty(code);
-        }
+        if (s_.io.sectionEntry(code).descriptor.pageCount != pages)
+            changeEntry(s_.io, code, [&](store::SectionEntry& e) { e.descriptor.pageCount = static_cast<uint8_t>(pages); });
         return 0;
     });
 }
 
 void SectionEditing::setSectionWidth(uint16_t newCode, int width, bool ownWidth, int oldWidth) {
-    store::SectionEntry e = s_.io.sectionEntry(newCode);
-    if ((e.format.width & 0x7FFF) == width)
+    if ((s_.io.sectionEntry(newCode).format.width & 0x7FFF) == width)
         return;
-    std::span<uint8_t> bytes = s_.io.getSectionEntry(newCode);
-    if (bytes.size() != 512)
-        return;
-    e.format.width = static_cast<uint16_t>(width);
-    const std::vector<uint8_t> written = store::writeSectionEntry(e);
-    std::copy(written.begin(), written.end(), bytes.begin());
-    s_.io.markSectionDirty(newCode);
+    changeEntry(s_.io, newCode, [&](store::SectionEntry& e) { e.format.width = static_cast<uint16_t>(width); });
     if (ownWidth)
         return;
     const int slot = store::decodeCodenum(newCode).slot;

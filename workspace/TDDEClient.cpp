@@ -157,48 +157,38 @@ int TDDEClient::connect(const std::string& topic) {
     return 0;
 }
 
-int TDDEClient::poke(const std::string& topic, const std::string& item, const std::string& data) {
+int TDDEClient::transact(const char* method, const std::string& topic, QList<QVariant> args, int timeoutMs) {
     const int i = findTopic(topic);
     if (i < 0 || !slots_[i].connected)
         return 0;
-    return call("Poke",
-                {QString::fromStdString(topic), QString::fromStdString(item),
-                 QVariant::fromValue(QByteArray(data.data(), static_cast<qsizetype>(data.size())))},
-                limits_.pokeMs)
-               ? 1
-               : 0;
+    args.prepend(QString::fromStdString(topic));
+    return call(method, args, timeoutMs) ? 1 : 0;
+}
+
+namespace {
+
+QVariant bytes(const std::string& s) {
+    return QVariant::fromValue(QByteArray(s.data(), static_cast<qsizetype>(s.size())));
+}
+
+}  // namespace
+
+int TDDEClient::poke(const std::string& topic, const std::string& item, const std::string& data) {
+    return transact("Poke", topic, {QString::fromStdString(item), bytes(data)}, limits_.pokeMs);
 }
 
 int TDDEClient::execute(const std::string& topic, const std::string& command) {
-    const int i = findTopic(topic);
-    if (i < 0 || !slots_[i].connected)
-        return 0;
-    return call("Execute",
-                {QString::fromStdString(topic),
-                 QVariant::fromValue(QByteArray(command.data(), static_cast<qsizetype>(command.size())))},
-                limits_.executeMs)
-               ? 1
-               : 0;
+    return transact("Execute", topic, {bytes(command)}, limits_.executeMs);
 }
 
 int TDDEClient::adviseStart(const std::string& topic, const std::string& item, bool hot) {
-    const int i = findTopic(topic);
-    if (i < 0 || !slots_[i].connected)
-        return 0;
     // Every link the program asks for is hot: the data comes with each notice.
     (void)hot;
-    return call("AdviseStart", {QString::fromStdString(topic), QString::fromStdString(item)}, limits_.adviseMs)
-               ? 1
-               : 0;
+    return transact("AdviseStart", topic, {QString::fromStdString(item)}, limits_.adviseMs);
 }
 
 int TDDEClient::adviseStop(const std::string& topic, const std::string& item) {
-    const int i = findTopic(topic);
-    if (i < 0 || !slots_[i].connected)
-        return 0;
-    return call("AdviseStop", {QString::fromStdString(topic), QString::fromStdString(item)}, limits_.adviseMs)
-               ? 1
-               : 0;
+    return transact("AdviseStop", topic, {QString::fromStdString(item)}, limits_.adviseMs);
 }
 
 void TDDEClient::pause(int ms) {

@@ -128,6 +128,8 @@ private:
 
     int findTopic(const std::string& topic) const;
     bool call(const char* method, const QList<QVariant>& args, int timeoutMs, QString* sender = nullptr);
+    // A transaction on the first slot of topic; 0 when it is not connected.
+    int transact(const char* method, const std::string& topic, QList<QVariant> args, int timeoutMs);
     void releaseSlot(int index);
     void release();
     void queue(Notice n);

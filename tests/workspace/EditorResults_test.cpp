@@ -1,5 +1,5 @@
-// A project made around one section file writes its section back beside
-// the file once the editor has saved it.
+// What the editor's results change beyond the revision itself: the width it
+// reports, and a project made around one section file written back beside it.
 
 #include "tests/workspace/EditorFixture.h"
 
@@ -83,6 +83,41 @@ TEST_F(WrapperProjectTest, SavedSectionGoesBackBesideItsFile) {
         wrapper = 0;
         for (const std::string& n : filesIn(dir.file("src")))
             ::unlink(dir.file("src/" + n).c_str());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorLinkTest, AReportedWidthAndTheOwnWidthFlag) {
+    io.slot(slot).header->defaultFormat.width = 700;
+    struct Case {
+        int before;       // the new revision's width
+        bool flagBefore;  // its own-width flag
+        int reported;
+        bool ownWidth;    // the old revision had its own width
+        int oldWidth;
+        int after;
+        bool flagAfter;
+    };
+    const Case cases[] = {
+        {68, true, 68, false, 60, 68, true},    // the same width: nothing changes
+        {68, false, 72, false, 68, 72, true},   // a width of its own
+        {70, true, 68, false, 68, 68, false},   // back to the old width
+        {70, true, 700, false, 68, 700, false}, // the project's width
+        {68, false, 72, true, 68, 72, false},   // the old one had its own: the flag is left
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reported);
+        SectionEntry e = io.sectionEntry(code);
+        e.format.width = static_cast<uint16_t>(c.before);
+        const std::vector<uint8_t> bytes = writeSectionEntry(e);
+        std::copy(bytes.begin(), bytes.end(), io.getSectionEntry(code).begin());
+        io.setSectionFlag(code, 0x08, c.flagBefore);
+        editing->setSectionWidth(code, c.reported, c.ownWidth, c.oldWidth);
+        EXPECT_EQ(io.sectionEntry(code).format.width & 0x7FFF, c.after);
+        EXPECT_EQ(io.testSectionFlag(code, 0x08) != 0, c.flagAfter);
     }
 }
 
