@@ -5,6 +5,8 @@
 #include "workspace/ListSectionRows.h"
 #include "workspace/PFileViewers.h"
 
+#include <QTimer>
+
 using namespace editorfixture;
 
 namespace {
@@ -151,9 +153,16 @@ TEST_F(EditorLinkTest, NoEditorGivesUpWithNoAnswer) {
     TDDEClient counter("KRVE2000", nullptr, nullptr);
     EDIIntrf link(counter, io, settings);
     link.setCodenum(code);
-    link.setWaitSteps(1, 1);
+    link.setWaitSteps(2, 1);
     counter.addConversation(link.topic());
+    // The window keeps running its events all through the retries.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(1);
     EXPECT_EQ(link.sendEditorCommand("/FILEOPEN", nullptr), kNoAnswer);
+    tick.stop();
+    EXPECT_GT(ticks, 10);
     EXPECT_EQ(counter.topicCount(link.topic()), 0);
     EXPECT_EQ(link.connected(), 0);
 
@@ -207,6 +216,24 @@ TEST_F(EditorLinkTest, AdviseDuringAWaitIsDeliveredAfterIt) {
     EXPECT_FALSE(router.reportedInsideOpen);
     EXPECT_EQ(router.calls, std::vector<std::string>{"command 1"});
     EXPECT_EQ(io.sectionEntry(editing->documents()[0]->latestCode).descriptor.state, kEntrySaved);
+}
+
+TEST_F(EditorLinkTest, AClosingAskedForDuringAWaitComesAfterIt) {
+    script("slow /SETFILESPEC 300\n");
+    // The user closes the run while the editor is still being set up.
+    bool inside = false;
+    QTimer::singleShot(150, [&] {
+        inside = client->waiting();
+        if (!editing->documents().empty())
+            editing->closeEditor(editing->documents()[0]);
+    });
+    ASSERT_EQ(open(), 1);
+    EXPECT_TRUE(inside);
+    // The run got its command out before it was closed.
+    EXPECT_TRUE(transcriptHas("Execute " + topicText(code) + " /FILEOPEN"));
+    ASSERT_TRUE(waitFor([&] { return editing->documents().empty(); }));
+    EXPECT_TRUE(transcriptHas("Execute " + topicText(code) + " /CMDSHUTDOWN"));
+    EXPECT_EQ(io.getSectionWorkData(code), nullptr);
 }
 
 TEST_F(EditorLinkTest, AFailedCheckInKeepsTheWorkFileAndSaysWhere) {
