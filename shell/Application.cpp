@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/NumberedStrings.h"
+#include "shell/EditorConversation.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellOpenService.h"
 #include "shell/SplashWindow.h"
@@ -111,6 +112,8 @@ Application::StartResult Application::start(const std::vector<std::string>& args
     c.services.attachPrinter(c);
     // 16. Program-wide objects.
     c.ddeClient = c.services.makeDdeClient();
+    if (auto* conversation = dynamic_cast<EditorConversation*>(c.ddeClient.get()); conversation && c.mainWindow)
+        conversation->attach(*c.mainWindow);
     c.parser = c.services.makeParser();
     c.transactionRecord = std::make_unique<store::TransactionRecord>();
     if (c.store)

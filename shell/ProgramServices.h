@@ -14,6 +14,8 @@ public:
     std::unique_ptr<Profile> makeProfile() override;
     std::unique_ptr<SystemSettings> makeSettings(Profile& profile) override;
     std::unique_ptr<ProjectStore> makeStore() override;
+    // The conversation client with the external section editor.
+    std::unique_ptr<ProgramObject> makeDdeClient() override;
 };
 
 }  // namespace orvalin::shell

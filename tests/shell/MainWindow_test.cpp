@@ -1,7 +1,16 @@
 #include "shell/MainWindow.h"
 
 #include "FakeServices.h"
+#include "shell/EditorConversation.h"
 #include "shell/MainWindowEditorEvents.h"
+#include "platform/Process.h"
+#include "tests/support/TestFolder.h"
+#include "workspace/TDDEClient.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QElapsedTimer>
 #include "shell/editormessages.h"
 
 #include <QApplication>
@@ -345,4 +354,35 @@ TEST_F(MainWindowTest, AnEditorRunsReportsBecomeTheMainWindowsMessages) {
     events.editorDisconnected(kOther);
     EXPECT_EQ(printing.closed, 1);
     EXPECT_EQ(handled, (std::vector<int>{109, 109, 102, 100, 101}));
+}
+
+TEST_F(MainWindowTest, TheEditorConversationReportsToTheMainWindow) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "runs under dbus-run-session";
+    makeWindow();
+    EditorConversation conversation;
+    conversation.attach(*window);
+    orvalin::testing::TestFolder dir;
+    orvalin::platform::Process editor = orvalin::platform::Process::start(
+        std::string(ORVALIN_BINARY_DIR) + "/peers/peer_krve2000", {dir.write("none.spd", "")});
+    ASSERT_TRUE(editor.started());
+    QElapsedTimer t;
+    t.start();
+    while (!QDBusConnection::sessionBus().interface()->isServiceRegistered("org.hwx.KRVE2000") && t.elapsed() < 5000)
+        QApplication::processEvents();
+    orvalin::workspace::TDDEClient& client = conversation.client();
+    ASSERT_EQ(client.addConversation("00001001"), 1);
+    ASSERT_EQ(client.connect("00001001"), 1);
+    QDBusMessage advise = QDBusMessage::createMethodCall("org.hwx.KRVE2000", "/org/hwx/KRVE2000/Test",
+                                                         "org.hwx.KRVE2000.Test", "Advise");
+    advise << QString("/DOSAVE") << QString("0012660010");
+    ASSERT_EQ(QDBusConnection::sessionBus().call(advise).type(), QDBusMessage::ReplyMessage);
+    t.restart();
+    while (view.calls.empty() && t.elapsed() < 5000)
+        QApplication::processEvents();
+    ASSERT_EQ(view.calls.size(), 1u);
+    EXPECT_EQ(view.calls[0].command, 1);
+    EXPECT_EQ(view.calls[0].code, kOld);
+    EXPECT_EQ(view.calls[0].value, 0x0A0C0294u);
+    editor.terminate();
+    editor.wait();
 }
