@@ -206,4 +206,56 @@ TEST_F(EDIIntrfTest, FocusAndWindowFollowing) {
     EXPECT_EQ(view->link().moveWindow(1, 2), kNotConnected);
 }
 
+TEST_F(EDIIntrfTest, AdviseTextsAreBounded) {
+    script("");
+    startPeer();
+    std::vector<std::string> got;
+    TDDEClient own("KRVE2000", nullptr, [&](const std::string& topic, const std::string& item, const std::string& data) {
+        got = {topic, item, data};
+    });
+    const std::string t = topicText(code);
+    ASSERT_EQ(own.addConversation(t), 1);
+    ASSERT_EQ(own.connect(t), 1);
+    const QString longItem = "/" + QString(60, 'I');
+    ASSERT_TRUE(peer("Advise", {longItem, QString(200, '7')}));
+    ASSERT_TRUE(waitFor([&] { return !got.empty(); }));
+    EXPECT_EQ(got[0], t);
+    EXPECT_EQ(got[1], ("/" + std::string(60, 'I')).substr(0, TDDEClient::kNameMax));
+    EXPECT_EQ(got[2], std::string(TDDEClient::kDataMax, '7'));
+}
+
+TEST_F(EDIIntrfTest, IndexFileNames) {
+    script("");
+    startPeer();
+    // A run started from an editor that is already running: no start, and
+    // the index file carries the run's number.
+    editing->execFileCount = 2;
+    ASSERT_EQ(open(kRunExecFile), 1);
+    ASSERT_EQ(editing->documents().size(), 1u);
+    const std::string index = editing->documents()[0]->pathName();
+    const std::string name = index.substr(index.find_last_of('/') + 1);
+    EXPECT_EQ(name.rfind("ZURExec3", 0), 0u) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".spd");
+    EXPECT_EQ(editing->execFileCount, 3);
+    EXPECT_EQ(executes(), std::vector<std::string>{"/FILEOPEN"});
+    int indexLines = 0;
+    for (const std::string& l : transcript())
+        indexLines += l.rfind("Index", 0) == 0;
+    EXPECT_EQ(indexLines, 1);  // the running editor's own; no second one was started
+    editing->closeEditor(editing->documents()[0]);
+    EXPECT_FALSE(exists(index));
+
+    // Under the French interface the index file is ".spe".
+    SectionEditing french({io, settings, *client, router, rows, true, slot, {}});
+    french.setWaitSteps(1, 1);
+    router.editing = &french;
+    ASSERT_EQ(french.openSection(code, kRunEditor, 1), 1);
+    ASSERT_EQ(french.documents().size(), 1u);
+    const std::string spe = french.documents()[0]->pathName();
+    EXPECT_EQ(spe.substr(spe.size() - 4), ".spe");
+    EXPECT_TRUE(french.documents()[0]->french);
+    french.closeEditor(french.documents()[0]);
+    router.editing = editing.get();
+}
+
 }  // namespace

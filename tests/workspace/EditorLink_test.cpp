@@ -277,6 +277,24 @@ TEST_F(EditorLinkTest, EditorsThatLinuxDoesNotHaveSaySo) {
     EXPECT_EQ(io.getSectionWorkData(code), nullptr);
     EXPECT_TRUE(editing->documents().empty());
     EXPECT_TRUE(filesIn(dir.file("tmp")).empty());
+
+    // An external file goes to its own program's print command.
+    settings.DefaultProjectEditor = kKrvEdit;
+    SectionDescriptor d;
+    d.type = 5;
+    d.state = 7;
+    d.flags = 0x20 | 0x08;
+    d.optionSet = d.optionValue = 0x10;
+    d.number = makeField("011200", 7);
+    uint16_t external = kNoSection;
+    const std::string part1 = dir.write("plan.pdf", "%PDF");
+    ASSERT_EQ(io.addSectionBuffer(slot, d, &part1, &external, "%PDF"s, false, nullptr), 0);
+    messages.boxes.clear();
+    EXPECT_EQ(editing->openSection(external, kRunPrintOle, 0), 0);
+    ASSERT_GE(messages.boxes.size(), 1u);
+    EXPECT_NE(messages.boxes[0].text.find("print command of its own program"), std::string::npos);
+    EXPECT_TRUE(editing->documents().empty());
+    EXPECT_TRUE(filesIn(dir.file("tmp")).empty());
 }
 
 TEST_F(EditorLinkTest, ASectionAlreadyOutIsNotOpenedTwice) {
