@@ -48,7 +48,6 @@ int DocExportMeta::buildMetaList(bool firstLineFlag) {
 }
 
 void DocExportMeta::readBody() {
-    const int c = firstColumn();
     while (endState() <= finalLineServed) {
         const KRVLine& current = line();
         if (isBlankLine(current)) {
@@ -56,23 +55,15 @@ void DocExportMeta::readBody() {
                 addRecord(-2, DocMeta::wholeDisplay, false);
         } else if (isPartHeading(current)) {
             addRecord(-5, DocMeta::wholeDisplay, true);
-        } else if (layout() == 1) {
-            const std::string_view text = positionText(current);
-            if (hasMarginText(current, 1) &&
-                (isParagraphMark(text, firstNonBlankFrom(text, static_cast<std::size_t>(c))) || isArticleNumber(text)))
-                readTitleBlock();
-            else if (isParagraphStart(current, 1))
-                readParagraphBlock();
-            else
-                readTextBlock();
         } else {
-            // A title shares its first line with a paragraph: the title block
-            // takes the margin and returns to that line for the paragraph.
-            if (hasMarginText(current, layout()) && isTitleLine(current, layout()))
+            BodyElement element = bodyElementAt(current, layout());
+            if (element == BodyElement::title) {
                 readTitleBlock();
-            if (isParagraphStart(line(), layout()))
+                element = bodyElementAfterTitle(line(), layout());
+            }
+            if (element == BodyElement::paragraph)
                 readParagraphBlock();
-            else
+            else if (element == BodyElement::textLine)
                 readTextBlock();
         }
         takeNextLine();

@@ -46,6 +46,8 @@ bool isDigit(char c) {
 
 MetaData::~MetaData() {
     freeList();
+    standardsSummary_.removeAll();
+    referenceIds_.removeAll();
 }
 
 void MetaData::freeList() {

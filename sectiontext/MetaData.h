@@ -9,7 +9,10 @@
 // servedLine() and servedAttributes(), at most 1600 characters each. The line
 // operations (upper-casing, replacing a section number, fitting a text into
 // columns) work on the served line and never write beyond 1600 characters.
+// It also holds the two maps that the reference passes fill: standard
+// designations to their summaries, section numbers to their references.
 
+#include "sectiontext/CMapStringToElement.h"
 #include "sectiontext/DocMeta.h"
 
 #include <cstddef>
@@ -45,6 +48,9 @@ public:
     // Serves the next line of the current record; 1 when a line was served,
     // 0 when the record's text is exhausted (or there is no record).
     virtual int nextLine();
+    // The maps the reference passes fill.
+    virtual CMapStringToStandSummary& standardsSummaryMap() { return standardsSummary_; }
+    virtual CMapStringToReferenceID& referenceIdMap() { return referenceIds_; }
 
     // Makes an empty list recording the layout, owned by this object (any
     // list held before is freed first, unless borrowed).
@@ -99,6 +105,8 @@ private:
     std::size_t attributeCursor_ = 0;
     std::string lineText_;
     std::string attributeLine_;
+    CMapStringToStandSummary standardsSummary_;
+    CMapStringToReferenceID referenceIds_;
 };
 
 }  // namespace orvalin::text

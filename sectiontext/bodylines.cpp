@@ -80,6 +80,24 @@ bool hasTextFromFirstColumn(const KRVLine& line, int layout) {
     return firstNonBlankFrom(line.display, c) <= line.display.size();
 }
 
+BodyElement bodyElementAt(const KRVLine& line, int layout) {
+    if (checkedTextLayout(layout) == 1) {
+        const std::string_view text = positionText(line);
+        const auto c = static_cast<std::size_t>(firstTabColumn(1));
+        if (hasMarginText(line, 1) && (isParagraphMark(text, firstNonBlankFrom(text, c)) || isArticleNumber(text)))
+            return BodyElement::title;
+    } else if (hasMarginText(line, layout) && isTitleLine(line, layout)) {
+        return BodyElement::title;
+    }
+    return isParagraphStart(line, layout) ? BodyElement::paragraph : BodyElement::textLine;
+}
+
+BodyElement bodyElementAfterTitle(const KRVLine& line, int layout) {
+    if (checkedTextLayout(layout) == 1)
+        return BodyElement::none;
+    return isParagraphStart(line, layout) ? BodyElement::paragraph : BodyElement::textLine;
+}
+
 ParagraphNumber splitParagraphNumber(const KRVLine& line, int layout, const LinePiece& piece) {
     ParagraphNumber result;
     const std::string_view text = piece.text;

@@ -59,6 +59,19 @@ struct ParagraphNumber {
 // from the limit column on are kept.
 ParagraphNumber splitParagraphNumber(const KRVLine& line, int layout, const LinePiece& piece);
 
+// What a body line that is neither blank nor a PART heading begins.
+enum class BodyElement { none, title, paragraph, textLine };
+
+// A title when the margin holds one (in layout 1 an article number or a
+// paragraph mark in the margin; otherwise isTitleLine), else a paragraph
+// when the line starts one, else a text line.
+BodyElement bodyElementAt(const KRVLine& line, int layout);
+
+// What follows a title that was read from `line`, its first line read
+// again: in layout 1 nothing (the title took whole lines); otherwise the
+// paragraph or text line that shares the title's first line.
+BodyElement bodyElementAfterTitle(const KRVLine& line, int layout);
+
 // Trailing blanks cut.
 std::string_view cutBlanks(std::string_view text);
 

@@ -2,8 +2,11 @@
 #include "sectiontext/texthelpers.h"
 
 #include "sectiontext/FormatConstants.h"
+#include "sgml/cells.h"
 
 #include <algorithm>
+#include <climits>
+#include <vector>
 
 namespace orvalin::text {
 
@@ -114,45 +117,32 @@ void replaceAll(std::string& text, std::string_view what, std::string_view with)
     }
 }
 
-bool isWrapBlank(char c) {
-    return c == ' ' || static_cast<unsigned char>(c) == 0xFA;
-}
-
-// One piece of a word-wrapped text: the characters from `start` that fit in
-// `width` columns, broken after the last blank that fits (a word longer than
-// the width is cut). Returns the last offset taken.
-std::size_t wrapPiece(std::string_view text, std::size_t start, std::size_t width) {
-    const std::size_t last = text.size() - 1;
-    if (last - start <= width - 1)
-        return last;
-    std::size_t end = start + width - 1;
-    if (isWrapBlank(text[end + 1]) || isWrapBlank(text[end]))
-        return end;
-    for (std::size_t i = end; i-- > start + 1;)
-        if (isWrapBlank(text[i]))
-            return i;
-    return end;
-}
-
 }  // namespace
 
 std::size_t fitTextToWidth(std::string& field, std::size_t width, std::string_view text, int lineNumber) {
     field.clear();
     width = std::min(width, maxFieldWidth);
-    if (text.empty() || width == 0 || lineNumber < 1)
+    if (text.empty() || width == 0 || lineNumber < 1 || text.size() > static_cast<std::size_t>(INT_MAX))
         return 0;
-    std::size_t start = 0;
+    std::vector<sgml::Cell> cells(text.size());
+    sgml::textToCells(cells.data(), text, ' ');
+    const int last = static_cast<int>(text.size()) - 1;
+    std::string piece(width, ' ');
+    int start = 0;
     for (int line = 1;; ++line) {
-        const std::size_t end = wrapPiece(text, start, width);
+        // A word longer than the field is cut, so every line takes something.
+        int lastWritten = static_cast<int>(width) - 1;
+        const int finished = sgml::wrapCellsToWidth(cells, start, last, piece, lastWritten, true);
         if (line == lineNumber) {
-            field.assign(text.substr(start, end - start + 1));
+            field.assign(piece, 0, static_cast<std::size_t>(lastWritten + 1));
             const std::size_t kept = field.find_last_not_of(' ');
             return kept == std::string::npos ? 0 : kept + 1;
         }
-        start = end + 1;
-        while (start < text.size() && text[start] == ' ')
+        if (finished)
+            return 0;
+        while (start <= last && text[static_cast<std::size_t>(start)] == ' ')
             ++start;
-        if (start >= text.size())
+        if (start > last)
             return 0;
     }
 }

@@ -783,4 +783,23 @@ int parseStandardNumber(StandardNumberParts& parts, std::string& d, StandardOrgC
     return 1;
 }
 
+// ---------------------------------------------------------------------------
+
+std::optional<std::size_t> SectionTextDesignations::findAcronym(std::string_view text, std::size_t from) const {
+    const auto found = findStandardOrgAcronym(text, from, text.size(), 0, true);
+    return found ? std::optional<std::size_t>(found->position) : std::nullopt;
+}
+
+std::optional<std::uint16_t> SectionTextDesignations::matchPrefix(std::string_view text, std::size_t offset) const {
+    StandardOrgCode code = 0;
+    if (offset > text.size() || !matchStandardOrgPrefix(code, text.substr(offset), true))
+        return std::nullopt;
+    return code;
+}
+
+std::size_t SectionTextDesignations::measureDesignation(std::uint16_t code, std::string_view text,
+                                                        std::size_t offset) const {
+    return offset > text.size() ? 0 : matchStandardNumberBody(code, text.substr(offset), true);
+}
+
 }  // namespace orvalin::sgml

@@ -16,6 +16,8 @@
 // standardsOrgTable in bits 0-5, the entry in bits 6-7 and the spelling
 // index minus 1 in bits 8-9. Its low byte names the entry.
 
+#include "sectiontext/texthelpers.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -99,5 +101,14 @@ struct StandardNumberParts {
 // ("0" and "4" to "9" for ASTM); a designation ending in exactly two other
 // digits is read as a year of this century, so "A23.1-14" is of 2014.
 int parseStandardNumber(StandardNumberParts& parts, std::string& designation, StandardOrgCode code);
+
+// The recognition in section-text mode that the section text's reference
+// scanner is given.
+class SectionTextDesignations : public text::StandardDesignationMatcher {
+public:
+    std::optional<std::size_t> findAcronym(std::string_view text, std::size_t from) const override;
+    std::optional<std::uint16_t> matchPrefix(std::string_view text, std::size_t offset) const override;
+    std::size_t measureDesignation(std::uint16_t code, std::string_view text, std::size_t offset) const override;
+};
 
 }  // namespace orvalin::sgml

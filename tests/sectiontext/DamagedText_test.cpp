@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "sectiontext/DocExport.h"
+#include "sectiontext/DocExportMeta.h"
+#include "sectiontext/DocExportMetaEmission.h"
 #include "sectiontext/HDRUtils.h"
 #include "sectiontext/HdrLayout.h"
 #include "sectiontext/KRVParser.h"
@@ -147,6 +150,57 @@ TEST(DamagedText, RandomBytesReadAsLines) {
         const std::string text = randomBytes(rng, length, k % 3 != 0);
         SCOPED_TRACE("case " + std::to_string(k));
         ASSERT_NO_FATAL_FAILURE(readAllLines(text, int(rng() % 4), &rng));
+    }
+}
+
+// ---- the section model and the export drivers ------------------------------------
+
+// Builds the record list of any bytes and runs both export drivers over it;
+// every list is framed by a header and a footer record and both drivers end.
+void modelAndExport(const std::string& text, int layout) {
+    DocExportMeta loader(layout);
+    loader.setBuffer(text);
+    ASSERT_EQ(loader.parseSection(false), 1);
+    const MyMetaList& list = *loader.metaList();
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list.records.front()->kind, -11);
+    EXPECT_EQ(list.records.back()->kind, -9);
+    // No record holds more lines than the text has bytes (plus the final line).
+    size_t segments = 0;
+    for (const auto& record : list.records) {
+        for (size_t at = record->text.find("<br>"); at != std::string::npos; at = record->text.find("<br>", at + 1))
+            ++segments;
+        ++segments;
+    }
+    EXPECT_LE(segments, 2 * text.size() + 3);
+
+    DocExport byText(layout == 1 ? 1 : 0, layout);
+    byText.setBuffer(text);
+    byText.makeOutput();
+    byText.makeBlocks();
+    byText.omitSectionEnd = false;
+    EXPECT_EQ(byText.exportText(false), 1);
+    EXPECT_LE(byText.output()->size(), text.size() + 1);
+
+    for (bool lineFormat : {false, true}) {
+        DocExportMetaEmission byRecords(layout == 1 ? 1 : 0);
+        byRecords.borrowList(loader.metaList());
+        EXPECT_EQ(byRecords.exportToList(false, lineFormat), 1);
+    }
+}
+
+TEST(DamagedText, SectionModelAndDriversOfAnyBytes) {
+    for (const auto& [label, text] : shapedTexts())
+        for (int layout : {0, 1, 2}) {
+            SCOPED_TRACE(label + ", layout " + std::to_string(layout));
+            ASSERT_NO_FATAL_FAILURE(modelAndExport(text, layout));
+        }
+    std::mt19937 rng(1103);
+    for (int k = 0; k < 600; ++k) {
+        const size_t length = (k % 10 == 0) ? rng() % 6000 : rng() % 600;
+        const std::string text = randomBytes(rng, length, k % 3 != 0);
+        SCOPED_TRACE("case " + std::to_string(k));
+        ASSERT_NO_FATAL_FAILURE(modelAndExport(text, int(rng() % 3)));
     }
 }
 

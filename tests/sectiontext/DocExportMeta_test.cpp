@@ -300,3 +300,16 @@ TEST(DocExportMeta, FitIntoColumns) {
     EXPECT_FALSE(holder.fitIntoColumns("x", 1, 0, 10));
     EXPECT_EQ(holder.servedLine(), "Left  and Accessories   Right          Short");
 }
+
+TEST(DocExportMeta, ReferenceMapsLeaveTheirElementsToTheirOwners) {
+    auto element = std::make_shared<RefIDElem>();
+    element->sectionNumber = "01 33 00";
+    {
+        DocExportMeta holder(0);
+        holder.referenceIdMap().setAt(element->sectionNumber, element);
+        std::shared_ptr<RefIDElem> found;
+        EXPECT_TRUE(holder.referenceIdMap().lookup("01 33 00", found));
+        EXPECT_TRUE(holder.standardsSummaryMap().empty());
+    }
+    EXPECT_EQ(element.use_count(), 1);  // the holder's map let go of it
+}

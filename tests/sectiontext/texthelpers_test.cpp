@@ -151,6 +151,15 @@ TEST(texthelpers, ScanSectionReferenceWalksAText) {
     std::string title;
     SectionReferenceInfo info;
     EXPECT_FALSE(scanSectionReference(text, 1, limit, title, info));
+
+    // A scan that starts inside a text looks back no further than its start.
+    const std::string bracketed = "[Section 01 33 00]";
+    limit = 0;
+    const auto start = scanSectionReference(bracketed, 10, limit, title, info);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(*start, 9u);
+    EXPECT_EQ(info.kind, 0);
+    EXPECT_FALSE(info.sectionWord);
 }
 
 namespace {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
+
+#include "sectiontext/texthelpers.h"
 
 using namespace orvalin::sgml;
 using namespace std::string_literals;
@@ -267,4 +271,58 @@ TEST(Designations, ParsedPartsAreBoundedAndEmptyIsRefused) {
     d = "1.181-M88 (" + std::string(200, 'R') + ")";
     ASSERT_EQ(parseStandardNumber(parts, d, kCanCgsb), 1);
     EXPECT_EQ(parts.revision.size(), maxStandardPartLength);
+}
+
+TEST(Designations, SectionTextScannerFindsDesignationsInRecordText) {
+    // The section text's reference scanner, given the section-text recognition.
+    const SectionTextDesignations matcher;
+    const std::string text = "Concrete to CSA" + H + "A23.1-04, reinforcing to<br>ASTM A615/A615M-09.";
+    std::vector<std::string> found;
+    std::size_t from = 1;
+    for (int guard = 0; guard < 5; ++guard) {
+        std::size_t limit = 0;
+        orvalin::text::StandardReferenceInfo info;
+        const auto at = orvalin::text::scanStandardReference(matcher, text, from, limit, info);
+        if (!at)
+            break;
+        found.push_back(text.substr(*at, info.length) + "@" + std::to_string(orgRecordOf(info.orgCode)));
+        from = limit;
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"CSA" + H + "A23.1-04@0", "ASTM A615/A615M-09.@5"}));
+}
+
+TEST(Designations, AnyTextIsReadInsideItsBounds) {
+    // Pieces that steer the scanners into every branch, joined at random.
+    const std::string pieces[] = {"CSA", "ASTM", "CAN/CGSB-", "UL", "ANSI/", " ", "-", "/", ".", "(", ")", "[",
+                                  "]", "<action>", "</action>", "&nbsp;", "&deg;", "<br>", "No.", "A1", "04",
+                                  "M88", "\xB0", ":", ",", "\n", "series", "-GP-", "(F)", "&", "<", "9", "\0"s};
+    std::mt19937 rng(2105);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(rng() % 40);
+        for (int i = 0; i < count; ++i)
+            text += pieces[rng() % std::size(pieces)];
+        for (bool sectionText : {false, true}) {
+            if (auto found = findStandardOrgAcronym(text, 0, text.size(), 0, sectionText)) {
+                ASSERT_LT(found->position, text.size());
+            }
+            StandardOrgCode code = 0;
+            matchStandardOrgPrefix(code, text, sectionText);
+            const std::size_t length = matchStandardNumberBody(code, text, sectionText);
+            ASSERT_LE(length, std::min<std::size_t>(text.size(), 85));
+        }
+        const auto code = static_cast<StandardOrgCode>(rng() & 0x3FF);
+        std::string out;
+        if (normalizeStandardNumber(out, text, code) >= 0) {
+            ASSERT_LE(out.size(), maxNormalizedLength);
+        }
+        std::string d = text;
+        StandardNumberParts parts;
+        parseStandardNumber(parts, d, code);
+        ASSERT_GE(parts.numberLength, 0);
+        ASSERT_LE(static_cast<std::size_t>(parts.numberLength), d.size());
+        ASSERT_LE(parts.rest.size(), maxStandardPartLength);
+        ASSERT_LE(parts.revision.size(), maxStandardPartLength);
+        ASSERT_LE(parts.year.size(), 4u);
+    }
 }

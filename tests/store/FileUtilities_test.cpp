@@ -7,6 +7,7 @@
 #include "platform/Process.h"
 #include "platform/TempFiles.h"
 #include "platform/TextViewer.h"
+#include "tests/support/RecordingTextViewer.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -496,34 +497,7 @@ TEST(FileUtilities, OpenWithRetryResults) {
     EXPECT_EQ(openWithRetry(f, dir.path(), kOpenRead), kFileOpenFailed);
 }
 
-namespace {
-
-// A viewer that keeps the file until the test closes its window.
-class FakeViewer : public TextViewer {
-public:
-    bool show(const std::string& path, const std::vector<std::string>& lines,
-              std::function<void()> whenClosed) override {
-        ++calls;
-        shownPath = path;
-        shownLines = lines;
-        contentWhileShown = TestFolder::read(path);
-        closed = std::move(whenClosed);
-        return accept;
-    }
-    void closeWindow() {
-        if (closed)
-            closed();
-        closed = nullptr;
-    }
-    bool accept = true;
-    int calls = 0;
-    std::string shownPath;
-    std::vector<std::string> shownLines;
-    std::string contentWhileShown;
-    std::function<void()> closed;
-};
-
-}  // namespace
+using FakeViewer = orvalin::testing::RecordingTextViewer;
 
 TEST_F(FileUtilitiesTemp, ShowLinesDeletesTheFileOnlyWhenTheViewerIsDone) {
     FakeViewer viewer;
