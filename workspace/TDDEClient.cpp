@@ -199,7 +199,18 @@ void TDDEClient::pause(int ms) {
 }
 
 void TDDEClient::release() {
-    if (--busy_ > 0 || queue_.empty() || deliveryPending_)
+    if (--busy_ == 0 && !queue_.empty())
+        scheduleDelivery();
+}
+
+void TDDEClient::queue(Notice n) {
+    queue_.push_back(std::move(n));
+    if (busy_ == 0)
+        scheduleDelivery();
+}
+
+void TDDEClient::scheduleDelivery() {
+    if (deliveryPending_)
         return;
     deliveryPending_ = true;
     QMetaObject::invokeMethod(
@@ -209,20 +220,6 @@ void TDDEClient::release() {
             deliver();
         },
         Qt::QueuedConnection);
-}
-
-void TDDEClient::queue(Notice n) {
-    queue_.push_back(std::move(n));
-    if (busy_ == 0 && !deliveryPending_) {
-        deliveryPending_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                deliveryPending_ = false;
-                deliver();
-            },
-            Qt::QueuedConnection);
-    }
 }
 
 void TDDEClient::deliver() {

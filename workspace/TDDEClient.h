@@ -133,6 +133,8 @@ private:
     void releaseSlot(int index);
     void release();
     void queue(Notice n);
+    // Delivers the queue from the event loop, once nothing waits.
+    void scheduleDelivery();
     void deliver();
     QString currentOwner() const;
 
