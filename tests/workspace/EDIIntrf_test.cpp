@@ -258,4 +258,24 @@ TEST_F(EDIIntrfTest, IndexFileNames) {
     router.editing = editing.get();
 }
 
+TEST_F(EDIIntrfTest, ATimedOutTransactionIsNoSuccess) {
+    script("slow /SETPAGEWIDTH 600\n");
+    startPeer();
+    TDDEClient::Limits limits;
+    limits.pokeMs = 150;
+    client->setLimits(limits);
+    EDIIntrf link(*client, io, settings);
+    link.setCodenum(code);
+    link.setWaitSteps(1, 1);
+    client->addConversation(link.topic());
+    ASSERT_EQ(link.ddeInit(), 0);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(link.sendPageLayout(code), kNotIssued);
+    EXPECT_LT(t.elapsed(), 550);
+    // The late answer changes nothing; the next poke goes through.
+    ASSERT_TRUE(waitFor([&] { return t.elapsed() > 700; }));
+    EXPECT_EQ(link.moveWindow(1, 2), 0);
+}
+
 }  // namespace
