@@ -170,6 +170,10 @@ TEST_F(EDIIntrfTest, ConversationSlots) {
     EXPECT_EQ(client->poke(t, "/RESETEDITDDE", ""), 1);
     EXPECT_EQ(client->removeConversation(t), 1);
     EXPECT_EQ(client->removeConversation(t), 0);
+    // The editor ends a conversation the program does not hold.
+    ASSERT_TRUE(peer("Disconnect"));
+    ASSERT_TRUE(waitFor([&] { return !messages.boxes.empty(); }));
+    EXPECT_EQ(messages.boxes[0].text, "DDECallbackHelper: NO conversations MATCH!");
 }
 
 TEST_F(EDIIntrfTest, FocusAndWindowFollowing) {
