@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/BinaryFile.h"
+
 namespace orvalin::text {
 
 namespace {
@@ -56,12 +58,6 @@ int chkSectionFormat(std::string_view b) {
     return kUnknownTextFormat;
 }
 
-int HDRUtils::chkBufferFormat(std::string_view buffer) {
-    if (buffer.size() <= 15)
-        return kBufferTooShort;
-    formatCode_ = chkSectionFormat(buffer);
-    return 0;
-}
 
 std::size_t copyLinesCRLF(std::string& dest, std::string_view src) {
     std::size_t lines = 0;
@@ -89,6 +85,221 @@ std::size_t copyLinesCRLF(std::string& dest, std::string_view src) {
         ++lines;
     }
     return lines;
+}
+
+// ---- the structured reader ------------------------------------------------
+
+namespace {
+
+class UnavailableStructuredHeaderReader : public StructuredHeaderReader {
+public:
+    int readHeaderFromFile(const std::string&, StructuredHeaderFields&) override { return kHeaderReaderNotAvailable; }
+    int readHeaderFromBuffer(std::string_view, StructuredHeaderFields&) override { return kHeaderReaderNotAvailable; }
+};
+
+UnavailableStructuredHeaderReader g_noStructuredReader;
+StructuredHeaderReader* g_structuredReader = nullptr;
+
+}  // namespace
+
+void setStructuredHeaderReader(StructuredHeaderReader* reader) { g_structuredReader = reader; }
+
+StructuredHeaderReader& structuredHeaderReader() {
+    return g_structuredReader ? *g_structuredReader : g_noStructuredReader;
+}
+
+// ---- layout and grid --------------------------------------------------------
+
+bool HDRUtils::usable(int n) const {
+    return n >= 1 && n <= itemCount() && hdrItemFitsGrid(items_[size_t(n - 1)]);
+}
+
+void HDRUtils::reset() {
+    headerRead_ = false;
+    area_.clear();
+    position_ = HeaderPosition();
+    linesStored_ = 0;
+    widthUsed_ = 0;
+    block_.clearHdrDataBlock();
+    formatCode_ = kUnknownTextFormat;
+    items_ = {};
+    for (std::string& line : grid_)
+        line.assign(kHdrGridCells, ' ');
+    if (family == kHdrFamilyKRV || family == kHdrFamilyCSC)
+        buildLayoutGrid(nullptr);
+}
+
+void HDRUtils::setLayout(const HdrLayout& layout) {
+    family = hdrFamilyOfKind(layout.kind);
+    variantCode = matchStdHdrLayout(layout);
+    buildLayoutGrid(&layout);
+}
+
+void HDRUtils::buildLayoutGrid(const HdrLayout* layout) {
+    HdrLayout own;
+    if (!layout) {
+        setHdrLayoutDefaults(own);
+        clearHdrLayoutItems(own);
+        setHdrLayoutItems(own, family == kHdrFamilyCSC ? kHdrKindCSC : kHdrKindKRV, variantCode != 0);
+        layout = &own;
+    }
+    items_ = {};
+    for (int n = 1; n <= itemCount(); ++n)
+        items_[size_t(n - 1)] = *layout->item(n);
+    markLayoutGrid();
+}
+
+void HDRUtils::markLayoutGrid() {
+    for (std::string& line : grid_)
+        line.assign(kHdrGridCells, ' ');
+    for (int n = 1; n <= itemCount(); ++n) {
+        if (!usable(n))
+            continue;
+        const HdrLayoutItem& it = items_[size_t(n - 1)];
+        for (int r = it.firstRow; r <= it.lastRow; ++r)
+            for (int c = it.firstCol; c <= it.lastCol; ++c)
+                if (grid_[size_t(r - 1)][size_t(c - 1)] == ' ')
+                    grid_[size_t(r - 1)][size_t(c - 1)] = letterOf(n);
+    }
+}
+
+// ---- reading ----------------------------------------------------------------
+
+int HDRUtils::chkBufferFormat(std::string_view buffer) {
+    if (buffer.size() <= 15)
+        return kBufferTooShort;
+    formatCode_ = chkSectionFormat(buffer);
+    return 0;
+}
+
+int HDRUtils::getHdrDataFromFile(const std::string& path) {
+    platform::BinaryFile file;
+    if (file.open(path, platform::BinaryFile::Mode::Read) != 0)
+        return 0;
+    std::string bytes(kHeaderProbeBytes, '\0');
+    const long long got = file.readSomeAt(0, bytes.data(), bytes.size());
+    if (got < 16)
+        return 0;
+    bytes.resize(size_t(got));
+    return getHdrData(&path, bytes, kUnknownTextFormat, false);
+}
+
+int HDRUtils::getHdrData(const std::string* path, std::string_view buffer, int format, bool join) {
+    if (format == kUnknownTextFormat) {
+        chkBufferFormat(buffer);  // a buffer too short to tell stays unknown
+        format = formatCode_;
+    }
+    if (format == kLineFormatText)
+        return readLineFormatHeader(buffer, join);
+    if (format == kSgmlText) {
+        StructuredHeaderFields fields;
+        const int rc = path ? structuredHeaderReader().readHeaderFromFile(*path, fields)
+                            : structuredHeaderReader().readHeaderFromBuffer(buffer, fields);
+        // Without the structured reader there is nothing to take: no header read.
+        if (rc == 0) {
+            takeSgmlHeader(fields);
+            headerRead_ = true;
+        }
+        return 1;
+    }
+    return 1;
+}
+
+void HDRUtils::takeSgmlHeader(const StructuredHeaderFields& f) {
+    HdrData& d = block_.data;
+    switch (languageMode) {
+    case 0:
+        d.projectEnglish = cutHdrText(masterTitleEnglish, kHdrProjectWidth);
+        d.titleEnglish = cutHdrText(f.titleEnglish, kHdrTitleWidth);
+        break;
+    case 1:
+        d.projectFrench = cutHdrText(masterTitleFrench, kHdrProjectWidth);
+        d.titleFrench = cutHdrText(f.titleFrench, kHdrTitleWidth);
+        break;
+    default:
+        d.titleEnglish = cutHdrText(f.titleEnglish, kHdrTitleWidth);
+        d.setHdrProjectName(f.titleFrench, false);
+        break;
+    }
+    d.sectionNumber = cutHdrText(f.number, kHdrNumberWidth);
+    d.page = cutHdrText("Page 1", kHdrPageWidth);
+    d.date = cutHdrText(f.issueDate, kHdrDateWidth);
+}
+
+namespace {
+
+bool startsWithNoCase(std::string_view s, std::string_view word) {
+    if (s.size() < word.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(word[i])))
+            return false;
+    return true;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view skipBlanks(std::string_view s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    return s;
+}
+
+}  // namespace
+
+std::string HDRUtils::getHeaderNumberText() const {
+    if (!headerRead_)
+        return {};
+    std::string_view s = block_.data.sectionNumber;
+    if (startsWithNoCase(s, "Section"))
+        s.remove_prefix(7);
+    else if (startsWithNoCase(s, "Sect"))
+        s.remove_prefix(4);
+    s = skipBlanks(s);
+    const auto numberStarts = [](std::string_view t) {
+        if (t.empty())
+            return false;
+        if (isDigit(t[0]))
+            return true;
+        return ((t[0] >= 'A' && t[0] <= 'G') || t[0] == 'Z') && t.size() > 1 && isDigit(t[1]);
+    };
+    while (s.size() >= 5 && !numberStarts(s)) {
+        while (!s.empty() && s.front() != ' ')
+            s.remove_prefix(1);
+        s = skipBlanks(s);
+    }
+    return std::string(s);
+}
+
+const std::string& HDRUtils::setTokenText(std::string_view text) {
+    tokens_ = cutHdrText(text, 255);
+    return tokens_;
+}
+
+std::string HDRUtils::nextQuotedToken(std::optional<size_t>& cursor) const {
+    if (!cursor || *cursor > tokens_.size()) {
+        cursor.reset();
+        return {};
+    }
+    size_t at = *cursor;
+    if (at == 0) {
+        if (tokens_.empty() || tokens_[0] != '"') {
+            cursor.reset();
+            return tokens_;
+        }
+        at = 1;
+    }
+    const size_t quote = tokens_.find('"', at);
+    if (quote == std::string::npos) {
+        cursor.reset();
+        return tokens_.substr(at);
+    }
+    const size_t next = tokens_.find('"', quote + 1);
+    if (next == std::string::npos)
+        cursor.reset();
+    else
+        cursor = next + 1;
+    return tokens_.substr(at, quote - at);
 }
 
 }  // namespace orvalin::text

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/AppContext.h"
 
+#include "shell/ApplicationCommands.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellOpenService.h"
 

@@ -21,7 +21,9 @@
 
 namespace orvalin::shell {
 
+class ApplicationCommands;
 class MainWindow;
+class ProjectPaneFactory;
 class ShellOpenService;
 class WorkspaceLink;
 
@@ -60,6 +62,11 @@ public:
 
     // Set by the project workspace; null until it is there.
     WorkspaceLink* workspace = nullptr;
+    // What fills the project windows' list, tree and preview panes; null
+    // until the project workspace installs one (the panes stay empty).
+    ProjectPaneFactory* panes = nullptr;
+    // The application's commands (new, open, save, close, sample project ...).
+    std::unique_ptr<ApplicationCommands> commands;
 
     // Millisecond tick taken when the splash may be shown (no file named).
     int64_t startTick = 0;

@@ -11,6 +11,7 @@
 
 #include "shell/DocTemplates.h"
 #include "store/Profile.h"
+#include "store/SYSIO.h"
 #include "store/TransactionRecord.h"
 #include "workspace/EditorEvents.h"
 
@@ -19,6 +20,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace orvalin::store {
+class KRVPIO;
+}
 
 namespace orvalin::shell {
 
@@ -62,6 +67,8 @@ public:
     virtual void enableDebuggingData() = 0;
     virtual void setUILanguage(bool french) = 0;
     virtual bool openLastProject() const = 0;
+    // The store's settings object behind this one (null for a stand-in).
+    virtual store::SYSIO* settingsIO() { return nullptr; }
 };
 
 // The default section format of a project, as far as the line length needs it.
@@ -102,6 +109,9 @@ public:
     // The program-wide transaction record that labels the store's operations
     // (null: none); it outlives the store.
     virtual void useTransactionRecord(store::TransactionRecord* record) = 0;
+    // The store's KRVPIO behind this one (null for a stand-in): project
+    // documents work on it directly.
+    virtual store::KRVPIO* storeIO() { return nullptr; }
 };
 
 // Where the shell starts its program-wide objects and the steps that belong

@@ -4,12 +4,16 @@
 #include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/NumberedStrings.h"
+#include "platform/TextViewer.h"
+#include "shell/ApplicationCommands.h"
 #include "shell/EditorConversation.h"
 #include "shell/MainWindow.h"
+#include "shell/TextWindow.h"
 #include "shell/ShellOpenService.h"
 #include "shell/SplashWindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
@@ -62,7 +66,7 @@ Application::StartResult Application::start(const std::vector<std::string>& args
     c.helpPath = c.settings ? helpFileFor(c.settings->currentFolder(), c.settings->programFolder(), c.french)
                             : helpFileFor({}, {}, c.french);
     // 6. Command line.
-    c.commandLine = parseCommandLine(args);
+    c.commandLine = parseCommandLine(args, QDir::currentPath().toStdString());
     if (c.commandLine.french)
         c.french = *c.commandLine.french;
     platform::setBuiltinLanguage(c.french ? platform::Language::French : platform::Language::English);
@@ -94,6 +98,12 @@ Application::StartResult Application::start(const std::vector<std::string>& args
     c.mainWindow = std::make_unique<MainWindow>(c);
     platform::setMessageSink(c.mainWindow.get());
     c.mainWindow->restoreWindowPlacement(ShowCommand::Normal);
+    c.commands = std::make_unique<ApplicationCommands>(c);
+    c.commands->installMenus(*c.mainWindow);
+    if (!c.workspace)
+        c.workspace = &c.commands->projectWindows();
+    textWindows_ = std::make_unique<TextWindows>(c.mainWindow.get());
+    platform::setTextViewer(textWindows_.get());
     // 14. Splash, when no file is named.
     if (!c.commandLine.fileNamed()) {
         c.mainWindow->update();
@@ -245,9 +255,14 @@ void Application::shutdown() {
     if (c.mainWindow) {
         if (c.mainWindow->isVisible())
             c.mainWindow->close();
+        platform::setTextViewer(nullptr);
+        textWindows_.reset();
         platform::setMessageSink(nullptr);
         c.mainWindow.reset();
     }
+    if (c.commands && c.workspace == &c.commands->projectWindows())
+        c.workspace = nullptr;
+    c.commands.reset();
     c.shellOpen.reset();
     // Exit: filter templates, language bundle, then the recent files (unless cleared).
     c.templates.drop(135);

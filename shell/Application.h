@@ -36,6 +36,7 @@ class QTimer;
 namespace orvalin::shell {
 
 class SplashWindow;
+class TextWindows;
 
 class Application : public QObject {
     Q_OBJECT
@@ -81,6 +82,7 @@ private:
 
     std::unique_ptr<AppContext> ctx_;
     QPointer<SplashWindow> splash_;
+    std::unique_ptr<TextWindows> textWindows_;
     QTimer* idleTimer_ = nullptr;
     bool started_ = false;
     bool shutDown_ = false;

@@ -24,6 +24,9 @@ KrvpioProjectStore::KrvpioProjectStore()
     deps.settings = settings_.get();
     deps.notices = notices_.get();
     pio_ = std::make_unique<store::KRVPIO>(deps);
+    headers_ = std::make_unique<store::KrvpioHeaderServices>(*pio_);
+    pio_->headerAccess = headers_.get();
+    pio_->bodyServices.headers = headers_.get();
 }
 
 // The KRVPIO goes first: it still reaches its collaborators while it frees its slots.

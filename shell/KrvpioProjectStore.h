@@ -7,11 +7,14 @@
 // The store reads the user's auto-save preference from the program-wide
 // settings object at the moment a project is opened (off while there is
 // none) and reports what it does on its own through the message sink.
+// A check-in takes the section's number and title from its running header
+// through the store's real header services.
 // Deleting this object deletes the KRVPIO, which frees every slot still in
 // use without a commit.
 
 #include "shell/AppServices.h"
 #include "store/KRVPIO.h"
+#include "store/SectionHeaders.h"
 
 #include <memory>
 
@@ -23,6 +26,7 @@ public:
     ~KrvpioProjectStore() override;
 
     store::KRVPIO& krvpio() { return *pio_; }
+    store::KRVPIO* storeIO() override { return pio_.get(); }
 
     int openProject(const std::string& path, int mode, int& slot) override;
     int loadProject(int slot) override { return pio_->loadProject(slot); }
@@ -44,6 +48,7 @@ private:
     std::unique_ptr<ProgramStoreSettings> settings_;
     std::unique_ptr<store::MessageSinkStoreNotices> notices_;
     std::unique_ptr<store::KRVPIO> pio_;
+    std::unique_ptr<store::KrvpioHeaderServices> headers_;
 };
 
 }  // namespace orvalin::shell

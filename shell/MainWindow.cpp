@@ -101,6 +101,7 @@ MainWindow::MainWindow(AppContext& context)
     for (int i = 1; i < 4; ++i)
         bar->addPermanentWidget(panes_[i]);
     setAcceptDrops(true);
+    dragImages.createDragImages();
 }
 
 MainWindow::~MainWindow() = default;
@@ -125,6 +126,7 @@ void MainWindow::buildMenusAndToolbar() {
     connect(tile, &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
 
     QMenu* help = menuBar()->addMenu(q(ui("menu.help", "&Help", "&Aide")));
+    helpMenu_ = help;
     QAction* contents = help->addAction(q(ui("help.contents", "&Help Topics", "&Rubriques d'aide")));
     contents->setObjectName("actionHelpContents");
     contents->setEnabled(QFileInfo::exists(QString::fromStdString(ctx_.helpPath)));
@@ -393,6 +395,12 @@ void MainWindow::saveWindowPlacement() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Every open project is asked first; one that stays open keeps the program running.
+    mdi_->closeAllSubWindows();
+    if (!mdi_->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
     saveWindowPlacement();
     event->accept();
 }

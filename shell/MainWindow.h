@@ -17,6 +17,7 @@
 
 #include "platform/MessageSink.h"
 #include "shell/AppServices.h"
+#include "shell/ImageLst.h"
 #include "shell/windowplacement.h"
 
 #include <QMainWindow>
@@ -125,6 +126,8 @@ public:
 
     std::string paneText(int pane) const;
     QMdiArea* mdiArea() const { return mdi_; }
+    QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* helpMenu() const { return helpMenu_; }
 
     // Placement from the profile; see windowplacement.h.
     void restoreWindowPlacement(ShowCommand show);
@@ -161,12 +164,15 @@ private:
     QMdiArea* mdi_ = nullptr;
     QLabel* panes_[4] = {};
     QMenu* fileMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
     QAction* recentSeparator_ = nullptr;
     std::vector<QAction*> recentActions_;
     std::function<void(int)> wait_;
     bool placementSaved_ = false;
 
 public:
+    // The two icons a drag between project windows shows (image 1 is dragged).
+    ImageLst dragImages;
     // Drag state shared by the project windows.
     int dragInProgress = 0;
     uint8_t dragCopyOptions = 0;

@@ -2,6 +2,8 @@
 #include "shell/ProgramServices.h"
 
 #include "shell/EditorConversation.h"
+#include "shell/AppContext.h"
+#include "shell/ApplicationCommands.h"
 #include "shell/KrvpioProjectStore.h"
 #include "shell/SysioSettings.h"
 
@@ -16,5 +18,27 @@ std::unique_ptr<SystemSettings> ProgramServices::makeSettings(Profile& profile) 
 std::unique_ptr<ProjectStore> ProgramServices::makeStore() { return std::make_unique<KrvpioProjectStore>(); }
 
 std::unique_ptr<ProgramObject> ProgramServices::makeDdeClient() { return std::make_unique<EditorConversation>(); }
+
+bool ProgramServices::processShellCommand(AppContext& ctx, const CommandLine& cl) {
+    return ctx.commands ? ctx.commands->processShellCommand(cl) : true;
+}
+
+bool ProgramServices::openFile(AppContext& ctx, const std::string& path) {
+    return ctx.commands && ctx.commands->openDocumentFile(path) != nullptr;
+}
+
+void ProgramServices::attachPrinter(AppContext&) {
+    printer_ = std::make_unique<QtPrinterDevice>();
+    text::setPrinterDevice(printer_.get());
+}
+
+int ProgramServices::printerLineChars(int width, int fontSize, const std::string& fontName) {
+    return text::getPrinterLineChars(width, fontSize, fontName);
+}
+
+ProgramServices::~ProgramServices() {
+    if (text::printerDevice() == printer_.get())
+        text::setPrinterDevice(nullptr);
+}
 
 }  // namespace orvalin::shell

@@ -6,6 +6,7 @@
 // The steps whose objects are not built yet keep the base's defaults.
 
 #include "shell/AppServices.h"
+#include "shell/QtPrinterDevice.h"
 
 namespace orvalin::shell {
 
@@ -16,6 +17,16 @@ public:
     std::unique_ptr<ProjectStore> makeStore() override;
     // The conversation client with the external section editor.
     std::unique_ptr<ProgramObject> makeDdeClient() override;
+    // The named file, else File New (the last project at start-up with OpenLastProject).
+    bool processShellCommand(AppContext& ctx, const CommandLine& cl) override;
+    bool openFile(AppContext& ctx, const std::string& path) override;
+    // The default printer becomes the program's printer for line lengths.
+    void attachPrinter(AppContext&) override;
+    int printerLineChars(int width, int fontSize, const std::string& fontName) override;
+    ~ProgramServices() override;
+
+private:
+    std::unique_ptr<QtPrinterDevice> printer_;
 };
 
 }  // namespace orvalin::shell

@@ -25,6 +25,7 @@ public:
     ~SysioSettings() override;
 
     store::SYSIO& sysio() { return sysio_; }
+    store::SYSIO* settingsIO() override { return &sysio_; }
 
     void setDefaults() override;
     bool readUILanguage(bool& french) override;

@@ -2,6 +2,7 @@
 #include "shell/commandline.h"
 
 #include <cctype>
+#include <filesystem>
 #include <strings.h>
 
 namespace orvalin::shell {
@@ -17,7 +18,7 @@ char switchLetter(const std::string& token) {
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& args) {
+CommandLine parseCommandLine(const std::vector<std::string>& args, const std::string& workingFolder) {
     CommandLine out;
     for (const std::string& token : args) {
         char letter = switchLetter(token);
@@ -27,6 +28,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             out.french = false;
         } else if (token.size() > 1 && token[0] == '/' && token.find('\0') == std::string::npos) {
             out.file = token;
+        } else if (!token.empty() && token[0] != '-' && token[0] != '/' && token.find('\0') == std::string::npos &&
+                   !workingFolder.empty() && workingFolder[0] == '/') {
+            out.file = (std::filesystem::path(workingFolder) / token).lexically_normal().string();
         } else {
             out.ignored.push_back(token);
         }

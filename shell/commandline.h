@@ -4,9 +4,10 @@
 //
 // "/f" and "/e" (also "-f", "-e", in any case) choose the French or English
 // interface; only the whole token counts, so "/fr" or "-french" are plain
-// arguments. An absolute path names a file to open; the last one wins.
-// Anything else is kept as an argument the program does not act on, so a
-// stray word never becomes a file name.
+// arguments. A path names a file to open, the last one winning: an absolute
+// path as it stands, a relative one taken from the caller's working folder,
+// so that the file named is always absolute. Other tokens starting with "-"
+// are kept as arguments the program does not act on.
 
 #include <optional>
 #include <string>
@@ -24,8 +25,9 @@ struct CommandLine {
     bool fileNamed() const { return !file.empty(); }
 };
 
-// args without the program's own name.
-CommandLine parseCommandLine(const std::vector<std::string>& args);
+// args without the program's own name; workingFolder the caller's working
+// folder (absolute; without one a relative path is not taken as a file).
+CommandLine parseCommandLine(const std::vector<std::string>& args, const std::string& workingFolder = {});
 
 // The language bundle's base name: "KRVResE"/"KRVResF" when the first seven
 // characters of the program file's name are "Orvalin" in any case, else

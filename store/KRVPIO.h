@@ -41,6 +41,10 @@
 #include "store/VersionLinks.h"
 #include "store/StoreServices.h"
 
+namespace orvalin::text {
+struct HdrDataBlock;
+}
+
 namespace orvalin::store {
 
 class TransactionRecord;  // TransactionRecord.h
@@ -333,6 +337,30 @@ private:
 
 public:
     // ---- end of section check-out and check-in ----
+
+    // ---- Section header services (SectionHeaders.h) ----
+    // Fills the descriptor's number, suffixes, header date, title and header
+    // number text from the running header of text (format code: d's type
+    // word) or of the first 1024 bytes of the file at path (d may be null).
+    // 1, or 0 when no header data could be read (d left as it was).
+    int readSectionHeader(bool french, std::string_view text, const HdrLayoutBytes& layout, SectionDescriptor& d);
+    int readSectionHeaderFromFile(bool french, const std::string& path, const HdrLayoutBytes& layout,
+                                  SectionDescriptor* d);
+    // Moves the number item (and the items stacked with it) of a KRV layout
+    // left so that the section's number fits in the format mode (which may
+    // change from 2 to 1). First columns stop at column 1.
+    void adjustHeaderNumberWidth(uint16_t codenum, HdrLayoutBytes& layout, int& numberFormatMode);
+    // Lays the running header of the section's in-memory work data out anew
+    // with the project's header data (or none) merged in; formatCode 8 takes
+    // the section's type word. The layout used goes to layoutOut when given.
+    // 1; 0 after a warning (string 160), the work data as they were.
+    int mergeProjectHeaderIntoSection(uint16_t codenum, const text::HdrDataBlock* project, int formatCode,
+                                      HdrLayoutBytes* layoutOut, bool useProjectLayout);
+    // Opens the section into memory for one output run: a structured section
+    // is converted to line format in the run's language, filter and number
+    // format. 0, the open's error, or the conversion's (work data then reset).
+    int openSectionForOutput(uint16_t codenum, const WordExportOptions& options);
+    // ---- end of section header services ----
 
     // ---- Version links and section copies ----
     // (rebuildSectionLinks, declared with the project operations above, is

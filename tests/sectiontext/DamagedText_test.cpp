@@ -206,19 +206,24 @@ TEST(DamagedText, SectionModelAndDriversOfAnyBytes) {
 
 // ---- format detection and the line copy ---------------------------------------
 
+// No line of text is longer than the copy limit and its line end.
+void checkCopiedLineLengths(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t lf = text.find('\n', start);
+        const size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+        ASSERT_LE(end - start, kMaxCopiedLine + 2) << "line at " << start;
+        start = end;
+    }
+}
+
 void checkCopy(std::string_view source) {
     std::string dest;
     const size_t lines = copyLinesCRLF(dest, source);
     // Each line written consumed at least one byte.
     ASSERT_LE(lines, source.size());
     // No written line is longer than the limit and its line end.
-    size_t start = 0;
-    while (start < dest.size()) {
-        const size_t lf = dest.find('\n', start);
-        const size_t end = lf == std::string::npos ? dest.size() : lf + 1;
-        ASSERT_LE(end - start, kMaxCopiedLine + 2) << "line at " << start;
-        start = end;
-    }
+    ASSERT_NO_FATAL_FAILURE(checkCopiedLineLengths(dest));
     // Lines that fit are copied as they stand.
     if (source.size() <= kMaxCopiedLine && source.find('\n') == std::string_view::npos) {
         EXPECT_EQ(dest, source);
@@ -325,3 +330,96 @@ TEST(DamagedText, HeaderLayoutsOfAnyBytes) {
 }
 
 }  // namespace
+
+// ---- running-header reading and rebuilding ----------------------------------
+
+namespace {
+
+HdrLayout layoutFor(std::mt19937& rng, int pick) {
+    HdrLayout layout;
+    setHdrLayoutDefaults(layout);
+    switch (pick % 4) {
+    case 0:
+        break;
+    case 1:
+        clearHdrLayoutItems(layout);
+        setHdrLayoutItems(layout, kHdrKindKRV, true);
+        break;
+    case 2:
+        clearHdrLayoutItems(layout);
+        setHdrLayoutItems(layout, kHdrKindCSC, false);
+        break;
+    default: {
+        // Any stored bytes at all.
+        std::array<uint8_t, kHdrLayoutSize> bytes{};
+        for (auto& b : bytes)
+            b = uint8_t(rng());
+        layout = HdrLayout::fromBytes(bytes.data());
+        break;
+    }
+    }
+    return layout;
+}
+
+// Whether the last readAndRebuild wrote a new text.
+bool g_rebuilt = false;
+
+void readAndRebuild(std::string_view text, const HdrLayout& layout, bool join) {
+    g_rebuilt = false;
+    HDRUtils h;
+    h.languageMode = 2;
+    h.family = layout.family();
+    h.variantCode = matchStdHdrLayout(layout);
+    h.reset();
+    h.buildLayoutGrid(&layout);
+    const int read = h.getHdrData(nullptr, text, kLineFormatText, join);
+    ASSERT_TRUE(read == 0 || read == 1);
+    ASSERT_LE(h.linesStored(), HeaderLineArea::kSlots);
+    const HdrData& d = h.data();
+    ASSERT_LE(d.projectEnglish.size(), kHdrProjectWidth);
+    ASSERT_LE(d.titleEnglish.size(), kHdrTitleWidth);
+    ASSERT_LE(d.sectionNumber.size(), kHdrNumberWidth);
+    ASSERT_LE(d.page.size(), kHdrPageWidth);
+    ASSERT_LE(d.date.size(), kHdrDateWidth);
+    ASSERT_LE(d.projectLine2.size(), kHdrProjectLine2Width);
+    (void)h.getHeaderNumberText();
+    std::string out;
+    const int rc = h.rebuildSectionWithHeader(&out, text, layout);
+    if (!h.headerRead()) {
+        ASSERT_EQ(rc, kNoHeaderRead);
+        return;
+    }
+    ASSERT_TRUE(rc == 0 || rc == kLineBeforeHeaderTooLong || rc == kTextEndsInHeader) << rc;
+    if (rc != 0) {
+        ASSERT_TRUE(out.empty());
+        return;
+    }
+    for (int k = 1; k <= HeaderLineArea::kSlots; ++k)
+        ASSERT_LE(h.lineArea().lines[size_t(k)].size(), HeaderLineArea::kLineChars);
+    ASSERT_NO_FATAL_FAILURE(checkCopiedLineLengths(out));
+    g_rebuilt = true;
+}
+
+}  // namespace
+
+TEST(DamagedText, RunningHeadersOfAnyBytesAreReadAndRebuiltWithinBounds) {
+    std::mt19937 rng(1125);
+    for (const auto& [label, text] : shapedTexts())
+        for (int pick = 0; pick < 4; ++pick) {
+            SCOPED_TRACE(label + ", layout " + std::to_string(pick));
+            ASSERT_NO_FATAL_FAILURE(readAndRebuild(text, layoutFor(rng, pick), pick % 2 == 0));
+        }
+    // A sound head (format line, identification line, rule) over random header lines.
+    const std::string head = std::string("\0\x03! 72", 7) + "\r\n" + std::string("\0KRV-ID", 7) + "\r\n@____\r\n";
+    int rebuilt = 0;
+    for (int k = 0; k < 2000; ++k) {
+        std::string text = randomBytes(rng, rng() % (k % 10 == 0 ? 3000 : 400), true);
+        if (k % 2 == 0)
+            text.insert(0, head);
+        SCOPED_TRACE("case " + std::to_string(k));
+        ASSERT_NO_FATAL_FAILURE(readAndRebuild(text, layoutFor(rng, int(rng() % 4)), k % 3 == 0));
+        rebuilt += g_rebuilt ? 1 : 0;
+    }
+    // The random texts reach the rebuild, not only the reader.
+    EXPECT_GT(rebuilt, 100);
+}

@@ -169,3 +169,32 @@ TEST_F(KrvpioProjectStoreTest, AutoSaveComesFromTheProgramSettingsWhenAProjectOp
     ASSERT_EQ(store.closeProject(slot), 0);
     orvalin::store::setProgramSettings(nullptr);
 }
+
+// The program's store reads the running header of a section checked back in.
+TEST_F(KrvpioProjectStoreTest, CheckInTakesTheNumberFromTheSectionsHeader) {
+    const std::string path = makeProject("Header.spp", 3);
+    int slot = 0;
+    ASSERT_EQ(store.openProject(path, 2, slot), 0);
+    ASSERT_EQ(store.loadProject(slot), 0);
+    KRVPIO& io = store.krvpio();
+    const auto line = [](const std::string& s) { return std::string(1, '\0') + s + "\r\n"; };
+    const auto header = [&](const std::string& number) {
+        std::string title = "Summary of Work";
+        title.resize(30, ' ');
+        return line("KRV-ID") + line(std::string(26, ' ') + title + number) +
+               line("\xB0" + std::string(55, ' ') + "Page 1") + line("\xB0" + std::string(55, ' ') + "2004-10-15") +
+               line("") + line("PART 1 GENERAL");
+    };
+    orvalin::store::SectionDescriptor d;
+    d.state = 3;
+    d.number = orvalin::store::makeField("011000", 7);
+    uint16_t code = orvalin::store::kNoSection;
+    ASSERT_EQ(io.addSectionBuffer(slot, d, nullptr, &code, header("01 10 00"), false, nullptr), 0);
+    ASSERT_EQ(io.openSection(code, 2, false, false, 1, true, nullptr, false), 0);
+    uint16_t next = orvalin::store::kNoSection;
+    ASSERT_EQ(io.zcloseSection(code, header("Section 02 20 00"), &next, false), 0);
+    const SectionEntry e = io.sectionEntry(next);
+    EXPECT_EQ(orvalin::store::fieldText(e.descriptor.number), "022000");
+    EXPECT_EQ(orvalin::store::fieldText(e.descriptor.title), "Summary of Work");
+    EXPECT_EQ(orvalin::store::fieldText(e.descriptor.headerDate), "2004-10-15");
+}

@@ -124,3 +124,18 @@ TEST_F(ProgramServicesTest, OrdinaryOrDamagedProjectGoesOnToTheShellCommand) {
         EXPECT_FALSE(TestFolder::read(project).empty());
     }
 }
+
+#include "sectiontext/PrinterLine.h"
+#include "shell/QtPrinterDevice.h"
+
+// Without a printer the line-length query answers -1 and shows nothing.
+TEST(ProgramServicesPrinter, NoPrinterGivesNoLineLength) {
+    QtPrinterDevice none{QPrinterInfo()};
+    EXPECT_FALSE(none.hasPrinter());
+    EXPECT_FALSE(none.pointFont("Courier New", 10).has_value());
+    orvalin::text::setPrinterDevice(&none);
+    ProgramServices services;
+    EXPECT_EQ(services.printerLineChars(650, 10, "Courier New"), -1);
+    orvalin::text::setPrinterDevice(nullptr);
+    EXPECT_EQ(services.printerLineChars(650, 10, "Courier New"), -1);
+}
