@@ -11,6 +11,7 @@
 #include "workspace/COrvalinDoc.h"
 #include "workspace/DesktopAssociation.h"
 #include "workspace/EditIndexFile.h"
+#include "workspace/EditorResults.h"
 #include "workspace/TDDEClient.h"
 
 #include <QPointer>
@@ -37,17 +38,6 @@ constexpr int kRoleOwnData = 6;
 constexpr int kInstallerProject = 6;
 
 constexpr uint16_t kFilterMaster = 14;
-constexpr uint16_t kSaveSectEdit = 10;
-constexpr uint16_t kClosSectEdit = 11;
-constexpr uint16_t kDiscSectEdit = 12;
-constexpr uint16_t kSetPageCount = 22;
-constexpr uint16_t kSetPageWidth = 23;
-
-std::string format(const char* fmt, const std::string& text, int rc) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, fmt, text.c_str(), rc);
-    return buf;
-}
 
 std::string format(const char* fmt, int rc) {
     char buf[256];
@@ -55,11 +45,6 @@ std::string format(const char* fmt, int rc) {
     return buf;
 }
 
-void warn(const std::string& text) {
-    platform::messageSink().messageBox({text, "", platform::MsgButtons::Ok, platform::MsgIcon::Warning});
-}
-
-void warnId(int id) { warn(platform::numberedStrings().text(id)); }
 
 }  // namespace
 
@@ -79,14 +64,6 @@ SectionEditing::~SectionEditing() {
         closeEditor(runs_.back()->doc.get());
 }
 
-int SectionEditing::labelled(uint16_t kind, const std::function<int()>& op) {
-    store::TransactionRecord* t = s_.io.transactionRecord();
-    const bool mine = t && t->enabled && !t->isOpen() && t->open(kind, store::TransactionRecord::kStorePhase);
-    const int rc = op();
-    if (mine && t->kind == kind)
-        t->endTransaction(kind);
-    return rc;
-}
 
 // ---- opening ----
 
@@ -153,7 +130,7 @@ int SectionEditing::spawnFilteredSection(uint16_t& code, bool french) {
         !s_.settings.HeaderSectionNumberFormatExpanded ? 1 : s_.settings.HeaderSectionNumberWidthAdjust ? 3 : 2;
     uint16_t fresh = store::kNoSection;
     const int rc =
-        labelled(kFilterMaster, [&] { return io.spawnSection(code, &fresh, numberFormat, filter, french); });
+        labelledStoreCall(io, kFilterMaster, [&] { return io.spawnSection(code, &fresh, numberFormat, filter, french); });
     if (rc == 0) {
         autoSaveSection(fresh, "the spawned section");
         code = fresh;
@@ -443,151 +420,15 @@ void SectionEditing::onEditorCommand(int command, uint16_t code, COrvalinDoc* do
 }
 
 int SectionEditing::autoSaveSection(uint16_t code, const std::string& description) {
-    const int slot = store::decodeCodenum(code).slot;
-    if (!s_.io.isValidSlot(slot) || !s_.io.slot(slot).autoSave)
-        return 0;
-    const int rc = s_.io.commitSection(code, store::kNoSection);
-    if (rc != 0)
-        warn(format("KRVPView: Error auto-saving '%s', rc=%d.", description, rc));
-    return rc;
-}
-
-namespace {
-
-// Changes the stored entry through its decoded copy and marks it changed.
-void changeEntry(store::KRVPIO& io, uint16_t code, const std::function<void(store::SectionEntry&)>& change) {
-    std::span<uint8_t> bytes = io.getSectionEntry(code);
-    if (bytes.size() != 512)
-        return;
-    store::SectionEntry e = io.sectionEntry(code);
-    change(e);
-    const std::vector<uint8_t> written = store::writeSectionEntry(e);
-    std::copy(written.begin(), written.end(), bytes.begin());
-    io.markSectionDirty(code);
-}
-
-}  // namespace
-
-void SectionEditing::setPageCount(uint16_t code, int pages) {
-    labelled(kSetPageCount, [&] {
-        if (s_.io.sectionEntry(code).descriptor.pageCount != pages)
-            changeEntry(s_.io, code, [&](store::SectionEntry& e) { e.descriptor.pageCount = static_cast<uint8_t>(pages); });
-        return 0;
-    });
+    return workspace::autoSaveSection(s_.io, code, description);
 }
 
 void SectionEditing::setSectionWidth(uint16_t newCode, int width, bool ownWidth, int oldWidth) {
-    if ((s_.io.sectionEntry(newCode).format.width & 0x7FFF) == width)
-        return;
-    changeEntry(s_.io, newCode, [&](store::SectionEntry& e) { e.format.width = static_cast<uint16_t>(width); });
-    if (ownWidth)
-        return;
-    const int slot = store::decodeCodenum(newCode).slot;
-    const int projectWidth = s_.io.slot(slot).header ? s_.io.slot(slot).header->defaultFormat.width & 0x7FFF : 0;
-    s_.io.setSectionFlag(newCode, store::kOwnWidth, width != oldWidth && width != projectWidth);
+    workspace::setSectionWidth(s_.io, newCode, width, ownWidth, oldWidth);
 }
 
 int SectionEditing::applyEditorCommand(int command, uint16_t code, COrvalinDoc* doc, uint32_t value) {
-    store::KRVPIO& io = s_.io;
-    const int width = static_cast<int>(value & 0xFFFF);
-    const int pages = static_cast<int>((value >> 16) & 0xFF);
-    const int slot = store::decodeCodenum(code).slot;
-    const bool autoSave = io.isValidSlot(slot) && io.slot(slot).autoSave;
-    const std::string number = io.getSectionNumberText(code);
-
-    // A check-in that fails keeps the section lent out: say where the edit is.
-    auto keptWork = [&](std::string text) {
-        const std::string* work = io.getSectionWorkData(code);
-        if (work && io.getSectionWorkDataLength(code) == 0)
-            text += " The edited text is kept in '" + *work + "'.";
-        warn(text);
-    };
-
-    switch (command) {
-    case 1:
-    case 2: {
-        const bool save = command == 1;
-        const store::SectionEntry before = io.sectionEntry(code);
-        if (!save && before.descriptor.role == kRoleOwnData)
-            return 0;
-        const bool ownWidth = before.format.flags & store::kOwnWidth;
-        const int oldWidth = before.format.width & 0x7FFF;
-        uint16_t fresh = store::kNoSection;
-        const int rc = labelled(save ? kSaveSectEdit : kClosSectEdit,
-                                [&] { return io.closeSection(code, &fresh, save, false); });
-        if (rc == store::kGroupsFull) {
-            warnId(213);
-            keptWork("");
-            return rc;
-        }
-        if (rc != 0) {
-            keptWork(format(save ? "KRVPView: Unable to save new section-changes '%s', rc=%d."
-                                 : "KRVPView: Unable to save new section changes '%s', rc=%d.",
-                            number, rc));
-            return rc;
-        }
-        if (!save && pages && pages != io.sectionEntry(fresh).descriptor.pageCount)
-            setPageCount(fresh, pages);
-        if (width)
-            labelled(kSetPageWidth, [&] {
-                setSectionWidth(fresh, width, ownWidth, oldWidth);
-                return 0;
-            });
-        if (save) {
-            COrvalinDoc* d = doc ? doc : documentOf(code);
-            if (d) {
-                d->latestCode = fresh;
-                if (d->firstSaveCode == 0xFFFF)
-                    d->firstSaveCode = code;
-            }
-        }
-        if (autoSave) {
-            const int arc = io.commitSection(fresh, code);
-            if (arc != 0) {
-                warn(format("KRVPView: Error auto-saving the section, rc=%d.", arc));
-                return arc;
-            }
-        }
-        return 0;
-    }
-    case 3: {
-        if (io.getSectionWorkData(code)) {
-            const int rc = labelled(kDiscSectEdit, [&] { return io.discardSection(code); });
-            if (rc == store::kNoWorkData)
-                return rc;
-            if (rc != 0) {
-                warn(format("KRVPView: Unable to discard section changes for '%s', rc=%d.", number, rc));
-                return rc;
-            }
-        }
-        if (pages)
-            setPageCount(code, pages);
-        if (autoSave) {
-            const int arc = io.saveSectionEntry(code);
-            if (arc != 0) {
-                warn(format("KRVPView: Error auto-saving 'the closed section', rc=%d.", arc));
-                return arc;
-            }
-        }
-        return 0;
-    }
-    case 5: {
-        const int rc = labelled(kDiscSectEdit, [&] { return io.discardSection(code); });
-        if (rc != 0 && rc != store::kNoWorkData) {
-            warn(format("KRVPView: Unable to discard-if-open section changes for '%s', rc=%d.", number, rc));
-            return rc;
-        }
-        if (autoSave) {
-            const int arc = io.saveSectionEntry(code);
-            if (arc != 0) {
-                warn(format("KRVPView: Error auto-saving 'the discarded section', rc=%d.", arc));
-                return arc;
-            }
-        }
-        return 0;
-    }
-    default: return kUnknownEditorCommand;
-    }
+    return workspace::applyEditorCommand(s_.io, command, code, doc ? doc : documentOf(code), value);
 }
 
 }  // namespace orvalin::workspace

@@ -21,6 +21,7 @@
 #include "store/StoreServices.h"
 #include "workspace/COrvalinView.h"
 #include "workspace/EditorEvents.h"
+#include "workspace/EditorResults.h"
 
 #include <QObject>
 
@@ -66,8 +67,6 @@ public:
     int chooseFilter(uint16_t) override { return 0; }
 };
 
-// Editor commands and their results.
-inline constexpr int kUnknownEditorCommand = -39;
 inline constexpr int kIndexFileNotWritten = -28;
 inline constexpr int kNoSuchEditor = -61;
 
@@ -132,8 +131,6 @@ public:
 
 private:
     struct Run;
-    int labelled(uint16_t kind, const std::function<int()>& op);
-    void setPageCount(uint16_t code, int pages);
     Run* runOf(const COrvalinDoc* doc) const;
     uint16_t firstCurrentSection(int slot);
     void clearChangeMarks(int slot);
