@@ -28,6 +28,21 @@ public:
     virtual void close() = 0;
 };
 
+// A project list view as the main window reaches it: the editor's results
+// for its project, the write-back of a project made around one section
+// file, and the editor windows following the main window.
+class ProjectViewLink {
+public:
+    virtual ~ProjectViewLink() = default;
+    virtual void onEditorCommand(int command, uint16_t code, EditorDocumentLink* doc, uint32_t value) = 0;
+    // True for a project made from a single section file.
+    virtual bool isWrapperProject() const = 0;
+    virtual void writeBackSectionFile(uint16_t code) = 0;
+    virtual void closeProjectDocument() = 0;
+    // Lets the project's editor windows follow the frame.
+    virtual void updateEditorViews() = 0;
+};
+
 class EditorEvents {
 public:
     virtual ~EditorEvents() = default;

@@ -407,8 +407,8 @@ void SectionEditing::updateEditorViews() {
 
 // ---- results ----
 
-void SectionEditing::onEditorCommand(int command, uint16_t code, COrvalinDoc* doc, uint32_t value) {
-    if (applyEditorCommand(command, code, doc, value) != 0)
+void SectionEditing::onEditorCommand(int command, uint16_t code, EditorDocumentLink* doc, uint32_t value) {
+    if (applyEditorCommand(command, code, dynamic_cast<COrvalinDoc*>(doc), value) != 0)
         return;
     const int slot = store::decodeCodenum(code).slot;
     if (!s_.io.isValidSlot(slot))

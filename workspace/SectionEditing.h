@@ -70,7 +70,7 @@ public:
 inline constexpr int kIndexFileNotWritten = -28;
 inline constexpr int kNoSuchEditor = -61;
 
-class SectionEditing : public QObject {
+class SectionEditing : public QObject, public ProjectViewLink {
     Q_OBJECT
 public:
     struct Setup {
@@ -98,7 +98,13 @@ public:
 
     // The editor's result: applies it and, on success, marks the project
     // changed, rebuilds the version links and refreshes the list.
-    void onEditorCommand(int command, uint16_t code, COrvalinDoc* doc, uint32_t value);
+    void onEditorCommand(int command, uint16_t code, EditorDocumentLink* doc, uint32_t value) override;
+    bool isWrapperProject() const override { return !realProject; }
+    void writeBackSectionFile(uint16_t) override { writeBackSectionFile(); }
+    void closeProjectDocument() override {
+        if (closeProject)
+            closeProject();
+    }
     int applyEditorCommand(int command, uint16_t code, COrvalinDoc* doc, uint32_t value);
     void setSectionWidth(uint16_t newCode, int width, bool ownWidth, int oldWidth);
     int autoSaveSection(uint16_t code, const std::string& description);
@@ -108,7 +114,7 @@ public:
     // (the file was never saved from the editor), else the export's result.
     int writeBackSectionFile();
     // Lets every open editor window follow its view.
-    void updateEditorViews();
+    void updateEditorViews() override;
 
     // The open editor document of a section (the store's mark), or null.
     COrvalinDoc* documentOf(uint16_t code) const;
@@ -122,6 +128,8 @@ public:
     // one section file) and the count of EXECFILE runs started from here.
     bool realProject = true;
     int execFileCount = 0;
+    // Closes the project document (a project made around one file, once its editor has gone).
+    std::function<void()> closeProject;
 
     // Connect and print waits; tests shorten them.
     void setWaitSteps(int connectStepMs, int printUnitMs) {
