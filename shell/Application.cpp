@@ -91,6 +91,7 @@ Application::StartResult Application::start(const std::vector<std::string>& args
     if (c.settings) {
         c.settings->loadSettings();
         c.settings->setUILanguage(c.french);
+        settingsLoaded_ = true;
     }
     // 11. Project store.
     c.store = c.services.makeStore();
@@ -102,6 +103,8 @@ Application::StartResult Application::start(const std::vector<std::string>& args
     c.commands->installMenus(*c.mainWindow);
     if (!c.workspace)
         c.workspace = &c.commands->projectWindows();
+    if (!c.panes)
+        c.panes = c.services.projectPanes(c);
     textWindows_ = std::make_unique<TextWindows>(c.mainWindow.get());
     platform::setTextViewer(textWindows_.get());
     // 14. Splash, when no file is named.
@@ -260,6 +263,7 @@ void Application::shutdown() {
         platform::setMessageSink(nullptr);
         c.mainWindow.reset();
     }
+    c.panes = nullptr;
     if (c.commands && c.workspace == &c.commands->projectWindows())
         c.workspace = nullptr;
     c.commands.reset();
@@ -269,10 +273,13 @@ void Application::shutdown() {
     c.templates.drop(136);
     platform::setNumberedStrings(nullptr);
     c.bundle.reset();
-    if (c.profile && !c.recentListCleared)
+    // A start that ended before it read the settings (it handed its file
+    // to the running program) writes nothing back to the profile: the
+    // recent files and the settings are the user's as they stand.
+    if (c.profile && !c.recentListCleared && settingsLoaded_)
         c.recentFiles.save(*c.profile);
     // Then the settings and the program-wide objects.
-    if (c.settings) {
+    if (c.settings && settingsLoaded_) {
         c.settings->saveSettings();
         c.settings->enableDebuggingData();
     }

@@ -27,6 +27,7 @@ KrvpioProjectStore::KrvpioProjectStore()
     headers_ = std::make_unique<store::KrvpioHeaderServices>(*pio_);
     pio_->headerAccess = headers_.get();
     pio_->bodyServices.headers = headers_.get();
+    pio_->bodyServices.rtf = &rtf_;
 }
 
 // The KRVPIO goes first: it still reaches its collaborators while it frees its slots.

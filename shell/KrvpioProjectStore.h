@@ -8,13 +8,15 @@
 // settings object at the moment a project is opened (off while there is
 // none) and reports what it does on its own through the message sink.
 // A check-in takes the section's number and title from its running header
-// through the store's real header services.
+// through the store's real header services; sections export to RTF through
+// the real RTF export.
 // Deleting this object deletes the KRVPIO, which frees every slot still in
 // use without a commit.
 
 #include "shell/AppServices.h"
 #include "store/KRVPIO.h"
 #include "store/SectionHeaders.h"
+#include "store/SectionRtfExport.h"
 
 #include <memory>
 
@@ -49,6 +51,7 @@ private:
     std::unique_ptr<store::MessageSinkStoreNotices> notices_;
     std::unique_ptr<store::KRVPIO> pio_;
     std::unique_ptr<store::KrvpioHeaderServices> headers_;
+    store::WordRtfExporter rtf_;
 };
 
 }  // namespace orvalin::shell

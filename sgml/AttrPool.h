@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The pool of attribute names and values read during one parse.
+//
+// An element keeps its attributes as pairs of offsets into the pool, so the
+// pool lives until the next parse empties it. Equal entries are stored once.
+// Name entries are a length byte and the name; value entries a character
+// holding the length plus '0' and the value. Offsets are 1-based (offset k:
+// the entry whose length character is at position k - 1); 0 names nothing.
+//
+// Both areas are fixed: 2,004 bytes of names, 62,001 of values. A name longer
+// than 14 characters is cut to 14, a value longer than 82 to 82; an entry
+// that no longer fits is refused (offset 0). Each is reported on the log.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace orvalin::sgml {
+
+class ParseLog;
+
+// One attribute of an element: offsets of its name and value in the pool.
+struct AttrPair {
+    int name = 0;
+    int value = 0;  // below 1: no value
+};
+
+class AttrPool {
+public:
+    static constexpr size_t kNameArea = 2004;
+    static constexpr size_t kValueArea = 62001;
+    static constexpr size_t kMaxName = 14;
+    static constexpr size_t kMaxValue = 82;
+
+    explicit AttrPool(ParseLog* log = nullptr) : log_(log) { reset(); }
+
+    void reset();
+    int internName(std::string_view name);
+    int internValue(std::string_view value);
+
+    // The name or value at an offset; "" for an offset that names no entry.
+    std::string_view nameAt(int offset) const;
+    std::string_view valueAt(int offset) const;
+
+    size_t namesUsed() const { return namesUsed_; }
+    size_t valuesUsed() const { return valuesUsed_; }
+
+private:
+    int intern(std::string_view entry, char* area, size_t capacity, size_t& used);
+
+    ParseLog* log_;
+    size_t namesUsed_ = 0;
+    size_t valuesUsed_ = 0;
+    std::array<char, kNameArea> names_{};
+    std::array<char, kValueArea> values_{};
+};
+
+}  // namespace orvalin::sgml

@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The line-layout engine: turns the text runs of the elements into lines of
+// at most 72 cells with paragraph headers, indents, leaders and underlining,
+// and hands each finished line to a LineWriter.
+//
+// An element describes its paragraph by pushing and filling a frame on the
+// paragraph-definition stack; its text then flows in run by run (layoutText).
+// The engine joins runs (a blank between words, none before punctuation, the
+// join mark 0xB7 and the filler 0xB6), wraps them at blanks, sets the header
+// (number and caption) above, in front of or in a side column beside the
+// text, and writes every finished line as (0, 123 cells, start, count, flag):
+// the current line's cell 0 stands in output cell 51, so it is written at
+// column 51 - start.
+//
+// One engine belongs to one parser and is cleared at the start of every
+// parse. Every area is fixed: 20 frames, 20 text attributes, a 72-cell line,
+// a 640-cell header (568 cells used), a 123-cell output line; pushing past a
+// stack's end reuses its top (logged), header text past its end is dropped
+// (logged), and no write ever leaves an area.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sgml/LineWriter.h"
+
+namespace orvalin::sgml {
+
+class Node;
+class ParseLog;
+
+// A run of laid-out cells.
+struct CellBlock {
+    explicit CellBlock(int capacity = 640) : cells(static_cast<size_t>(capacity)) { clear(); }
+    void clear(unsigned char attr = 112) {
+        used = 0;
+        for (Cell& c : cells)
+            c = Cell{' ', attr};
+    }
+    int capacity() const { return static_cast<int>(cells.size()); }
+    std::string text() const;  // the characters of the used cells
+
+    int used = 0;
+    std::vector<Cell> cells;
+};
+
+struct ParaDefFrame {
+    int leftMargin = 0;
+    int firstRightIndent = 0;
+    int nextRightIndent = 0;
+    int headerPending = 0;
+    int headerIndent = 0;
+    int headerLeader = 32;
+    bool hasNumber = false;
+    std::string numberText;
+    int numberGap = 0;
+    bool hasCaption = false;
+    std::string captionText;
+    const CellBlock* captionBlock = nullptr;
+    int captionGap = 0;
+    int blankLinesBefore = 0;
+    int blankLinesAfterHeader = 0;
+    int underlineToEnd = 0;
+    int underlineMode = 1;
+    int blankLinesBeforeText = 0;
+    int firstTextIndent = 0;
+    int nextTextIndent = 0;
+    unsigned char firstLeader = 32;
+    unsigned char nextLeader = 32;
+    int numberAttr = 112;
+    int captionAttr = 112;
+
+    void setNumber(std::string_view text) {
+        numberText = std::string(text);
+        hasNumber = true;
+    }
+    void setCaption(std::string_view text) {
+        captionText = std::string(text);
+        hasCaption = true;
+    }
+};
+
+struct LayoutState {
+    int lineWidth = 72;
+    int closeParagraphs = 1;
+    int pendingBlankLines = -1;
+    int paragraphOpen = 0;
+    int start = 51;
+    int activeLeader = 0x20;
+    int leftMargin = 0;
+    int rightIndent = 0;
+    int nextRightIndent = 0;
+    int textIndent = 0;
+    int nextTextIndent = 0;
+    int centreLine = 0;
+    int centreNextLines = 0;
+    unsigned char lineLeader = 0x20;
+    unsigned char nextLineLeader = 0x20;
+    int headerPos = 0;
+    int underlineMode = 0;
+    int underlineToEnd = 0;
+    int headerMargin = 0;
+    int headerWidth = 0;
+    int headerCentred = 0;
+    int headerIndent = 0;
+    unsigned char headerLeader = 0x20;
+    int sideWidth = 0;
+};
+
+class LayoutEngine {
+public:
+    static constexpr int kFrames = 20;
+    static constexpr int kTextAttrs = 20;
+    static constexpr int kLineCells = 72;
+    static constexpr int kHeaderCells = 640;
+    static constexpr int kHeaderLast = 567;
+    static constexpr int kOutputCells = 123;
+    static constexpr int kOrigin = 51;
+
+    explicit LayoutEngine(ParseLog& log);
+
+    // Clears everything for a new parse.
+    void reset();
+
+    // ---- Frames and attributes ----
+    void pushParaDef();
+    void popParaDef();
+    ParaDefFrame& frame() { return frames_[static_cast<size_t>(frameTop_)]; }
+    int frameDepth() const { return frameTop_; }
+    void pushTextAttr(int bits);
+    void popTextAttr();
+    int textAttr() const { return textAttrs_[static_cast<size_t>(textAttrTop_)]; }
+
+    // ---- Layout ----
+    void layoutText(std::string_view text, int attr, LineWriter& writer);
+    void flushLayout(LineWriter& writer) { layoutText({}, textAttr(), writer); }
+    void beginParagraph(LineWriter& writer);
+    void layoutPendingHeader(LineWriter& writer);
+    void flushLine(LineWriter& writer, int endOfParagraph);
+    void emitBlankLines(int n, LineWriter& writer);
+    void endParagraph(LineWriter& writer);
+    void endParagraphWithBlankLines(int n, LineWriter& writer);
+    // Lays a node (a Text, or an element with its outputTo) out into block as
+    // one line of up to the block's capacity.
+    void renderIntoBlock(Node& node, CellBlock& block, int language, LineWriter& writer);
+    void buildHeaderBuffer(std::string_view text, int attr);
+
+    LayoutState& state() { return state_; }
+    const CellBlock& line() const { return *line_; }
+    const CellBlock& header() const { return header_; }
+    int headerLinesLaidOut() const { return headerLinesLaidOut_; }
+
+private:
+    void resetLine();
+    void layoutTextRun(std::string_view text, int attr, LineWriter& writer);
+    bool joinRun(const std::vector<Cell>& run, int& p, int last);
+    bool placeRun(const std::vector<Cell>& run, int& p, int last, int width, int cut);
+    void appendBlankCells(int count, int attr);
+
+    ParseLog& log_;
+    LayoutState state_;
+    std::array<ParaDefFrame, kFrames> frames_;
+    int frameTop_ = 0;
+    std::array<int, kTextAttrs> textAttrs_{};
+    int textAttrTop_ = 0;
+    CellBlock mainLine_{kLineCells};
+    CellBlock* line_ = &mainLine_;
+    CellBlock header_{kHeaderCells};
+    int headerLinesLaidOut_ = 0;
+    std::array<Cell, kOutputCells> output_{};
+};
+
+}  // namespace orvalin::sgml

@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The element tree of a structured section.
+//
+// Every element read from the tag stream becomes a Tag (or a class derived
+// from it); its character data becomes Text children. A node is complete when
+// its constructor returns: it has captured its attribute pairs, read its
+// visibility from PRIVPUB and read its content up to its end tag (or the end
+// of the input, which keeps what was read). Child elements are built by the
+// node itself, depth first in document order, and counted into the node's
+// StatCounters as they are added. Nodes own their children; a tree lives as
+// long as its top node.
+//
+// A node keeps the parser it was read by: output and trace dump lay its text
+// out through that parser's layout engine.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sgml/AttrPool.h"
+#include "sgml/LineWriter.h"
+#include "sgml/Statistics.h"
+
+namespace orvalin::sgml {
+
+class SGMLParser;
+class Tag;
+class Text;
+
+// A node of the tree: an element (Tag) or a run of character data (Text).
+class Node {
+public:
+    virtual ~Node() = default;
+    // The class name shown by the trace dump ("Tag", "Text", "Refph", ...).
+    std::string className() const;
+    virtual bool isText() const { return false; }
+};
+
+using BackList = std::vector<std::unique_ptr<Node>>;
+
+// What an inline element needs of the paragraph it stands in (the
+// paragraph elements implement it; an element built without a paragraph has
+// none).
+class ParagraphContext {
+public:
+    virtual ~ParagraphContext() = default;
+    // 0 English, 1 French, 2 neither: the language of the text being read.
+    virtual int textLanguage() const = 0;
+    virtual void setTextLanguage(int language) = 0;
+    virtual bool afterSectionRef() const = 0;
+    virtual void setAfterSectionRef() = 0;
+    virtual void clearAfterSectionRef() = 0;
+    // 1, 2 or 3 inside a Part; 0 at section level.
+    virtual int partNumber() const = 0;
+    // The language of the section's standards map, -1 when there is none.
+    virtual int standardsLanguage() const = 0;
+    // Records a normalised standard designation; nonzero when the map was reached.
+    virtual int collectStandardReference(const std::string& designation, const std::string& referenceId,
+                                         bool inPart1) = 0;
+    // Records a section reference made in text of language mapIndex; true
+    // when it was recorded (and added to the paragraph's referenced sections).
+    virtual bool collectSectionReference(int mapIndex, const std::string& sectionText, Node* instanceValue,
+                                         Tag* element, bool inPart1) = 0;
+    // The referenced sections of the paragraph: whether there are any and
+    // whether the last one already has a title.
+    virtual bool hasReferencedSections() const = 0;
+    virtual bool lastReferencedSectionHasTitle() const = 0;
+    // Gives the last referenced section its title (section-text bytes, at most
+    // 140 characters) and, when text is given, stores it in its latest use.
+    virtual void setLastReferencedSectionTitle(const std::string& title, const Text* text) = 0;
+};
+
+// Visibility of an element.
+enum Visibility : int { visibilityCommon = 0, visibilityPrivate = 1, visibilityPublic = 2, visibilityNotCounted = 3 };
+
+class Tag : public Node {
+public:
+    // Reads the whole element whose start tag was just read (its pending
+    // attribute pairs are taken over). parent may be null.
+    Tag(SGMLParser& parser, int tagId, Tag* parent, bool readsPrivPub);
+    ~Tag() override;
+
+    // ---- Overridable operations ----
+    virtual int kindCode() const { return 1; }
+    virtual void outputTo(int language, LineWriter& writer);
+    // The first label writer is used when given, else the second.
+    virtual void outputLabelsTo(int language, LabelWriter* first, LabelWriter* second);
+    // Splits a section's header element into number and titles.
+    virtual void parseHeader(std::string& number, std::string& titleEN, std::string& titleFR);
+    // Copy of the element's last Text child (untouched when there is none).
+    virtual void revisionText(std::string& text);
+    // The element's paragraph number; "" for elements that have none.
+    virtual std::string paraNumber() const { return {}; }
+    // The paragraph caption in a language (0 English, 1 French), or none.
+    virtual const Text* caption(int language) const { return nullptr; }
+    // English and French text lengths shown by the trace dump; -1 for none.
+    virtual void traceTextLengths(int& english, int& french) const {
+        english = -1;
+        french = -1;
+    }
+
+    // Dumps the subtree as indented lines (a heading per element, then its
+    // children) for diagnosis.
+    void traceDump(LineWriter& writer, int depth);
+    // The heading lines of the dump; a table group writes its own.
+    virtual void writeTraceHeading(LineWriter& writer, int depth);
+
+    // ---- Fields ----
+    int tagId() const { return tagId_; }
+    static int levelOf(int tagId);
+    int standardRefCount() const { return standardRefCount_; }
+    unsigned sectionRefCount() const { return sectionRefCount_; }
+    ParagraphContext* context() const { return context_; }
+    int visibility() const { return visibility_; }
+    void setVisibility(int visibility) { visibility_ = visibility; }
+    const StatCounters& statistics() const { return stats_; }
+    StatCounters& statistics() { return stats_; }
+    const BackList* children() const { return children_.get(); }
+    BackList* children() { return children_.get(); }
+    const std::vector<AttrPair>& attributes() const { return attrs_; }
+    int attrCount() const { return static_cast<int>(attrs_.size()); }
+    SGMLParser& parser() const { return parser_; }
+    // The value of an attribute (without regard to case); "" when absent.
+    std::string attribute(std::string_view name) const;
+
+    void childAdded(const Tag& child) { countChild(stats_, stats_, child); }
+    static void countChild(StatCounters& sum, StatCounters& byVisibility, const Tag& child);
+
+    // Appends a node to the children (creating the list).
+    void appendChild(std::unique_ptr<Node> node);
+    // Takes a child out of the list and destroys it.
+    void removeChild(const Node* node);
+
+protected:
+    struct BaseOnly {
+        bool takesAttributes = true;
+    };
+    // Base set-up only: attributes, visibility, context; no content read.
+    Tag(SGMLParser& parser, int tagId, Tag* parent, bool readsPrivPub, BaseOnly);
+
+    void captureAttributes();
+    void setVisibilityFromPrivPub(bool readsPrivPub);
+    // The generic content loop; calls the two hooks below as content comes.
+    void readContent();
+    // A text run was added to the children.
+    virtual void textRunAdded(const Text&) {}
+    // A child element was built and added.
+    virtual void childBuilt(Tag&) {}
+    // Turns the pending character data into a Text child; true when it did.
+    bool flushPendingText();
+    // Builds the inline element (or generic element) for a start tag; the
+    // child appended, or null when none was.
+    Tag* createChild(int childTagId);
+    void setContext(ParagraphContext* context) { context_ = context; }
+
+    SGMLParser& parser_;
+    std::unique_ptr<BackList> children_;
+    std::vector<AttrPair> attrs_;
+    int tagId_ = 0;
+    int standardRefCount_ = 0;
+    ParagraphContext* context_ = nullptr;
+    unsigned short sectionRefCount_ = 0;
+    int visibility_ = visibilityNotCounted;
+    StatCounters stats_;
+
+    // One heading line: the first at the element's indent, later ones
+    // indented under it.
+    void writeTraceLine(LineWriter& writer, const std::string& text, int depth, bool first);
+};
+
+}  // namespace orvalin::sgml

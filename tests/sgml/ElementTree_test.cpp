@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sgml/InlineElements.h"
+#include "sgml/LayoutEngine.h"
+#include "sgml/SGMLParser.h"
+#include "sgml/TagNames.h"
+#include "sgml/Text.h"
+#include "tests/sgml/SgmlTestSupport.h"
+
+using namespace orvalin::sgml;
+using namespace orvalin::sgml::testing;
+
+namespace {
+
+// A paragraph that records what its inline elements collect.
+class FakeParagraph : public Tag, public ParagraphContext {
+public:
+    FakeParagraph(SGMLParser& parser, int tagId, int standardsLanguage = 0)
+        : Tag(parser, tagId, nullptr, true, BaseOnly{}), standardsLanguage_(standardsLanguage) {
+        setContext(this);
+        readContent();
+    }
+    int textLanguage() const override { return language; }
+    void setTextLanguage(int l) override { language = l; }
+    bool afterSectionRef() const override { return afterRef; }
+    void setAfterSectionRef() override { afterRef = true; }
+    void clearAfterSectionRef() override { afterRef = false; }
+    int partNumber() const override { return 1; }
+    int standardsLanguage() const override { return standardsLanguage_; }
+    int collectStandardReference(const std::string& designation, const std::string& id, bool) override {
+        standards.push_back(designation + "|" + id);
+        return 1;
+    }
+    bool collectSectionReference(int mapIndex, const std::string& text, Node*, Tag*, bool) override {
+        if (mapIndex > 1)
+            return false;
+        sections.push_back(text);
+        titles.emplace_back();
+        return true;
+    }
+    bool hasReferencedSections() const override { return !sections.empty(); }
+    bool lastReferencedSectionHasTitle() const override { return !titles.empty() && !titles.back().empty(); }
+    void setLastReferencedSectionTitle(const std::string& title, const Text*) override {
+        if (!titles.empty())
+            titles.back() = title;
+    }
+
+    int language = 2;
+    bool afterRef = false;
+    std::vector<std::string> standards;
+    std::vector<std::string> sections;
+    std::vector<std::string> titles;
+
+private:
+    int standardsLanguage_;
+};
+
+// Sets the text up and reads its first start tag; the caller builds the element.
+int startOn(SGMLParser& parser, const std::string& text) {
+    parser.setInputBuffer(text.data(), static_cast<int>(text.size()));
+    parser.resetParse();
+    if (!parser.startBufferInput())
+        return -1;
+    int isStart = 0;
+    int id = -1;
+    parser.getNextTag(&isStart, &id);
+    return id;
+}
+
+std::unique_ptr<Tag> readElement(SGMLParser& parser, const std::string& text) {
+    int id = startOn(parser, text);
+    return std::make_unique<Tag>(parser, id, nullptr, false);
+}
+
+std::unique_ptr<FakeParagraph> readParagraph(SGMLParser& parser, const std::string& text, int standardsLanguage = 0) {
+    int id = startOn(parser, text);
+    return std::make_unique<FakeParagraph>(parser, id, standardsLanguage);
+}
+
+std::vector<std::string> childClasses(const Tag& tag) {
+    std::vector<std::string> out;
+    if (tag.children())
+        for (const auto& c : *tag.children())
+            out.push_back(c->className());
+    return out;
+}
+
+// Lays an element out as editor text and returns the written lines.
+std::vector<std::string> layOut(SGMLParser& parser, Tag& tag, int language = 0) {
+    recordedLines().clear();
+    parser.layout().reset();
+    tag.outputTo(language, recordingWriter);
+    parser.layout().endParagraph(recordingWriter);
+    return recordedText();
+}
+
+}  // namespace
+
+TEST(ElementTree, ChildrenAreBuiltInDocumentOrderWithTheirClasses) {
+    SGMLParser parser;
+    auto root = readElement(parser,
+                            "<text>a<sup>2</sup><sub>3</sub><frac><nu>1</nu><de>2</de></frac><empty>"
+                            "<options><p>x</p></options><graphic><OL><LI>i</LI></OL><DL></DL><PISPEC></PISPEC>"
+                            "<sectref>s</sectref><eng>e</eng><action>a</action><xyz>q</xyz>z</text>");
+    EXPECT_EQ(root->tagId(), tagText);
+    EXPECT_EQ(childClasses(*root),
+              (std::vector<std::string>{"Text", "SubSuper", "SubSuper", "Fraction", "Empty", "Options", "Graphic",
+                                        "Ulst", "Dlst", "ProcInst", "Refph", "EFText", "Action", "Tag", "Text"}));
+    const auto& refph = static_cast<const Refph&>(*(*root->children())[10]);
+    EXPECT_EQ(refph.tagId(), tagParentRf);
+    ASSERT_NE(refph.reference(), nullptr);
+    EXPECT_EQ(refph.reference()->tagId(), tagSectref);
+}
+
+TEST(ElementTree, ElementsWithoutContentHaveNoChildList) {
+    SGMLParser parser;
+    auto empty = readElement(parser, "<para></para>");
+    EXPECT_EQ(empty->children(), nullptr);
+    auto emptyEng = readElement(parser, "<para><eng></eng>x</para>");
+    EXPECT_EQ(childClasses(*emptyEng), std::vector<std::string>{"Text"});
+    EXPECT_EQ(emptyEng->statistics(), StatCounters{});
+}
+
+TEST(ElementTree, VisibilityFromPrivPub) {
+    struct Case {
+        std::string text;
+        int visibility;
+    } cases[] = {
+        {"<p><options>x</options></p>", visibilityCommon},
+        {"<p><options PRIVPUB=\"Private\">x</options></p>", visibilityPrivate},
+        {"<p><options privpub=PUBLIC>x</options></p>", visibilityPublic},
+        {"<p><options PRIVPUB=both>x</options></p>", visibilityCommon},
+        {"<p><xyz class=a>x</xyz></p>", visibilityNotCounted},
+        {"<p><xyz PRIVPUB=private>x</xyz></p>", visibilityPrivate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SGMLParser parser;
+        auto root = readElement(parser, c.text);
+        ASSERT_NE(root->children(), nullptr);
+        const Tag& child = static_cast<const Tag&>(*root->children()->front());
+        EXPECT_EQ(child.visibility(), c.visibility);
+    }
+}
+
+TEST(ElementTree, CountersAreSummedBottomUp) {
+    SGMLParser parser;
+    CsaFinder finder;
+    parser.setDesignationFinder(&finder);
+    auto para = readParagraph(parser,
+                              "<para><options PRIVPUB=private>a</options><options>b</options>"
+                              "<xyz><options PRIVPUB=public>c</options></xyz>"
+                              "<eng>See <standref idref=CSA>CSA A23.1</standref> and "
+                              "<sectref rid=s1>01 33 00</sectref>.</eng></para>");
+    const StatCounters& s = para->statistics();
+    EXPECT_EQ(s.privateCount, 1);
+    EXPECT_EQ(s.publicCount, 1);
+    EXPECT_EQ(s.commonCount, 1);
+    EXPECT_EQ(s.standardRefs, 1);
+    EXPECT_EQ(s.sectionRefs, 1);
+    EXPECT_EQ(para->standards, std::vector<std::string>{"CSA\xB0" "A23.1|CSA"});
+    EXPECT_EQ(para->sections, std::vector<std::string>{"01 33 00"});
+    EXPECT_EQ(para->language, 2);
+}
+
+TEST(ElementTree, AnElementCutOffByTheEndOfItsInputKeepsWhatWasRead) {
+    SGMLParser parser;
+    auto root = readElement(parser, "<para>one<options>two");
+    ASSERT_NE(root->children(), nullptr);
+    EXPECT_EQ(childClasses(*root), (std::vector<std::string>{"Text", "Options"}));
+    const Tag& options = static_cast<const Tag&>(*(*root->children())[1]);
+    ASSERT_NE(options.children(), nullptr);
+    EXPECT_EQ(static_cast<const Text&>(*options.children()->front()).text(), "two");
+}
+
+TEST(ElementTree, TraceDumpMarksTheEndOfATextRunOnce) {
+    SGMLParser parser;
+    auto root = readElement(parser, "<para id=p1>a<eng></eng>b<fr></fr>c</para>");
+    ASSERT_EQ(childClasses(*root), (std::vector<std::string>{"Text", "Text", "Text"}));
+    recordedLines().clear();
+    root->traceDump(recordingWriter, 0);
+    std::string all;
+    for (const std::string& l : recordedText())
+        all += l + "\n";
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\xFE'), 1);
+    EXPECT_EQ(all.substr(0, all.find('\n')), "038              para");
+    EXPECT_NE(all.find("\xC4\xC4\xC4id:p1"), std::string::npos);
+}
+
+TEST(ElementTree, TrimDropsAndCollapses) {
+    Text t("  a   b  ");
+    EXPECT_TRUE(t.trim(true, true, true));
+    EXPECT_EQ(t.text(), "a b");
+    Text marks("\xB6x\xB6");
+    EXPECT_TRUE(marks.trim(false, false, true, '\xB6'));
+    EXPECT_EQ(marks.text(), "\xB6x");
+    Text empty("");
+    EXPECT_FALSE(empty.trim(true, true, true));
+}
+
+// ---- Inline output ----
+
+TEST(InlineElements, SuperAndSubscripts) {
+    struct Case {
+        std::string text;
+        std::string line;
+    } cases[] = {
+        {"<t>m<sup>2</sup></t>", "m\xFD"},
+        {"<t>20<sup>o</sup>C</t>", "20\xF8 C"},
+        {"<t>20<sup>0</sup></t>", "20\xF8"},
+        {"<t>x<sup>68</sup></t>", "x\xE6\xE8"},  // 6 and 8 have forms of their own
+        {"<t>H<sub>2</sub>O</t>", "H\xA8 O"},
+        {"<t>a<sub>-</sub></t>", "a"},
+        {"<t>a<sub>x</sub></t>", "ax"},
+        {"<t>a<sup></sup>b</t>", "a b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SGMLParser parser;
+        auto root = readElement(parser, c.text);
+        auto lines = layOut(parser, *root);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], c.line);
+    }
+}
+
+TEST(InlineElements, FractionsPutCompoundPartsInParentheses) {
+    SGMLParser parser;
+    auto root = readElement(parser, "<t><frac><nu>1+2</nu><de>3</de></frac></t>");
+    EXPECT_EQ(layOut(parser, *root), std::vector<std::string>{"(1+2) / 3"});
+}
+
+TEST(InlineElements, OptionsAreBracketedTightly) {
+    SGMLParser parser;
+    auto root = readElement(parser, "<t>Use<options><p>first</p><p>second</p></options>here.</t>");
+    EXPECT_EQ(layOut(parser, *root), std::vector<std::string>{"Use[first second]here."});
+}
+
+TEST(InlineElements, FilteredOptionsAreLeftOutAndCounted) {
+    SGMLParser parser;
+    auto root = readElement(parser, "<t><eng>A<options PRIVPUB=private>x</options>B<empty>C</eng></t>");
+    parser.filter.filter = 2;
+    EXPECT_EQ(layOut(parser, *root), std::vector<std::string>{"A B [______] C"});
+    EXPECT_EQ(parser.filter.skipped[17], 1);
+}
+
+TEST(InlineElements, LanguageVariantsFollowTheLanguage) {
+    SGMLParser parser;
+    auto root = readElement(parser, "<t><eng>English</eng><fr>Fran&ccedil;ais</fr></t>");
+    EXPECT_EQ(layOut(parser, *root, 0), std::vector<std::string>{"English"});
+    EXPECT_EQ(layOut(parser, *root, 1), std::vector<std::string>{"Fran\x87" "ais"});
+}
+
+TEST(InlineElements, PunctuationJoinsTheReferenceBeforeIt) {
+    SGMLParser parser;
+    auto root = readElement(parser, "<t><eng>See <sectref rid=x>01 33 00</sectref>  , then</eng></t>");
+    EXPECT_EQ(layOut(parser, *root), std::vector<std::string>{"See 01 33 00, then"});
+}
+
+TEST(InlineElements, NestedNumberedListsNumberFromTheirColumns) {
+    SGMLParser parser;
+    auto root = readElement(parser, "<t><OL><LI>one</LI><LI>two<OL><LI>inner</LI></OL></LI></OL></t>");
+    auto lines = layOut(parser, *root);
+    std::vector<std::string> nonEmpty;
+    for (const std::string& l : lines)
+        if (!l.empty())
+            nonEmpty.push_back(l);
+    EXPECT_EQ(nonEmpty, (std::vector<std::string>{"$LIST 1", "(1) one", "(2) two", "       (1) inner", "$LISTEND 1"}));
+    EXPECT_EQ(parser.listIndent(), 0);
+    EXPECT_EQ(parser.listMarkerLevel(), 0);
+}
+
+TEST(InlineElements, NestedUnnumberedListsWriteMarkerLevels) {
+    SGMLParser parser;
+    auto root = readElement(parser, "<t><UOL><LI>a<UOL><LI>b</LI></UOL></LI></UOL></t>");
+    std::vector<std::string> markers;
+    for (const std::string& l : layOut(parser, *root))
+        if (l.rfind("$LIST", 0) == 0)
+            markers.push_back(l);
+    EXPECT_EQ(markers, (std::vector<std::string>{"$LIST 1", "$LIST 2", "$LISTEND 2", "$LISTEND 1"}));
+}
+
+TEST(InlineElements, DefinitionListTermsHeadTheirDescriptions) {
+    SGMLParser parser;
+    auto root = readElement(parser,
+                            "<t><DL><DT>Term</DT><DD>Its description.</DD><DT>Next</DT><DD>Another.</DD></DL></t>");
+    std::vector<std::string> nonEmpty;
+    for (const std::string& l : layOut(parser, *root))
+        if (!l.empty())
+            nonEmpty.push_back(l);
+    EXPECT_EQ(nonEmpty,
+              (std::vector<std::string>{"$LIST 1", "  Term  Its description.", "  Next  Another.", "$LISTEND 1"}));
+}
+
+TEST(InlineElements, OrganisationListsWriteTheOrganisationNames) {
+    SGMLParser parser;
+    auto root = readElement(parser,
+                            "<t><ORGLIST><ORGNAME>CSA</ORGNAME><ORGADDR>Toronto</ORGADDR></ORGLIST></t>");
+    std::string all;
+    for (const std::string& l : layOut(parser, *root))
+        all += l + "|";
+    EXPECT_NE(all.find("CSA"), std::string::npos);
+    EXPECT_NE(all.find("Toronto"), std::string::npos);
+}
+
+TEST(InlineElements, StandardReferencesAreWrittenNormalised) {
+    SGMLParser parser;
+    CsaFinder finder;
+    parser.setDesignationFinder(&finder);
+    auto root = readElement(parser, "<t>To <standref idref=CSA>CSA A23.1</standref>.</t>");
+    EXPECT_EQ(layOut(parser, *root), std::vector<std::string>{"To CSA\xB0" "A23.1."});
+}
+
+TEST(InlineElements, AReferenceTakesItsTitleFromTheActionAfterADash) {
+    SGMLParser parser;
+    auto para = readParagraph(parser,
+                              "<para><eng><action><sectref rid=s1>01 33 00</sectref></action> - "
+                              "<action>Submittal Procedures</action></eng></para>");
+    EXPECT_EQ(para->sections, std::vector<std::string>{"01 33 00"});
+    EXPECT_EQ(para->titles, std::vector<std::string>{"Submittal Procedures"});
+}
+
+TEST(InlineElements, HeaderElementsSplitIntoNumberAndTitles) {
+    SGMLParser parser;
+    auto header = readElement(parser,
+                              "<header><no>01&nbsp;33&nbsp;00</no><title><eng> Submittals </eng>"
+                              "<fr>Documents</fr></title></header>");
+    std::string number;
+    std::string en;
+    std::string fr;
+    header->parseHeader(number, en, fr);
+    EXPECT_EQ(number, "013300");
+    EXPECT_EQ(en, "Submittals");
+    EXPECT_EQ(fr, "Documents");
+}
+
+// The laid-out lines go through the parser's editor-text writer into the
+// line format: indent codes, underline lines, emphasis brackets.
+TEST(InlineElements, ListsBecomeEditorTextThroughTheParsersWriters) {
+    SGMLParser parser;
+    auto root = readElement(parser, "<t><OL><LI>one</LI><LI>two</LI></OL></t>");
+    std::string out;
+    parser.layout().reset();
+    parser.writers().memory().set(&out);
+    root->outputTo(0, parser.writers().editorTextWriter());
+    parser.layout().endParagraph(parser.writers().editorTextWriter());
+    parser.writers().memory().reset();
+    // "(1)" is underlined: its line is followed by an underline line.
+    EXPECT_NE(out.find(std::string("\0$LIST 1\r\n", 10)), std::string::npos);
+    EXPECT_NE(out.find(std::string("\0(1) one\r\n@___\r\n", 17)), std::string::npos);
+    EXPECT_NE(out.find(std::string("\0$LISTEND 1\r\n", 13)), std::string::npos);
+}
+
+TEST(InlineElements, DesignationsAreCollectedNormalisedWithTheStandardRules) {
+    SGMLParser parser;
+    auto para = readParagraph(parser, "<para><eng>Concrete to CAN/CSA-A23.1-04, cured.</eng></para>");
+    ASSERT_EQ(para->standards.size(), 1u);
+    EXPECT_EQ(para->standards[0].substr(para->standards[0].find('|')), "|CAN/CSA");
+    EXPECT_EQ(para->statistics().standardRefs, 1);
+    std::string out;
+    parser.layout().reset();
+    parser.writers().memory().set(&out);
+    para->outputTo(0, parser.writers().editorTextWriter());
+    parser.layout().endParagraph(parser.writers().editorTextWriter());
+    parser.writers().memory().reset();
+    EXPECT_NE(out.find("Concrete to CAN/CSA-A23.1-04, cured."), std::string::npos);
+}
+
+TEST(InlineElements, LabelledOutputHandsTextsToTheLabelWriter) {
+    SGMLParser parser;
+    auto root = readElement(parser, "<t><text><eng>Hello</eng><fr>Bonjour</fr><empty></text><text>x</text></t>");
+    std::string out;
+    parser.writers().memory().set(&out);
+    root->outputLabelsTo(1, nullptr, &parser.writers().labelledWriter());
+    parser.writers().memory().reset();
+    EXPECT_EQ(out, "Bonjour[______]\r\nx\r\n");
+}

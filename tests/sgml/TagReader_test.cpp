@@ -1,0 +1,453 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "sgml/CharEntities.h"
+#include "sgml/ParseLog.h"
+#include "sgml/SGMLParser.h"
+#include "sgml/TagNames.h"
+#include "tests/sgml/SgmlTestSupport.h"
+#include "tests/support/TestFolder.h"
+
+using namespace orvalin::sgml;
+using namespace orvalin::sgml::testing;
+using orvalin::testing::TestFolder;
+
+namespace {
+
+const std::string kJoin = "\xB7";
+
+std::string fixture(const std::string& name) {
+    return std::string(ORVALIN_FIXTURES) + "/sgml/" + name;
+}
+
+// The text delivered with the first tag named name (start or end as asked).
+std::string textBefore(const std::vector<ReadTag>& tags, const std::string& name, int isStart) {
+    for (const ReadTag& t : tags)
+        if (t.name == name && t.isStart == isStart)
+            return t.text;
+    return "<no such tag>";
+}
+
+std::vector<std::string> names(const std::vector<ReadTag>& tags) {
+    std::vector<std::string> out;
+    for (const ReadTag& t : tags)
+        out.push_back((t.isStart ? "" : "/") + t.name);
+    return out;
+}
+
+std::string logText(const TestFolder& folder) {
+    return TestFolder::read(folder.file("EViewer.txt"));
+}
+
+}  // namespace
+
+TEST(TagNames, FirstSlotWinsAndLongNamesUseTheirFirstEight) {
+    struct Case {
+        const char* name;
+        int id;
+        bool known;
+        bool noEnd;
+    } cases[] = {
+        {"TERM", 53, true, false},     {"Execution", 35, true, false}, {"snsupport", 43, true, false},
+        {"ORGNAME", 12, true, false},  {"SUP", 57, true, false},       {"FR", 56, true, false},
+        {"xyz", 0, false, false},      {"graphic", 63, true, true},    {"!DOCTYPE", 1, true, true},
+        {"LoC", 45, true, true},       {"tol.unit", 163, true, false}, {"DEL", 168, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TagLookup found = lookupTagId(c.name);
+        EXPECT_EQ(found.id, c.id);
+        EXPECT_EQ(found.known, c.known);
+        EXPECT_EQ(found.noEndTag, c.noEnd);
+    }
+}
+
+TEST(CharEntities, DecodesReferencesAndStopsAtAStrayAmpersand) {
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"caf&eacute;", "caf\x82"},
+        {"&pound;5", "\x9C" "5"},  // the code page's pound sign, not '#'
+        {"a &xyz; b", "a ? b"},
+        {"A & B &eacute;", "A & B &eacute;"},  // nothing decoded after a lone '&'
+        {"&a.b &eacute;", "&a.b &eacute;"},
+        {"&nbsp;abc", "\xB6\xB0" "abc"},
+        {"x&nbsp;y", "x\xB0y"},
+        {"&lt;&gt;", "<>"},
+        {"&eacutex;", "\x82"},  // looked up by its first six characters
+        {"&verylongname;", "&verylongname;"},
+        {"&sup2;&deg;", "\xFD\xF8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        std::string out;
+        EXPECT_TRUE(decodeEntities(out, c.in, nullptr));
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+TEST(CharEntities, BoundedOutputSaysItWasCut) {
+    std::string out;
+    EXPECT_FALSE(decodeEntities(out, "abcdef", nullptr, 4));
+    EXPECT_EQ(out, "abcd");
+}
+
+TEST(TagReader, TextBetweenTagsKeepsLinesApartAndMarksJoins) {
+    SGMLParser parser;
+    struct Case {
+        std::string text;
+        std::string expected;  // text delivered with the end tag </p>
+    } cases[] = {
+        {"<p>abc\ndef</p>", "abc def"},
+        {"<p>\nText</p>", kJoin + "Text"},
+        {"<p>a < b and 3<4</p>", "a < b and 3<4"},
+        {"<p>one <!-- note > x --> two</p>", "one  x --> two"},
+        {"<p>caf&eacute; &amp; more</p>", "caf\x82 & more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto tags = readText(parser, c.text);
+        EXPECT_EQ(textBefore(tags, "p", 0), c.expected);
+    }
+}
+
+TEST(TagReader, AttributesQuotedUnquotedAndAcrossLines) {
+    SGMLParser parser;
+    auto tags = readText(parser, "<para id=\"P 1\" PRIVPUB=private\n  class=x>t</para>");
+    ASSERT_FALSE(tags.empty());
+    EXPECT_EQ(tags[0].id, tagPara);
+    std::vector<std::pair<std::string, std::string>> expected{{"id", "P 1"}, {"PRIVPUB", "private"}, {"class", "x"}};
+    EXPECT_EQ(tags[0].attributes, expected);
+}
+
+TEST(TagReader, ElementsWithoutEndTagGetOneSuppliedOnce) {
+    SGMLParser parser;
+    auto tags = readText(parser, "<p>a<graphic file=x></graphic>b<empty>c</p>");
+    EXPECT_EQ(names(tags), (std::vector<std::string>{"p", "graphic", "/graphic", "empty", "/empty", "/p"}));
+    EXPECT_EQ(tags[1].id, tagGraphic);
+    EXPECT_EQ(tags[2].id, tagGraphic);
+    EXPECT_EQ(tags[5].text, "c");
+}
+
+TEST(TagReader, UnknownTagsAreLoggedWhenATraceFolderIsSet) {
+    TestFolder folder;
+    SGMLParser parser;
+    parser.setTraceFolder(folder.path());
+    auto tags = readText(parser, "<xyz>t</xyz>");
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags[0].id, 0);
+    EXPECT_NE(logText(folder).find("WARNING: Tag 'xyz' not found in the tag array."), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.file("EViewer.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(TagReader, NoTraceFolderWritesNoLog) {
+    TestFolder folder;
+    char* previous = ::getcwd(nullptr, 0);
+    ASSERT_NE(previous, nullptr);
+    ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+    SGMLParser parser;
+    readText(parser, "<xyz>t</xyz>");
+    EXPECT_FALSE(parser.log().isOpen());
+    EXPECT_GT(parser.log().linesReported(), 0);
+    EXPECT_TRUE(parser.log().path().empty());
+    EXPECT_TRUE(TestFolder::read(folder.file("EViewer.txt")).empty());
+    EXPECT_EQ(::chdir(previous), 0);
+    std::free(previous);
+}
+
+TEST(TagReader, ManualStandrefGetsTheOtherOrganisation) {
+    SGMLParser parser;
+    auto tags = readText(parser, "<p>See <standref>XYZ 12</standref>.</p>");
+    ASSERT_GE(tags.size(), 2u);
+    EXPECT_EQ(tags[1].id, tagStandref);
+    EXPECT_EQ(tags[1].attributes, (std::vector<std::pair<std::string, std::string>>{{"idref", "OTHR"}}));
+}
+
+TEST(TagReader, DesignationsInRunningTextAreWrappedAsStandref) {
+    SGMLParser parser;
+    CsaFinder finder;
+    parser.setDesignationFinder(&finder);
+    auto tags = readText(parser, "<p>Concrete to CSA A23.1. Also (CSA B51) and CSAX 3.</p>");
+    EXPECT_EQ(names(tags), (std::vector<std::string>{"p", "standref", "/standref", "standref", "/standref", "/p"}));
+    ASSERT_EQ(tags.size(), 6u);
+    EXPECT_EQ(tags[1].attributes, (std::vector<std::pair<std::string, std::string>>{{"idref", "CSA"}}));
+    EXPECT_EQ(tags[1].text, "Concrete to ");
+    EXPECT_EQ(tags[2].text, "CSA A23.1");
+    // After a delimiter other than a blank the filler keeps the parenthesis tight.
+    EXPECT_EQ(tags[3].text, ". Also (\xB6");
+    EXPECT_EQ(tags[4].text, "CSA B51");
+    EXPECT_EQ(tags[5].text, ") and CSAX 3.");
+}
+
+TEST(TagReader, DesignationSplitAcrossPiecesIsStillWrapped) {
+    SGMLParser parser;
+    CsaFinder finder;
+    parser.setDesignationFinder(&finder);
+    // The designation starts near the end of the first 79-character piece.
+    std::string text = "<p>" + std::string(70, 'x') + " CSA A23.1 and more text after it</p>";
+    auto tags = readText(parser, text);
+    ASSERT_EQ(names(tags), (std::vector<std::string>{"p", "standref", "/standref", "/p"}));
+    EXPECT_EQ(tags[2].text, "CSA A23.1");
+}
+
+TEST(TagReader, EntityFilesAreReadInPlaceOfTheirReference) {
+    TestFolder log;
+    SGMLParser parser;
+    parser.setTraceFolder(log.path());
+    auto tags = readFile(parser, fixture("master/013300.sgm"));
+    std::vector<std::string> paraTexts;
+    for (const ReadTag& t : tags)
+        if (t.name == "para" && !t.isStart)
+            paraTexts.push_back(t.text);
+    EXPECT_EQ(paraTexts, (std::vector<std::string>{"From entity one.", "Inline ? stays text.", "Level two.",
+                                                   "Level three.", "", ""}));
+    EXPECT_EQ(textBefore(tags, "no", 0), "01\xB0" "33\xB0" "00");
+    EXPECT_EQ(textBefore(tags, "fr", 0), "Documents et \x82" "chantillons");
+    EXPECT_EQ(parser.tagReader().entityCount(), 5);
+    std::string text = logText(log);
+    EXPECT_NE(text.find("Found entity instance 'sec1', path 's1.sgm'."), std::string::npos);
+    EXPECT_NE(text.find("ERROR: Exceeded entity level, entity not processed."), std::string::npos);
+    EXPECT_NE(text.find("ERROR: Unable to open entity file ''."), std::string::npos);
+    // The DOCTYPE and the declarations come as tags 1 and 2.
+    ASSERT_GE(tags.size(), 2u);
+    EXPECT_EQ(tags[0].id, tagDoctype);
+    EXPECT_EQ(tags[2].id, tagEntity);
+}
+
+TEST(TagReader, ReferencesOnlyRightAfterMarkupOpenEntities) {
+    TestFolder folder;
+    folder.write("s1.sgm", "<q>inside</q>\n");
+    folder.write("main.sgm",
+                 "<!ENTITY sec1 SYSTEM \"s1.sgm\">\n<p>\n&sec1;\n</p><p>x &sec1;</p>\n<p>a line of plain text\n&sec1;</p>\n");
+    SGMLParser parser;
+    auto tags = readFile(parser, folder.file("main.sgm"));
+    int inside = 0;
+    for (const ReadTag& t : tags)
+        inside += t.name == "q" && t.isStart;
+    EXPECT_EQ(inside, 1);
+}
+
+// Entity files outside the master's folder, or that are not regular files,
+// are refused; the reading goes on and what was read is kept.
+TEST(TagReader, HostileEntityFilesAreRefused) {
+    TestFolder outside;
+    outside.write("secret.sgm", "<q>secret</q>\n");
+    TestFolder folder;
+    folder.write("sub/inner.sgm", "<q>inner</q>\n");
+    ASSERT_EQ(::symlink("/dev/zero", folder.file("zero.sgm").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.file("secret.sgm").c_str(), folder.file("link.sgm").c_str()), 0);
+    ASSERT_EQ(::mkfifo(folder.file("fifo.sgm").c_str(), 0600), 0);
+    ::mkdir(folder.file("dir.sgm").c_str(), 0700);
+    struct Case {
+        std::string path;
+        bool read;
+    } cases[] = {
+        {"../" + outside.path().substr(outside.path().rfind('/') + 1) + "/secret.sgm", false},
+        {outside.file("secret.sgm"), false},
+        {"C:\\secret.sgm", false},
+        {"/dev/zero", false},
+        {"zero.sgm", false},
+        {"link.sgm", false},
+        {"fifo.sgm", false},
+        {"dir.sgm", false},
+        {"sub\\inner.sgm", true},
+        {"SUB/INNER.SGM", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        folder.write("main.sgm", "<!ENTITY e SYSTEM \"" + c.path + "\">\n<p>before</p>\n&e;\n<p>after</p>\n");
+        SGMLParser parser;
+        auto tags = readFile(parser, folder.file("main.sgm"));
+        int q = 0;
+        for (const ReadTag& t : tags)
+            q += t.name == "q" && t.isStart;
+        EXPECT_EQ(q, c.read ? 1 : 0);
+        EXPECT_EQ(textBefore(tags, "p", 0), "before");
+        ASSERT_FALSE(tags.empty());
+        EXPECT_EQ(tags.back().name, "p");
+        EXPECT_EQ(tags.back().text, "after");
+    }
+}
+
+TEST(TagReader, AnEntityNamingItsOwnMasterEndsAtTheLevelLimit) {
+    TestFolder folder;
+    folder.write("self.sgm", "<!ENTITY me SYSTEM \"self.sgm\">\n<p>x</p>\n&me;\n");
+    SGMLParser parser;
+    auto tags = readFile(parser, folder.file("self.sgm"));
+    int paras = 0;
+    for (const ReadTag& t : tags)
+        paras += t.name == "p" && t.isStart;
+    EXPECT_EQ(paras, 3);
+}
+
+TEST(TagReader, AMemoryTextReadsNoEntityFiles) {
+    SGMLParser parser;
+    auto tags = readText(parser, "<!ENTITY e SYSTEM \"s1.sgm\">\n<p>a</p>\n&e;\n<p>b</p>");
+    EXPECT_EQ(names(tags), (std::vector<std::string>{"!ENTITY", "/!ENTITY", "p", "/p", "p", "/p"}));
+}
+
+// Hostile inputs end cleanly and keep what was read.
+TEST(TagReader, HostileInputsEndCleanly) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> names;
+        std::string lastText;
+    } cases[] = {
+        {"unclosed elements", "<sect><para>Some text", {"sect", "para", "/"}, "Some text"},
+        {"file ends inside a tag", "<p>kept<q attr=1", {"p", "q"}, "kept"},
+        {"file ends inside a comment", "<p>kept<!-- never closed", {"p"}, ""},
+        {"lone angle at the end", "<p>kept</p><", {"p", "/p", ""}, ""},
+        {"tag never closed", "<p>a<abc " + std::string(5000, 'z') + "</p>", {"p", "/p"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SGMLParser parser;
+        auto tags = readText(parser, c.text);
+        EXPECT_EQ(names(tags), c.names);
+        if (!c.lastText.empty() && !tags.empty()) {
+            EXPECT_EQ(tags.back().text, c.lastText);
+        }
+    }
+}
+
+TEST(TagReader, ThirtyAttributesAndLongValuesAreCutAndLogged) {
+    TestFolder log;
+    SGMLParser parser;
+    parser.setTraceFolder(log.path());
+    std::string tag = "<para";
+    for (int i = 0; i < 30; ++i)
+        tag += " a" + std::to_string(i) + "=v" + std::to_string(i);
+    tag += " >t</para>";
+    auto tags = readText(parser, tag);
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags[0].attributes.size(), 10u);
+    EXPECT_EQ(tags[1].text, "t");
+    EXPECT_NE(logText(log).find("WARNING: More than 10 attributes"), std::string::npos);
+
+    auto longTags = readText(parser, "<para id=\"" + std::string(300, 'v') + "\" " + std::string(60, 'n') + "=1>t</para>");
+    ASSERT_EQ(longTags.size(), 2u);
+    ASSERT_EQ(longTags[0].attributes.size(), 2u);
+    EXPECT_EQ(longTags[0].attributes[0].second, std::string(40, 'v'));
+    // Names are kept in the pool with at most 14 characters.
+    EXPECT_EQ(longTags[0].attributes[1].first, std::string(14, 'n'));
+    EXPECT_EQ(longTags[1].text, "t");
+}
+
+TEST(TagReader, AHundredThousandCharacterRunIsCutAndReadingGoesOn) {
+    TestFolder log;
+    SGMLParser parser;
+    parser.setTraceFolder(log.path());
+    std::string run(100000, 'w');
+    for (size_t i = 50; i < run.size(); i += 50)
+        run[i] = ' ';
+    auto tags = readText(parser, "<p>" + run + "</p><q>next</q>");
+    ASSERT_EQ(names(tags), (std::vector<std::string>{"p", "/p", "q", "/q"}));
+    EXPECT_EQ(tags[1].text.size(), static_cast<size_t>(TagServr::kPendingCapacity));
+    EXPECT_EQ(tags[3].text, "next");
+    EXPECT_NE(logText(log).find("characters dropped"), std::string::npos);
+}
+
+TEST(TagReader, DevZeroAsMasterIsRefused) {
+    SGMLParser parser;
+    parser.setInputFile("/dev/zero");
+    parser.resetParse();
+    EXPECT_EQ(parser.tagReader().startFileInput(1, 0), 0);
+}
+
+TEST(TagReader, FindElementTextLooksOnlyAtTheFirstCharacters) {
+    SGMLParser parser;
+    std::string text = "<sect><aprvldt>2007-04-02</aprvldt>" + std::string(700, ' ') + "<late>x</late>";
+    parser.setInputBuffer(text.data(), static_cast<int>(text.size()));
+    parser.resetParse();
+    ASSERT_TRUE(parser.startBufferInput());
+    std::string found;
+    EXPECT_TRUE(parser.tagReader().findElementText("APRVLDT", 640, found));
+    EXPECT_EQ(found, "2007-04-02");
+    EXPECT_FALSE(parser.tagReader().findElementText("late", 640, found));
+    EXPECT_FALSE(parser.tagReader().findElementText("APRVLDT", 0, found));
+}
+
+TEST(TagReader, CommentsDoNotSwallowTheTextBeforeThem) {
+    SGMLParser parser;
+    auto tags = readText(parser, "<p>before<!-- c -->after</p>");
+    EXPECT_EQ(textBefore(tags, "p", 0), "beforeafter");
+}
+
+TEST(TagReader, TheStandardRulesWrapDesignationsOfTheOrganisationTable) {
+    SGMLParser parser;
+    struct Case {
+        std::string text;
+        std::string idref;
+        std::string designation;
+    } cases[] = {
+        {"<p>Concrete to CAN/CSA-A23.1-04, cured.</p>", "CAN/CSA", "CAN/CSA-A23.1-04"},
+        {"<p>Galvanize to ASTM A123/A123M.</p>", "ASTM", "ASTM A123/A123M"},
+        {"<p>Boards to CAN/CGSB-51.34-M86 as shown.</p>", "CAN/CGSB", "CAN/CGSB-51.34-M86"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto tags = readText(parser, c.text);
+        ASSERT_EQ(names(tags), (std::vector<std::string>{"p", "standref", "/standref", "/p"}));
+        EXPECT_EQ(tags[1].attributes, (std::vector<std::pair<std::string, std::string>>{{"idref", c.idref}}));
+        EXPECT_EQ(tags[2].text, c.designation);
+    }
+    auto plain = readText(parser, "<p>No standard named here.</p>");
+    EXPECT_EQ(names(plain), (std::vector<std::string>{"p", "/p"}));
+}
+
+// A long line full of designations: every one is wrapped, the inserted tags
+// never overrun the line buffer and no text is lost.
+TEST(TagReader, ALineFullOfDesignationsIsWrappedWholeAndKept) {
+    SGMLParser parser;
+    CsaFinder finder;
+    parser.setDesignationFinder(&finder);
+    std::string words;
+    for (int i = 0; i < 40; ++i)
+        words += "CSA A" + std::to_string(i) + " ";
+    auto tags = readText(parser, "<p>" + words + "</p><q>after</q>");
+    std::string all;
+    int wrapped = 0;
+    for (const ReadTag& t : tags) {
+        all += t.text;
+        wrapped += t.name == "standref" && t.isStart;
+    }
+    // The first follows the '>' of <p>: a filler keeps it tight to it.
+    EXPECT_EQ(all, "\xB6" + words + "after");
+    EXPECT_EQ(wrapped, 40);
+    EXPECT_EQ(tags.back().name, "q");
+}
+
+TEST(TagReader, APushedBackTagComesAgainWithItsPendingText) {
+    SGMLParser parser;
+    std::string text = "<p>one<graphic>two</p>";
+    parser.setInputBuffer(text.data(), static_cast<int>(text.size()));
+    parser.resetParse();
+    ASSERT_TRUE(parser.startBufferInput());
+    int isStart = 0;
+    int id = 0;
+    ASSERT_TRUE(parser.getNextTag(&isStart, &id));  // <p>
+    parser.clearPending(isStart);
+    ASSERT_TRUE(parser.getNextTag(&isStart, &id));  // <graphic>
+    EXPECT_EQ(id, tagGraphic);
+    parser.ungetTag();
+    parser.clearPending(isStart);  // nothing is cleared while a tag waits
+    EXPECT_EQ(parser.pendingText(), "one");
+    ASSERT_TRUE(parser.getNextTag(&isStart, &id));
+    EXPECT_EQ(id, tagGraphic);
+    EXPECT_EQ(isStart, 1);
+    parser.clearPending(isStart);
+    EXPECT_TRUE(parser.pendingText().empty());
+    ASSERT_TRUE(parser.getNextTag(&isStart, &id));  // the supplied </graphic>
+    EXPECT_EQ(id, tagGraphic);
+    EXPECT_EQ(isStart, 0);
+}
