@@ -241,8 +241,9 @@ TEST_F(EditorLinkTest, AFailedCheckInKeepsTheWorkFileAndSaysWhere) {
     ASSERT_EQ(open(), 1);
     const std::string work = workFile();
     ASSERT_TRUE(peer("Edit", {QString("precious")}));
-    // The project was marked read-only meanwhile: the check-in is refused.
-    io.slot(slot).header->readOnly = 1;
+    // The store can no longer take the check-in (as for a project open for reading).
+    const int32_t mode = io.slot(slot).openMode;
+    io.slot(slot).openMode = 1;
     ASSERT_TRUE(peer("Advise", {QString("/DOSAVEEXIT"), QString("0001")}));
     ASSERT_TRUE(waitFor([&] { return !messages.boxes.empty(); }));
     EXPECT_TRUE(exists(work));
@@ -251,7 +252,7 @@ TEST_F(EditorLinkTest, AFailedCheckInKeepsTheWorkFileAndSaysWhere) {
     EXPECT_NE(messages.boxes[0].text.find("kept in '" + work + "'"), std::string::npos);
     EXPECT_NE(TestFolder::read(work).find("precious"), std::string::npos);
     EXPECT_FALSE(io.sectionEntry(code).isStamped());
-    io.slot(slot).header->readOnly = 0;
+    io.slot(slot).openMode = mode;
 }
 
 TEST_F(EditorLinkTest, APrintRunClosesAtOnceAndLeavesNoFileBehind) {
