@@ -12,6 +12,8 @@ EditorConversation::EditorConversation()
 
 EditorConversation::~EditorConversation() = default;
 
+workspace::EditorEvents* EditorConversation::events() { return events_.get(); }
+
 void EditorConversation::attach(MainWindow& window) {
     events_ = std::make_unique<MainWindowEditorEvents>(window);
     workspace::installEditorCallbacks(*client_, *events_);

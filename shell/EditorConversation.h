@@ -10,6 +10,7 @@
 #include <memory>
 
 namespace orvalin::workspace {
+class EditorEvents;
 class TDDEClient;
 }
 
@@ -24,6 +25,8 @@ public:
     ~EditorConversation() override;
     workspace::TDDEClient& client() { return *client_; }
     void attach(MainWindow& window);
+    // Where the editor runs report: the main window once attached, else null.
+    workspace::EditorEvents* events();
 
 private:
     std::unique_ptr<workspace::TDDEClient> client_;

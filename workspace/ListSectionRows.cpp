@@ -12,6 +12,11 @@ int ListSectionRows::rowImage(uint16_t code) {
 
 void ListSectionRows::setRowImage(uint16_t, int) { refresh(); }
 
-void ListSectionRows::refresh() { viewers_.refreshViews(true, viewers_.sortMode()); }
+void ListSectionRows::refresh() {
+    if (refreshList)
+        refreshList();
+    else
+        viewers_.refreshViews(true, viewers_.sortMode());
+}
 
 }  // namespace orvalin::workspace

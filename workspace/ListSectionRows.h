@@ -34,6 +34,8 @@ public:
     std::function<int(uint16_t code)> filterChooser;
     // The project document's modified mark.
     std::function<void(bool)> modified;
+    // How the list is shown again after a change (none: the rows are rebuilt).
+    std::function<void()> refreshList;
 
 private:
     PFileViewers& viewers_;

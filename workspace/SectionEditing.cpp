@@ -339,8 +339,9 @@ void SectionEditing::clearChangeMarks(int slot) {
     }
 }
 
-int SectionEditing::writeBackSectionFile() {
-    const int slot = s_.slot;
+void SectionEditing::writeBackSectionFile(uint16_t code) { writeBackProject(store::decodeCodenum(code).slot); }
+
+int SectionEditing::writeBackProject(int slot) {
     if (!s_.io.isValidSlot(slot))
         return 0;
     const uint16_t code = firstCurrentSection(slot);

@@ -100,7 +100,8 @@ public:
     // changed, rebuilds the version links and refreshes the list.
     void onEditorCommand(int command, uint16_t code, EditorDocumentLink* doc, uint32_t value) override;
     bool isWrapperProject() const override { return !realProject; }
-    void writeBackSectionFile(uint16_t) override { writeBackSectionFile(); }
+    // The project is the code's (the slot a list follows may have changed).
+    void writeBackSectionFile(uint16_t code) override;
     void closeProjectDocument() override {
         if (closeProject)
             closeProject();
@@ -112,7 +113,8 @@ public:
     // beside the source file (the old file kept as ".bak"; for a ".mas"
     // source the ".doc" beside it goes). 0 when there is nothing to write
     // (the file was never saved from the editor), else the export's result.
-    int writeBackSectionFile();
+    int writeBackSectionFile() { return writeBackProject(s_.slot); }
+    int writeBackProject(int slot);
     // Lets every open editor window follow its view.
     void updateEditorViews() override;
 
