@@ -21,6 +21,8 @@ constexpr uint16_t kDiscSectEdit = 12;
 constexpr uint16_t kSetPageCount = 22;
 constexpr uint16_t kSetPageWidth = 23;
 
+}  // namespace
+
 std::string format(const char* fmt, const std::string& text, int rc) {
     char buf[512];
     std::snprintf(buf, sizeof buf, fmt, text.c_str(), rc);
@@ -32,8 +34,6 @@ std::string format(const char* fmt, int rc) {
     std::snprintf(buf, sizeof buf, fmt, rc);
     return buf;
 }
-
-}  // namespace
 
 void warn(const std::string& text) {
     platform::messageSink().messageBox({text, "", platform::MsgButtons::Ok, platform::MsgIcon::Warning});

@@ -44,6 +44,10 @@ int labelledStoreCall(store::KRVPIO& io, uint16_t kind, const std::function<int(
 // The editor document the store marks as open on code, or null.
 COrvalinDoc* markedEditorDocument(const store::KRVPIO& io, uint16_t code);
 
+// A message's text: fmt with a result code, or with a text and a result code.
+std::string format(const char* fmt, int rc);
+std::string format(const char* fmt, const std::string& text, int rc);
+
 // A warning box with a text, or with a numbered string.
 void warn(const std::string& text);
 void warnId(int id);

@@ -39,13 +39,6 @@ constexpr int kInstallerProject = 6;
 
 constexpr uint16_t kFilterMaster = 14;
 
-std::string format(const char* fmt, int rc) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, fmt, rc);
-    return buf;
-}
-
-
 }  // namespace
 
 struct SectionEditing::Run {
