@@ -10,6 +10,7 @@ namespace {
 int atLeast5(int v) { return std::max(v, kMinColumn); }
 
 constexpr int kMaxSections = 64 * 64;
+constexpr int kShareBelow = 596;
 
 }  // namespace
 
@@ -20,7 +21,7 @@ int listColumnCap(int fixedColumns, int averageCharWidth) {
 }
 
 ColumnWidths sizeColumns(int w, ColumnWidths current, int listCap) {
-    if (w > listCap + 15)
+    if (w > kShareBelow)
         return fitListColumn(w, current, listCap);
     current.list = atLeast5(w * 2 / 5);
     current.tree = atLeast5(w / 5);

@@ -37,8 +37,10 @@ constexpr int kTitleRoomChars = 27;
 // Unknown widths (0 or less) leave 581.
 int listColumnCap(int fixedColumns, int averageCharWidth);
 
-// The window was resized. Up to 15 pixels more than the list's cap, the
-// list gets two fifths and the tree a fifth; beyond, fitListColumn.
+// The window was resized. Up to 596 pixels the list gets two fifths and the
+// tree a fifth; beyond, fitListColumn. The threshold stays where it is when
+// the cap grows: a wider window still gives the list all it can use, so that
+// its columns stay readable rather than shared out among three columns.
 ColumnWidths sizeColumns(int w, ColumnWidths current, int listCap = kListCap);
 // The list gets as much as it can use (W - 5, at most listCap), the tree a fifth of the rest.
 ColumnWidths fitListColumn(int w, ColumnWidths current, int listCap = kListCap);

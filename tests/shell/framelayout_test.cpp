@@ -60,9 +60,10 @@ TEST(FrameLayout, ResizeRulesFollowTheListCap) {
     };
     const Case cases[] = {
         {1020, 700, {700, 64, 588}},  // the list at its cap, the tree a fifth of the rest
-        {715, 700, {286, 143, 588}},  // up to 15 more than the cap: two fifths and a fifth
-        {716, 700, {700, 5, 588}},
-        {650, 700, {260, 130, 588}},  // between 596 and the cap the list no longer takes it all
+        {2000, 700, {700, 260, 588}},
+        {715, 700, {700, 5, 588}},    // a window narrower than the cap: the list gets what it can use
+        {650, 700, {645, 5, 588}},
+        {596, 700, {238, 119, 588}},  // up to 596 still two fifths and a fifth
         {650, 581, {581, 13, 588}},   // where the layout's 581 stands, as before
         {2000, 581, {581, 283, 588}},
     };
