@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sgml/CharEntities.h"
+#include "sgml/DocumentWalk.h"
 #include "sgml/LayoutEngine.h"
 #include "sgml/TagNames.h"
 
@@ -35,6 +36,7 @@ private:
 
 SGMLParser::SGMLParser() : pool_(&log_), tags_(log_), layout_(std::make_unique<LayoutEngine>(log_)) {
     setDesignationFinder(&standardDesignationRules());
+    walker_ = &krvDocumentWalker();
     pendingText_.reserve(kPendingCapacity);
     pendingPairs_.reserve(kPendingPairCapacity);
     for (SelectionRange& r : selection) {
