@@ -416,6 +416,9 @@ void Para::outputTo(int, int language, LineWriter& writer) {
     f.firstTextIndent = 21;
     f.nextTextIndent = 26;
     engine.flushLayout(writer);
+    // The header's first side-column piece opens the first line, so the
+    // text runs on beside it.
+    engine.layoutPendingHeader(writer);
     Tag::outputTo(language, writer);
     for (int guard = 0; engine.header().used > 0 && guard < 64; ++guard)
         engine.emitBlankLines(1, writer);

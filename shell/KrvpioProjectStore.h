@@ -8,13 +8,23 @@
 // settings object at the moment a project is opened (off while there is
 // none) and reports what it does on its own through the message sink.
 // A check-in takes the section's number and title from its running header
-// through the store's real header services.
+// through the store's real header services. Structured sections are read as
+// line format, and their headers read, by the store's own structured master
+// reader, which this object installs for the program while it lives.
 // Deleting this object deletes the KRVPIO, which frees every slot still in
 // use without a commit.
 
 #include "shell/AppServices.h"
 #include "store/KRVPIO.h"
 #include "store/SectionHeaders.h"
+
+namespace orvalin::sgml {
+class SGMLParser;
+class ParserHeaderReader;
+}  // namespace orvalin::sgml
+namespace orvalin::store {
+class ParserStructuredConverter;
+}  // namespace orvalin::store
 
 #include <memory>
 
@@ -49,6 +59,9 @@ private:
     std::unique_ptr<store::MessageSinkStoreNotices> notices_;
     std::unique_ptr<store::KRVPIO> pio_;
     std::unique_ptr<store::KrvpioHeaderServices> headers_;
+    std::unique_ptr<sgml::SGMLParser> parser_;
+    std::unique_ptr<store::ParserStructuredConverter> converter_;
+    std::unique_ptr<sgml::ParserHeaderReader> headerReader_;
 };
 
 }  // namespace orvalin::shell
