@@ -29,7 +29,9 @@ namespace {
 // ---- one revision chain -------------------------------------------------------
 
 // A project whose first n entries form one chain: entry k + 1 is the
-// revision of entry k, every version stamped except the newest.
+// revision of entry k, every version stamped except the newest. (A chain
+// stops short of 4096 versions: the code 4095 of a 4096th entry is the
+// links' "none".)
 struct Chain {
     std::string path;
     KRVPIO io;
@@ -85,7 +87,7 @@ void BM_SelectEveryVersionOfAChain(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SelectEveryVersionOfAChain)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SelectEveryVersionOfAChain)->Arg(256)->Arg(1024)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 void BM_WalkTheChainOnce(benchmark::State& state) {
     Chain& c = chainOf(static_cast<unsigned>(state.range(0)));
@@ -102,7 +104,7 @@ void BM_WalkTheChainOnce(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_WalkTheChainOnce)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WalkTheChainOnce)->Arg(256)->Arg(1024)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 // ---- export names ---------------------------------------------------------------
 

@@ -8,6 +8,7 @@ packages=(
   unixodbc-dev unixodbc odbcinst libsqliteodbc libsqlite3-dev sqlite3
   dbus-daemon xdg-utils desktop-file-utils shared-mime-info
   fontconfig fonts-dejavu-core fonts-liberation2
+  libreoffice-writer-nogui
 )
 missing=()
 for p in "${packages[@]}"; do

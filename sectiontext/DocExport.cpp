@@ -231,23 +231,11 @@ bool DocExport::headerLine(std::string& out, std::string text, std::string attri
         prepareHeaderLine(text, hasAttributes);
 
     // The page number, however many digits it has, becomes one page mark.
-    std::string upper = text;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    const std::size_t word = upper.find("PAGE ");
-    if (word != std::string::npos) {
-        std::size_t p = word + 5;
-        while (p < text.size() && text[p] == ' ')
-            ++p;
-        std::size_t q = p;
-        while (q < text.size() && text[q] >= '0' && text[q] <= '9')
-            ++q;
-        if (q > p) {
-            text.replace(p, q - p, 1, static_cast<char>(pageMark));
-            if (attributes.size() > p + 1)
-                attributes.erase(p + 1, std::min(q - p - 1, attributes.size() - p - 1));
-        }
+    if (const auto page = findPageNumber(text)) {
+        const auto [p, length] = *page;
+        text.replace(p, length, 1, static_cast<char>(pageMark));
+        if (attributes.size() > p + 1)
+            attributes.erase(p + 1, std::min(length - 1, attributes.size() - p - 1));
     }
 
     if (hasAttributes)

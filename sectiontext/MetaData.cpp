@@ -25,18 +25,6 @@ void serveSegment(const std::string& text, std::size_t& cursor, std::string& out
     cursor = end == std::string::npos ? text.size() : end + lineBreakTag.size();
 }
 
-// Upper case of the OEM code page: ASCII letters and the accented small letters.
-constexpr std::array<unsigned char, 256> oemUpperCase = [] {
-    std::array<unsigned char, 256> map{};
-    for (int i = 0; i < 256; ++i)
-        map[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i >= 'a' && i <= 'z' ? i - 'a' + 'A' : i);
-    constexpr std::pair<unsigned char, unsigned char> accented[] = {
-        {130, 144}, {132, 65}, {133, 65}, {135, 128}, {136, 69}, {137, 69}, {138, 69}, {140, 73}, {141, 73},
-        {147, 79},  {149, 79}, {150, 85}, {151, 85},  {160, 65}, {161, 73}, {162, 79}, {163, 85}};
-    for (const auto& [small, capital] : accented)
-        map[small] = capital;
-    return map;
-}();
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -96,7 +84,7 @@ void MetaData::upperCaseLine(std::size_t from, std::size_t to) {
     to = std::min(to, lineText_.size());
     for (std::size_t i = from; i <= to; ++i) {
         char& c = lineText_[i - 1];
-        c = static_cast<char>(oemUpperCase[static_cast<unsigned char>(c)]);
+        c = static_cast<char>(oemUpperCase(static_cast<unsigned char>(c)));
     }
 }
 
@@ -108,7 +96,7 @@ SectionNumberReplacement MetaData::replaceSectionNumber(std::string_view number,
     // runs over the line's own characters up to the limit.
     std::string upper = line.substr(0, searchEnd);
     for (char& c : upper)
-        c = static_cast<char>(oemUpperCase[static_cast<unsigned char>(c)]);
+        c = static_cast<char>(oemUpperCase(static_cast<unsigned char>(c)));
 
     constexpr std::string_view word = "SECTION";
     const std::size_t at = upper.find(word, std::max<std::size_t>(from, 1) - 1);

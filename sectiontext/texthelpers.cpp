@@ -5,6 +5,7 @@
 #include "sgml/cells.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <vector>
 
@@ -14,6 +15,19 @@ namespace {
 
 constexpr std::string_view lineBreakTag = "<br>";
 constexpr std::string_view divisionLetters = "ABCDEFGZ";
+
+// Upper case of the OEM code page: ASCII letters and the accented small letters.
+constexpr std::array<unsigned char, 256> oemUpperCaseMap = [] {
+    std::array<unsigned char, 256> map{};
+    for (int i = 0; i < 256; ++i)
+        map[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i >= 'a' && i <= 'z' ? i - 'a' + 'A' : i);
+    constexpr std::pair<unsigned char, unsigned char> accented[] = {
+        {130, 144}, {132, 65}, {133, 65}, {135, 128}, {136, 69}, {137, 69}, {138, 69}, {140, 73}, {141, 73},
+        {147, 79},  {149, 79}, {150, 85}, {151, 85},  {160, 65}, {161, 73}, {162, 79}, {163, 85}};
+    for (const auto& [small, capital] : accented)
+        map[small] = capital;
+    return map;
+}();
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -385,6 +399,32 @@ std::string plainText(std::string_view text) {
         return {};
     const std::size_t last = out.find_last_not_of(space);
     return out.substr(first, last - first + 1);
+}
+
+unsigned char oemUpperCase(unsigned char c) {
+    return oemUpperCaseMap[c];
+}
+
+void upperCaseOem(std::string& text) {
+    for (char& c : text)
+        c = static_cast<char>(oemUpperCase(static_cast<unsigned char>(c)));
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> findPageNumber(std::string_view text) {
+    std::string upper(text);
+    upperCaseOem(upper);
+    const std::size_t word = upper.find("PAGE ");
+    if (word == std::string::npos)
+        return std::nullopt;
+    std::size_t p = word + 5;
+    while (p < text.size() && text[p] == ' ')
+        ++p;
+    std::size_t q = p;
+    while (q < text.size() && isDigit(text[q]))
+        ++q;
+    if (q == p)
+        return std::nullopt;
+    return std::make_pair(p, q - p);
 }
 
 }  // namespace orvalin::text

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace orvalin::text {
 
@@ -115,5 +116,15 @@ std::size_t firstTokenSkipBlanks(std::string& token, std::string_view text);
 // The text with every "&nbsp;" removed, every "<br> " and then every "<br>"
 // replaced by one blank, and leading and trailing white space cut.
 std::string plainText(std::string_view text);
+
+// Upper case in the OEM code page: ASCII letters and the accented small
+// letters that have a capital; every other byte stays.
+unsigned char oemUpperCase(unsigned char c);
+void upperCaseOem(std::string& text);
+
+// Where a running-header line shows its page number: after "PAGE " (any
+// case) and any blanks, a run of digits. Its offset and length; nothing
+// when the line has none.
+std::optional<std::pair<std::size_t, std::size_t>> findPageNumber(std::string_view text);
 
 }  // namespace orvalin::text

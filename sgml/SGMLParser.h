@@ -6,7 +6,8 @@
 // It owns everything a parse works in: the tag reader, the pending-text block
 // (text and attribute pairs of the tags read since the last clearPending), the
 // attribute pool, the layout engine, the list state of the inline elements,
-// the diagnostic log and the memory output of the writers. Nothing of a parse
+// the diagnostic log and the output writers with their memory output. The
+// list state is reset at the start of every parse. Nothing of a parse
 // is program-wide, so two parser objects never share state; one object runs
 // one parse at a time, and a second parse started while one runs is refused.
 //

@@ -241,8 +241,12 @@ int TagServr::startFileInput(int language, long offset) {
     manualStandref_ = 0;
     if (inputPath_.empty())
         return 0;
+    // A path as the program stores it (drive, "\\", any case) is made usable here.
+    std::string path = inputPath_;
+    if (path.find('\\') != std::string::npos || (path.size() >= 2 && path[1] == ':'))
+        path = platform::matchPathCase(platform::translateStoredPath(path));
     bool notRegular = false;
-    int fd = openRegularFile(inputPath_, &notRegular);
+    int fd = openRegularFile(path, &notRegular);
     if (fd < 0) {
         log_.linef("ERROR: Unable to open entity file '%s'.", inputPath_.c_str());
         return 0;
@@ -252,9 +256,9 @@ int TagServr::startFileInput(int language, long offset) {
         log_.linef("ERROR: Reading file '%s', terminating.", inputPath_.c_str());
         return 0;
     }
-    masterFolder_ = folderOf(inputPath_);
+    masterFolder_ = folderOf(path);
     auto level = std::make_unique<Level>();
-    level->path = inputPath_;
+    level->path = path;
     level->fd = fd;
     level->ioDone = false;
     levels_[0] = std::move(level);

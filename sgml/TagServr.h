@@ -20,12 +20,16 @@
 //   text before one tag          23,996 characters
 //   attributes of one tag        10, names and values 40 characters each
 //   one tag from '<' to '>'      2,048 characters (beyond: the '<' is text)
-//   entity names / keywords / paths   10 / 20 / 64 characters
+//   entity names and keywords    10 and 20 characters
+//   entity paths                 64 characters (a longer one declares nothing)
+//   document type close "]...>"  2,048 characters
 // Text that stands after the last tag of the input is delivered with an end
 // tag of no name, so that an element cut off by the end of its file keeps it.
 //
 // Standard designations in running text are wrapped in "standref" elements
-// when a DesignationFinder is installed (the designation tagger).
+// when a DesignationFinder is installed (the parser installs the standard
+// rules): the designation tagger. A tag that no longer fits in the line
+// buffer is left out with a log line; the text stays.
 
 #include <array>
 #include <cstddef>
@@ -109,9 +113,11 @@ public:
     // and the attributes; 0 at the end of the input.
     int getTag(TagItem& item, std::string& name);
 
-    // Text of the first <name>...</name> within the first n characters of the
-    // input (from its start, whatever has been read). Empty optional when
-    // the start tag is not there, n < 1, or no input is open.
+    // Text of the first <name>...</name> (names without regard to case) within
+    // the first n characters (at most 1 MiB) of the input, from its start
+    // whatever has been read; to the end of those characters when the end tag
+    // is missing. False when the start tag is not there, n < 1, or no input
+    // is open.
     bool findElementText(std::string_view elementName, int n, std::string& text);
 
     // Results of the last getTag.

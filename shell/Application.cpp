@@ -90,6 +90,7 @@ Application::StartResult Application::start(const std::vector<std::string>& args
     if (c.settings) {
         c.settings->loadSettings();
         c.settings->setUILanguage(c.french);
+        settingsLoaded_ = true;
     }
     // 11. Project store.
     c.store = c.services.makeStore();
@@ -266,10 +267,13 @@ void Application::shutdown() {
     c.templates.drop(136);
     platform::setNumberedStrings(nullptr);
     c.bundle.reset();
-    if (c.profile && !c.recentListCleared)
+    // A start that ended before it read the settings (it handed its file
+    // to the running program) writes nothing back to the profile: the
+    // recent files and the settings are the user's as they stand.
+    if (c.profile && !c.recentListCleared && settingsLoaded_)
         c.recentFiles.save(*c.profile);
     // Then the settings and the program-wide objects.
-    if (c.settings) {
+    if (c.settings && settingsLoaded_) {
         c.settings->saveSettings();
         c.settings->enableDebuggingData();
     }

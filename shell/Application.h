@@ -86,6 +86,8 @@ private:
     QTimer* idleTimer_ = nullptr;
     bool started_ = false;
     bool shutDown_ = false;
+    // The settings were read from the profile; only then are they written back.
+    bool settingsLoaded_ = false;
 };
 
 }  // namespace orvalin::shell

@@ -30,6 +30,7 @@ KrvpioProjectStore::KrvpioProjectStore()
     headers_ = std::make_unique<store::KrvpioHeaderServices>(*pio_);
     pio_->headerAccess = headers_.get();
     pio_->bodyServices.headers = headers_.get();
+    pio_->bodyServices.rtf = &rtf_;
     parser_ = std::make_unique<sgml::SGMLParser>();
     converter_ = std::make_unique<store::ParserStructuredConverter>(*parser_);
     headerReader_ = std::make_unique<sgml::ParserHeaderReader>(*parser_);

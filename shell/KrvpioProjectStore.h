@@ -8,15 +8,17 @@
 // settings object at the moment a project is opened (off while there is
 // none) and reports what it does on its own through the message sink.
 // A check-in takes the section's number and title from its running header
-// through the store's real header services. Structured sections are read as
-// line format, and their headers read, by the store's own structured master
-// reader, which this object installs for the program while it lives.
+// through the store's real header services; sections export to RTF through
+// the real RTF export. Structured sections are read as line format, and their
+// headers read, by the store's own structured master reader, which this object
+// installs for the program while it lives.
 // Deleting this object deletes the KRVPIO, which frees every slot still in
 // use without a commit.
 
 #include "shell/AppServices.h"
 #include "store/KRVPIO.h"
 #include "store/SectionHeaders.h"
+#include "store/SectionRtfExport.h"
 
 namespace orvalin::sgml {
 class SGMLParser;
@@ -59,6 +61,7 @@ private:
     std::unique_ptr<store::MessageSinkStoreNotices> notices_;
     std::unique_ptr<store::KRVPIO> pio_;
     std::unique_ptr<store::KrvpioHeaderServices> headers_;
+    store::WordRtfExporter rtf_;
     std::unique_ptr<sgml::SGMLParser> parser_;
     std::unique_ptr<store::ParserStructuredConverter> converter_;
     std::unique_ptr<sgml::ParserHeaderReader> headerReader_;

@@ -3,6 +3,7 @@
 #include "platform/QuitSignals.h"
 #include "shell/Application.h"
 #include "shell/ProgramServices.h"
+#include "store/StaleFiles.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
     StartupMessageSink startupSink;
     orvalin::platform::setMessageSink(&startupSink);
     quitOnSignals(qt);
+    // Held for the program's life; the first program to start clears what
+    // killed runs left in the private temporary folder.
+    orvalin::store::TemporaryFolderClaim temporaryFolder;
 
     orvalin::shell::ProgramServices services;
     orvalin::shell::Application app(services);

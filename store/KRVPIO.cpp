@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TempFiles.h"
 #include "store/SectionFormats.h"
+#include "store/StaleFiles.h"
 
 namespace orvalin::store {
 
@@ -28,6 +29,20 @@ long long readSome(const BinaryFile& f, uint64_t offset, void* out, size_t n) {
 }
 
 }  // namespace
+
+namespace {
+StoreStepHook& stepHook() {
+    static StoreStepHook hook;
+    return hook;
+}
+}  // namespace
+
+void setStoreStepHookForTests(StoreStepHook hook) { stepHook() = std::move(hook); }
+
+void storeStepHook(std::string_view step) {
+    if (stepHook())
+        stepHook()(step);
+}
 
 SectionAddress decodeCodenum(uint16_t c) {
     return {((c >> 12) & 7) + 1, ((c >> 6) & 63u) + 1, (c & 63u) + 1};
@@ -104,6 +119,10 @@ bool KRVPIO::acceptsChanges(int s) const {
         return false;
     const ProjectSlot& sl = slots_[s - 1];
     return sl.openMode != 1 && (sl.header->readOnly == 0 || sl.saveEvenIfReadOnly);
+}
+
+bool KRVPIO::acceptsEdits(int s) const {
+    return isValidSlot(s) && slots_[s - 1].openMode != 1;
 }
 
 int KRVPIO::firstFreeSlot() const {
@@ -188,6 +207,14 @@ int KRVPIO::createProject(int32_t kind, int* slotOut, bool french, int layoutKin
     return kStoreOk;
 }
 
+namespace {
+
+// How often an open starts again when the file at the path was replaced
+// while it was being opened (another program's save-as renaming over it).
+constexpr int kOpenAttempts = 50;
+
+}  // namespace
+
 int KRVPIO::openProject(const std::string& path, int mode, int* slotOut) {
     if (slotOut)
         *slotOut = 0;
@@ -200,46 +227,73 @@ int KRVPIO::openProject(const std::string& path, int mode, int* slotOut) {
     // A commit that another run left half done is finished or undone first.
     if (const int replay = recoverInterruptedCommit(path); replay != 0)
         return replay;
+    // So are the copies of save-as runs that died before their rename.
+    removeStaleSaveAsCopies(path);
 
-    auto file = std::make_unique<BinaryFile>();
-    int rc = file->open(path, BinaryFile::Mode::Read);
-    if (rc == platform::kFileNotFound || rc == platform::kFileNoFolder)
-        return kProjectMissing;
-    if (rc != 0)
-        return kOpenFailed;
-    const long long length = file->size();
-    if (length <= 0)
-        return kShortRead;
-    if (static_cast<unsigned long long>(length) > kMaxProjectFileLength)
-        return kSeekFailed;
-
-    ProjectHeader scratch;
-    rc = checkProjectHeader(*file, &scratch);
-    if (rc != 0)
-        return rc;
-
+    // The file read, the file locked and the file at the path must be one
+    // file: a writer that locked a file already renamed away would commit
+    // into it and every section would be lost. When the path moved on to
+    // another file meanwhile, the open starts again.
+    std::unique_ptr<BinaryFile> file;
+    long long length = 0;
     int result = kStoreOk;
     int openMode = mode;
-    if (mode == 2 || mode == 3) {
+    for (int attempt = 1;; ++attempt) {
+        file = std::make_unique<BinaryFile>();
+        int rc = file->open(path, BinaryFile::Mode::Read);
+        if (rc == platform::kFileNotFound || rc == platform::kFileNoFolder)
+            return kProjectMissing;
+        if (rc != 0)
+            return kOpenFailed;
+        length = file->size();
+        if (length <= 0)
+            return kShortRead;
+        if (static_cast<unsigned long long>(length) > kMaxProjectFileLength)
+            return kSeekFailed;
+
+        ProjectHeader scratch;
+        rc = checkProjectHeader(*file, &scratch);
+        if (rc != 0)
+            return rc;
+
+        result = kStoreOk;
+        openMode = mode;
+        if (mode == 1)
+            break;
         if (mode == 2 && scratch.readOnly)
             return kOpenedReadOnly;
         auto writer = std::make_unique<BinaryFile>();
         const bool opened = writer->open(path, BinaryFile::Mode::ReadWrite) == 0;
+        storeStepHook("open:writer-opened");
         // One writer at a time: the lock is held while the slot keeps the file.
         const bool locked = opened && writer->tryLockExclusive();
         if (locked) {
-            file = std::move(writer);
-        } else if (mode == 2 && !opened) {
-            return kOpenFailed;
-        } else if (mode == 2) {
-            return kOpenedReadOnly;  // another program writes it; no slot taken
-        } else {
-            // The shared writer falls back to reading; the file opened for
-            // reading above stays in use.
-            result = kOpenedReadOnly;
-            openMode = 1;
+            const auto read = platform::fileStatus(*file);
+            const auto held = platform::fileStatus(*writer);
+            const auto atPath = platform::fileStatus(path);
+            if (read && held && atPath && read->sameFileAs(*held) && held->sameFileAs(*atPath)) {
+                length = writer->size();
+                file = std::move(writer);
+                break;
+            }
+            if (attempt == kOpenAttempts)
+                return kOpenFailed;
+            continue;  // replaced while opening: the lock is dropped with the handle
         }
+        if (mode == 2 && !opened)
+            return kOpenFailed;
+        if (mode == 2)
+            return kOpenedReadOnly;  // another program writes it; no slot taken
+        // The shared writer falls back to reading; the file opened for
+        // reading above stays in use.
+        result = kOpenedReadOnly;
+        openMode = 1;
+        break;
     }
+    if (length <= 0)
+        return kShortRead;
+    if (static_cast<unsigned long long>(length) > kMaxProjectFileLength)
+        return kSeekFailed;
 
     ProjectSlot& sl = slots_[s - 1];
     sl = ProjectSlot();

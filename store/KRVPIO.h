@@ -25,10 +25,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/BinaryFile.h"
 #include "store/DirectoryJournal.h"
@@ -381,9 +383,14 @@ public:
 
     // ---- access ----
     bool isValidSlot(int slot) const;
-    // The slot is open and its sections may be added or changed: not opened
-    // for reading only, and not marked read-only unless saving is forced.
+    // The slot is open and its directory may be written: not opened for
+    // reading only, and not marked read-only unless saving is forced.
     bool acceptsChanges(int slot) const;
+    // The slot is open and sections may be added or changed in memory, their
+    // bodies appended past the committed length: not opened for reading only.
+    // A project marked read-only takes edits this way; they reach its file
+    // only through a save under another name, and a discard drops them.
+    bool acceptsEdits(int slot) const;
     // A body of this many bytes could still be appended to the slot's file;
     // checked before a file is read whole, so a huge file is refused unread.
     bool bodyCouldFit(int slot, uint64_t bytes) const;
@@ -483,12 +490,14 @@ public:
     // Ends the open transaction and auto-saves the touched entry when the
     // project auto-saves: 0, -34 with no open transaction, or the save's error.
     int closeTransactionSectionProperties(uint16_t codenum);
-    // Writes the entry when it is dirty. Writes into a read-only project are
-    // refused with kWriteRefusedReadOnly (-11), nothing written.
+    // Writes the entry when it is dirty. In a project that may not be
+    // written nothing is written and the result is 0: the edit stays in
+    // memory, dirty (the caller learned at the open that the project is
+    // read-only, and its save under another name takes the edit).
     int saveSectionEntry(uint16_t codenum);
     // Writes one entry (and first `second` unless it has bit 15), its group's
     // count and link through the directory journal, then moves the committed
-    // length. 0, -11 (read-only project), -55.
+    // length. 0 (nothing written in a read-only project), -55.
     int commitSection(uint16_t codenum, uint16_t second);
     // The same for a list of one project's entries; holes are skipped.
     int commitSections(const CodenumList& list, bool writeGroups);
@@ -549,6 +558,13 @@ private:
     StoreNotices* notices_;
     HdrLayoutBytes defaultLayout_{};
 };
+
+// A seam for tests, called at the named steps where another program may act
+// on a project file: "open:writer-opened" (the file is open for writing, not
+// yet locked). Null restores the default of doing nothing.
+using StoreStepHook = std::function<void(std::string_view step)>;
+void setStoreStepHookForTests(StoreStepHook hook);
+void storeStepHook(std::string_view step);
 
 // Sets the layout's row count from its item heights; 1 when it changed.
 int syncHdrLayoutRows(HdrLayoutBytes& layout);

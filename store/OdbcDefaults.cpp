@@ -5,6 +5,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace orvalin::store {
@@ -75,6 +76,30 @@ std::optional<std::string> fetchText(SQLHSTMT stmt, SQLUSMALLINT column) {
     return value;
 }
 
+// The columns that hold numbers (integers and booleans): fetched as
+// integers, so that a driver that hands them over as REAL or DOUBLE ("3.0",
+// "700.0") still gives the number.
+constexpr bool isNumberColumn(size_t index) {
+    switch (index) {
+    case 3: case 6: case 10: case 12: case 16:
+        return false;
+    default:
+        return index < 25;
+    }
+}
+
+// A number column as decimal text; nothing for NULL. A value that does not
+// convert to a number comes back as the driver's text, which the readers
+// then skip as unreadable.
+std::optional<std::string> fetchNumber(SQLHSTMT stmt, SQLUSMALLINT column) {
+    SQLBIGINT value = 0;
+    SQLLEN ind = 0;
+    const SQLRETURN rc = SQLGetData(stmt, column, SQL_C_SBIGINT, &value, sizeof value, &ind);
+    if (SQL_SUCCEEDED(rc))
+        return ind == SQL_NULL_DATA ? std::nullopt : std::optional<std::string>(std::to_string(value));
+    return fetchText(stmt, column);
+}
+
 }  // namespace
 
 OdbcProjectDefaults::OdbcProjectDefaults(std::string connection)
@@ -140,7 +165,8 @@ ProjectDefaultsRead OdbcProjectDefaults::readFirstRow() {
     }
     ProjectDefaultsRow row;
     for (size_t i = 0; i < row.size(); ++i)
-        row[i] = fetchText(h.stmt, static_cast<SQLUSMALLINT>(i + 1));
+        row[i] = isNumberColumn(i) ? fetchNumber(h.stmt, static_cast<SQLUSMALLINT>(i + 1))
+                                   : fetchText(h.stmt, static_cast<SQLUSMALLINT>(i + 1));
     r.first = std::move(row);
     SQLCloseCursor(h.stmt);
     return r;

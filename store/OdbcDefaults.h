@@ -6,9 +6,11 @@
 // counts, and the source is only read.
 //
 // The query is fixed text built from those column names; nothing from
-// outside goes into SQL. Every column is fetched as text: a NULL column, or one
-// that cannot be fetched, is absent (nothing), and the readers of the project
-// defaults decide whether a text converts. Which data source is used, and where
+// outside goes into SQL. Number columns are fetched as integers and handed on
+// as decimal text (a REAL 3.0 as "3"); the others as text. A NULL column, or
+// one that cannot be fetched, is absent (nothing); a number column whose value
+// does not convert keeps the driver's text, and the readers of the project
+// defaults skip what does not convert. Which data source is used, and where
 // its database lies, is the ODBC configuration's business (odbc.ini).
 
 #include <array>

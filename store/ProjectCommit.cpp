@@ -17,6 +17,7 @@
 #include "platform/MessageSink.h"
 #include "platform/TempFiles.h"
 #include "store/KRVPIO.h"
+#include "store/StaleFiles.h"
 #include "store/TransactionRecord.h"
 
 namespace orvalin::store {
@@ -173,7 +174,9 @@ int KRVPIO::writeDirectoryRecords(int s, const DirectoryJournal& journal) {
     // before any record that refers to them.
     if (sl.file->sync() != 0)
         return kWriteFailed;
-    const std::string journalPath = journalPathFor(sl.file->path());
+    // The slot's path, not the handle's: after a save-as the handle still
+    // carries the temporary name it was opened under.
+    const std::string journalPath = journalPathFor(sl.path.value_or(sl.file->path()));
     if (const int rc = saveDirectoryJournal(journalPath, journal); rc != 0) {
         removeDirectoryJournal(journalPath);  // incomplete: the file is untouched
         return rc == kOpenFailed ? kWriteFailed : rc;
@@ -278,7 +281,8 @@ int KRVPIO::discardProject(int s) {
         // A commit that failed after its journal was complete has directory
         // records on disk that only the journal makes whole: finish it, and
         // keep the bodies it refers to.
-        const std::string journalPath = journalPathFor(sl.file->path());
+        const std::string filePath = sl.path.value_or(sl.file->path());
+        const std::string journalPath = journalPathFor(filePath);
         if (platform::pathExists(journalPath)) {
             JournalReplay what = JournalReplay::None;
             uint64_t length = 0;
@@ -289,10 +293,10 @@ int KRVPIO::discardProject(int s) {
         }
         const long long length = sl.file->size();
         if (length < 0)
-            warnFileError("reading the length of", sl.file->path());
+            warnFileError("reading the length of", filePath);
         if (truncate && (length < 0 || keep < static_cast<unsigned long long>(length)) &&
             sl.file->truncate(keep) != 0)
-            warnFileError("truncating", sl.file->path());
+            warnFileError("truncating", filePath);
     }
     const bool removeFile = sl.temporary && sl.privateTemporary && sl.path;
     const std::string path = sl.path.value_or("");
@@ -557,17 +561,28 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
     std::string temp;
     BinaryFile out;
     if (!archive) {
-        std::string prefix(1, '.');
-        prefix += baseNameOf(target);
-        prefix += '.';
-        auto made = platform::makeUniqueFile(prefix, ".tmp", folderOf(target));
-        if (!made)
-            return fail(kOpenFailed);
-        temp = *made;
-        if (out.open(temp, BinaryFile::Mode::ReadWrite) != 0 || !out.tryLockExclusive()) {
-            platform::removeFile(temp);
-            return fail(kOpenFailed);
+        // The copy holds its lock from the moment it is named: a copy that
+        // nobody holds is one a killed save-as left, which the next open of
+        // the project removes. A name removed so before the lock was taken
+        // is given up for another.
+        const std::string prefix = saveAsCopyPrefix(target);
+        const std::string folder = folderOf(prefix);
+        const std::string namePrefix = prefix.substr(folder.size() + 1);
+        for (int attempt = 0; attempt < 8 && temp.empty(); ++attempt) {
+            auto made = platform::makeUniqueFile(namePrefix, ".tmp", folder);
+            if (!made)
+                return fail(kOpenFailed);
+            const bool locked = out.open(*made, BinaryFile::Mode::ReadWrite) == 0 && out.tryLockExclusive();
+            const auto held = platform::fileStatus(out);
+            const auto atPath = platform::fileStatus(*made);
+            if (locked && held && atPath && held->sameFileAs(*atPath)) {
+                temp = *made;
+            } else {
+                out.close();  // a name left unheld is removed with the other stale copies
+            }
         }
+        if (temp.empty())
+            return fail(kOpenFailed);
         // The new file gets the permissions the replaced one had, or those
         // of a new file.
         platform::setFileMode(out, targetExists ? existing->permissions : platform::newFileMode());
@@ -591,20 +606,11 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
     if (archive) {
         st.archive = archive;
     } else {
-        // The slot keeps the written file open for writing under its new
-        // name, the lock passing from the temporary name's handle to it.
-        auto file = std::make_unique<BinaryFile>();
-        const bool opened = file->open(target, BinaryFile::Mode::ReadWrite) == 0;
-        out.close();
-        if (opened && file->tryLockExclusive()) {
-            st.openMode = 2;
-        } else {
-            st.openMode = 1;
-            st.header->readOnly = 1;  // in memory only, as for any project opened for reading
-            if (!opened || file->open(target, BinaryFile::Mode::Read) != 0)
-                file.reset();
-        }
-        st.file = std::move(file);
+        // The slot keeps the handle that wrote the copy, and with it the
+        // lock: after the rename it is the file at the target, so no other
+        // program can take the project between the rename and the open.
+        st.openMode = 2;
+        st.file = std::make_unique<BinaryFile>(std::move(out));
     }
     held.close();
 

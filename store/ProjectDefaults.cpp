@@ -2,6 +2,7 @@
 #include "store/ProjectDefaults.h"
 
 #include "platform/MessageSink.h"
+#include "platform/NumberedStrings.h"
 #include "sectiontext/HdrLayout.h"
 #include "sectiontext/ProjectConstants.h"
 #include "store/Profile.h"
@@ -61,6 +62,12 @@ public:
         if (!v || *v < lo || *v > hi)
             return std::nullopt;
         return static_cast<uint8_t>(*v);
+    }
+    // The value is stored but could not be read as it must be (got is what
+    // the reader made of it): it is skipped, leaving its fields as they were.
+    template <typename T>
+    bool unreadable(int index, const std::optional<T>& got) const {
+        return !got && text(index).has_value();
     }
 
 private:
@@ -213,19 +220,24 @@ void applyProjectDefaults(ProjectHeader& h, const ProjectDefaultsRow* row,
 
     SectionFormat& fmt = h.defaultFormat;
     const int32_t mask = v.i32(text::keyProjectSFFlags).value_or(0xFFFF);
+    // An absent value (or one the mask excludes) removes the project's own
+    // setting; a stored value that cannot be read leaves it as it was.
     if (mask & kOwnJust) {
-        if (auto j = v.boolean(text::keyProjectSFJust)) {
+        const auto j = v.boolean(text::keyProjectSFJust);
+        if (j) {
             setBit(fmt.flags, kJustified, *j != 0);
             setBit(fmt.flags, kOwnJust, true);
-        } else {
+        } else if (!v.unreadable(text::keyProjectSFJust, j)) {
             setBit(fmt.flags, kOwnJust, false);
         }
     }
     auto width = v.i32(text::keyProjectSFDocWidth);
-    if (width && *width >= 1 && *width <= 0x7FFF && (mask & kOwnWidth)) {
+    if (width && (*width < 1 || *width > 0x7FFF))
+        width.reset();
+    if (width && (mask & kOwnWidth)) {
         fmt.width = static_cast<uint16_t>((fmt.width & 0x8000) | *width);
         setBit(fmt.flags, kOwnWidth, true);
-    } else {
+    } else if (!(mask & kOwnWidth) || !v.unreadable(text::keyProjectSFDocWidth, width)) {
         setBit(fmt.flags, kOwnWidth, false);
     }
     auto font = v.text(text::keyProjectSFDefFont);
@@ -239,7 +251,7 @@ void applyProjectDefaults(ProjectHeader& h, const ProjectDefaultsRow* row,
     if (size && (mask & kOwnSize)) {
         fmt.fontSize = *size;
         setBit(fmt.flags, kOwnSize, true);
-    } else {
+    } else if (!(mask & kOwnSize) || !v.unreadable(text::keyProjectSFDefFontSize, size)) {
         setBit(fmt.flags, kOwnSize, false);
     }
     auto tisText = v.text(text::keyProjectSFTIS);
@@ -247,7 +259,7 @@ void applyProjectDefaults(ProjectHeader& h, const ProjectDefaultsRow* row,
     if (tabs && (mask & kOwnTabs)) {
         fmt.tabs = *tabs;
         setBit(fmt.flags, kOwnTabs, true);
-    } else {
+    } else if (!(mask & kOwnTabs) || !v.unreadable(text::keyProjectSFTIS, tabs)) {
         setBit(fmt.flags, kOwnTabs, false);
     }
 
@@ -301,9 +313,12 @@ void applyRegistryProjectDefaults(ProjectHeader& header, const Profile& profile)
 int applyDatabaseProjectDefaults(ProjectHeader& header, ProjectDefaultsSource& source) {
     ProjectDefaultsRead r = source.readFirstRow();
     if (!r.opened) {
-        std::string text =
-            "The defaults for new projects could not be read from the data source "
-            "\"KRVEditSystemDefaults\".";
+        // In the interface language, as every other text the user sees.
+        const bool french = platform::numberedStrings().language() == platform::Language::French;
+        std::string text = french ? "Les valeurs par d\xc3\xa9" "faut des nouveaux projets n'ont pas pu \xc3\xaatre lues "
+                                    "dans la source de donn\xc3\xa9" "es \"KRVEditSystemDefaults\"."
+                                  : "The defaults for new projects could not be read from the data source "
+                                    "\"KRVEditSystemDefaults\".";
         if (!r.diagnostic.empty())
             text += "\n" + r.diagnostic;
         platform::messageSink().messageBox(

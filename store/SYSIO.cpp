@@ -3,6 +3,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/MessageSink.h"
+#include "platform/TempFiles.h"
 #include "store/OdbcDefaults.h"
 
 #include <QDir>
@@ -138,8 +139,14 @@ const char* const kIntQueryFailure =
 const char* const kTextQueryFailure =
     "SYSIO::GetMyProfileStringFrom_LOCAL_MACHINE: RegQueryValueEx hSecKey failure.";
 
-std::string systemTempFolder() {
-    std::string t = QDir::tempPath().toStdString();
+// Where the folder preferences that once named "C:\\Temp\\" point: the
+// program's private temporary folder, never the shared system one where
+// other users could read the exports or plant files; the home folder when
+// no private folder can be made.
+std::string defaultWorkFolder() {
+    std::string t = platform::privateTempFolder();
+    if (t.empty())
+        t = QDir::homePath().toStdString();
     if (t.empty() || t.back() != '/')
         t += '/';
     return t;
@@ -267,7 +274,7 @@ void setSystemSettingsDefaults(SystemSettings& s) {
     s = SystemSettings{};
     for (const WordPref& pref : kWordPrefs)
         s.*pref.field = pref.def;
-    const std::string temp = systemTempFolder();
+    const std::string temp = defaultWorkFolder();
     s.OpenProjectPath = temp;
     s.OpenSectionPath = temp;
     s.ImportKRV1ProjectPath = temp;
@@ -316,6 +323,7 @@ SYSIO::~SYSIO() {
 }
 
 void SYSIO::loadSettings() {
+    loaded_ = true;
     SystemSettings& s = settings_;
     for (const WordPref& pref : kWordPrefs) {
         int32_t& field = s.*pref.field;
@@ -380,6 +388,11 @@ void SYSIO::loadSettings() {
 }
 
 int SYSIO::saveSettings() {
+    // A run that never read the preferences (a second start that handed its
+    // file over and ended) holds only the defaults: writing them would put
+    // the user's preferences back to the defaults.
+    if (!loaded_)
+        return 1;
     const SystemSettings& s = settings_;
     bool ok = true;
     for (const WordPref& pref : kWordPrefs) {

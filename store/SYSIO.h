@@ -173,7 +173,8 @@ public:
     ProjectDefaultsSource& defaultsSource() { return *defaults_; }
 
     void loadSettings();
-    // 1 when every write succeeded, else 0.
+    // 1 when every write succeeded, else 0. Writes nothing (1) before the
+    // first loadSettings(): defaults never replace stored preferences.
     int saveSettings();
     void resetSettings();
     // Writes ViewDebuggingData = 1 unless it already is; result of the write (1 when none was needed).
@@ -217,6 +218,7 @@ private:
     Profile& profile_;
     std::shared_ptr<ProjectDefaultsSource> defaults_;
     SystemSettings settings_;
+    bool loaded_ = false;
 };
 
 // Profile rules shared with the project defaults, each for one value of a section.

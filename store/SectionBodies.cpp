@@ -8,6 +8,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/StoredPath.h"
+#include "sectiontext/FormatConstants.h"
 #include "sectiontext/HDRUtils.h"
 #include "store/FileUtilities.h"
 #include "store/KRVPIO.h"
@@ -219,7 +220,7 @@ int KRVPIO::storeSectionBody(uint16_t codenum, const std::string* sourcePath, st
     if (!r.group)
         return kBadSlot;
     ProjectSlot& sl = slot(r.at.slot);
-    if (!acceptsChanges(r.at.slot))
+    if (!acceptsEdits(r.at.slot))
         return kOpenedReadOnly;
     std::string normalised;
     if (normalise && !text.empty()) {
@@ -391,6 +392,7 @@ int KRVPIO::exportSection(uint16_t codenum, std::string& name, const std::string
         request.fontName = getFontName(ownFont ? entry.format : sl.header->defaultFormat);
         request.fontSize = (ownSize ? entry.format : sl.header->defaultFormat).fontSize;
         request.french = french;
+        request.textLayout = text::textLayoutOf(std::span<const uint8_t>(format.tabs).subspan(2, 10));
         request.options = options;
         std::vector<std::string> lines;
         rc = (bodyServices.rtf ? bodyServices.rtf : &kNoRtf)->exportSection(request, lines);

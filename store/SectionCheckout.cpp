@@ -107,8 +107,9 @@ bool sectionHeaderNeedsAlignment(const ProjectHeader& project, const HdrLayoutBy
 
 int KRVPIO::newEntry(int s, const SectionDescriptor& d, uint16_t* codenumOut, GroupDirtBefore* before) {
     // Refused before anything is appended: a reader's file must not be
-    // written, and a failed append would close the project.
-    if (!acceptsChanges(s))
+    // written, and a failed append would close the project. A project only
+    // marked read-only takes the entry in memory.
+    if (!acceptsEdits(s))
         return kOpenedReadOnly;
     if (int rc = appendEventRecord(s); rc != 0)
         return rc;

@@ -161,8 +161,7 @@ int KRVPIO::closeTransactionSectionProperties(uint16_t codenum) {
     if ((codenum & 0x8000) || !isValidSlot(s) || !slots_[s - 1].autoSave)
         return kStoreOk;
     const int rc = saveSectionEntry(codenum);
-    // A read-only project is not an auto-save failure: the user opened it so.
-    if (rc != 0 && rc != kWriteRefusedReadOnly) {
+    if (rc != 0) {
         const std::string name(TransactionRecord::transactionKindName(kind));
         char text[256];
         std::snprintf(text, sizeof text,
@@ -181,8 +180,9 @@ int KRVPIO::saveSectionEntry(uint16_t codenum) {
     const int s = decodeCodenum(codenum).slot;
     if (!isValidSlot(s))
         return kBadSlot;
+    // A read-only project keeps the edit in memory; that is no failure.
     if (!acceptsChanges(s))
-        return kWriteRefusedReadOnly;
+        return kStoreOk;
     if (!sectionExists(codenum))
         return kStoreOk;
     const auto a = decodeCodenum(codenum);
@@ -212,7 +212,7 @@ int KRVPIO::commitSection(uint16_t codenum, uint16_t second) {
     // Both entries belong to one project; a second one in a project that may
     // not be written is refused as well.
     if (!acceptsChanges(s) || (withSecond && isValidSlot(s2) && !acceptsChanges(s2)))
-        return kWriteRefusedReadOnly;
+        return kStoreOk;
     platform::messageSink().statusString(kStatusWritingEntries);
     // Callers name two entries of one project; a second entry of another
     // project is written first, through that project's own journal.
@@ -247,7 +247,7 @@ int KRVPIO::commitSections(const CodenumList& list, bool writeGroups) {
     if (!isValidSlot(s))
         return kBadSlot;
     if (!acceptsChanges(s))
-        return kWriteRefusedReadOnly;
+        return kStoreOk;
     platform::messageSink().statusString(kStatusWritingEntries);
 
     EntryWrites writes(*this);

@@ -87,6 +87,7 @@ struct RtfExportRequest {
     std::string fontName;
     int fontSize = 0;
     bool french = false;
+    int textLayout = 0;  // 0, 1 or 2, from the section format's tab stops
     const WordExportOptions* options = nullptr;
 };
 

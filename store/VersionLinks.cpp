@@ -179,6 +179,12 @@ int KRVPIO::copySection(int target, uint16_t source, unsigned flags, uint16_t co
         const uint32_t at = slots_[a.slot - 1].directory->groupOffset[a.group - 1] + src.recordOffset;
         if (int rc = readSectionRecord(a.slot, at, nullptr, &part1, &text, &none); rc != 0)
             return rc;
+        // A text that is only its format line is a body all the same (part 2
+        // of 0 bytes): the copy gets its record with the stored format line,
+        // or it would have none to check out or to keep in a save-as.
+        if (text.empty() && !(d.role == kRoleLink && d.type == 7))
+            if (int rc = readSectionRecord(a.slot, at, nullptr, nullptr, &text, nullptr); rc != 0)
+                return rc;
         withBody = !text.empty() || (d.role == kRoleLink && d.type == 7);
     }
     const int rc = withBody ? addSectionBuffer(target, d, &part1, &added, text, d.type == 0, nullptr)

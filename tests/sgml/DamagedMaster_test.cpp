@@ -68,6 +68,39 @@ TEST(DamagedMaster, RandomMarkupCharactersNeverBreakTheReader) {
     }
 }
 
+// The same for a master read from its file with its entity files: garbled
+// declarations and references never reach outside the master's folder.
+TEST(DamagedMaster, DamagedEntityDeclarationsStayInsideTheFolder) {
+    const std::string dir = std::string(ORVALIN_FIXTURES) + "/sgml/master/";
+    orvalin::testing::TestFolder folder;
+    orvalin::testing::TestFolder outside;
+    outside.write("secret.sgm", "<q>TOPSECRET</q>\n");
+    for (const char* name : {"s1.sgm", "level2.sgm", "level3.sgm", "level4.sgm"})
+        folder.write(name, orvalin::testing::TestFolder::read(dir + name));
+    std::string master = orvalin::testing::TestFolder::read(dir + "013300.sgm");
+    const std::string escape = "../" + outside.path().substr(outside.path().rfind('/') + 1) + "/secret.sgm";
+    master.insert(master.find("]>"), "<!ENTITY out SYSTEM \"" + escape + "\">\n");
+    master.insert(master.find("</sect>"), "<p>\n&out;\n</p>\n");
+    const std::string damage = "<>&;/\"= \n![].\\:";
+    std::mt19937 random(7);
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        std::string text = master;
+        const int flips = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < flips; ++i) {
+            size_t at = random() % text.size();
+            text[at] = damage[random() % damage.size()];
+        }
+        folder.write("013300.sgm", text);
+        SGMLParser parser;
+        auto tags = readFile(parser, folder.file("013300.sgm"));
+        for (const ReadTag& t : tags) {
+            EXPECT_NE(t.name, "q");
+            EXPECT_EQ(t.text.find("TOPSECRET"), std::string::npos);
+        }
+    }
+}
+
 TEST(DamagedMaster, TwentyThousandNestedElementsDoNotExhaustTheStack) {
     std::string text;
     for (int i = 0; i < 20000; ++i)

@@ -368,3 +368,13 @@ TEST(InlineElements, DesignationsAreCollectedNormalisedWithTheStandardRules) {
     parser.writers().memory().reset();
     EXPECT_NE(out.find("Concrete to CAN/CSA-A23.1-04, cured."), std::string::npos);
 }
+
+TEST(InlineElements, LabelledOutputHandsTextsToTheLabelWriter) {
+    SGMLParser parser;
+    auto root = readElement(parser, "<t><text><eng>Hello</eng><fr>Bonjour</fr><empty></text><text>x</text></t>");
+    std::string out;
+    parser.writers().memory().set(&out);
+    root->outputLabelsTo(1, nullptr, &parser.writers().labelledWriter());
+    parser.writers().memory().reset();
+    EXPECT_EQ(out, "Bonjour[______]\r\nx\r\n");
+}

@@ -191,6 +191,22 @@ TEST(SGMLParser, HeaderReadsFromAFileStartAtTheLowSixteenBitsOfTheOffset) {
     EXPECT_EQ(parser.readHeaderFromBuffer(), kParseRefused);
 }
 
+TEST(SGMLParser, AStoredWindowsPathIsReadFromItsFolder) {
+    TestFolder folder;
+    folder.write("Div01/013300.sgm", "<sect>x</sect>");
+    SGMLParser parser;
+    FakeWalker walker;
+    parser.setWalker(&walker);
+    std::string stored = "C:" + folder.path() + "\\div01\\013300.SGM";
+    for (char& c : stored)
+        if (c == '/')
+            c = '\\';
+    parser.setInputFile(stored);
+    EXPECT_EQ(parser.sourceFolder, stored.substr(0, stored.rfind('\\') + 1));
+    EXPECT_EQ(parser.readHeaderFromFile(0), kParseOk);
+    EXPECT_EQ(walker.firstTagName, "sect");
+}
+
 TEST(SGMLParser, ASetUpClearsTheResults) {
     SGMLParser parser;
     parser.setTitle(0, "T");

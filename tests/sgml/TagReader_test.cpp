@@ -426,3 +426,28 @@ TEST(TagReader, ALineFullOfDesignationsIsWrappedWholeAndKept) {
     EXPECT_EQ(wrapped, 40);
     EXPECT_EQ(tags.back().name, "q");
 }
+
+TEST(TagReader, APushedBackTagComesAgainWithItsPendingText) {
+    SGMLParser parser;
+    std::string text = "<p>one<graphic>two</p>";
+    parser.setInputBuffer(text.data(), static_cast<int>(text.size()));
+    parser.resetParse();
+    ASSERT_TRUE(parser.startBufferInput());
+    int isStart = 0;
+    int id = 0;
+    ASSERT_TRUE(parser.getNextTag(&isStart, &id));  // <p>
+    parser.clearPending(isStart);
+    ASSERT_TRUE(parser.getNextTag(&isStart, &id));  // <graphic>
+    EXPECT_EQ(id, tagGraphic);
+    parser.ungetTag();
+    parser.clearPending(isStart);  // nothing is cleared while a tag waits
+    EXPECT_EQ(parser.pendingText(), "one");
+    ASSERT_TRUE(parser.getNextTag(&isStart, &id));
+    EXPECT_EQ(id, tagGraphic);
+    EXPECT_EQ(isStart, 1);
+    parser.clearPending(isStart);
+    EXPECT_TRUE(parser.pendingText().empty());
+    ASSERT_TRUE(parser.getNextTag(&isStart, &id));  // the supplied </graphic>
+    EXPECT_EQ(id, tagGraphic);
+    EXPECT_EQ(isStart, 0);
+}

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace orvalin::shell;
 using namespace orvalin::shell::testing;
 using orvalin::testing::TestFolder;
@@ -61,20 +64,38 @@ protected:
 
 }  // namespace
 
+// The second start also leaves the user's settings file alone, byte for
+// byte: it ends before it loads the preferences, and it used to save its
+// defaults over them at its exit.
 TEST_F(HandOffTest, SecondStartHandsItsFileToTheRunningProgramAndEnds) {
     ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
     ASSERT_EQ(app->start({}), Application::StartResult::Running);
     ASSERT_TRUE(app->context().shellOpen->owned());
     std::string project = dir.write("Hand off.spp", "HWX");
+    const std::string config = qEnvironmentVariable("XDG_CONFIG_HOME").toStdString();
+    ASSERT_FALSE(config.empty());
+    const std::string settings = config + "/HWX/KRV-Edit Professional.ini";
+    std::filesystem::create_directories(config + "/HWX");
+    const std::string stored =
+        "[Settings]\nUILanguage=French\nOpenLastProject=1\nAutoSaveSectionEdits=0\n"
+        "DefaultProjectFolder=/home/me/projects\n\n[Recent%20File%20List]\nFile1=/home/me/a.spp\n";
+    {
+        std::ofstream out(settings, std::ios::binary);
+        out << stored;
+    }
 
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The program clears its private temporary folder when it starts alone:
+    // its own, not the one other tests running meanwhile use.
+    env.insert("TMPDIR", QString::fromStdString(dir.path()));
     second.setProcessEnvironment(env);
     EXPECT_EQ(runToEnd(second, ORVALIN_BINARY_DIR "/Orvalin", {QString::fromStdString(project)}), 0)
         << second.readAllStandardError().toStdString();
     settle();
     EXPECT_EQ(services.opened, std::vector<std::string>{project});
+    EXPECT_EQ(TestFolder::read(settings), stored);
 }
 
 TEST_F(HandOffTest, OnlyAnExistingAbsoluteFileIsAccepted) {

@@ -200,13 +200,10 @@ TEST_F(InterruptionTest, SaveAsKilledAtAnyWriteLeavesTheOldTargetOrTheWholeCopy)
         const ProjectContent src = readProject(source);
         ASSERT_EQ(src.loadResult, 0);
         EXPECT_EQ(src.sections.size(), 70u);
-        // A temporary copy a killed save-as leaves behind is the only
-        // trace; it never takes the target's name.
-        for (const auto& e : fs::directory_iterator(folder.path())) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind(".target.", 0) == 0)
-                fs::remove(e.path());
-        }
+        // A temporary copy a killed save-as leaves behind never takes the
+        // target's name, and the open of the target above removed it.
+        for (const auto& e : fs::directory_iterator(folder.path()))
+            EXPECT_NE(e.path().filename().string().rfind(".target.", 0), 0u) << e.path();
         if (status == kCompleted)
             break;
     }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/BinaryFile.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageSink.h"
 #include "platform/TempFiles.h"
 #include "sectiontext/HdrLayout.h"
@@ -421,6 +423,46 @@ TEST_F(KRVPIOTest, SecondWriterIsRefusedOrFallsBackToReading) {
     EXPECT_EQ(first.closeProject(a), 0);
     EXPECT_EQ(second.openProject(path, 3, &b), 0);
     EXPECT_EQ(second.slot(b).openMode, 3);
+}
+
+// Another program's save-as renames a new file over the project while this
+// one opens it: between opening the file and locking it. The open used to
+// lock the file renamed away, and every later commit went into it and was
+// lost. Now the writer always holds the file at the path.
+TEST_F(KRVPIOTest, WriterOpenHoldsTheFileAtThePathWhenItIsReplacedMeanwhile) {
+    const std::string path = makeProject("replaced.spp", 2);
+    const std::string other = makeProject("other.spp", 3);  // the other program's copy
+    for (const int mode : {2, 3}) {
+        SCOPED_TRACE(mode);
+        const std::string replacement = folder.file("replacement.spp");
+        std::filesystem::copy_file(other, replacement, std::filesystem::copy_options::overwrite_existing);
+        int replaced = 0;
+        setStoreStepHookForTests([&](std::string_view step) {
+            if (step == "open:writer-opened" && replaced++ == 0) {
+                ASSERT_EQ(::rename(replacement.c_str(), path.c_str()), 0);
+            }
+        });
+        KRVPIO io;
+        int s = 0;
+        const int rc = io.openProject(path, mode, &s);
+        setStoreStepHookForTests(nullptr);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(replaced, 2);  // the open started again
+        const auto held = orvalin::platform::fileStatus(*io.slot(s).file);
+        const auto atPath = orvalin::platform::fileStatus(path);
+        ASSERT_TRUE(held && atPath);
+        EXPECT_TRUE(held->sameFileAs(*atPath));
+        ASSERT_EQ(io.loadProject(s), 0);
+        EXPECT_EQ(io.countSections(s), 3);
+        addSection(io, s, sampleEntry(9), "p9", "text 9");
+        ASSERT_EQ(io.closeProject(s), 0);
+
+        KRVPIO again;
+        int t = 0;
+        ASSERT_EQ(again.openProject(path, 1, &t), 0);
+        ASSERT_EQ(again.loadProject(t), 0);
+        EXPECT_EQ(again.countSections(t), 4);  // the commit reached the file at the path
+    }
 }
 
 TEST_F(KRVPIOTest, ExclusiveOpenOfAReadOnlyProjectIsRefused) {

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,14 +56,16 @@ private:
     std::string db_;
 };
 
-std::string projectTable() {
+// The [Project] table; number columns of the given type (of the type
+// namer, by column index).
+std::string projectTable(const std::function<const char*(size_t)>& numberType = [](size_t) { return " INTEGER"; }) {
     std::string s = "CREATE TABLE Project (";
     for (size_t i = 0; i < orvalin::text::projectPropertyKeys.size(); ++i) {
         if (i)
             s += ", ";
         s += orvalin::text::projectPropertyKeys[i];
         const bool text = i == 3 || i == 6 || i == 10 || i == 12 || i == 16 || i >= 25;
-        s += text ? " TEXT" : " INTEGER";
+        s += text ? " TEXT" : numberType(i);
     }
     return s + ")";
 }
@@ -103,6 +106,33 @@ TEST(OdbcDefaults, FirstRowComesBackAsText) {
     profile.setUser("Settings", "OpenProjectWithSavedProperties", "3");
     sys.loadSettings();
     EXPECT_EQ(sys.settings().OpenProjectWithSavedProperties, 2);
+}
+
+// Number columns that the driver hands over as REAL or DOUBLE are read as
+// numbers; they used to come back as "3.0" and be ignored.
+TEST(OdbcDefaults, RealAndDoubleNumberColumnsAreNumbers) {
+    const std::string table = projectTable([](size_t i) { return i % 2 ? " REAL" : " DOUBLE"; });
+    DefaultsDataSource source({table,
+                               "INSERT INTO Project (ID, ProjectSFJust, ProjectSFDocWidth, ProjectSFDefFontSize, "
+                               "ProjectHdrDefaultLayout, ProjectSFDefFont) VALUES (1.0, 1.0, 700.0, 10.0, 2.0, '9.5')"});
+    ProjectDefaultsRead r = OdbcProjectDefaults().readFirstRow();
+    ASSERT_TRUE(r.opened) << r.diagnostic;
+    ASSERT_TRUE(r.first);
+    const ProjectDefaultsRow& row = *r.first;
+    EXPECT_EQ(row[orvalin::text::keyID], "1");
+    EXPECT_EQ(row[orvalin::text::keyProjectSFJust], "1");
+    EXPECT_EQ(row[orvalin::text::keyProjectSFDocWidth], "700");
+    EXPECT_EQ(row[orvalin::text::keyProjectSFDefFontSize], "10");
+    EXPECT_EQ(row[orvalin::text::keyProjectHdrDefaultLayout], "2");
+    EXPECT_EQ(row[orvalin::text::keyProjectSFDefFont], "9.5");  // a text column stays text
+    EXPECT_FALSE(row[orvalin::text::keyProjectSFFlags]);
+
+    ProjectHeader h = builtInProjectHeader();
+    OdbcProjectDefaults odbc;
+    EXPECT_EQ(applyDatabaseProjectDefaults(h, odbc), 1);
+    EXPECT_EQ(h.defaultFormat.width, 700);
+    EXPECT_EQ(h.defaultFormat.fontSize, 10);
+    EXPECT_EQ(h.headerOptions, 2);
 }
 
 TEST(OdbcDefaults, LongTextsAreKeptWhole) {

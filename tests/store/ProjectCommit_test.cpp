@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -352,6 +355,69 @@ TEST_F(ProjectCommitTest, SaveAsLeavesATargetThatAnotherWriterHolds) {
     EXPECT_EQ(io.saveProjectAs(s, target, &t, 3, nullptr), kOpenFailed);
     EXPECT_TRUE(io.isValidSlot(s));
     EXPECT_EQ(readAll(target), before);
+}
+
+// A second program tries all the time to take the two project files as
+// their writer. Save-as used to close the copy's locked handle after the
+// rename and lock the target afterwards: the other program could take the
+// file in that gap, and the user's project went read-only although save-as
+// said 0. The lock now stays on through the rename.
+TEST_F(ProjectCommitTest, SaveAsKeepsTheProjectLockedAcrossTheRename) {
+    const std::string one = folder.file("one.spp");
+    const std::string two = folder.file("two.spp");
+    writeProject(one, {plain(1), plain(2)});
+    const std::string stop = folder.file("stop");
+    const pid_t other = ::fork();
+    if (other == 0) {
+        // Takes whichever file it can, and lets it go at once; it gives up
+        // after a while should the test end without telling it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (::access(stop.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < until) {
+            for (const std::string& p : {one, two}) {
+                const int fd = ::open(p.c_str(), O_RDONLY);
+                if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                    ::flock(fd, LOCK_UN);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+        ::_exit(0);
+    }
+    struct StopOther {
+        const orvalin::testing::TestFolder& folder;
+        pid_t pid;
+        ~StopOther() {
+            folder.write("stop", "");
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    } stopOther{folder, other};
+
+    KRVPIO io;
+    int s = 0;
+    for (int attempt = 0; attempt < 100 && s == 0; ++attempt)
+        if (io.openProject(one, 2, &s) != 0)
+            s = 0;
+    ASSERT_NE(s, 0);
+    ASSERT_EQ(io.loadProject(s), 0);
+    int readOnly = 0;
+    int saved = 0;
+    bool onOne = true;
+    for (int round = 0; round < 300 && readOnly == 0; ++round) {
+        int t = 0;
+        // The target may be held by the other program at that moment (-48): tried again.
+        const int rc = io.saveProjectAs(s, onOne ? two : one, &t, 3, nullptr);
+        if (rc == kOpenFailed)
+            continue;
+        ASSERT_EQ(rc, 0);
+        ++saved;
+        if (io.slot(t).openMode != 2)
+            ++readOnly;
+        s = t;
+        onOne = !onOne;
+    }
+    EXPECT_GT(saved, 100);
+    EXPECT_EQ(readOnly, 0);
 }
 
 TEST_F(ProjectCommitTest, FailedSaveAsWriteLeavesNoFileAndTheSourceOpen) {

@@ -3,6 +3,7 @@
 #include "store/SYSIO.h"
 
 #include "platform/MessageSink.h"
+#include "platform/NumberedStrings.h"
 #include "sectiontext/HdrLayout.h"
 #include "tests/support/TestFolder.h"
 
@@ -230,19 +231,56 @@ TEST(ProjectDefaults, DataSourceBooleansAreAnyNonzero) {
     row[orvalin::text::keyProjectSFJust] = "-1";
     row[orvalin::text::keyProjectLOCPrintDivTitles] = "0";
     row[orvalin::text::keyProjectLOCULDivTitles] = "2";
-    row[orvalin::text::keyProjectSFDocWidth] = "seven";  // unconvertible: absent
     auto source = FakeDefaults();
     source.next.opened = true;
     source.next.first = row;
     ProjectHeader h = builtInProjectHeader();
-    h.defaultFormat.flags |= 0x08;
+    h.defaultFormat.flags |= 0x08 | 0x20;  // the project's own width and size
     EXPECT_EQ(applyDatabaseProjectDefaults(h, source), 1);
-    EXPECT_EQ(h.defaultFormat.flags, 0x80 | 0x04 | 0x02);
+    EXPECT_EQ(h.defaultFormat.flags, 0x80 | 0x04 | 0x02);  // absent: no longer its own
     EXPECT_EQ(h.locOptions, 0x02 | 0x04);
 
     MemoryProfile p;
     p.setUser(kP, "ProjectSFJust", "-1");
     EXPECT_EQ(appliedFrom(p).defaultFormat.flags, 0x80 | 0x04);  // justification off
+}
+
+// A stored value that cannot be read is skipped: it used to count as absent
+// and remove the project's own width, size or tabs.
+TEST(ProjectDefaults, UnreadableValuesLeaveTheProjectsOwnSettings) {
+    struct Case {
+        int key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {orvalin::text::keyProjectSFDocWidth, "seven"},
+        {orvalin::text::keyProjectSFDocWidth, "0"},
+        {orvalin::text::keyProjectSFDefFontSize, "300"},
+        {orvalin::text::keyProjectSFTIS, "001,002"},
+        {orvalin::text::keyProjectSFJust, "yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(orvalin::text::projectPropertyKey(c.key)) + "=" + c.value);
+        ProjectDefaultsRow row{};
+        row[c.key] = c.value;
+        FakeDefaults source;
+        source.next.opened = true;
+        source.next.first = row;
+        ProjectHeader h = builtInProjectHeader();
+        h.defaultFormat.flags |= 0x04 | 0x02 | 0x08 | 0x20 | 0x40;
+        h.defaultFormat.width = 612;
+        h.defaultFormat.fontSize = 9;
+        ProjectHeader before = h;
+        EXPECT_EQ(applyDatabaseProjectDefaults(h, source), 1);
+        const uint8_t own = c.key == orvalin::text::keyProjectSFDocWidth      ? 0x08
+                            : c.key == orvalin::text::keyProjectSFDefFontSize ? 0x20
+                            : c.key == orvalin::text::keyProjectSFTIS         ? 0x40
+                                                                              : 0x04;
+        EXPECT_EQ(h.defaultFormat.flags & own, own);
+        EXPECT_EQ(h.defaultFormat.width, before.defaultFormat.width);
+        EXPECT_EQ(h.defaultFormat.fontSize, before.defaultFormat.fontSize);
+        EXPECT_EQ(h.defaultFormat.tabs, before.defaultFormat.tabs);
+    }
 }
 
 TEST(ProjectDefaults, UnreadableOrEmptyDataSource) {
@@ -255,6 +293,15 @@ TEST(ProjectDefaults, UnreadableOrEmptyDataSource) {
     EXPECT_EQ(h, builtInProjectHeader());
     ASSERT_EQ(sink.boxes.size(), 1u);
     EXPECT_NE(sink.boxes[0].text.find("IM002"), std::string::npos);
+    EXPECT_EQ(sink.boxes[0].text.rfind("The defaults for new projects", 0), 0u);
+    // The message follows the interface language.
+    orvalin::platform::setBuiltinLanguage(orvalin::platform::Language::French);
+    EXPECT_EQ(applyDatabaseProjectDefaults(h, failing), -1);
+    orvalin::platform::setBuiltinLanguage(orvalin::platform::Language::English);
+    ASSERT_EQ(sink.boxes.size(), 2u);
+    EXPECT_EQ(sink.boxes[1].text.rfind("Les valeurs par d\xc3\xa9" "faut des nouveaux projets", 0), 0u);
+    EXPECT_NE(sink.boxes[1].text.find("IM002"), std::string::npos);
+    sink.boxes.pop_back();
 
     FakeDefaults empty;
     empty.next.opened = true;

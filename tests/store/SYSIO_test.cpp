@@ -2,6 +2,8 @@
 #include "store/Profile.h"
 #include "store/SYSIO.h"
 
+#include "platform/TempFiles.h"
+
 #include "platform/MessageSink.h"
 #include "tests/support/TestFolder.h"
 
@@ -125,6 +127,21 @@ TEST(SYSIO, BuiltInDefaults) {
         EXPECT_EQ(s.FileListColumnEnabledSwitches[i], 1);
     }
     EXPECT_EQ(sectionNumberFormatMode(s), 2);
+}
+
+// The folders that once defaulted to "C:\\Temp\\" point at the program's
+// private per-user temporary folder, not the shared system one.
+TEST(SYSIO, TemporaryFolderDefaultsAreThePrivateFolder) {
+    orvalin::testing::TestFolder folder;
+    orvalin::platform::setPrivateTempFolderForTests(folder.file("private"));
+    SystemSettings s;
+    setSystemSettingsDefaults(s);
+    orvalin::platform::setPrivateTempFolderForTests("");
+    const std::string expected = folder.file("private") + "/";
+    for (const std::string* path : {&s.OpenProjectPath, &s.OpenSectionPath, &s.ImportKRV1ProjectPath,
+                                    &s.ExportEditorFormatPath, &s.ExportWordPath, &s.ExportExternalFilePath})
+        EXPECT_EQ(*path, expected);
+    EXPECT_EQ(s.MultiFileOpenPath, "/");
 }
 
 TEST(SYSIO, BooleanReadAndWriteRules) {
@@ -345,6 +362,27 @@ TEST(SYSIO, SaveRightAfterLoadWritesOnlyFirstTimeIn) {
     EXPECT_EQ(l.profile.log, std::vector<std::string>{"w Settings/ViewDebuggingData=1"});
     EXPECT_EQ(third.enableDebuggingData(), 1);
     EXPECT_EQ(l.profile.log.size(), 1u);
+}
+
+// A second start that hands its file to the running program ends before it
+// loads the preferences; its save used to write the defaults over them.
+TEST(SYSIO, SaveBeforeAnyLoadWritesNothing) {
+    Loaded l;
+    l.profile.setUser(kS, "UILanguage", "French");
+    l.profile.setUser(kS, "OpenLastProject", "1");
+    l.profile.setUser(kS, "AutoSaveSectionEdits", "0");
+    SYSIO never(l.profile, l.defaults);
+    never.setCWD();
+    l.profile.log.clear();
+    EXPECT_EQ(never.saveSettings(), 1);
+    EXPECT_TRUE(l.profile.log.empty()) << l.profile.log.front();
+    EXPECT_EQ(l.profile.readText(kS, "UILanguage"), "French");
+    EXPECT_EQ(l.profile.readText(kS, "OpenLastProject"), "1");
+    // Once loaded, its saves are the ordinary ones.
+    never.loadSettings();
+    never.settings().OpenLastProject = 0;
+    EXPECT_EQ(never.saveSettings(), 1);
+    EXPECT_EQ(l.profile.readText(kS, "OpenLastProject"), "0");
 }
 
 TEST(SYSIO, TextValues) {

@@ -7,6 +7,9 @@
 #include "platform/TempFiles.h"
 #include "store/KRVPIO.h"
 #include "store/SectionFormats.h"
+#include "store/SectionRtfExport.h"
+#include "sectiontext/HdrLayout.h"
+#include "tests/support/LibreOfficeReader.h"
 #include "tests/support/TestFolder.h"
 
 using namespace orvalin::store;
@@ -323,6 +326,58 @@ TEST_F(SectionBodiesTest, RtfExportWithoutTheExporterIsReported) {
     std::string name;
     EXPECT_EQ(io.exportSection(c, name, exportFolder(), &o, true, 0, false, nullptr), kServiceNotAvailable);
     EXPECT_FALSE(std::filesystem::exists(exportFolder() + "/ES033000.rtf"));
+}
+
+// A section exported through the real RTF export opens in a word processor
+// with its running header (read from the text and built from its data) and
+// its text; the header's title becomes the document's title.
+TEST_F(SectionBodiesTest, RtfExportOpensWithHeaderAndText) {
+    WordRtfExporter rtf;
+    io.bodyServices.rtf = &rtf;
+    const auto pad = [](std::string t, size_t n) {
+        t.resize(n, ' ');
+        return t;
+    };
+    const auto line = [](const std::string& t) { return std::string(1, '\0') + t + "\r\n"; };
+    const std::string rule = "@" + std::string(72, '_') + "\r\n";
+    // OEM 130 is e acute.
+    const std::string text =
+        formatLine() + line("A-KRV033000++") + rule +
+        line(pad("Caf\x82 {Main} Street", 25) + " " + pad("Cast-in-Place Concrete", 29) + " Section 03 30 00") +
+        line(pad("Phase 2", 25) + " " + pad("", 29) + " Page 1") + line(pad("", 56) + "2001-12-31") + rule +
+        line("") + line("PART 1 - GENERAL") + line("") + line(pad("1.1 SUMMARY", 21) + ".1   Concrete \x82t\x82.") +
+        line("");
+    const uint16_t c = storedSection(0, "033000", text);
+    SectionEntry e = entry(c);
+    orvalin::text::HdrLayout standard;
+    orvalin::text::setHdrLayoutDefaults(standard);
+    orvalin::text::setHdrLayoutItems(standard, orvalin::text::kHdrKindKRV, false);
+    standard.toBytes(e.layout.data());
+    setEntry(c, e);
+
+    WordExportOptions o;
+    initWordExportOptions(o);
+    o.exportType = 2;
+    o.headerFormat = 1;
+    std::string name;
+    ASSERT_EQ(io.exportSection(c, name, exportFolder(), &o, true, 0, false, nullptr), 0);
+    EXPECT_EQ(name, exportFolder() + "/ES033000.rtf");
+    const std::string rtfText = TestFolder::read(name);
+    EXPECT_TRUE(rtfText.starts_with("{\\rtf1\\ansi "));
+    EXPECT_NE(rtfText.find("{\\info{\\title Cast-in-Place Concrete}"), std::string::npos);
+    EXPECT_NE(rtfText.find("Caf\\'e9 \\{Main\\} Street\\tab "), std::string::npos);
+
+    const std::string out = folder.file("read");
+    ASSERT_EQ(orvalin::testing::convertWithLibreOffice({name}, "fodt", out, folder.file("profile")), 0);
+    const std::string xml = TestFolder::read(orvalin::testing::convertedName(out, name, "fodt"));
+    const size_t header = xml.find("<style:header>");
+    ASSERT_NE(header, std::string::npos) << xml;
+    const std::string shown = xml.substr(header, xml.find("</style:header>", header) - header);
+    EXPECT_NE(shown.find("Caf\xC3\xA9 {Main} Street<text:tab/>Section 03 30 00"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Phase 2<text:tab/>Cast-in-Place Concrete"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("<text:page-number"), std::string::npos) << shown;
+    EXPECT_NE(xml.find("PART 1 - GENERAL"), std::string::npos);
+    EXPECT_NE(xml.find("Concrete \xC3\xA9t\xC3\xA9."), std::string::npos);
 }
 
 TEST_F(SectionBodiesTest, ExportPathsStayInsideTheFolder) {

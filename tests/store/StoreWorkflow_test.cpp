@@ -751,6 +751,16 @@ TEST_F(StoreWorkflow, AProjectOpenedForReadingRefusesEveryWriteAndLeavesTheFileA
              EXPECT_EQ(copied, 0);
              return rc;
          }},
+    };
+    for (const Refused& op : writes) {
+        SCOPED_TRACE(op.what);
+        EXPECT_EQ(op.run(), kOpenedReadOnly);
+        EXPECT_TRUE(io.isValidSlot(s)) << "a refused write keeps the project open";
+        EXPECT_EQ(io.countSections(s), 2);
+        EXPECT_EQ(TestFolder::read(path), before);
+    }
+    // Entry saves write nothing either, and say nothing: the open said -11.
+    const std::vector<Refused> saves = {
         {"save an entry",
          [&] {
              io.setSectionFlag(codes[0], kFormatJustified, true);
@@ -764,15 +774,16 @@ TEST_F(StoreWorkflow, AProjectOpenedForReadingRefusesEveryWriteAndLeavesTheFileA
              list.append(codes[1]);
              return io.commitSections(list, true);
          }},
-        {"commit the project", [&] { return io.commit(s); }},
     };
-    for (const Refused& op : writes) {
+    for (const Refused& op : saves) {
         SCOPED_TRACE(op.what);
-        EXPECT_EQ(op.run(), kOpenedReadOnly);
-        EXPECT_TRUE(io.isValidSlot(s)) << "a refused write keeps the project open";
-        EXPECT_EQ(io.countSections(s), 2);
+        EXPECT_EQ(op.run(), 0);
         EXPECT_EQ(TestFolder::read(path), before);
     }
+    // A commit of the whole project, with the changed entry dirty, is refused.
+    EXPECT_EQ(io.commit(s), kOpenedReadOnly);
+    EXPECT_TRUE(io.isValidSlot(s));
+    EXPECT_EQ(TestFolder::read(path), before);
     // The edits that were refused are still lent out, to be discarded.
     EXPECT_EQ(io.discardSection(codes[0]), 0);
     EXPECT_EQ(io.resetSection(codes[1]), 0);
@@ -798,6 +809,60 @@ TEST_F(StoreWorkflow, AProjectOpenedForReadingRefusesEveryWriteAndLeavesTheFileA
     EXPECT_EQ(TestFolder::read(path), before);
     EXPECT_FALSE(exists(journalPathFor(path)));
     ASSERT_EQ(io.closeProject(w), 0);
+}
+
+// A project marked read-only and opened for writing lends a section out and
+// takes the edit back in memory; nothing reaches its file, but a save under
+// another name writes the edit. Its check-in used to be refused (-11) and
+// the edit was lost.
+TEST_F(StoreWorkflow, AProjectMarkedReadOnlyKeepsItsCheckInsForSaveAs) {
+    const std::string path = folder.file("marked.spp"), copyPath = folder.file("edited.spp");
+    writeProject(path, {{"011100", "\0one\r\n"s}, {"022200", "\0two\r\n"s}});
+    {
+        // The user marks the project read-only.
+        const int m = open(path);
+        ASSERT_NE(m, 0);
+        io.slot(m).header->readOnly = 1;
+        io.slot(m).headerDirty = 1;
+        io.slot(m).saveEvenIfReadOnly = 1;
+        ASSERT_EQ(io.commitProject(m), 0);
+        ASSERT_EQ(io.closeProject(m), 0);
+    }
+    const std::string before = TestFolder::read(path);
+    const int s = open(path, 3);
+    ASSERT_NE(s, 0);
+    io.slot(s).autoSave = 1;
+    const uint16_t first = sectionsOf(io, s)[0];
+    std::string work;
+    ASSERT_EQ(io.checkOutSection(first, work, false, 1), 0);
+    editorWrites(work, "\0one, edited\r\n"s);
+    uint16_t next = kNoSection;
+    ASSERT_EQ(labelledCheckIn(kClosSectEdit, first, &next, false), 0);
+    ASSERT_FALSE(next & kNoSection);
+    EXPECT_EQ(io.commitSection(next, first), 0);  // the auto-save: no error, nothing written
+    EXPECT_EQ(storedText(io, next), "\0one, edited\r\n"s);
+    EXPECT_EQ(io.getModifiedState(s), 2);
+
+    // Nobody reading the file sees the edit.
+    {
+        KRVPIO reader;
+        int r = 0;
+        ASSERT_EQ(reader.openProject(path, 1, &r), 0);
+        ASSERT_EQ(reader.loadProject(r), 0);
+        EXPECT_EQ(reader.countSections(r), 2);
+        reader.closeProject(r);
+    }
+    int t = 0;
+    ASSERT_EQ(io.saveProjectAs(s, copyPath, &t, 3, nullptr), 0);
+    ASSERT_EQ(io.closeProject(t), 0);
+    EXPECT_EQ(TestFolder::read(path), before) << "the discard of the source cut its appended bodies off";
+    const int c = open(copyPath);
+    ASSERT_NE(c, 0);
+    bool found = false;
+    for (uint16_t code : sectionsOf(io, c))
+        found |= storedText(io, code) == "\0one, edited\r\n"s;
+    EXPECT_TRUE(found) << "the save-as wrote the edit";
+    ASSERT_EQ(io.closeProject(c), 0);
 }
 
 TEST_F(StoreWorkflow, ARefusedWriteLeavesAReadOnlyProjectUnchanged) {

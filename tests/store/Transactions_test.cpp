@@ -353,7 +353,10 @@ TEST_F(EntryCommitTest, SavedEntryKeepsItsNewBodyThroughADiscard) {
     EXPECT_NE(text.find("the new body"), std::string::npos);
 }
 
-TEST_F(EntryCommitTest, ReadOnlyProjectIsNeverWrittenAndSaysSo) {
+// The caller learned at the open that the project is read-only: its saves
+// are no failures, one by one, and the edits stay in memory for a save
+// under another name.
+TEST_F(EntryCommitTest, ReadOnlyProjectIsNeverWrittenAndKeepsTheEditDirty) {
     const uint16_t a = add("first");
     commitAll();
     io.markSectionDirty(a);
@@ -362,10 +365,10 @@ TEST_F(EntryCommitTest, ReadOnlyProjectIsNeverWrittenAndSaysSo) {
     io.slot(s).autoSave = 1;
     ASSERT_EQ(io.openTransaction(kSaveSectEdit), 1);
 
-    EXPECT_EQ(io.saveSectionEntry(a), kWriteRefusedReadOnly);
-    EXPECT_EQ(io.commitSection(a, kNoSection), kWriteRefusedReadOnly);
-    EXPECT_EQ(io.commitSections(listOf({a}), true), kWriteRefusedReadOnly);
-    EXPECT_EQ(io.closeTransactionSectionProperties(a), kWriteRefusedReadOnly);
+    EXPECT_EQ(io.saveSectionEntry(a), 0);
+    EXPECT_EQ(io.commitSection(a, kNoSection), 0);
+    EXPECT_EQ(io.commitSections(listOf({a}), true), 0);
+    EXPECT_EQ(io.closeTransactionSectionProperties(a), 0);
     EXPECT_FALSE(record.isOpen());
     EXPECT_TRUE(sink.statusIds.empty());
     EXPECT_TRUE(sink.boxes.empty());  // a read-only project is no auto-save failure
@@ -394,9 +397,10 @@ TEST_F(EntryCommitTest, ReaderIsNeverWrittenEvenWhenSavingIsForced) {
     const uint16_t a = makeCodenum(r, 1, decodeCodenum(first).entry);
     io.markSectionDirty(a);
     EXPECT_FALSE(io.acceptsChanges(r));
-    EXPECT_EQ(io.saveSectionEntry(a), kWriteRefusedReadOnly);
-    EXPECT_EQ(io.commitSection(a, kNoSection), kWriteRefusedReadOnly);
-    EXPECT_EQ(io.commitSections(listOf({a}), true), kWriteRefusedReadOnly);
+    EXPECT_EQ(io.saveSectionEntry(a), 0);
+    EXPECT_EQ(io.commitSection(a, kNoSection), 0);
+    EXPECT_EQ(io.commitSections(listOf({a}), true), 0);
+    EXPECT_EQ(io.groupState(r, 1)->entryDirty[0], 1u);
     EXPECT_EQ(io.commitProject(r), 0);
     EXPECT_EQ(io.closeProject(r), 0);
     EXPECT_FALSE(io.isValidSlot(r));

@@ -290,6 +290,28 @@ TEST_F(VersionLinksTest, CopyMarksWhatDiffersFromTheTargetProject) {
     EXPECT_EQ(io.testSectionAuxFlag(targetEntries()[1], 0x84), 0);
 }
 
+// A section whose text is only its format line has a record with an empty
+// part 2. Its copy used to get no record at all: checking it out gave -21
+// and save-as dropped it.
+TEST_F(VersionLinksTest, CopyOfAFormatLineOnlySectionKeepsItsRecord) {
+    FormatLineBytes line = defaultFormatLine();
+    line[23] = '!';
+    const uint16_t a = add(source, "110022", 0, formatLineText(line));
+    ASSERT_NE(io.group(source, 1)->recordOffset(1), 0u);
+    uint16_t copy = kNoSection;
+    ASSERT_EQ(io.copySection(target, a, 0, 1, &copy), 0);
+    const SectionAddress t = decodeCodenum(copy);
+    EXPECT_NE(io.group(target, t.group)->recordOffset(t.entry), 0u);
+    EXPECT_EQ(storedText(copy), "");
+    EXPECT_EQ(io.isEntryKept(target, t.group, t.entry, nullptr), 1);
+    std::string work;
+    ASSERT_EQ(io.checkOutSection(copy, work, false, 1), 0);
+    std::string checkedOut;
+    ASSERT_EQ(readFile(work, checkedOut, 1 << 20, kOpenRead | kOpenBinary), 0);
+    EXPECT_EQ(checkedOut.substr(0, 24), formatLineText(line).substr(0, 24));
+    EXPECT_EQ(io.discardSection(copy), 0);
+}
+
 TEST_F(VersionLinksTest, CopyRefusesBadSlotsAndLentOutSections) {
     const uint16_t a = add(source, "110011");
     int copied = 0;
