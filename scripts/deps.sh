@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libqt6dbus6 libqt6printsupport6
+  qt6-base-dev qt6-base-dev-tools libqt6dbus6 libqt6printsupport6 libqt6test6
   unixodbc-dev unixodbc odbcinst libsqliteodbc libsqlite3-dev sqlite3
   dbus-daemon xdg-utils desktop-file-utils shared-mime-info
   fontconfig fonts-dejavu-core fonts-liberation2

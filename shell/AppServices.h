@@ -27,6 +27,7 @@ class KRVPIO;
 namespace orvalin::shell {
 
 class AppContext;
+class ProjectPaneFactory;
 struct CommandLine;
 
 // A program-wide object that the shell only creates, holds and deletes (the
@@ -150,6 +151,9 @@ public:
     virtual std::unique_ptr<ProgramObject> makeDivisionTitleCache() { return nullptr; }
     // The standards record set, or null when its database file is missing.
     virtual std::unique_ptr<ProgramObject> makeStandardsSet() { return nullptr; }
+    // What fills the project windows' panes (kept by the services, which
+    // outlive the windows); null: the panes stay empty.
+    virtual ProjectPaneFactory* projectPanes(AppContext&) { return nullptr; }
     // The master installer on an installer project; true when it ended with OK.
     virtual bool runInstaller(AppContext&, int slot) { return false; }
     // The start-up shell command: open the named file, or a new or the last

@@ -102,6 +102,8 @@ Application::StartResult Application::start(const std::vector<std::string>& args
     c.commands->installMenus(*c.mainWindow);
     if (!c.workspace)
         c.workspace = &c.commands->projectWindows();
+    if (!c.panes)
+        c.panes = c.services.projectPanes(c);
     textWindows_ = std::make_unique<TextWindows>(c.mainWindow.get());
     platform::setTextViewer(textWindows_.get());
     // 14. Splash, when no file is named.
@@ -258,6 +260,7 @@ void Application::shutdown() {
         platform::setMessageSink(nullptr);
         c.mainWindow.reset();
     }
+    c.panes = nullptr;
     if (c.commands && c.workspace == &c.commands->projectWindows())
         c.workspace = nullptr;
     c.commands.reset();

@@ -4,6 +4,8 @@
 #include "platform/MessageSink.h"
 #include "platform/TextViewer.h"
 #include "shell/AppContext.h"
+#include "shell/DivisionTitlesService.h"
+#include "shell/DivisionTitlesWindow.h"
 #include "shell/ProjectFrame.h"
 #include "shell/appcommands.h"
 #include "store/FileUtilities.h"
@@ -19,6 +21,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QTimer>
 #include <QToolBar>
@@ -181,6 +184,9 @@ void ApplicationCommands::installMenus(MainWindow& window) {
         "actionResetPreferences", {}, [this] { resetPreferences(); });
     clearRecentAction_ = add("file.clearRecent", "Clear Recent &Files", "Effacer les fichiers &récents",
                              "actionClearRecent", {}, [this] { clearRecentFiles(); });
+    file->insertSeparator(first);
+    add("file.divisionTitles", "&Division Titles", "&Titres de divisions", "actionDivisionTitles", {},
+        [this] { openDivisionTitles(); });
     file->insertSeparator(first);
     connect(file, &QMenu::aboutToShow, this, &ApplicationCommands::updateActions);
 
@@ -490,6 +496,35 @@ std::string ApplicationCommands::aboutText() const {
     text += "\nQt ";
     text += qVersion();
     return text;
+}
+
+QWidget* ApplicationCommands::openDivisionTitles() {
+    DivisionTitlesService* titles = divisionTitlesOf(ctx_.divisionTitleCache.get());
+    if (!titles)
+        return nullptr;
+    std::string error;
+    const std::string path = titles->databasePath(error);
+    if (path.empty()) {
+        platform::MessageBoxRequest r;
+        r.text = "CDAODivisionView: unable to open the division titles (" + error + ").";
+        r.icon = platform::MsgIcon::Warning;
+        platform::messageSink().messageBox(r);
+        return nullptr;
+    }
+    MainWindow* mw = ctx_.mainWindow.get();
+    // One division-titles window at a time; the main window counts it.
+    if (mw && mw->divisionTitlesCount > 0)
+        return DivisionTitlesWindow::current();
+    DivisionTitlesWindow* w = DivisionTitlesWindow::open(path, &titles->cache(), ctx_.french, mw);
+    if (w && mw) {
+        ++mw->divisionTitlesCount;
+        QPointer<MainWindow> main(mw);
+        connect(w, &QObject::destroyed, this, [main] {
+            if (main)
+                --main->divisionTitlesCount;
+        });
+    }
+    return w;
 }
 
 void ApplicationCommands::about() {

@@ -65,6 +65,8 @@ public:
     void contentsHelp(bool french);
     // The sample project and its instructions; the project's window or null.
     ProjectFrame* openSampleProject();
+    // The division-titles window (one at a time); null when the database cannot be had.
+    QWidget* openDivisionTitles();
     void about();
 
     ProjectFrame* activeProjectFrame() const;

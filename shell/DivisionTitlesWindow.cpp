@@ -87,7 +87,7 @@ QPointer<DivisionTitlesWindow> DivisionTitlesWindow::current_;
 
 DivisionTitlesWindow::DivisionTitlesWindow(const std::string& path, workspace::DivisionTitleCache* cache,
                                            bool french, QWidget* parent)
-    : QWidget(parent), rows_(set_, cache), french_(french) {
+    : QWidget(parent, Qt::Window), rows_(set_, cache), french_(french) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(french ? "Titres de divisions" : "Division Titles");
     catalogue2_ = new QRadioButton(french ? "Numérotation 2004" : "2004 numbering");

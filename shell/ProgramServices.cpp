@@ -3,6 +3,7 @@
 
 #include "shell/AppContext.h"
 #include "shell/ApplicationCommands.h"
+#include "shell/DivisionTitlesService.h"
 #include "shell/KrvpioProjectStore.h"
 #include "shell/SysioSettings.h"
 
@@ -15,6 +16,17 @@ std::unique_ptr<SystemSettings> ProgramServices::makeSettings(Profile& profile) 
 }
 
 std::unique_ptr<ProjectStore> ProgramServices::makeStore() { return std::make_unique<KrvpioProjectStore>(); }
+
+std::unique_ptr<ProgramObject> ProgramServices::makeDivisionTitleCache() {
+    return std::make_unique<DivisionTitlesService>(DivisionTitlesService::defaultUserFolder(),
+                                                   DivisionTitlesService::defaultProgramFolder());
+}
+
+ProjectPaneFactory* ProgramServices::projectPanes(AppContext& ctx) {
+    if (!panes_)
+        panes_ = std::make_unique<SectionPaneFactory>(ctx);
+    return panes_.get();
+}
 
 bool ProgramServices::processShellCommand(AppContext& ctx, const CommandLine& cl) {
     return ctx.commands ? ctx.commands->processShellCommand(cl) : true;

@@ -7,6 +7,7 @@
 
 #include "shell/AppServices.h"
 #include "shell/QtPrinterDevice.h"
+#include "shell/SectionPanes.h"
 
 namespace orvalin::shell {
 
@@ -15,6 +16,10 @@ public:
     std::unique_ptr<Profile> makeProfile() override;
     std::unique_ptr<SystemSettings> makeSettings(Profile& profile) override;
     std::unique_ptr<ProjectStore> makeStore() override;
+    // The division titles: the user's copy of the shipped database and the title cache.
+    std::unique_ptr<ProgramObject> makeDivisionTitleCache() override;
+    // The section list and tree of every project window.
+    ProjectPaneFactory* projectPanes(AppContext& ctx) override;
     // The named file, else File New (the last project at start-up with OpenLastProject).
     bool processShellCommand(AppContext& ctx, const CommandLine& cl) override;
     bool openFile(AppContext& ctx, const std::string& path) override;
@@ -25,6 +30,7 @@ public:
 
 private:
     std::unique_ptr<QtPrinterDevice> printer_;
+    std::unique_ptr<SectionPaneFactory> panes_;
 };
 
 }  // namespace orvalin::shell

@@ -38,13 +38,19 @@ int DivisionTitleCache::load(int language) {
     std::string error;
     const int rc = source_ ? source_->readTitles(rows, error) : -90;
     if (rc != 0) {
-        platform::MessageBoxRequest r;
-        r.text = "DivisionTitleCache: unable to read the division titles (" +
-                 (error.empty() ? "no database" : error) + "), rc=" + std::to_string(rc) + ".";
-        r.icon = platform::MsgIcon::Warning;
-        platform::messageSink().messageBox(r);
+        const std::string text = "DivisionTitleCache: unable to read the division titles (" +
+                                 (error.empty() ? "no database" : error) + "), rc=" + std::to_string(rc) + ".";
+        // Every list refresh tries again; the same failure is shown once.
+        if (text != lastError_) {
+            lastError_ = text;
+            platform::MessageBoxRequest r;
+            r.text = text;
+            r.icon = platform::MsgIcon::Warning;
+            platform::messageSink().messageBox(r);
+        }
         return rc;
     }
+    lastError_.clear();
     for (const DivisionTitleRecord& row : rows) {
         const int c = row.catalogue - 1;
         if ((c != 0 && c != 1) || row.division.size() != 2 || counts_[c] >= kMaxEntries) {

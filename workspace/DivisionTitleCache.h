@@ -6,10 +6,12 @@
 //
 // Empty until load(); nothing loaded (-1) and no current catalogue (-1) then.
 // The users choose the current catalogue (0 the first, 1 the second) before
-// they look titles up. A catalogue holds at most 40 titles: further rows,
+// they look titles up. Titles are UTF-8, as the database holds them; text
+// that goes into a section converts them to the section's code page. A catalogue holds at most 40 titles: further rows,
 // rows of another catalogue and codes that are not two characters are
 // skipped; titles are cut to 80 bytes. A source that cannot be read leaves
-// the cache empty with nothing loaded, and the warning says why.
+// the cache empty with nothing loaded, and the warning says why (once for
+// the same failure, however often the lists ask again).
 
 #include <array>
 #include <string>
@@ -58,6 +60,7 @@ private:
     int current_ = -1;
     int language_ = -1;
     int skipped_ = 0;
+    std::string lastError_;  // the failure last reported
 };
 
 }  // namespace orvalin::workspace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "platform/ByteCodec.h"
@@ -23,12 +24,12 @@ constexpr size_t kPagesAt = 33, kSuffix1At = 34, kSuffix2At = 35, kMarkerAt = 46
 constexpr size_t kOptionValueAt = 49, kUserAt = 50, kReleaseAt = 56, kNumberAt = 57, kHeaderDateAt = 64;
 constexpr size_t kTitleAt = 80, kFormatFlagsAt = store::kDescriptorSize + 35, kStampAt = 456;
 
-std::string textAt(std::span<const uint8_t> b, size_t at, size_t width) {
+void textAt(std::span<const uint8_t> b, size_t at, size_t width, std::string& out) {
     const char* p = reinterpret_cast<const char*>(b.data() + at);
     size_t n = 0;
     while (n < width && p[n] != '\0')
         ++n;
-    return std::string(p, n);
+    out.assign(p, n);
 }
 
 uint32_t u32At(std::span<const uint8_t> b, size_t at) {
@@ -62,10 +63,15 @@ const char kLetters[] = "ABCDEFGZ";
 
 // ---- entry fields -------------------------------------------------------------
 
-bool readEntryFields(const store::KRVPIO& io, uint16_t codenum, EntryFields& e) {
+bool readEntryFields(const store::KRVPIO& io, uint16_t codenum, EntryFields& e, store::SectionGroupState** stateOut,
+                     unsigned* indexOut) {
     const store::EntryAt r = store::entryAt(io, codenum);
     if (!r)
         return false;
+    if (stateOut)
+        *stateOut = r.state;
+    if (indexOut)
+        *indexOut = r.index;
     const std::span<const uint8_t> b = r.group->entryBytes(r.at.entry);
     e.codenum = codenum;
     e.role = int32_t(u32At(b, kRoleAt));
@@ -81,11 +87,11 @@ bool readEntryFields(const store::KRVPIO& io, uint16_t codenum, EntryFields& e) 
     e.userNumber = uint16_t(b[kUserAt] | b[kUserAt + 1] << 8);
     e.releaseIndex = b[kReleaseAt];
     e.formatFlags = b[kFormatFlagsAt];
-    e.number = textAt(b, kNumberAt, 6);
-    e.date = textAt(b, kDateAt, 10);
-    e.time = textAt(b, kTimeAt, 8);
-    e.headerDate = textAt(b, kHeaderDateAt, 15);
-    e.title = textAt(b, kTitleAt, 79);
+    textAt(b, kNumberAt, 6, e.number);
+    textAt(b, kDateAt, 10, e.date);
+    textAt(b, kTimeAt, 8, e.time);
+    textAt(b, kHeaderDateAt, 15, e.headerDate);
+    textAt(b, kTitleAt, 79, e.title);
     e.stamped = b[kStampAt] != 0;
     const unsigned i = r.index;
     e.hasLater = r.state->childLink1[i] != 0 || r.state->childLink2[i] != 0;
@@ -115,10 +121,18 @@ const char* historyLabel(unsigned releaseIndex) {
     return releaseIndex < unsigned(kHistoryLabels) ? kHistory[releaseIndex] : kHistory[0];
 }
 
-KindImage kindImageAndLabel(const EntryFields& e, bool viewSaveOver, bool fr) {
-    auto pick = [fr](const char* en, const char* f) { return std::string(fr ? f : en); };
+namespace {
+
+// The kind image and its label as a static text.
+struct KindLabel {
+    int image = 0;
+    const char* label = "";
+};
+
+KindLabel kindOf(const EntryFields& e, bool viewSaveOver, bool fr) {
+    auto pick = [fr](const char* en, const char* f) { return fr ? f : en; };
     const int state = e.linkState ? e.linkState : e.state;
-    KindImage k;
+    KindLabel k;
     switch (state) {
     case 0:
         k.image = e.checkedOut ? 2 : e.structured() ? 7 : 6;
@@ -135,7 +149,7 @@ KindImage kindImageAndLabel(const EntryFields& e, bool viewSaveOver, bool fr) {
     case 3:
     case 4:
         k.image = e.checkedOut ? 2 : (e.flags & 0x01) ? 9 : (e.flags & 0x02) ? 10 : (e.flags & 0x04) ? 11 : 1;
-        k.label = state == 3 ? std::string("Section") : pick("Edited", "Revisé");
+        k.label = state == 3 ? "Section" : pick("Edited", "Revisé");
         break;
     case 5:
         k.image = 3;
@@ -173,13 +187,22 @@ KindImage kindImageAndLabel(const EntryFields& e, bool viewSaveOver, bool fr) {
     return k;
 }
 
-std::string languageCode(const EntryFields& e, bool fr) {
+}  // namespace
+
+KindImage kindImageAndLabel(const EntryFields& e, bool viewSaveOver, bool fr) {
+    const KindLabel k = kindOf(e, viewSaveOver, fr);
+    return {k.image, k.label};
+}
+
+char languageLetter(const EntryFields& e, bool fr) {
     const bool languageFixed = e.optionSet & 0x01;
     if (e.structured() || ((e.type == 8 || e.type == 5) && !languageFixed))
-        return fr ? "D" : "B";
+        return fr ? 'D' : 'B';
     const bool french = languageFixed ? (e.optionValue & 0x01) != 0 : e.french();
-    return french ? "F" : (fr ? "A" : "E");
+    return french ? 'F' : (fr ? 'A' : 'E');
 }
+
+std::string languageCode(const EntryFields& e, bool fr) { return std::string(1, languageLetter(e, fr)); }
 
 // ---- keys -------------------------------------------------------------------
 
@@ -263,8 +286,13 @@ int PFileViewers::countSections(SectionCounts* counts, int* widthClass, const st
 }
 
 int PFileViewers::refreshViews(bool keepScroll, int sortMode) {
-    if (!io_.isValidSlot(slot_))
+    if (!io_.isValidSlot(slot_)) {
+        // Nothing of a project that is gone stays listed.
+        entries_.clear();
+        hasEarlier_.clear();
+        rebuild(sortMode);
         return store::kBadSlot;
+    }
     if (!keepScroll)
         scrollAmount = 0;
     // One read of the store: every entry the list may show, superseded versions included.
@@ -275,14 +303,25 @@ int PFileViewers::refreshViews(bool keepScroll, int sortMode) {
     q.criteria[1].role = store::kRoleLink;
     store::addSectionQueryCriterion(q, 5, 7, 0x08, false);
     q.criteria[2].role = 3;
-    entries_.clear();
     const bool viewSaveOver = settings_.ViewSaveOverSections != 0;
-    EntryFields e;
+    const size_t expected = size_t(std::max(io_.countSections(slot_), 0));
+    entries_.reserve(expected);
+    // Where each entry's copy-map word lives, for the walk positions below.
+    std::vector<std::pair<store::SectionGroupState*, unsigned>> places;
+    places.reserve(expected);
+    // The last read's entries are written over, so their texts keep their room.
+    size_t n = 0;
     for (uint16_t c = io_.firstSection(slot_, false, q); !(c & kNoSection); c = io_.nextSection(c, false, q)) {
-        if (!readEntryFields(io_, c, e))
-            continue;
-        entries_.push_back(e);
+        if (n == entries_.size())
+            entries_.emplace_back();
+        store::SectionGroupState* st = nullptr;
+        unsigned index = 0;
+        if (readEntryFields(io_, c, entries_[n], &st, &index)) {
+            places.emplace_back(st, index);
+            ++n;
+        }
     }
+    entries_.resize(n);
     hasEarlier_.assign(entries_.size(), 0);
     if (buildTree_ && settings_.TreeShowsProjectRoot)
         for (size_t i = 0; i < entries_.size(); ++i) {
@@ -294,9 +333,9 @@ int PFileViewers::refreshViews(bool keepScroll, int sortMode) {
     rebuild(sortMode);
     // The walk positions become the entries' copy-map words.
     io_.clearCopyTargets(slot_);
-    for (const EntryFields& x : entries_)
-        if (x.walkPosition)
-            io_.setCopyTarget(x.codenum, uint16_t(x.walkPosition));
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].walkPosition && (entries_[i].codenum >> 12) == unsigned(slot_ - 1))
+            places[i].first->copyMap[places[i].second] = uint16_t(entries_[i].walkPosition);
     return 0;
 }
 
@@ -388,49 +427,29 @@ void PFileViewers::buildRows() {
     rows_.clear();
     rows_.reserve(entries_.size() + kDivisionBuckets);
     const bool viewSaveOver = settings_.ViewSaveOverSections != 0;
-    std::array<bool, kColumns> on{};
-    for (int c = 0; c < kColumns; ++c)
-        on[size_t(c)] = columnEnabled(c);
     for (size_t i = 0; i < entries_.size(); ++i) {
         const EntryFields& e = entries_[i];
         if (!e.walkPosition || e.state == 8 || (hideStructured_ && e.structured()))
             continue;
-        const KindImage kind = kindImageAndLabel(e, viewSaveOver, frenchUi_);
+        const KindLabel kind = kindOf(e, viewSaveOver, frenchUi_);
         if (kind.image == 0)
             continue;
-        SectionRow row;
+        SectionRow& row = rows_.emplace_back();
         row.codenum = e.codenum;
         row.entry = i;
         row.image = kind.image;
         row.overlay = (e.marker ? 5 : 0) | (e.state == 8 ? 6 : 0);
         row.cut = e.stamped;
         row.indent = (e.stamped ? 1 : 0) + (grouped_ ? 1 : 0);
-        auto& cells = row.cells;
-        cells[kColNumber] = numberCell(e);
-        if (on[kColLanguage])
-            cells[kColLanguage] = languageCode(e, frenchUi_);
-        if (on[kColHistory])
-            cells[kColHistory] =
-                e.releaseIndex != 0 && (e.structured() || e.state == 0) ? historyLabel(e.releaseIndex) : kind.label;
-        if (on[kColUser] && e.userNumber != 0) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "%4.4u", unsigned(e.userNumber));
-            cells[kColUser] = buf;
-        }
-        if (on[kColEdited] && !e.date.empty())
-            cells[kColEdited].append(e.date).append("  ").append(e.time);
-        if (on[kColPages] && !e.structured() && (e.type != 5 || e.pageCount > 0))
-            cells[kColPages] = std::to_string(e.pageCount);
-        if (on[kColHeaderDate])
-            cells[kColHeaderDate] = e.headerDate;
-        if (on[kColTitle])
-            cells[kColTitle] = e.title;
+        row.number = numberCell(e);
+        row.history =
+            e.releaseIndex != 0 && (e.structured() || e.state == 0) ? historyLabel(e.releaseIndex) : kind.label;
         const EntryFields* base = baseOf(e);
-        row.baseNumber = base && base != &e ? numberCell(*base) : cells[kColNumber];
+        if (base && base != &e)
+            row.baseNumber = numberCell(*base);
         const uint8_t grouping = e.state == 7 ? (grouped_ ? 'y' : '9') : '?';
         row.key = rowkey::section(e.codenum, e.basecode, e.masterCode,
                                   uint16_t(base ? base->walkPosition : 0), grouping);
-        rows_.push_back(std::move(row));
     }
     if (!grouped_)
         return;
@@ -440,29 +459,58 @@ void PFileViewers::buildRows() {
         SectionRow row;
         row.bucket = b;
         row.image = 16;
+        row.history = "Division";
         std::string code;
-        std::string title;
         if (b < 49) {
             code = twoDigits(unsigned(b)) + " ";
             if (titles_)
-                title = titles_->upperTitleFor(code.substr(0, 2));
+                row.headerTitle = titles_->upperTitleFor(code.substr(0, 2));
         } else if (b < kBucketExternal) {
             code = std::string(1, kLetters[b - 49]) + "  ";
             if (titles_)
-                title = titles_->upperTitleFor("PB");
+                row.headerTitle = titles_->upperTitleFor("PB");
         } else {
             code = b == kBucketExternal ? "EX " : "?? ";
             if (titles_ && b == kBucketOther)
-                title = titles_->upperTitleFor("??");
+                row.headerTitle = titles_->upperTitleFor("??");
         }
-        row.cells[kColNumber] = code + kBullets;
-        if (columnEnabled(kColHistory))
-            row.cells[kColHistory] = "Division";
-        if (columnEnabled(kColTitle))
-            row.cells[kColTitle] = title;
-        row.baseNumber = row.cells[kColNumber];
+        row.number = code + kBullets;
         row.key = rowkey::header(uint16_t(rows_.size() + 1), b);
         rows_.push_back(std::move(row));
+    }
+}
+
+std::string PFileViewers::cellText(const SectionRow& row, int column) const {
+    if (column == kColNumber)
+        return row.number;
+    if (column < 0 || column >= kColumns || !columnEnabled(column))
+        return {};
+    if (row.isHeader()) {
+        if (column == kColHistory)
+            return row.history;
+        return column == kColTitle ? row.headerTitle : std::string();
+    }
+    const EntryFields& e = entries_[row.entry];
+    switch (column) {
+    case kColLanguage:
+        return languageCode(e, frenchUi_);
+    case kColHistory:
+        return row.history;
+    case kColUser: {
+        if (e.userNumber == 0)
+            return {};
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%4.4u", unsigned(e.userNumber));
+        return buf;
+    }
+    case kColEdited:
+        return e.date.empty() ? std::string() : e.date + "  " + e.time;
+    case kColPages:
+        return e.structured() || (e.type == 5 && e.pageCount == 0) ? std::string() : std::to_string(e.pageCount);
+    case kColHeaderDate:
+        return e.headerDate;
+    default:
+        return e.title;
     }
 }
 
@@ -482,6 +530,7 @@ void PFileViewers::buildTree() {
         return;
     }
     root.text = projectTitle_;
+    root.oemText = true;
     tree_.push_back(std::move(root));
     const bool viewSaveOver = settings_.ViewSaveOverSections != 0;
     const std::string structuredWord = frenchUi_ ? "Balisé" : "Structured";
@@ -516,8 +565,9 @@ void PFileViewers::buildTree() {
             node.codenum = base->codenum;
             node.image = 25;
             node.key = rowkey::section(base->codenum, base->basecode, base->masterCode, 0, 0) & ~0xFFFFFFFull;
+            node.oemText = letter != "B" && letter != "D";
             node.text = numberCell(*base) + "(" + letter + ")" + " - " +
-                        (letter == "B" || letter == "D" ? "[" + structuredWord + "]" : base->title);
+                        (node.oemText ? base->title : "[" + structuredWord + "]");
             found = chains.emplace(chain, int(tree_.size())).first;
             tree_[0].children.push_back(int(tree_.size()));
             tree_.push_back(std::move(node));
@@ -565,63 +615,105 @@ namespace {
 // The number-sort text of a row: its group prefix, its base's number (with
 // '!' for a blank at blankAt, so a division header sorts before its
 // sections), master code, language and basecode.
-std::string numberSortText(const SectionRow& r, size_t blankAt) {
-    std::string text = r.baseNumber + std::string(11, ' ');
-    if (blankAt < text.size() && text[blankAt] == ' ')
-        text[blankAt] = '!';
+SortKey numberSortText(const SectionRow& r, size_t blankAt) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     const bool header = r.isHeader();
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%1.1u%14.14s%3.3X%1.1s%3.3X", unsigned((rowkey::grouping(r.key) >> 6) & 3),
-                  text.c_str(), header ? 0u : unsigned(rowkey::masterCode(r.key)), r.cells[kColLanguage].c_str(),
-                  header ? 0u : unsigned(rowkey::basecode(r.key)));
-    return buf;
+    SortKey out{};
+    size_t at = 0;
+    out[at++] = char('0' + ((rowkey::grouping(r.key) >> 6) & 3));
+    // "%14.14s" of the number followed by eleven blanks: the number cut or padded to 14.
+    const std::string& n = r.baseNumber.empty() ? r.number : r.baseNumber;
+    for (size_t i = 0; i < 14; ++i)
+        out[at++] = i < n.size() ? n[i] : ' ';
+    if (blankAt < 14 && out[1 + blankAt] == ' ')
+        out[1 + blankAt] = '!';
+    auto hex3 = [&](unsigned v) {
+        out[at++] = kHex[(v >> 8) & 15];
+        out[at++] = kHex[(v >> 4) & 15];
+        out[at++] = kHex[v & 15];
+    };
+    hex3(header ? 0u : rowkey::masterCode(r.key));
+    out[at++] = r.language;
+    hex3(header ? 0u : rowkey::basecode(r.key));
+    return out;
 }
 
-int compareNumbers(const SectionRow& a, const SectionRow& b) {
-    size_t blankAt = std::string::npos;
-    if (a.isHeader() != b.isHeader()) {
-        const SectionRow& h = a.isHeader() ? a : b;
-        blankAt = h.cells[kColNumber].find(' ');
-    }
-    const int c = numberSortText(a, a.isHeader() ? std::string::npos : blankAt)
-                      .compare(numberSortText(b, b.isHeader() ? std::string::npos : blankAt));
-    if (c != 0)
-        return c;
-    return (std::to_string(a.indent) + a.cells[kColEdited]).compare(std::to_string(b.indent) + b.cells[kColEdited]);
+int compareKeys(const SortKey& a, const SortKey& b) { return std::memcmp(a.data(), b.data(), a.size()); }
+
+// The key as three big-endian words, so rows compare by integers.
+PackedKey pack(const SortKey& k) {
+    PackedKey p{};
+    for (size_t i = 0; i < k.size(); ++i)
+        p[i / 8] |= uint64_t(uint8_t(k[i])) << (56 - 8 * (i % 8));
+    return p;
 }
 
 }  // namespace
 
+int PFileViewers::compareByNumber(const SectionRow& a, const SectionRow& b) const {
+    int c;
+    if (a.isHeader() == b.isHeader()) {
+        c = a.sortKey < b.sortKey ? -1 : b.sortKey < a.sortKey ? 1 : 0;
+    } else {
+        const SectionRow& h = a.isHeader() ? a : b;
+        const size_t blankAt = h.number.find(' ');
+        c = compareKeys(numberSortText(a, a.isHeader() ? std::string::npos : blankAt),
+                        numberSortText(b, b.isHeader() ? std::string::npos : blankAt));
+    }
+    if (c != 0)
+        return c;
+    return (std::to_string(a.indent) + cellText(a, kColEdited)).compare(std::to_string(b.indent) + cellText(b, kColEdited));
+}
+
 void PFileViewers::sortRows(int sortMode) {
     if (sortMode == 99)
         sortMode = 0;
-    const size_t column = size_t(std::clamp(sortMode, 0, kColumns - 1));
-    std::function<bool(const SectionRow&, const SectionRow&)> less;
-    if (sortMode == 0) {
-        // Each row's own text once; the header adjustment only where a header meets a section.
-        for (size_t i = 0; i < rows_.size(); ++i)
-            rows_[i].sortKey = numberSortText(rows_[i], std::string::npos);
-        less = [](const SectionRow& a, const SectionRow& b) {
-            if (a.isHeader() == b.isHeader()) {
-                const int c = a.sortKey.compare(b.sortKey);
-                if (c != 0)
-                    return c < 0;
-            }
-            return compareNumbers(a, b) < 0;
-        };
-    } else if (sortMode == 5) {
-        less = [column](const SectionRow& a, const SectionRow& b) {
-            return std::atoi(a.cells[column].c_str()) < std::atoi(b.cells[column].c_str());
-        };
-    } else if (sortMode == 1 || sortMode == 2) {
-        less = [column](const SectionRow& a, const SectionRow& b) {
-            const int c = a.cells[column].compare(b.cells[column]);
-            return c != 0 ? c < 0 : compareNumbers(a, b) < 0;
-        };
-    } else {
-        less = [column](const SectionRow& a, const SectionRow& b) { return a.cells[column] < b.cells[column]; };
+    const int column = std::clamp(sortMode, 0, kColumns - 1);
+    // What the comparisons read, made once per row.
+    const bool letters = columnEnabled(kColLanguage);
+    for (SectionRow& r : rows_) {
+        r.language = letters && !r.isHeader() ? languageLetter(entries_[r.entry], frenchUi_) : ' ';
+        if (sortMode == 0)
+            r.sortKey = pack(numberSortText(r, std::string::npos));
+        else
+            r.sortText = cellText(r, column);
     }
-    std::stable_sort(rows_.begin(), rows_.end(), less);
+    std::vector<uint32_t> order(rows_.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto sortBy = [&](auto less) {
+        auto byRow = [&](uint32_t a, uint32_t b) { return less(rows_[a], rows_[b]); };
+        // Rows built in directory order are often in order already.
+        if (!std::is_sorted(order.begin(), order.end(), byRow))
+            std::stable_sort(order.begin(), order.end(), byRow);
+    };
+    if (sortMode == 0) {
+        sortBy([this](const SectionRow& a, const SectionRow& b) { return compareByNumber(a, b) < 0; });
+    } else if (sortMode == 5) {
+        std::vector<int> pages(rows_.size());
+        for (size_t i = 0; i < rows_.size(); ++i)
+            pages[i] = std::atoi(rows_[i].sortText.c_str());
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return pages[a] < pages[b]; });
+    } else if (sortMode == 1 || sortMode == 2) {
+        for (SectionRow& r : rows_)
+            r.sortKey = pack(numberSortText(r, std::string::npos));
+        sortBy([this](const SectionRow& a, const SectionRow& b) {
+            const int c = a.sortText.compare(b.sortText);
+            return c != 0 ? c < 0 : compareByNumber(a, b) < 0;
+        });
+    } else {
+        sortBy([](const SectionRow& a, const SectionRow& b) { return a.sortText < b.sortText; });
+    }
+    bool moved = false;
+    for (uint32_t i = 0; i < order.size() && !moved; ++i)
+        moved = order[i] != i;
+    if (moved) {
+        std::vector<SectionRow> sorted;
+        sorted.reserve(rows_.size());
+        for (uint32_t i : order)
+            sorted.push_back(std::move(rows_[i]));
+        rows_ = std::move(sorted);
+    }
     sortMode_ = sortMode;
 }
 
@@ -697,6 +789,31 @@ std::vector<uint16_t> sectionsOfDivision(store::KRVPIO& io, int slot, int divisi
             out.push_back(c);
     }
     return out;
+}
+
+}  // namespace orvalin::workspace
+
+namespace orvalin::workspace {
+
+OpenAction doubleClickAction(const store::KRVPIO& io, const SectionSelection& s, bool projectFrench) {
+    if (s.current & store::kNoSection)
+        return OpenAction::None;
+    EntryFields e;
+    if (!readEntryFields(io, s.current, e))
+        return OpenAction::None;
+    if (e.state == 7)
+        return OpenAction::EditExternal;
+    if (!e.structured() || s.derivedCopies == 0)
+        return OpenAction::Open;
+    if (s.derivedCopies >= 2)
+        return OpenAction::AlreadyCopied;
+    const store::EntryAt r = store::entryAt(io, s.current);
+    const uint16_t link = r.state->childLink1[r.index] ? r.state->childLink1[r.index] : r.state->childLink2[r.index];
+    EntryFields copy;
+    const uint16_t copyCode = uint16_t((s.current & 0xF000) | (link & 0x0FFF));
+    if (!readEntryFields(io, copyCode, copy))
+        return OpenAction::Open;
+    return copy.french() == projectFrench ? OpenAction::AlreadyCopied : OpenAction::Open;
 }
 
 }  // namespace orvalin::workspace

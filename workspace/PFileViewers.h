@@ -63,7 +63,9 @@ struct EntryFields {
 
 // Reads the fields of entry codenum from its stored bytes; false when the
 // codenum names no entry.
-bool readEntryFields(const store::KRVPIO& io, uint16_t codenum, EntryFields& out);
+// The entry's in-memory state and index come back when asked for.
+bool readEntryFields(const store::KRVPIO& io, uint16_t codenum, EntryFields& out,
+                     store::SectionGroupState** stateOut = nullptr, unsigned* indexOut = nullptr);
 
 // Division bucket: 57 external entries; 0-48 numeric divisions; 49-56 the
 // letters of "ABCDEFGZ" of five-character numbers; 58 everything else
@@ -79,6 +81,7 @@ struct KindImage {
 KindImage kindImageAndLabel(const EntryFields& e, bool viewSaveOverSections, bool frenchUi);
 // "B"/"D" structured or language-less, "F" French, "E"/"A" English (English/French interface).
 std::string languageCode(const EntryFields& e, bool frenchUi);
+char languageLetter(const EntryFields& e, bool frenchUi);
 
 // ---- keys ------------------------------------------------------------------
 
@@ -100,6 +103,10 @@ inline uint16_t codenum(uint64_t k, int slot) { return uint16_t(((slot - 1) << 1
 enum Column { kColNumber, kColLanguage, kColHistory, kColUser, kColEdited, kColPages, kColHeaderDate, kColTitle };
 constexpr int kColumns = 8;
 
+// "%1.1d%14.14s%3.3X%1.1s%3.3X": group, number, master code, language, basecode.
+using SortKey = std::array<char, 22>;
+using PackedKey = std::array<uint64_t, 3>;  // the same bytes as big-endian words
+
 struct SectionRow {
     uint64_t key = 0;
     uint16_t codenum = store::kNoSection;  // kNoSection for a division header
@@ -108,9 +115,13 @@ struct SectionRow {
     int overlay = 0;  // 5 marked, 6 list of contents, 7 both
     bool cut = false;  // superseded: shown dimmed
     int indent = 0;
-    std::array<std::string, kColumns> cells;
-    std::string baseNumber;  // column-0 text of the row's version base
-    std::string sortKey;     // the number sort's text, made when sorting
+    std::string number;        // column 0
+    const char* history = "";  // column 2: history or kind label (a static text)
+    std::string headerTitle;   // division header: its title (column 7)
+    std::string baseNumber;    // column-0 text of the row's version base; empty: the row's own
+    PackedKey sortKey{};       // the number sort's text, made when sorting
+    std::string sortText;      // the sorted column's text, made when sorting
+    char language = ' ';       // the language letter the number sort compares
     size_t entry = 0;        // index into the snapshot (sections)
 
     bool isHeader() const { return codenum == store::kNoSection; }
@@ -126,6 +137,7 @@ struct TreeNode {
     uint16_t codenum = store::kNoSection;
     uint64_t key = 0;
     std::string sortDate;  // version nodes: "0<date>  <time>"
+    bool oemText = false;  // the text holds section text (a title) in the OEM code page
 };
 
 // Counts of the last walk.
@@ -202,6 +214,8 @@ public:
 
     // The row showing a section, or -1.
     int rowOf(uint16_t codenum) const;
+    // The text of a row's column ("" for a column switched off).
+    std::string cellText(const SectionRow& row, int column) const;
 
     // Selection state kept for the list view.
     uint16_t currentSelection = store::kNoSection;
@@ -223,6 +237,9 @@ private:
     void buildRows();
     void buildTree();
     std::string numberCell(const EntryFields& e) const;
+    // The number order: the base's number under its group, a division header
+    // before its sections; then indent and edited date.
+    int compareByNumber(const SectionRow& a, const SectionRow& b) const;
     // The entry's version base in the snapshot (itself for a base), or null.
     const EntryFields* baseOf(const EntryFields& e) const;
 
@@ -266,5 +283,18 @@ SectionSelection selectionOfRow(store::KRVPIO& io, const SectionRow& row);
 
 // Sections Ctrl+A (-1), the external bucket (57) or a division selects.
 std::vector<uint16_t> sectionsOfDivision(store::KRVPIO& io, int slot, int division);
+
+}  // namespace orvalin::workspace
+
+namespace orvalin::workspace {
+
+// What a double click on a row asks for.
+enum class OpenAction {
+    None,          // a division row, or nothing selected
+    EditExternal,  // an external file: edit it in its own program
+    Open,          // open the section in the editor
+    AlreadyCopied  // a structured master whose working copy is in the project's language (string 177)
+};
+OpenAction doubleClickAction(const store::KRVPIO& io, const SectionSelection& s, bool projectFrench);
 
 }  // namespace orvalin::workspace

@@ -1,4 +1,5 @@
 #include "shell/DivisionTitleSet.h"
+#include "shell/DivisionTitlesService.h"
 #include "shell/DivisionTitlesWindow.h"
 
 #include <gtest/gtest.h>
@@ -195,5 +196,21 @@ TEST(DivisionTitles, WindowIsSingleAndEditsThroughTheList) {
     ScriptedMessageSink sink;
     ScopedMessageSink scope(sink);
     EXPECT_EQ(DivisionTitlesWindow::open(dir.file("missing.db"), &cache, false), nullptr);
+    EXPECT_EQ(sink.boxes.size(), 1u);
+}
+
+TEST(DivisionTitles, ServiceCopiesTheShippedFileOnFirstUse) {
+    TestFolder dir;
+    DivisionTitlesService service(dir.file("user"), ORVALIN_BINARY_DIR);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("user")));
+    ASSERT_EQ(service.cache().load(0), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("user") + "/" + kDivisionTitlesFile));
+    service.cache().setCurrentCatalogue(1);
+    EXPECT_EQ(service.cache().titleFor("09"), "Finishes");
+
+    ScriptedMessageSink sink;
+    ScopedMessageSink scope(sink);
+    DivisionTitlesService missing(dir.file("user2"), dir.file("nowhere"));
+    EXPECT_EQ(missing.cache().load(0), kDivisionTitlesOpenFailed);
     EXPECT_EQ(sink.boxes.size(), 1u);
 }

@@ -80,6 +80,14 @@ TEST(DivisionTitleCache, DatabaseErrorIsReportedAndLeavesCacheEmpty) {
     EXPECT_EQ(cache.loadedLanguage(), -1);
     cache.setCurrentCatalogue(0);
     EXPECT_EQ(cache.titleFor("03"), "");
+    // Asking again fails again without a second box; once it reads, a later failure shows.
+    EXPECT_EQ(cache.load(0), -53);
+    EXPECT_EQ(sink.boxes.size(), 1u);
+    src.failWith = 0;
+    EXPECT_EQ(cache.load(0), 0);
+    src.failWith = -53;
+    EXPECT_EQ(cache.load(1), -53);
+    EXPECT_EQ(sink.boxes.size(), 2u);
     // Without any database at all the same happens.
     DivisionTitleCache none;
     EXPECT_NE(none.load(1), 0);

@@ -62,7 +62,7 @@ protected:
     std::vector<std::string> column(const PFileViewers& v, int c) {
         std::vector<std::string> out;
         for (const auto& r : v.rows())
-            out.push_back(r.cells[size_t(c)]);
+            out.push_back(v.cellText(r, c));
         return out;
     }
 
@@ -182,20 +182,20 @@ TEST_F(SectionListTest, RowsShowTheStoredFieldsAndBoundedLabels) {
     ASSERT_EQ(v.rows().size(), 4u);
     const SectionRow* p = rowOf(v, plain);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->cells[kColNumber], "01 10 00");
-    EXPECT_EQ(p->cells[kColLanguage], "E");
-    EXPECT_EQ(p->cells[kColHistory], "Section");
-    EXPECT_EQ(p->cells[kColUser], "0042");
-    EXPECT_EQ(p->cells[kColEdited], "2026/01/02  10:00:00");
-    EXPECT_EQ(p->cells[kColPages], "9");
-    EXPECT_EQ(p->cells[kColTitle], "Plain");
-    EXPECT_EQ(rowOf(v, master)->cells[kColHistory], "unknown");
-    EXPECT_EQ(rowOf(v, master)->cells[kColPages], "");
-    EXPECT_EQ(rowOf(v, released)->cells[kColHistory], "2004-01");
-    EXPECT_EQ(rowOf(v, external)->cells[kColPages], "");
+    EXPECT_EQ(v.cellText(*p, kColNumber), "01 10 00");
+    EXPECT_EQ(v.cellText(*p, kColLanguage), "E");
+    EXPECT_EQ(v.cellText(*p, kColHistory), "Section");
+    EXPECT_EQ(v.cellText(*p, kColUser), "0042");
+    EXPECT_EQ(v.cellText(*p, kColEdited), "2026/01/02  10:00:00");
+    EXPECT_EQ(v.cellText(*p, kColPages), "9");
+    EXPECT_EQ(v.cellText(*p, kColTitle), "Plain");
+    EXPECT_EQ(v.cellText(*rowOf(v, master), kColHistory), "unknown");
+    EXPECT_EQ(v.cellText(*rowOf(v, master), kColPages), "");
+    EXPECT_EQ(v.cellText(*rowOf(v, released), kColHistory), "2004-01");
+    EXPECT_EQ(v.cellText(*rowOf(v, external), kColPages), "");
     EXPECT_EQ(rowkey::grouping(rowOf(v, external)->key), '9');
     for (const auto& r : v.rows())
-        EXPECT_EQ(r.cells[kColUser].find("UserName"), std::string::npos);
+        EXPECT_EQ(v.cellText(r, kColUser).find("UserName"), std::string::npos);
     EXPECT_EQ(v.counts()[kCountContents], 1);
     EXPECT_EQ(v.counts()[kCountHiddenInvalid], 1);
     EXPECT_EQ(v.counts()[kCountStructured], 2);
@@ -208,7 +208,7 @@ TEST_F(SectionListTest, RowsShowTheStoredFieldsAndBoundedLabels) {
     PFileViewers noTitle(io, settings, nullptr);
     noTitle.setSlot(slot);
     noTitle.refreshViews(false, 0);
-    EXPECT_EQ(rowOf(noTitle, plain)->cells[kColTitle], "");
+    EXPECT_EQ(noTitle.cellText(*rowOf(noTitle, plain), kColTitle), "");
 }
 
 TEST_F(SectionListTest, SupersededVersionsAndTheTree) {
@@ -234,10 +234,10 @@ TEST_F(SectionListTest, SupersededVersionsAndTheTree) {
     ASSERT_EQ(v.rows().size(), 5u);
     const SectionRow* removed = rowOf(v, gone);
     ASSERT_NE(removed, nullptr);
-    EXPECT_EQ(removed->cells[kColHistory], "Removed");
+    EXPECT_EQ(v.cellText(*removed, kColHistory), "Removed");
     EXPECT_TRUE(removed->cut);
     EXPECT_EQ(removed->indent, 1);
-    EXPECT_EQ(rowOf(v, v1)->cells[kColHistory], "Section");
+    EXPECT_EQ(v.cellText(*rowOf(v, v1), kColHistory), "Section");
 
     // One base node per chain; the chain's versions under it, newest first.
     const auto& tree = v.tree();
@@ -330,9 +330,9 @@ TEST_F(SectionListTest, SortsWorkFromTheLastReadOnly) {
     EXPECT_EQ(column(v, kColTitle), (std::vector<std::string>{"A title", "B title"}));
     v.rebuild(0);
     EXPECT_EQ(v.rows()[0].codenum, a);
-    EXPECT_EQ(v.rows()[0].cells[kColTitle], "B title");
+    EXPECT_EQ(v.cellText(v.rows()[0], kColTitle), "B title");
     v.refreshViews(false, 0);
-    EXPECT_EQ(v.rows()[0].cells[kColTitle], "Z title");
+    EXPECT_EQ(v.cellText(v.rows()[0], kColTitle), "Z title");
 }
 
 TEST_F(SectionListTest, ColumnOrderIsWrittenBackOnlyWhenChanged) {
@@ -376,4 +376,59 @@ TEST_F(SectionListTest, SelectionRecordAndDivisionSelection) {
     const SectionSelection master = selectionOfRow(io, *rowOf(v, sgml));
     EXPECT_EQ(master.currentVersion, 1);
     EXPECT_EQ(master.rowIcon, 7);
+}
+
+TEST_F(SectionListTest, DamagedEntriesGiveRowsOrNoneButNeverReachOutside) {
+    std::vector<uint16_t> codes;
+    for (int i = 0; i < 24; ++i)
+        codes.push_back(add({.number = "011000"}));
+    // Every descriptor field the list reads, pushed to values no program writes.
+    for (size_t i = 0; i < codes.size(); ++i) {
+        std::span<uint8_t> b = io.getSectionEntry(codes[i]);
+        b[8] = uint8_t(i);                  // state 0 to 23
+        b[4] = uint8_t(i % 11);             // type
+        b[0] = uint8_t(i % 7);              // role
+        b[32] = 0xFF;                       // flags
+        b[34] = b[35] = 0xFF;               // suffixes with values above 99
+        b[56] = uint8_t(200 + i);           // release index far beyond the labels
+        b[50] = b[51] = 0xFF;               // user number
+        for (size_t k = 57; k < 64; ++k)    // number without its NUL
+            b[k] = uint8_t(i % 2 ? '9' : 0xFF);
+        for (size_t k = 80; k < 160; ++k)   // title without its NUL
+            b[k] = 0xFF;
+        b[12 + 3] = 0xFF;                   // a date that is not one
+    }
+    settings.TreeShowsProjectRoot = 1;
+    settings.ViewSaveOverSections = 1;
+    settings.ViewRemovedSections = 1;
+    DivisionTitleCache titles;
+    for (int grouped = 0; grouped <= 1; ++grouped) {
+        settings.ViewSectionListByDivision = grouped;
+        settings.ViewRetiredSections = grouped;
+        PFileViewers v(io, settings, &titles);
+        v.setSlot(slot);
+        ASSERT_EQ(v.refreshViews(false, 0), 0);
+        for (int mode : {0, 1, 2, 3, 4, 5, 6, 7, 99})
+            v.sortRows(mode);
+        for (const SectionRow& r : v.rows()) {
+            EXPECT_LT(r.bucket, kDivisionBuckets);
+            for (int c = 0; c < kColumns; ++c)
+                EXPECT_LE(v.cellText(r, c).size(), 80u);
+        }
+        for (int b = 0; b < kDivisionBuckets; ++b)
+            EXPECT_GE(v.divisionCounts()[size_t(b)], 0);
+    }
+}
+
+TEST_F(SectionListTest, AProjectThatIsGoneLeavesNoRows) {
+    add({.number = "011000"});
+    PFileViewers v(io, settings, nullptr);
+    v.setSlot(slot);
+    ASSERT_EQ(v.refreshViews(false, 0), 0);
+    ASSERT_EQ(v.rows().size(), 1u);
+    ASSERT_EQ(io.discardProject(slot), 0);
+    EXPECT_EQ(v.refreshViews(false, 0), kBadSlot);
+    EXPECT_TRUE(v.rows().empty());
+    v.sortRows(7);
+    EXPECT_EQ(v.rowOf(makeCodenum(slot, 1, 1)), -1);
 }
