@@ -543,7 +543,9 @@ void LayoutEngine::endParagraphWithBlankLines(int n, LineWriter& writer) {
 void LayoutEngine::renderIntoBlock(Node& node, CellBlock& block, int language, LineWriter& writer) {
     const LayoutState savedState = state_;
     CellBlock* savedLine = line_;
-    const CellBlock savedHeader = header_;
+    // Only the used part of the header buffer means anything; it is most
+    // often empty, so this costs nothing for the many small blocks.
+    const std::vector<Cell> savedHeader(header_.cells.begin(), header_.cells.begin() + header_.used);
     const int savedLinesLaidOut = headerLinesLaidOut_;
 
     state_ = LayoutState{};
@@ -574,7 +576,8 @@ void LayoutEngine::renderIntoBlock(Node& node, CellBlock& block, int language, L
 
     state_ = savedState;
     line_ = savedLine;
-    header_ = savedHeader;
+    std::copy(savedHeader.begin(), savedHeader.end(), header_.cells.begin());
+    header_.used = static_cast<int>(savedHeader.size());
     headerLinesLaidOut_ = savedLinesLaidOut;
 }
 

@@ -253,9 +253,9 @@ int SGMLParser::decodePendingText() {
 }
 
 void SGMLParser::takePendingText(std::string& into) {
-    into = std::move(pendingText_);
+    // A copy keeps the block's capacity: taking text happens for every run.
+    into.assign(pendingText_);
     pendingText_.clear();
-    pendingText_.reserve(kPendingCapacity);
 }
 
 std::vector<AttrPair> SGMLParser::takePendingPairs() {

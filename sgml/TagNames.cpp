@@ -2,6 +2,9 @@
 #include "sgml/TagNames.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
 
 namespace orvalin::sgml {
 
@@ -46,12 +49,22 @@ namespace {
 
 // The name table and the no-end-tag list as upper-cased, blank-padded keys,
 // built once.
+std::uint64_t packed(const Key& key) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, key.data(), sizeof v);
+    return v;
+}
+
 struct KeyTables {
     std::array<Key, kTagNameCount> names;
     std::array<Key, kNoEndTagNames.size()> noEnd;
+    // Key to id; a name in two slots keeps its first id.
+    std::unordered_map<std::uint64_t, int> ids;
     KeyTables() {
-        for (int i = 0; i < kTagNameCount; ++i)
+        for (int i = 0; i < kTagNameCount; ++i) {
             names[static_cast<size_t>(i)] = keyOf(kTagNames[static_cast<size_t>(i)]);
+            ids.emplace(packed(names[static_cast<size_t>(i)]), i);
+        }
         for (size_t i = 0; i < noEnd.size(); ++i)
             noEnd[i] = keyOf(kNoEndTagNames[i]);
     }
@@ -68,12 +81,9 @@ TagLookup lookupTagId(std::string_view name) {
     TagLookup result;
     const Key key = keyOf(name);
     const KeyTables& tables = keyTables();
-    for (int i = 0; i < kTagNameCount; ++i) {
-        if (tables.names[static_cast<size_t>(i)] == key) {
-            result.id = i;
-            result.known = true;
-            break;
-        }
+    if (auto it = tables.ids.find(packed(key)); it != tables.ids.end()) {
+        result.id = it->second;
+        result.known = true;
     }
     for (const Key& k : tables.noEnd) {
         if (k == key) {

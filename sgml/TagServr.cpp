@@ -29,10 +29,14 @@ bool asciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// Upper case of an ASCII letter (the C locale's rule), any other byte as it is.
+constexpr char asciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
 bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiUpper(x) == asciiUpper(y); });
 }
 
 bool startsNoCase(std::string_view text, std::string_view prefix) {
@@ -42,8 +46,9 @@ bool startsNoCase(std::string_view text, std::string_view prefix) {
 size_t findNoCase(std::string_view text, std::string_view what, size_t from = 0) {
     if (what.empty() || text.size() < what.size())
         return std::string_view::npos;
+    const char first = asciiUpper(what[0]);
     for (size_t i = from; i + what.size() <= text.size(); ++i) {
-        if (equalNoCase(text.substr(i, what.size()), what))
+        if (asciiUpper(text[i]) == first && equalNoCase(text.substr(i, what.size()), what))
             return i;
     }
     return std::string_view::npos;
