@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace orvalin::sgml {
 
@@ -47,26 +48,30 @@ Key keyOf(std::string_view name) {
 
 namespace {
 
-// The name table and the no-end-tag list as upper-cased, blank-padded keys,
-// built once.
+// A key as one number, for hashing.
 std::uint64_t packed(const Key& key) {
     std::uint64_t v = 0;
     std::memcpy(&v, key.data(), sizeof v);
     return v;
 }
 
+// The name table and the no-end-tag list as upper-cased, blank-padded keys,
+// built once.
 struct KeyTables {
     std::array<Key, kTagNameCount> names;
     std::array<Key, kNoEndTagNames.size()> noEnd;
     // Key to id; a name in two slots keeps its first id.
     std::unordered_map<std::uint64_t, int> ids;
+    std::unordered_set<std::uint64_t> noEndKeys;
     KeyTables() {
         for (int i = 0; i < kTagNameCount; ++i) {
             names[static_cast<size_t>(i)] = keyOf(kTagNames[static_cast<size_t>(i)]);
             ids.emplace(packed(names[static_cast<size_t>(i)]), i);
         }
-        for (size_t i = 0; i < noEnd.size(); ++i)
+        for (size_t i = 0; i < noEnd.size(); ++i) {
             noEnd[i] = keyOf(kNoEndTagNames[i]);
+            noEndKeys.insert(packed(noEnd[i]));
+        }
     }
 };
 
@@ -85,12 +90,7 @@ TagLookup lookupTagId(std::string_view name) {
         result.id = it->second;
         result.known = true;
     }
-    for (const Key& k : tables.noEnd) {
-        if (k == key) {
-            result.noEndTag = true;
-            break;
-        }
-    }
+    result.noEndTag = tables.noEndKeys.count(packed(key)) != 0;
     return result;
 }
 
