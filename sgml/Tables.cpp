@@ -680,7 +680,10 @@ void TGroup::outputTable(int language, const std::string& number, bool fullWidth
                     int s = 0, e = 0;
                     placeEntry(entry, k, s, e);
                     valigns.push_back(entry.spec.valign);
-                    e = std::min(e, kGridChars);
+                    if (e > kGridChars) {
+                        log.linef("TGroup::outputTo - Entry %d reaches past %d characters, cut.", k, kGridChars);
+                        e = kGridChars;
+                    }
                     if (s < 1 || s > e)
                         continue;
                     int first = 0;

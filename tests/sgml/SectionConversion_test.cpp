@@ -376,6 +376,28 @@ TEST(SectionConversion, OverfullTablesAreCutNotOverrun) {
     s << log.rdbuf();
     EXPECT_NE(s.str().find("More than 50 entries in a row"), std::string::npos);
     EXPECT_NE(s.str().find("More than 16 colspecs"), std::string::npos);
+    EXPECT_NE(s.str().find("Entry taller than 32 lines, cut."), std::string::npos);
+}
+
+TEST(SectionConversion, NotesTablesAndSubparagraphsDirectlyInAPartAreWritten) {
+    const std::string master =
+        "<krv><sect id=S1><header><no>01 33 00</no><title><eng>T</eng></title></header><sectcon><general>"
+        "<sndesc><text><eng>Describes the section.</eng></text></sndesc>"
+        "<subpara><text><eng>Loose subparagraph.</eng></text></subpara>"
+        "<table><tgroup cols=2><tbody><row><entry><eng>Left cell</eng></entry><entry><eng>Right cell</eng>"
+        "</entry></row></tbody></tgroup></table>"
+        "<para><title><eng>Summary</eng></title><text><eng>Article.</eng></text></para>"
+        "</general></sectcon></sect></krv>";
+    SGMLParser parser;
+    const Conversion c = convert(parser, master);
+    ASSERT_EQ(c.result, 0);
+    EXPECT_NE(lineWith(c.text, "SPEC NOTE: DESCRIPTION: Describes the section."), "");
+    EXPECT_NE(lineWith(c.text, ".1   Loose"), "");
+    EXPECT_NE(lineWith(c.text, "subparagraph."), "");
+    EXPECT_NE(lineWith(c.text, "Left"), "");
+    EXPECT_NE(lineWith(c.text, "Right"), "");
+    // The subparagraph used up the Part's first number.
+    EXPECT_NE(lineWith(c.text, "1.2 Summary"), "");
 }
 
 TEST(SectionConversion, MasterWithSectionsInEntityFiles) {
