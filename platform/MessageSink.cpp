@@ -31,6 +31,13 @@ MsgAnswer ScriptedMessageSink::messageBox(const MessageBoxRequest& request) {
 
 MessageSink& messageSink() { return *g_sink; }
 
+void showMessage(MsgIcon icon, const std::string& text) {
+    MessageBoxRequest box;
+    box.text = text;
+    box.icon = icon;
+    g_sink->messageBox(box);
+}
+
 void setMessageSink(MessageSink* sink) { g_sink = sink ? sink : &g_quiet; }
 
 ScopedMessageSink::ScopedMessageSink(MessageSink& sink) : previous_(g_sink) { g_sink = &sink; }

@@ -76,6 +76,9 @@ private:
     MessageSink* previous_;
 };
 
+// Shows text in a box with an OK button and the icon, through the sink in force.
+void showMessage(MsgIcon icon, const std::string& text);
+
 // Installs sink for good (the shell at start-up); null restores the quiet one.
 void setMessageSink(MessageSink* sink);
 

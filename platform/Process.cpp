@@ -85,7 +85,12 @@ Process Process::start(const std::string& program, const std::vector<std::string
         sigemptyset(&none);
         posix_spawnattr_setsigdefault(&setup.attr, &all);
         posix_spawnattr_setsigmask(&setup.attr, &none);
-        rc = posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        if (options.ownProcessGroup) {
+            flags |= POSIX_SPAWN_SETPGROUP;
+            posix_spawnattr_setpgroup(&setup.attr, 0);
+        }
+        rc = posix_spawnattr_setflags(&setup.attr, flags);
     }
     if (rc != 0) {
         p.error_ = rc;
@@ -99,19 +104,21 @@ Process Process::start(const std::string& program, const std::vector<std::string
         return p;
     }
     p.pid_ = pid;
+    p.ownGroup_ = options.ownProcessGroup;
     return p;
 }
 
 Process::~Process() { detach(); }
 
 Process::Process(Process&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), error_(other.error_) {}
+    : pid_(std::exchange(other.pid_, -1)), error_(other.error_), ownGroup_(other.ownGroup_) {}
 
 Process& Process::operator=(Process&& other) noexcept {
     if (this != &other) {
         detach();
         pid_ = std::exchange(other.pid_, -1);
         error_ = other.error_;
+        ownGroup_ = other.ownGroup_;
     }
     return *this;
 }
@@ -152,6 +159,12 @@ std::optional<int> Process::waitFor(int timeoutMs) {
 
 bool Process::terminate() {
     return pid_ > 0 && ::kill(pid_, SIGTERM) == 0;
+}
+
+bool Process::killGroup() {
+    if (pid_ <= 0)
+        return false;
+    return ::kill(ownGroup_ ? -pid_ : pid_, SIGKILL) == 0;
 }
 
 void Process::detach() {

@@ -24,6 +24,9 @@ public:
         std::string workingFolder;
         // The child's standard input, output and error go to /dev/null.
         bool silent = false;
+        // The child leads a process group of its own, so that killGroup()
+        // also ends the programs it starts in turn.
+        bool ownProcessGroup = false;
     };
 
     // Starts program with arguments (argv[0] is program itself). A program
@@ -51,12 +54,16 @@ public:
     std::optional<int> waitFor(int timeoutMs);
     // Asks the program to end (SIGTERM); false when it is not running.
     bool terminate();
+    // Kills (SIGKILL) the program and, when it was started with
+    // ownProcessGroup, every program of its group; false when it is not running.
+    bool killGroup();
     // Leaves the program running; a reaper thread collects its exit.
     void detach();
 
 private:
     pid_t pid_ = -1;
     int error_ = 0;
+    bool ownGroup_ = false;
 };
 
 }  // namespace orvalin::platform

@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6dbus6 libqt6printsupport6 libqt6test6
-  unixodbc-dev unixodbc odbcinst libsqliteodbc libsqlite3-dev sqlite3
+  unixodbc-dev unixodbc odbcinst libsqliteodbc libsqlite3-dev sqlite3 libxml2-dev
   dbus-daemon xdg-utils desktop-file-utils shared-mime-info
   fontconfig fonts-dejavu-core fonts-liberation2
   libreoffice-writer-nogui

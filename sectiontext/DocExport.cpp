@@ -268,6 +268,10 @@ bool DocExport::headerLine(std::string& out, std::string text, std::string attri
 // ---------------------------------------------------------------------------
 // Emitting one line
 
+std::size_t DocExport::passedMarkupLength(std::string_view text, std::size_t at) {
+    return markupLength(text, at);
+}
+
 void DocExport::emitLine(std::string text, std::string attributes, std::string& out, bool endsParagraph,
                          char padChar, KRVDataLinePair* pair) {
     std::size_t padding = 0;
@@ -278,26 +282,30 @@ void DocExport::emitLine(std::string text, std::string attributes, std::string& 
         attributes.resize(text.size(), padChar);
     }
 
+    // Markup takes no column: the attribute under a character is found by
+    // its column, which passed markup does not advance.
     std::string buffer;
     int state = 0;
+    std::size_t column = 0;
     for (std::size_t i = 0; i < text.size();) {
-        std::string& target = (i == 0 && isRich()) ? out : buffer;
-        state = attributeChange(target, state, bitsAt(attributes, i), isRich());
+        if (text[i] == '<') {
+            if (const std::size_t n = passedMarkupLength(text, i)) {
+                buffer.append(text, i, std::min(n, text.size() - i));
+                i += n;
+                continue;
+            }
+        }
+        std::string& target = (column == 0 && isRich()) ? out : buffer;
+        state = attributeChange(target, state, bitsAt(attributes, column), isRich());
         if (text.compare(i, blankField.size(), blankField) == 0) {
             openMark(buffer, -4);
             buffer.append(blankField);
             closeMark(buffer, -4);
             i += blankField.size();
+            column += blankField.size();
             continue;
         }
-        if (text[i] == '<') {
-            if (const std::size_t n = markupLength(text, i)) {
-                buffer.append(text, i, n);
-                i += n;
-                continue;
-            }
-        }
-        if (padding > 0 && i + 1 == text.size() && text[i] == ' ' && bitsAt(attributes, i) != 0) {
+        if (padding > 0 && i + 1 == text.size() && text[i] == ' ' && bitsAt(attributes, column) != 0) {
             // The last underlined or bold blank of a padded line.
             if (isRich()) {
                 if (keepTrailingBlank(buffer))
@@ -309,6 +317,7 @@ void DocExport::emitLine(std::string text, std::string attributes, std::string& 
             buffer += characterText(static_cast<unsigned char>(text[i]));
         }
         ++i;
+        ++column;
     }
     finishLine(buffer);
     if (state != 0)

@@ -191,6 +191,13 @@ public:
     //     when there is no block.
     virtual bool firstLinePrefix(std::string& /*out*/) { return false; }
 
+    // The length of markup at `at` of a line being emitted that passes
+    // through unchanged (0: none, the "<" is a character). By default the
+    // tags that the reference passes write are recognised by their text;
+    // an exporter that must not trust text (HTML) answers from what it
+    // knows the passes wrote.
+    virtual std::size_t passedMarkupLength(std::string_view text, std::size_t at);
+
     bool isRich() const { return richOutput && richParagraphs; }
     int lineCount() const { return lineCount_; }
     int blockKind() const { return blockKind_; }

@@ -162,7 +162,9 @@ void DocExportMeta::addRecord(int kind, int variant, bool withAttributes) {
         add(std::move(record), text, attributes);
         return;
     }
-    const LinePiece whole = wholeDisplay(current);
+    const LinePiece whole = variant == DocMeta::continuation || variant == DocMeta::afterIndent
+                                ? textAfterIndent(current, layout())
+                                : wholeDisplay(current);
     std::string number;
     if (kind == -5)
         readPartNumber(number, whole.text, frenchParts, false);

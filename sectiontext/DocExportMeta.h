@@ -25,14 +25,23 @@ public:
     // With firstLineFlag the first line (the format line) is skipped.
     int buildMetaList(bool firstLineFlag);
 
+protected:
+    // Record making from the current line, shared with loaders that make
+    // their lines themselves (the document import). addRecord takes the
+    // text by the variant: 0 the whole display, 1 the margin part, 2 and 3
+    // the text after the indent.
+    void addRecord(int kind, int variant, bool withAttributes);
+    // A paragraph record (variant 3) whose kind follows from the line.
+    void addParagraphRecord();
+    void appendToRecord(int variant, bool withAttributes);
+    // The record that lines are appended to (null before the first).
+    DocMeta* lastRecord() const { return record_; }
+
 private:
     void readBody();
     void readTitleBlock();
     void readParagraphBlock();
     void readTextBlock();
-    void addRecord(int kind, int variant, bool withAttributes);
-    void addParagraphRecord();
-    void appendToRecord(int variant, bool withAttributes);
     DocMeta& add(std::unique_ptr<DocMeta> record, std::string_view text, std::string_view attributes);
 
     DocMeta* record_ = nullptr;  // the record that lines are appended to

@@ -546,6 +546,22 @@ private:
 public:
     // ---- end of commit, save-as and discard ----
 
+    // ---- Old-format project import ----
+    // Imports the ".prj" at prjPath (with the ".res" beside it) into slot, a
+    // project just created for it. 0; otherwise the slot's project is
+    // discarded and the result is -40 (".prj" missing or empty), -54 (not
+    // read whole), -12 (a record could not be converted, or the image is not
+    // whole records), -13 (".res" damaged or holding an unknown tag), -33,
+    // or an error of reading the ".res".
+    int importOldProject(int slot, const std::string& prjPath);
+    // Reads the ".res" file; with layout, its "HEDR" record 1000 is turned
+    // into the layout. 0, -13 or a read error.
+    int readOldResources(const std::string& resPath, HdrLayoutBytes* layout);
+    // Adds one section per record of image (section files are looked for in
+    // prjFolder's tree); each gets layout. 0, -12 after a bad record, -33.
+    int convertOldProjectImage(int slot, const std::string& prjFolder, std::string_view image,
+                               const HdrLayoutBytes& layout);
+    // ---- end of old-format project import ----
 private:
     void freeSlot(int slot);
     int writeBytes(int slot, uint64_t offset, const std::vector<uint8_t>& bytes);
