@@ -89,6 +89,15 @@ void LayoutEngine::pushParaDef() {
     frames_[static_cast<size_t>(frameTop_)] = std::move(fresh);
 }
 
+void LayoutEngine::pushFullWidthParaDef(LineWriter& writer) {
+    endParagraph(writer);
+    pushParaDef();
+    ParaDefFrame& f = frame();
+    f.leftMargin = 0;
+    f.firstRightIndent = 0;
+    f.nextRightIndent = 0;
+}
+
 void LayoutEngine::popParaDef() {
     if (frameTop_ > 0)
         --frameTop_;

@@ -126,6 +126,9 @@ public:
 
     // ---- Frames and attributes ----
     void pushParaDef();
+    // Ends the paragraph and pushes a frame that spans the whole line (no
+    // margin, no right indents).
+    void pushFullWidthParaDef(LineWriter& writer);
     void popParaDef();
     ParaDefFrame& frame() { return frames_[static_cast<size_t>(frameTop_)]; }
     int frameDepth() const { return frameTop_; }

@@ -379,11 +379,8 @@ void Para::writeCaptionLine(LineWriter& writer, const std::string& text) {
 
 void Para::outputTo(int, int language, LineWriter& writer) {
     LayoutEngine& engine = parser_.layout();
-    openFrame(writer);
+    engine.pushFullWidthParaDef(writer);
     ParaDefFrame& f = engine.frame();
-    f.leftMargin = 0;
-    f.firstRightIndent = 0;
-    f.nextRightIndent = 0;
     const std::string number = paraNumber();
     f.setNumber(number);
     f.numberGap = 1;
@@ -508,32 +505,44 @@ SubPara::SubPara(SGMLParser& parser, Para* parent, const NumberingContext& numbe
     readParagraphContent();
 }
 
+// The children a subparagraph writes, in order: no Text runs and no empty
+// text elements; label() runs once, before the first text element written.
+template <typename Label, typename Write>
+void forWrittenChildren(BackList* children, Label label, Write write) {
+    if (!children)
+        return;
+    bool labelled = false;
+    for (auto& node : *children) {
+        if (node->isText())
+            continue;
+        Tag& child = static_cast<Tag&>(*node);
+        if (child.tagId() == tagText) {
+            if (!child.children())
+                continue;
+            if (!labelled) {
+                label();
+                labelled = true;
+            }
+        }
+        write(child);
+    }
+}
+
 void SubPara::outputTo(int, int language, LineWriter& writer) {
     if (parser_.filter.leavesOut(visibility_, 1))
         return;
     LayoutEngine& engine = parser_.layout();
     openFrame(writer);
-    bool labelled = false;
-    if (children_) {
-        for (auto& node : *children_) {
-            if (node->isText())
-                continue;
-            Tag& child = static_cast<Tag&>(*node);
-            if (child.tagId() == tagText) {
-                if (!child.children())
-                    continue;
-                if (!labelled) {
-                    ParaDefFrame& f = engine.frame();
-                    f.blankLinesBeforeText = blankLinesBefore();
-                    f.firstTextIndent = firstColumn() - 1;
-                    f.nextTextIndent = nextColumn() - 1;
-                    Text(subParaLabel()).outputTo(parser_, writer);
-                    labelled = true;
-                }
-            }
-            child.outputTo(language, writer);
-        }
-    }
+    forWrittenChildren(
+        children_.get(),
+        [&] {
+            ParaDefFrame& f = engine.frame();
+            f.blankLinesBeforeText = blankLinesBefore();
+            f.firstTextIndent = firstColumn() - 1;
+            f.nextTextIndent = nextColumn() - 1;
+            Text(subParaLabel()).outputTo(parser_, writer);
+        },
+        [&](Tag& child) { child.outputTo(language, writer); });
     closeFrame(writer);
     engine.state().closeParagraphs = 1;
 }
@@ -543,26 +552,15 @@ void SubPara::outputLabelsTo(int language, LabelWriter* first, LabelWriter* seco
     if (!w)
         return;
     (*w)(nullptr, nullptr, 1);
-    bool labelled = false;
-    if (children_) {
-        for (auto& node : *children_) {
-            if (node->isText())
-                continue;
-            Tag& child = static_cast<Tag&>(*node);
-            if (child.tagId() == tagText) {
-                if (!child.children())
-                    continue;
-                if (!labelled) {
-                    numbering_.kind = 4;
-                    ParaKindRecord record{4, 0, 0, 0};
-                    (*w)(&record, paraNumber().c_str(), 0);
-                    (*w)(nullptr, subParaLabel().c_str(), 0);
-                    labelled = true;
-                }
-            }
-            child.outputLabelsTo(language, first, second);
-        }
-    }
+    forWrittenChildren(
+        children_.get(),
+        [&] {
+            numbering_.kind = 4;
+            ParaKindRecord record{4, 0, 0, 0};
+            (*w)(&record, paraNumber().c_str(), 0);
+            (*w)(nullptr, subParaLabel().c_str(), 0);
+        },
+        [&](Tag& child) { child.outputLabelsTo(language, first, second); });
     (*w)(nullptr, nullptr, 1);
 }
 

@@ -113,11 +113,7 @@ std::string SectCon::identification(int language, const std::string& key) const 
 void SectCon::outputTo(int language, const std::string& key, const std::string& title, const std::string& date,
                        bool mapIssueDate, int headerOption, LineWriter& writer) {
     LayoutEngine& engine = parser_.layout();
-    engine.endParagraph(writer);
-    engine.pushParaDef();
-    engine.frame().leftMargin = 0;
-    engine.frame().firstRightIndent = 0;
-    engine.frame().nextRightIndent = 0;
+    engine.pushFullWidthParaDef(writer);
     outputHeaderLines(language, key, writer);
     outputHeaderBlock(language, key, title, date, mapIssueDate, headerOption, writer);
     int first = 1;

@@ -57,6 +57,85 @@ void forEachAttribute(const Tag& tag, F f) {
     }
 }
 
+// How an attribute's value is kept.
+enum class Kept { Number, Name, Align, VAlign, Width };
+
+// One attribute a decoder knows: its name (matched exactly, or by its first
+// five letters), where its value goes and whether it is one of the newer
+// attributes that are noted in the log. A rule's flag bit is its position.
+template <typename R>
+struct AttrRule {
+    std::string_view word;
+    bool exact;
+    Kept kept;
+    int R::*number;
+    std::string R::*name;
+    bool noted;
+};
+
+template <typename R>
+constexpr AttrRule<R> number(std::string_view word, int R::*field, bool noted = false, bool exact = false) {
+    return {word, exact, Kept::Number, field, nullptr, noted};
+}
+template <typename R>
+constexpr AttrRule<R> name(std::string_view word, std::string R::*field) {
+    return {word, false, Kept::Name, nullptr, field, false};
+}
+template <typename R>
+constexpr AttrRule<R> kept(std::string_view word, Kept how, int R::*field) {
+    return {word, false, how, field, nullptr, false};
+}
+
+std::string lowered(std::string_view word) {
+    std::string out(word);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Decodes every attribute pair of tag into record by the rules; who names
+// the decoder in the log.
+template <typename R, size_t N>
+void decodeAttributes(const Tag& tag, R& record, const std::array<AttrRule<R>, N>& rules, const char* who) {
+    ParseLog& log = tag.parser().log();
+    forEachAttribute(tag, [&](const std::string& n, const std::string& v) {
+        for (size_t i = 0; i < N; ++i) {
+            const AttrRule<R>& rule = rules[i];
+            if (!nameIs(n, rule.word, rule.exact))
+                continue;
+            record.flags |= 1 << i;
+            switch (rule.kept) {
+            case Kept::Number: record.*rule.number = std::atoi(v.c_str()); break;
+            case Kept::Name: record.*rule.name = nameField(v); break;
+            case Kept::Align: record.*rule.number = alignOf(v, record.*rule.number); break;
+            case Kept::VAlign:
+                if (!v.empty()) {
+                    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])));
+                    int& field = record.*rule.number;
+                    field = c == 'M' ? 1 : c == 'N' ? 2 : c == 'T' ? 0 : field;
+                }
+                break;
+            case Kept::Width:
+                record.*rule.number = std::atoi(v.c_str());
+                if constexpr (requires { record.widthUnit; }) {
+                    auto up = [&](size_t k) { return std::toupper(static_cast<unsigned char>(v[k])); };
+                    if (v.size() > 2 && up(v.size() - 2) == 'P' && up(v.size() - 1) == 'T')
+                        record.widthUnit = 0;
+                    else if (v.size() >= 2 && v.back() == '*')
+                        record.widthUnit = 1;
+                    else
+                        log.linef("WARNING: %s - Problem decoding attribute '%s'", who, lowered(rule.word).c_str());
+                }
+                break;
+            }
+            if (rule.noted)
+                log.linef("WARNING: %s - Decoded new attribute '%s'", who, lowered(rule.word).c_str());
+            return;
+        }
+        log.linef("SEVR: %s - Unknown attribute '%s'!", who, n.c_str());
+    });
+}
+
 // Reads the end tag the reader supplies after an element without content.
 void readSuppliedEnd(SGMLParser& parser, const char* who) {
     int isStart = 0, id = 0;
@@ -161,81 +240,24 @@ void Table::outputLabelsTo(int language, LabelWriter* first, LabelWriter* second
 // ---- Specifications ----
 
 ColSpec::ColSpec(SGMLParser& parser, Tag* parent) : Tag(parser, tagColspec, parent, false, BaseOnly{}) {
-    forEachAttribute(*this, [&](const std::string& n, const std::string& v) {
-        ColSpecRecord& r = record;
-        if (nameIs(n, "COLNUM", false)) {
-            r.colnum = std::atoi(v.c_str());
-            r.flags |= 1;
-        } else if (nameIs(n, "COLNAME", false)) {
-            r.colname = nameField(v);
-            r.flags |= 2;
-        } else if (nameIs(n, "ALIGN", false)) {
-            r.align = alignOf(v, r.align);
-            r.flags |= 4;
-        } else if (nameIs(n, "CHAROFF", false)) {
-            r.charoff = std::atoi(v.c_str());
-            r.flags |= 8;
-            parser.log().line("WARNING: ColSpec::ColSpec - Decoded new attribute 'charoff'");
-        } else if (nameIs(n, "CHAR", true)) {
-            r.charCode = std::atoi(v.c_str());
-            r.flags |= 16;
-            parser.log().line("WARNING: ColSpec::ColSpec - Decoded new attribute 'char'");
-        } else if (nameIs(n, "COLWIDTH", false)) {
-            r.colwidth = std::atoi(v.c_str());
-            r.flags |= 32;
-            auto up = [&](size_t i) { return std::toupper(static_cast<unsigned char>(v[i])); };
-            if (v.size() > 2 && up(v.size() - 2) == 'P' && up(v.size() - 1) == 'T')
-                r.widthUnit = 0;
-            else if (v.size() >= 2 && v.back() == '*')
-                r.widthUnit = 1;
-            else
-                parser.log().line("WARNING: ColSpec::ColSpec - Problem decoding attribute 'colwidth'");
-        } else if (nameIs(n, "COLSEP", false)) {
-            r.colsep = std::atoi(v.c_str());
-            r.flags |= 64;
-        } else if (nameIs(n, "ROWSEP", false)) {
-            r.rowsep = std::atoi(v.c_str());
-            r.flags |= 128;
-        } else {
-            parser.log().linef("SEVR: ColSpec::ColSpec - Unknown attribute '%s'!", n.c_str());
-        }
-    });
+    using R = ColSpecRecord;
+    static const std::array<AttrRule<R>, 8> rules{
+        number("COLNUM", &R::colnum),          name("COLNAME", &R::colname),
+        kept("ALIGN", Kept::Align, &R::align), number("CHAROFF", &R::charoff, true),
+        number("CHAR", &R::charCode, true, true), kept("COLWIDTH", Kept::Width, &R::colwidth),
+        number("COLSEP", &R::colsep),          number("ROWSEP", &R::rowsep)};
+    decodeAttributes(*this, record, rules, "ColSpec::ColSpec");
     readSuppliedEnd(parser, "ColSpec::ColSpec");
 }
 
 SpanSpec::SpanSpec(SGMLParser& parser, Tag* parent) : Tag(parser, tagSpanspec, parent, false, BaseOnly{}) {
-    forEachAttribute(*this, [&](const std::string& n, const std::string& v) {
-        SpanSpecRecord& r = record;
-        if (nameIs(n, "NAMEST", false)) {
-            r.namest = nameField(v);
-            r.flags |= 1;
-        } else if (nameIs(n, "NAMEEND", false)) {
-            r.nameend = nameField(v);
-            r.flags |= 2;
-        } else if (nameIs(n, "SPANNAME", false)) {
-            r.spanname = nameField(v);
-            r.flags |= 4;
-        } else if (nameIs(n, "ALIGN", false)) {
-            r.align = alignOf(v, r.align);
-            r.flags |= 8;
-        } else if (nameIs(n, "CHAROFF", false)) {
-            r.charoff = std::atoi(v.c_str());
-            r.flags |= 16;
-            parser.log().line("WARNING: SpanSpec::SpanSpec - Decoded new attribute 'charoff'");
-        } else if (nameIs(n, "CHAR", true)) {
-            r.charCode = std::atoi(v.c_str());
-            r.flags |= 32;
-            parser.log().line("WARNING: SpanSpec::SpanSpec - Decoded new attribute 'char'");
-        } else if (nameIs(n, "COLSEP", false)) {
-            r.colsep = std::atoi(v.c_str());
-            r.flags |= 64;
-        } else if (nameIs(n, "ROWSEP", false)) {
-            r.rowsep = std::atoi(v.c_str());
-            r.flags |= 128;
-        } else {
-            parser.log().linef("SEVR: SpanSpec::SpanSpec - Unknown attribute '%s'!", n.c_str());
-        }
-    });
+    using R = SpanSpecRecord;
+    static const std::array<AttrRule<R>, 8> rules{
+        name("NAMEST", &R::namest),            name("NAMEEND", &R::nameend),
+        name("SPANNAME", &R::spanname),        kept("ALIGN", Kept::Align, &R::align),
+        number("CHAROFF", &R::charoff, true),  number("CHAR", &R::charCode, true, true),
+        number("COLSEP", &R::colsep),          number("ROWSEP", &R::rowsep)};
+    decodeAttributes(*this, record, rules, "SpanSpec::SpanSpec");
     readSuppliedEnd(parser, "SpanSpec::SpanSpec");
 }
 
@@ -269,47 +291,14 @@ TEntry::TEntry(SGMLParser& parser, Tag* parent) : Tag(parser, tagEntry, parent, 
 }
 
 void TEntry::decodeEntrySpec() {
-    forEachAttribute(*this, [&](const std::string& n, const std::string& v) {
-        EntrySpec& s = spec;
-        if (nameIs(n, "COLNAME", false)) {
-            s.colname = nameField(v);
-            s.flags |= 1;
-        } else if (nameIs(n, "SPANNAME", false)) {
-            s.spanname = nameField(v);
-            s.flags |= 2;
-        } else if (nameIs(n, "MOREROWS", false)) {
-            s.morerows = std::atoi(v.c_str());
-            s.flags |= 4;
-        } else if (nameIs(n, "COLSEP", false)) {
-            s.colsep = std::atoi(v.c_str());
-            s.flags |= 8;
-        } else if (nameIs(n, "ROWSEP", false)) {
-            s.rowsep = std::atoi(v.c_str());
-            s.flags |= 16;
-        } else if (nameIs(n, "ROTATE", false)) {
-            s.rotate = std::atoi(v.c_str());
-            s.flags |= 32;
-        } else if (nameIs(n, "VALIGN", false)) {
-            if (!v.empty()) {
-                const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])));
-                s.valign = c == 'M' ? 1 : c == 'N' ? 2 : c == 'T' ? 0 : s.valign;
-            }
-            s.flags |= 64;
-        } else if (nameIs(n, "ALIGN", false)) {
-            s.align = alignOf(v, s.align);
-            s.flags |= 128;
-        } else if (nameIs(n, "CHAROFF", false)) {
-            s.charoff = std::atoi(v.c_str());
-            s.flags |= 256;
-            parser_.log().line("WARNING: TEntry::decodeEntrySpec - Decoded new attribute 'charoff'");
-        } else if (nameIs(n, "CHAR", true)) {
-            s.charCode = std::atoi(v.c_str());
-            s.flags |= 512;
-            parser_.log().line("WARNING: TEntry::decodeEntrySpec - Decoded new attribute 'char'");
-        } else {
-            parser_.log().linef("SEVR: TEntry::decodeEntrySpec - Unknown attribute '%s'!", n.c_str());
-        }
-    });
+    using R = EntrySpec;
+    static const std::array<AttrRule<R>, 10> rules{
+        name("COLNAME", &R::colname),            name("SPANNAME", &R::spanname),
+        number("MOREROWS", &R::morerows),        number("COLSEP", &R::colsep),
+        number("ROWSEP", &R::rowsep),            number("ROTATE", &R::rotate),
+        kept("VALIGN", Kept::VAlign, &R::valign), kept("ALIGN", Kept::Align, &R::align),
+        number("CHAROFF", &R::charoff, true),    number("CHAR", &R::charCode, true, true)};
+    decodeAttributes(*this, spec, rules, "TEntry::decodeEntrySpec");
 }
 
 TRow::TRow(SGMLParser& parser, Tag* parent, ColumnTextWidths& widths)
@@ -422,36 +411,13 @@ TGroup::TGroup(SGMLParser& parser, Tag* parent) : Tag(parser, tagTgroup, parent,
 }
 
 void TGroup::decodeGroupSpec() {
-    forEachAttribute(*this, [&](const std::string& n, const std::string& v) {
-        GroupSpec& g = *groupSpec_;
-        if (equalNoCase(n, "COLS")) {
-            g.cols = std::atoi(v.c_str());
-            g.flags |= 1;
-        } else if (nameIs(n, "TGROUPSTYLE", false)) {
-            g.tgroupstyle = std::atoi(v.c_str());
-            g.flags |= 2;
-            parser_.log().line("WARNING: TGroup::decodeGroupSpec - Decoded new attribute 'tgroupstyle'");
-        } else if (nameIs(n, "COLSEP", false)) {
-            g.colsep = std::atoi(v.c_str());
-            g.flags |= 4;
-        } else if (nameIs(n, "ROWSEP", false)) {
-            g.rowsep = std::atoi(v.c_str());
-            g.flags |= 8;
-        } else if (nameIs(n, "ALIGN", false)) {
-            g.align = alignOf(v, g.align);
-            g.flags |= 16;
-        } else if (nameIs(n, "CHAROFF", false)) {
-            g.charoff = std::atoi(v.c_str());
-            g.flags |= 32;
-            parser_.log().line("WARNING: TGroup::decodeGroupSpec - Decoded new attribute 'charoff'");
-        } else if (equalNoCase(n, "CHAR")) {
-            g.charCode = std::atoi(v.c_str());
-            g.flags |= 64;
-            parser_.log().line("WARNING: TGroup::decodeGroupSpec - Decoded new attribute 'char'");
-        } else {
-            parser_.log().linef("SEVR: TGroup::decodeGroupSpec - Unknown attribute '%s'!", n.c_str());
-        }
-    });
+    using R = GroupSpec;
+    static const std::array<AttrRule<R>, 7> rules{
+        number("COLS", &R::cols, false, true),   number("TGROUPSTYLE", &R::tgroupstyle, true),
+        number("COLSEP", &R::colsep),            number("ROWSEP", &R::rowsep),
+        kept("ALIGN", Kept::Align, &R::align),   number("CHAROFF", &R::charoff, true),
+        number("CHAR", &R::charCode, true, true)};
+    decodeAttributes(*this, *groupSpec_, rules, "TGroup::decodeGroupSpec");
 }
 
 int TGroup::columnCount() const {

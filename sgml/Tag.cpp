@@ -281,11 +281,7 @@ void Tag::writeTraceHeading(LineWriter& writer, int depth) {
 
 void Tag::traceDump(LineWriter& writer, int depth) {
     LayoutEngine& engine = parser_.layout();
-    engine.endParagraph(writer);
-    engine.pushParaDef();
-    engine.frame().leftMargin = 0;
-    engine.frame().firstRightIndent = 0;
-    engine.frame().nextRightIndent = 0;
+    engine.pushFullWidthParaDef(writer);
     writeTraceHeading(writer, depth);
 
     if (children_) {

@@ -345,6 +345,35 @@ TEST(SectionConversion, TableWithSpansHeadAndFoot) {
     EXPECT_EQ(underlines, 2);
 }
 
+TEST(SectionConversion, TableColumnWidthsFromTheirSpecifications) {
+    struct Case {
+        const char* name;
+        const char* specs;
+        size_t distance;  // from the first entry to the second
+    };
+    const Case cases[] = {
+        // Three equal columns in the 51 cells right of the article's text column.
+        {"no colspec", "", 17},
+        {"points", "<colspec colname=a colwidth=72pt><colspec colname=b colwidth=72pt>", 8},
+        {"proportional counts as characters", "<colspec colname=a colwidth=\"9*\"><colspec colname=b colwidth=\"9*\">",
+         11},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string master =
+            "<krv><sect id=S1><header><no>01 33 00</no><title><eng>T</eng></title></header><sectcon><general>"
+            "<para><title><eng>Tables</eng></title><table><tgroup cols=3>" + std::string(k.specs) +
+            "<tbody><row><entry><eng>A1</eng></entry><entry><eng>B1</eng></entry><entry valign=bottom><eng>C1</eng>"
+            "</entry></row></tbody></tgroup></table></para></general></sectcon></sect></krv>";
+        SGMLParser parser;
+        const Conversion c = convert(parser, master);
+        ASSERT_EQ(c.result, 0);
+        const std::string row = lineWith(c.text, "A1");
+        ASSERT_NE(row, "");
+        EXPECT_EQ(row.find("B1") - row.find("A1"), k.distance);
+    }
+}
+
 TEST(SectionConversion, OverfullTablesAreCutNotOverrun) {
     // A row of 60 entries, an entry taller than the grid, a span to a column
     // that does not exist, and more than 16 column specifications.
