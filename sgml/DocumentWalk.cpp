@@ -342,7 +342,9 @@ int KrvDocumentWalker::walkDocument(SGMLParser& parser, int language, int mapIss
         parser.clearPending(isStart);
     }
     // A conversion that wrote nothing is not a converted section.
-    if (parser.writers().memory().isSet() && parser.writers().memory().size() == 0)
+    // (Labelled lines go to their own file.)
+    if (!writer.answers(labelledModeLetter) && parser.writers().memory().isSet() &&
+        parser.writers().memory().size() == 0)
         return kNothingConverted;
     return kParseOk;
 }

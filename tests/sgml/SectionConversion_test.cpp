@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,8 @@
 #include "sgml/DocumentWalk.h"
 #include "sgml/SGMLParser.h"
 #include "sgml/StructuredHeaders.h"
+#include "platform/TempFiles.h"
+#include "tests/support/RecordingTextViewer.h"
 #include "tests/support/TestFolder.h"
 
 using namespace orvalin::sgml;
@@ -478,4 +481,30 @@ TEST(StructuredHeaders, TheParserAnswersHeaderReads) {
     // A section inside another top-level element is not a stored section.
     ASSERT_EQ(reader.readHeaderFromBuffer("<krv>" + section + "</krv>", fields), 0);
     EXPECT_EQ(fields.number, "");
+}
+
+TEST(SectionConversion, LabelledLinesOfASection) {
+    orvalin::testing::TestFolder dir;
+    orvalin::platform::setPrivateTempFolderForTests(dir.file("tmp"));
+    orvalin::testing::RecordingTextViewer viewer;
+    orvalin::platform::ScopedTextViewer scoped(viewer);
+    {
+        SGMLParser parser;
+        const std::string master = fixture("numbering.sgm");
+        parser.setInputBuffer(master.data(), static_cast<int>(master.size()));
+        std::string out;
+        EXPECT_EQ(parser.convertSection(0, 1, 0, 1, &out, static_cast<int>(master.size()), nullptr), 0);
+    }
+    ASSERT_EQ(viewer.calls, 1);
+    const auto& lines = viewer.shownLines;
+    auto has = [&](const std::string& start, const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.rfind(start, 0) == 0 && l.find(text) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(has("[SECTN TOPL]", "A-KRV013300++"));
+    EXPECT_TRUE(has("[PARA      ]", "1.1  Summary"));
+    EXPECT_TRUE(has("[SUBPARA   ]", ".1   First subparagraph."));
+    viewer.closeWindow();
+    orvalin::platform::setPrivateTempFolderForTests("");
 }
