@@ -85,9 +85,10 @@ std::vector<uint16_t> KrvpioProjectStore::ownSections(int slot, int type) const 
     return out;
 }
 
-EditorDocumentLink* KrvpioProjectStore::openEditorDocument(uint16_t) const {
-    // Editor documents are made by the project windows, which hand the main
-    // window their own link; the store's mark alone does not make one.
+EditorDocumentLink* KrvpioProjectStore::openEditorDocument(uint16_t code) const {
+    // The store only keeps the mark; the workspace's editor documents are links.
+    if (const store::EntryAt r = store::entryAt(*pio_, code))
+        return dynamic_cast<EditorDocumentLink*>(r.state->editorDocument[r.index]);
     return nullptr;
 }
 

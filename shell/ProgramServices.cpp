@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ProgramServices.h"
 
+#include "shell/EditorConversation.h"
 #include "shell/AppContext.h"
 #include "shell/ApplicationCommands.h"
 #include "shell/DivisionTitlesService.h"
@@ -16,6 +17,8 @@ std::unique_ptr<SystemSettings> ProgramServices::makeSettings(Profile& profile) 
 }
 
 std::unique_ptr<ProjectStore> ProgramServices::makeStore() { return std::make_unique<KrvpioProjectStore>(); }
+
+std::unique_ptr<ProgramObject> ProgramServices::makeDdeClient() { return std::make_unique<EditorConversation>(); }
 
 std::unique_ptr<ProgramObject> ProgramServices::makeDivisionTitleCache() {
     return std::make_unique<DivisionTitlesService>(DivisionTitlesService::defaultUserFolder(),

@@ -16,6 +16,8 @@ public:
     std::unique_ptr<Profile> makeProfile() override;
     std::unique_ptr<SystemSettings> makeSettings(Profile& profile) override;
     std::unique_ptr<ProjectStore> makeStore() override;
+    // The conversation client with the external section editor.
+    std::unique_ptr<ProgramObject> makeDdeClient() override;
     // The division titles: the user's copy of the shipped database and the title cache.
     std::unique_ptr<ProgramObject> makeDivisionTitleCache() override;
     // The section list and tree of every project window.

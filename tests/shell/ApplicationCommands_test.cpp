@@ -376,3 +376,20 @@ TEST_F(ApplicationCommandsTest, TheAutoSavePaneFollowsTheActivePane) {
     f->showAutoSaveState(ProjectFrame::Pane::Tree);
     EXPECT_EQ(f->columnWidths().preview, kPreviewWidth);
 }
+
+TEST_F(ApplicationCommandsTest, AnEditorResultForAProjectWithoutAListIsStoredAllTheSame) {
+    start();
+    const std::string path = project("Job.spp", 1);
+    ProjectFrame* f = commands().openDocumentFile(path);
+    ASSERT_NE(f, nullptr);
+    const uint16_t code = orvalin::store::makeCodenum(f->slot(), 1, 1);
+    std::string work;
+    ASSERT_EQ(io().checkOutSection(code, work, false, 1), 0);
+    // The editor closed with its edit: no list view takes it, the store does.
+    ASSERT_EQ(ctx().mainWindow->send({MessageId::EditorClosed, 2, code, {}}), 0);
+    EXPECT_EQ(io().getSectionWorkData(code), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(work));
+    EXPECT_TRUE(io().sectionEntry(code).isStamped());
+    EXPECT_EQ(io().countSections(f->slot()), 2);
+    f->close();
+}

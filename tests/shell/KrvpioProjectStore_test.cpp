@@ -5,6 +5,7 @@
 #include "store/Profile.h"
 #include "store/SYSIO.h"
 #include "tests/support/TestFolder.h"
+#include "workspace/COrvalinDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,26 @@ TEST_F(KrvpioProjectStoreTest, SeriesCodesAndPageCountsFollowTheRunOptions) {
         EXPECT_FALSE(store.seriesCodes(code));
     }
     EXPECT_EQ(store.krvpio().groupState(slot, 1)->seriesPageCount[1], 12);
+    store.krvpio().discardProject(slot);
+}
+
+TEST_F(KrvpioProjectStoreTest, TheOpenEditorMarkReachesTheEditorDocument) {
+    int slot = 0;
+    ASSERT_EQ(store.openProject(makeProject("Job.spp", 3), 2, slot), 0);
+    ASSERT_EQ(store.loadProject(slot), 0);
+    addEntries(slot, {0, 0});
+    const uint16_t first = makeCodenum(slot, 1, 1);
+    orvalin::workspace::COrvalinDoc doc(dir.file("none.spd"));
+    doc.latestCode = 0x0123;
+    EXPECT_EQ(store.openEditorDocument(first), nullptr);
+    store.krvpio().groupState(slot, 1)->editorDocument[0] = &doc;
+    EditorDocumentLink* link = store.openEditorDocument(first);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->currentCode(), 0x0123);
+    EXPECT_FALSE(link->codeBeforeFirstSave());
+    EXPECT_EQ(store.openEditorDocument(makeCodenum(slot, 1, 2)), nullptr);
+    store.clearOpenEditorDocument(first);
+    EXPECT_EQ(store.openEditorDocument(first), nullptr);
     store.krvpio().discardProject(slot);
 }
 
