@@ -6,6 +6,7 @@
 
 #include "sectiontext/FormatConstants.h"
 #include "sgml/LayoutEngine.h"
+#include "sgml/NoCase.h"
 #include "sgml/ParseLog.h"
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
@@ -60,15 +61,6 @@ std::string trimTrailing(std::string s, char c) {
     return s;
 }
 
-bool equalNoCasePrefix(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
 
 // Writes a text through the line writer, else the first label writer, else the second.
 void writeText(SGMLParser& parser, const std::string& text, LineWriter* writer, LabelWriter* first,
@@ -701,7 +693,7 @@ bool matchStandardDesignation(const SGMLParser& parser, std::string& out, const 
             std::string_view prefix = text::standardsOrgDisplayName(k, v);
             if (prefix.empty())
                 break;
-            if (!equalNoCasePrefix(key, prefix))
+            if (!startsWithNoCase(key, prefix))
                 continue;
             found = true;
             code = static_cast<int>(v * 64 + k);
@@ -709,7 +701,7 @@ bool matchStandardDesignation(const SGMLParser& parser, std::string& out, const 
                 std::string_view spelling = text::standardsOrgSpelling(k, v, s);
                 if (spelling.empty())
                     break;
-                if (equalNoCasePrefix(out, spelling)) {
+                if (startsWithNoCase(out, spelling)) {
                     code = 0x10000 + static_cast<int>((s - 1) * 256) + code;
                     break;
                 }

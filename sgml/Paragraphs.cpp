@@ -7,6 +7,7 @@
 
 #include "sectiontext/FormatConstants.h"
 #include "sgml/LayoutEngine.h"
+#include "sgml/NoCase.h"
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
 #include "sgml/Tables.h"
@@ -31,14 +32,6 @@ std::string upper(std::string s) {
     return s;
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (prefix.empty() || text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
 
 // A use count held in one byte stops at its largest value.
 void countUse(std::uint8_t& count) {

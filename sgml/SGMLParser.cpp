@@ -8,17 +8,12 @@
 #include "sgml/CharEntities.h"
 #include "sgml/DocumentWalk.h"
 #include "sgml/LayoutEngine.h"
+#include "sgml/NoCase.h"
 #include "sgml/TagNames.h"
 
 namespace orvalin::sgml {
 
 namespace {
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
 
 // Marks a parse as running for its whole scope.
 class BusyScope {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "sgml/LayoutEngine.h"
+#include "sgml/NoCase.h"
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
 
@@ -17,12 +18,6 @@ enum : int {
     tagEntry = 65, tagRow = 66, tagColspec = 67, tagThead = 68, tagTgroup = 69,
     tagTbody = 70, tagTfoot = 71, tagTblttl = 72, tagSpanspec = 73
 };
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
 
 // A name matches a word exactly, or begins with the word's first five letters.
 bool nameIs(std::string_view name, std::string_view word, bool exact) {

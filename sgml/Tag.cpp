@@ -7,22 +7,13 @@
 
 #include "sgml/InlineElements.h"
 #include "sgml/LayoutEngine.h"
+#include "sgml/NoCase.h"
 #include "sgml/OutputWriters.h"
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
 #include "sgml/Text.h"
 
 namespace orvalin::sgml {
-
-namespace {
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
 
 std::string Node::className() const {
     return classNameOf(typeid(*this));

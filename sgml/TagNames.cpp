@@ -40,7 +40,7 @@ Key keyOf(std::string_view name) {
     Key key;
     key.fill(' ');
     for (size_t i = 0; i < key.size() && i < name.size(); ++i)
-        key[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+        key[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
     return key;
 }
 
