@@ -109,9 +109,9 @@ void collectWalk(Tag& element, int wanted, int depth, int current, bool remove, 
 }
 
 std::string renderedText(Tag& element, int language) {
-    CellBlock block(kBlockCells);
-    element.parser().layout().renderIntoBlock(element, block, language, element.parser().writers().queryOnlyWriter());
-    return block.text();
+    ScratchBlock block(element.parser().layout());
+    element.parser().layout().renderIntoBlock(element, *block, language, element.parser().writers().queryOnlyWriter());
+    return block->text();
 }
 
 // A reference title as the reference element keeps it: at most 140 characters.
@@ -270,7 +270,8 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
         std::string idref = ref.attribute("IDREF");
         if (idref.empty() || ctx->textLanguage() != ctx->standardsLanguage())
             return;
-        CellBlock block(kBlockCells);
+        ScratchBlock blockScratch(parser_.layout());
+        CellBlock& block = *blockScratch;
         parser_.layout().renderIntoBlock(ref, block, ctx->textLanguage(), parser_.writers().queryOnlyWriter());
         std::string designation;
         if (matchStandardDesignation(parser_, designation, block, idref)) {
@@ -283,7 +284,8 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
         if (ref.attribute("RID").empty())
             return;
         ctx->setAfterSectionRef();
-        CellBlock block(kBlockCells);
+        ScratchBlock blockScratch(parser_.layout());
+        CellBlock& block = *blockScratch;
         parser_.layout().renderIntoBlock(ref, block, ctx->textLanguage(), parser_.writers().queryOnlyWriter());
         std::string text;
         if (sectionRefText(text, block)) {
@@ -323,7 +325,8 @@ void Refph::refphOutput(int language, LineWriter* writer, LabelWriter* first, La
         writeNode(*ref, parser_, language, writer, first, second);
         break;
     case tagStandref: {
-        CellBlock block(kBlockCells);
+        ScratchBlock blockScratch(parser_.layout());
+        CellBlock& block = *blockScratch;
         parser_.layout().renderIntoBlock(*ref, block, 0, parser_.writers().queryOnlyWriter());
         std::string idref = ref->attribute("IDREF");
         std::string designation;
@@ -359,7 +362,8 @@ void Options::optionsOutput(int language, LineWriter* writer, LabelWriter* first
     if (children_) {
         const size_t count = children_->size();
         for (size_t i = 0; i < count; ++i) {
-            CellBlock block(kBlockCells);
+            ScratchBlock blockScratch(parser_.layout());
+            CellBlock& block = *blockScratch;
             parser_.layout().renderIntoBlock(*(*children_)[i], block, language, parser_.writers().queryOnlyWriter());
             if (block.used == 0)
                 continue;
@@ -572,7 +576,8 @@ void Ulst::outputTo(int language, LineWriter& writer) {
 
 void Dlst::outputTo(int language, LineWriter& writer) {
     LayoutEngine& engine = parser_.layout();
-    CellBlock terms(kBlockCells);
+    ScratchBlock termsScratch(parser_.layout());
+    CellBlock& terms = *termsScratch;
     engine.endParagraph(writer);
     engine.endParagraph(writer);
     engine.pushParaDef();

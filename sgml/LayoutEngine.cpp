@@ -98,6 +98,19 @@ void LayoutEngine::pushFullWidthParaDef(LineWriter& writer) {
     f.nextRightIndent = 0;
 }
 
+CellBlock& LayoutEngine::borrowBlock() {
+    if (blocksLent_ == blocks_.size())
+        blocks_.push_back(std::make_unique<CellBlock>(kHeaderCells));
+    CellBlock& block = *blocks_[blocksLent_++];
+    block.clear();
+    return block;
+}
+
+void LayoutEngine::returnBlock() {
+    if (blocksLent_ > 0)
+        --blocksLent_;
+}
+
 void LayoutEngine::popParaDef() {
     if (frameTop_ > 0)
         --frameTop_;

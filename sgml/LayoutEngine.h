@@ -20,6 +20,7 @@
 // (logged), and no write ever leaves an area.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -150,6 +151,11 @@ public:
     void renderIntoBlock(Node& node, CellBlock& block, int language, LineWriter& writer);
     void buildHeaderBuffer(std::string_view text, int attr);
 
+    // Blocks of 640 cells lent for one use at a time (nested uses get their
+    // own), so laying out the many small elements allocates nothing.
+    CellBlock& borrowBlock();
+    void returnBlock();
+
     LayoutState& state() { return state_; }
     const CellBlock& line() const { return *line_; }
     const CellBlock& header() const { return header_; }
@@ -173,6 +179,23 @@ private:
     CellBlock header_{kHeaderCells};
     int headerLinesLaidOut_ = 0;
     std::array<Cell, kOutputCells> output_{};
+    std::vector<std::unique_ptr<CellBlock>> blocks_;
+    size_t blocksLent_ = 0;
+};
+
+// A block of the engine's pool, cleared, for the scope of one use.
+class ScratchBlock {
+public:
+    explicit ScratchBlock(LayoutEngine& engine) : engine_(engine), block_(engine.borrowBlock()) {}
+    ~ScratchBlock() { engine_.returnBlock(); }
+    ScratchBlock(const ScratchBlock&) = delete;
+    ScratchBlock& operator=(const ScratchBlock&) = delete;
+    CellBlock& operator*() { return block_; }
+    CellBlock* operator->() { return &block_; }
+
+private:
+    LayoutEngine& engine_;
+    CellBlock& block_;
 };
 
 }  // namespace orvalin::sgml

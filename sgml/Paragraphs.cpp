@@ -105,7 +105,8 @@ void Para::readParagraphContent() {
 void Para::captureCaption(Tag& title) {
     LayoutEngine& engine = parser_.layout();
     for (int language = 0; language < 2; ++language) {
-        CellBlock block(640);
+        ScratchBlock blockScratch(engine);
+        CellBlock& block = *blockScratch;
         engine.renderIntoBlock(title, block, language, parser_.writers().queryOnlyWriter());
         if (block.used < 1)
             continue;

@@ -276,7 +276,8 @@ TEntry::TEntry(SGMLParser& parser, Tag* parent) : Tag(parser, tagEntry, parent, 
             Tag& tag = static_cast<Tag&>(*node);
             if (tag.tagId() == tagEng || tag.tagId() == tagFr) {
                 const int language = tag.tagId() == tagFr ? 1 : 0;
-                CellBlock block(640);
+                ScratchBlock blockScratch(parser.layout());
+                CellBlock& block = *blockScratch;
                 parser.layout().renderIntoBlock(tag, block, language, parser.writers().queryOnlyWriter());
                 (language ? frenchLength_ : englishLength_) += block.used;
             }
@@ -636,7 +637,8 @@ void TGroup::outputTable(int language, const std::string& number, bool fullWidth
                     auto& entry = static_cast<TEntry&>(*entryNode);
                     ++k;
                     engine.endParagraph(writer);
-                    CellBlock block(640);
+                    ScratchBlock blockScratch(parser_.layout());
+                    CellBlock& block = *blockScratch;
                     engine.renderIntoBlock(entry, block, language, parser_.writers().queryOnlyWriter());
                     int s = 0, e = 0;
                     placeEntry(entry, k, s, e);
@@ -754,7 +756,8 @@ void TGroup::outputTableLabels(int language, LabelWriter* first, LabelWriter* se
                 if (entryNode->isText())
                     continue;
                 ++k;
-                CellBlock block(640);
+                ScratchBlock blockScratch(parser_.layout());
+                CellBlock& block = *blockScratch;
                 engine.renderIntoBlock(static_cast<Tag&>(*entryNode), block, language,
                                        parser_.writers().queryOnlyWriter());
                 ParaKindRecord record{13, 0, rowNumber, k};
