@@ -38,6 +38,9 @@ public:
     ~KrvpioProjectStore() override;
 
     store::KRVPIO& krvpio() { return *pio_; }
+    // The program's structured master reader: its last parse's statistics and
+    // reference summaries stay there for the section filter.
+    sgml::SGMLParser& structuredParser() { return *parser_; }
     store::KRVPIO* storeIO() override { return pio_.get(); }
 
     int openProject(const std::string& path, int mode, int& slot) override;
