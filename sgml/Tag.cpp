@@ -96,6 +96,9 @@ bool Tag::flushPendingText() {
 void Tag::appendChild(std::unique_ptr<Node> node) {
     if (!children_)
         children_ = std::make_unique<BackList>();
+    // Most elements have a few children: one allocation holds them.
+    if (children_->empty())
+        children_->reserve(4);
     children_->push_back(std::move(node));
 }
 
