@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sgml/TagNames.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace orvalin::sgml {
 
@@ -60,18 +61,23 @@ std::uint64_t packed(const Key& key) {
 struct KeyTables {
     std::array<Key, kTagNameCount> names;
     std::array<Key, kNoEndTagNames.size()> noEnd;
-    // Key to id; a name in two slots keeps its first id.
-    std::unordered_map<std::uint64_t, int> ids;
-    std::unordered_set<std::uint64_t> noEndKeys;
+    // Packed keys with their ids, sorted for halving; a name in two slots
+    // keeps its first id.
+    std::vector<std::pair<std::uint64_t, int>> ids;
+    std::vector<std::uint64_t> noEndKeys;
     KeyTables() {
         for (int i = 0; i < kTagNameCount; ++i) {
             names[static_cast<size_t>(i)] = keyOf(kTagNames[static_cast<size_t>(i)]);
-            ids.emplace(packed(names[static_cast<size_t>(i)]), i);
+            ids.emplace_back(packed(names[static_cast<size_t>(i)]), i);
         }
+        std::stable_sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        ids.erase(std::unique(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  ids.end());
         for (size_t i = 0; i < noEnd.size(); ++i) {
             noEnd[i] = keyOf(kNoEndTagNames[i]);
-            noEndKeys.insert(packed(noEnd[i]));
+            noEndKeys.push_back(packed(noEnd[i]));
         }
+        std::sort(noEndKeys.begin(), noEndKeys.end());
     }
 };
 
@@ -86,11 +92,14 @@ TagLookup lookupTagId(std::string_view name) {
     TagLookup result;
     const Key key = keyOf(name);
     const KeyTables& tables = keyTables();
-    if (auto it = tables.ids.find(packed(key)); it != tables.ids.end()) {
+    const std::uint64_t k = packed(key);
+    const auto it = std::lower_bound(tables.ids.begin(), tables.ids.end(), k,
+                                     [](const std::pair<std::uint64_t, int>& e, std::uint64_t v) { return e.first < v; });
+    if (it != tables.ids.end() && it->first == k) {
         result.id = it->second;
         result.known = true;
     }
-    result.noEndTag = tables.noEndKeys.count(packed(key)) != 0;
+    result.noEndTag = std::binary_search(tables.noEndKeys.begin(), tables.noEndKeys.end(), k);
     return result;
 }
 
