@@ -86,6 +86,32 @@ std::string lastChars(const std::string& s, size_t n) {
     return s.size() <= n ? s : s.substr(s.size() - n);
 }
 
+// Adds a section's map to a summary of the walk. The copies are appended
+// and the summary is put in order once, when the walk ends (sortSummary), so
+// a master of many sections is summarised in time proportional to its size.
+void addToSummary(text::SRSummary& summary, const text::CMapStringToElement* map) {
+    if (!map)
+        return;
+    text::SRSummary section;
+    map->fillSummary(section);
+    summary.inPart1Count += section.inPart1Count;
+    summary.otherUses += section.otherUses;
+    for (const auto& item : section.items)
+        summary.items.append(item);
+}
+
+// Orders a summary by its elements' keys; elements with equal keys keep the
+// order in which they were added.
+void sortSummary(text::SRSummary& summary) {
+    std::vector<std::shared_ptr<text::ItemElement>> items(summary.items.begin(), summary.items.end());
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+        return text::compareKeyBytes(a->keyText(), b->keyText()) < 0;
+    });
+    summary.items.clear();
+    for (auto& item : items)
+        summary.items.append(std::move(item));
+}
+
 }  // namespace
 
 // ---- MajorTag ----
@@ -250,11 +276,9 @@ int processSectionContent(SGMLParser& parser, bool, bool selected, bool mapIssue
         if (c != ' ' && c != '.')
             key += c;
     SectCon body(parser, tagSectcon, lastMajorId, language);
-    body.standardsMap().fillSummary(parser.standardsSummary);
-    if (auto* en = body.referenceMap(0))
-        en->fillSummary(parser.referenceSummaryEN);
-    if (auto* fr = body.referenceMap(1))
-        fr->fillSummary(parser.referenceSummaryFR);
+    addToSummary(parser.standardsSummary, &body.standardsMap());
+    addToSummary(parser.referenceSummaryEN, body.referenceMap(0));
+    addToSummary(parser.referenceSummaryFR, body.referenceMap(1));
     parser.statistics = body.statistics();
 
     int result = 0;
@@ -341,6 +365,9 @@ int KrvDocumentWalker::walkDocument(SGMLParser& parser, int language, int mapIss
         }
         parser.clearPending(isStart);
     }
+    sortSummary(parser.standardsSummary);
+    sortSummary(parser.referenceSummaryEN);
+    sortSummary(parser.referenceSummaryFR);
     // A conversion that wrote nothing is not a converted section.
     // (Labelled lines go to their own file.)
     if (!writer.answers(labelledModeLetter) && parser.writers().memory().isSet() &&

@@ -508,3 +508,24 @@ TEST(SectionConversion, LabelledLinesOfASection) {
     viewer.closeWindow();
     orvalin::platform::setPrivateTempFolderForTests("");
 }
+
+TEST(SectionConversion, SummariesOfSeveralSectionsAreInKeyOrder) {
+    auto section = [](const char* number, const std::string& refs) {
+        return std::string("<sect id=S1><header><no>") + number + "</no><title><eng>T</eng></title></header>" +
+               "<sectcon><general><para><title><eng>Summary</eng></title><text><eng>" + refs +
+               "</eng></text></para></general></sectcon></sect>";
+    };
+    const std::string master =
+        "<krv>" +
+        section("01 33 00", "See <sectref rid=S4>04 00 00</sectref> and <sectref rid=S2>02 00 00</sectref>.") +
+        section("01 45 00", "See <sectref rid=S3>03 00 00</sectref> and <sectref rid=S2>02 00 00</sectref>.") +
+        "</krv>";
+    SGMLParser parser;
+    ASSERT_EQ(convert(parser, master).result, 0);
+    std::vector<std::string> keys;
+    for (const auto& item : parser.referenceSummaryEN.items)
+        keys.push_back(item->keyText());
+    EXPECT_EQ(keys, (std::vector<std::string>{"02 00 00", "02 00 00", "03 00 00", "04 00 00"}));
+    EXPECT_EQ(parser.referenceSummaryEN.inPart1Count, 4);
+    EXPECT_EQ(parser.referenceSummaryEN.otherUses, 0);
+}
