@@ -6,6 +6,7 @@
 #include "shell/ApplicationCommands.h"
 #include "shell/DivisionTitlesService.h"
 #include "shell/KrvpioProjectStore.h"
+#include "shell/StandardsSetObject.h"
 #include "shell/SysioSettings.h"
 
 namespace orvalin::shell {
@@ -23,6 +24,13 @@ std::unique_ptr<ProgramObject> ProgramServices::makeDdeClient() { return std::ma
 std::unique_ptr<ProgramObject> ProgramServices::makeDivisionTitleCache() {
     return std::make_unique<DivisionTitlesService>(DivisionTitlesService::defaultUserFolder(),
                                                    DivisionTitlesService::defaultProgramFolder());
+}
+
+std::unique_ptr<ProgramObject> ProgramServices::makeStandardsSet() {
+    const store::SYSIO* sysio = store::programSettings();
+    if (!sysio)
+        return nullptr;
+    return makeStandardsSetObject(sysio->settings().commonAppDataFolder, sysio->settings().programFolder);
 }
 
 ProjectPaneFactory* ProgramServices::projectPanes(AppContext& ctx) {
