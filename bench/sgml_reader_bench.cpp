@@ -18,15 +18,19 @@ using namespace orvalin::sgml;
 
 namespace {
 
+// Paragraph text with designations, a section reference, options and a
+// superscript, in both languages.
+const char* const kParagraphText =
+    "<text><eng>Concrete to CAN/CSA-A23.1-04 and ASTM A123/A123M, placed as shown in "
+    "<sectref rid=S033000>03 30 00</sectref><options><p>by pump</p><p>by bucket</p></options>; "
+    "cure for 7 days at 20<sup>o</sup>C.</eng><fr>B&eacute;ton selon CAN/CSA-A23.1-04.</fr></text>\n";
+
 // A section body of n paragraphs with designations, options and lists.
 std::string masterOf(int paragraphs) {
     std::string text = "<krv><sect id=S013300><header><no>01 33 00</no><title><eng>Submittals</eng></title></header>\n";
-    for (int i = 0; i < paragraphs; ++i) {
-        text += "<para PRIVPUB=public><text><eng>Concrete to CAN/CSA-A23.1-04 and ASTM A123/A123M, "
-                "placed as shown<options><p>by pump</p><p>by bucket</p></options>; cure for 7 days "
-                "at 20<sup>o</sup>C.</eng><fr>B&eacute;ton selon CAN/CSA-A23.1-04.</fr></text>\n"
+    for (int i = 0; i < paragraphs; ++i)
+        text += std::string("<para PRIVPUB=public>") + kParagraphText +
                 "<OL><LI>first item</LI><LI>second item</LI></OL></para>\n";
-    }
     text += "</sect></krv>\n";
     return text;
 }
@@ -109,10 +113,7 @@ std::string sectionOf(int n) {
         s += std::string("<") + part + ">\n";
         for (int a = 1; a <= 3; ++a) {
             s += "<para" + std::string(a == 3 ? " privpub=public" : "") +
-                 "><title><eng>Article Title</eng><fr>Titre d'article</fr></title>\n"
-                 "<text><eng>Concrete to CAN/CSA-A23.1-04 and ASTM A123/A123M, placed as shown in "
-                 "<sectref rid=S033000>03 30 00</sectref><options><p>by pump</p><p>by bucket</p></options>; "
-                 "cure for 7 days at 20<sup>o</sup>C.</eng><fr>B&eacute;ton selon CAN/CSA-A23.1-04.</fr></text>\n"
+                 "><title><eng>Article Title</eng><fr>Titre d'article</fr></title>\n" + kParagraphText +
                  "<subpara><text><eng>Submit shop drawings before fabrication begins.</eng>"
                  "<fr>Soumettre les dessins.</fr></text></subpara>\n"
                  "<subpara><text><eng>Keep samples on site.</eng></text></subpara>\n";

@@ -198,8 +198,8 @@ void SectCon::outputHeaderBlock(int language, const std::string& key, const std:
                 finished = wrapCellsInto(cells, start, last, piece, 0, limit, true) == 1;
             }
             std::string text = cellsToString(piece.data(), limit + 1);
-            size_t lead = std::min<size_t>(text.find_first_not_of(' ') == std::string::npos ? 0 : text.find_first_not_of(' '), 26);
-            text.erase(0, lead);
+            const size_t firstChar = text.find_first_not_of(' ');
+            text.erase(0, std::min<size_t>(firstChar == std::string::npos ? 0 : firstChar, 26));
             while (!text.empty() && text.back() == ' ')
                 text.pop_back();
             putAt(lines[static_cast<size_t>(rows)], used[static_cast<size_t>(rows)], 26, text);

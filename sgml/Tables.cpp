@@ -687,23 +687,23 @@ void TGroup::outputTable(int language, const std::string& number, bool fullWidth
                     const int s = c.firstPos, e = std::min(c.lastPos, kGridChars);
                     if (s < 1 || e < s)
                         continue;
+                    const auto from = static_cast<size_t>(s - 1);
+                    const auto width = static_cast<size_t>(e - s + 1);
                     for (int step = 0; step < lines - 1; ++step) {
-                        std::string& bottom = grid.back();
-                        if (bottom.find_first_not_of(' ', static_cast<size_t>(s - 1)) <= static_cast<size_t>(e - 1))
+                        if (grid.back().find_first_not_of(' ', from) < from + width)
                             break;
-                        for (int l = lines - 1; l > 0; --l)
-                            grid[static_cast<size_t>(l)].replace(static_cast<size_t>(s - 1), static_cast<size_t>(e - s + 1),
-                                                                 grid[static_cast<size_t>(l - 1)], static_cast<size_t>(s - 1),
-                                                                 static_cast<size_t>(e - s + 1));
-                        grid[0].replace(static_cast<size_t>(s - 1), static_cast<size_t>(e - s + 1),
-                                        static_cast<size_t>(e - s + 1), ' ');
+                        for (size_t l = grid.size() - 1; l > 0; --l)
+                            grid[l].replace(from, width, grid[l - 1], from, width);
+                        grid[0].replace(from, width, width, ' ');
                     }
                 }
             }
             const bool lastRow = r + 1 == rows.size();
             for (int l = 0; l < lines; ++l) {
                 bool underline = false;
-                if (!underlinedBefore && ((part.partKind == 0 && l == lines - 1) || (part.partKind == 2 && r == 0 && l == 0)))
+                const bool headEnd = part.partKind == 0 && l == lines - 1;
+                const bool bodyStart = part.partKind == 2 && r == 0 && l == 0;
+                if (!underlinedBefore && (headEnd || bodyStart))
                     underline = true;
                 if (part.partKind == 2 && lastRow && l == lines - 1)
                     underline = true;

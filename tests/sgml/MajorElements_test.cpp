@@ -40,7 +40,8 @@ TEST(MajorElements, SectionNumbersIdsAndTitlesTakeTheirFields) {
         const char* id;
     };
     const Case cases[] = {
-        {"eight characters between blanks", "<sect id=S013300><header><no>  01330010  </no></header>", "01330010", "S013300"},
+        {"eight characters between blanks", "<sect id=S013300><header><no>  01330010  </no></header>", "01330010",
+         "S013300"},
         {"four characters keep one blank", "<sect id=S1><header><no>0133  </no></header>", "0133 ", "S1"},
         {"no header: the id without its S", "<sect id=S013300>", "013300", ""},
         {"long id cut to eleven", "<sect id=S0133001234567><header><no>01 33 00</no></header>", "01 33 00",
@@ -100,7 +101,8 @@ TEST(MajorElements, TraceDumpsGoOnlyToASetTraceFolder) {
                                "<minispec id=MS00001><header><no>00001</no><title><eng>One</eng></title></header>" +
                                body("First.") +
                                "</minispec><minispec id=MS00002><header><no>00002</no><title><eng>Two</eng>"
-                               "</title></header>" + body("Second.") + "</minispec><bm><glossary>G</glossary></bm></krv>";
+                               "</title></header>" + body("Second.") +
+                               "</minispec><bm><glossary>G</glossary></bm></krv>";
     orvalin::testing::TestFolder folder;
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
