@@ -371,6 +371,14 @@ void Para::writeCaptionLine(LineWriter& writer, const std::string& text) {
     Text(text).outputTo(parser_, writer);
 }
 
+void Para::outputTo(int language, LineWriter& writer) {
+    if (tagId_ == tagPara && parser_.filter.leavesOut(visibility_, 0))
+        return;
+    if (tagId_ >= tagSpecNote && tagId_ <= tagInfosht && parser_.filter.leavesOut(visibility_, 2))
+        return;
+    outputTo(0, language, writer);
+}
+
 void Para::outputTo(int, int language, LineWriter& writer) {
     LayoutEngine& engine = parser_.layout();
     engine.pushFullWidthParaDef(writer);

@@ -55,7 +55,9 @@ public:
     // Editor text of the family; first is 1 for the first Part or note the
     // caller writes.
     virtual void outputTo(int first, int language, LineWriter& writer);
-    void outputTo(int language, LineWriter& writer) override { outputTo(0, language, writer); }
+    // Written as the child of another paragraph: a paragraph or note for the
+    // other audience is left out here, as the Parts leave out their own.
+    void outputTo(int language, LineWriter& writer) override;
     void outputLabelsTo(int language, LabelWriter* first, LabelWriter* second) override;
 
     NumberingContext& numbering() { return numbering_; }

@@ -529,3 +529,27 @@ TEST(SectionConversion, SummariesOfSeveralSectionsAreInKeyOrder) {
     EXPECT_EQ(parser.referenceSummaryEN.inPart1Count, 4);
     EXPECT_EQ(parser.referenceSummaryEN.otherUses, 0);
 }
+
+TEST(SectionConversion, NestedElementsForTheOtherAudienceAreLeftOut) {
+    const std::string master =
+        "<krv><sect id=S1><header><no>01 33 00</no><title><eng>T</eng></title></header><sectcon><general>"
+        "<para><title><eng>Summary</eng></title><text><eng>Common text.</eng></text>"
+        "<specnote PRIVPUB=public><text><eng>Public note.</eng></text></specnote>"
+        "<para PRIVPUB=public><title><eng>Public Sub</eng></title><text><eng>Public article.</eng></text></para>"
+        "<subpara PRIVPUB=public><text><eng>Public subparagraph.</eng></text></subpara>"
+        "</para></general></sectcon></sect></krv>";
+    for (int filter : {0, 1, 2}) {
+        SCOPED_TRACE(filter);
+        SGMLParser parser;
+        const Conversion c = convert(parser, master, 0, filter);
+        ASSERT_EQ(c.result, 0);
+        const bool shown = filter != 1;
+        EXPECT_NE(c.text.find("Common text."), std::string::npos);
+        EXPECT_EQ(c.text.find("Public note.") != std::string::npos, shown);
+        EXPECT_EQ(c.text.find("Public article.") != std::string::npos, shown);
+        EXPECT_EQ(c.text.find("Public subparagraph.") != std::string::npos, shown);
+        EXPECT_EQ(parser.filter.skipped[2], shown ? 0 : 1);
+        EXPECT_EQ(parser.filter.skipped[7], shown ? 0 : 1);
+        EXPECT_EQ(parser.filter.skipped[12], shown ? 0 : 1);
+    }
+}
