@@ -81,6 +81,13 @@ constexpr AttrRule<R> kept(std::string_view word, Kept how, int R::*field) {
     return {word, false, how, field, nullptr, false};
 }
 
+// The number a value begins with (as atoi reads it), kept within a range no
+// table can use up, so no sum of widths or positions can overflow.
+int boundedNumber(const std::string& value) {
+    constexpr long kLimit = 100000;
+    return static_cast<int>(std::clamp(std::strtol(value.c_str(), nullptr, 10), -kLimit, kLimit));
+}
+
 std::string lowered(std::string_view word) {
     std::string out(word);
     for (char& c : out)
@@ -100,7 +107,7 @@ void decodeAttributes(const Tag& tag, R& record, const std::array<AttrRule<R>, N
                 continue;
             record.flags |= 1 << i;
             switch (rule.kept) {
-            case Kept::Number: record.*rule.number = std::atoi(v.c_str()); break;
+            case Kept::Number: record.*rule.number = boundedNumber(v); break;
             case Kept::Name: record.*rule.name = nameField(v); break;
             case Kept::Align: record.*rule.number = alignOf(v, record.*rule.number); break;
             case Kept::VAlign:
@@ -111,7 +118,8 @@ void decodeAttributes(const Tag& tag, R& record, const std::array<AttrRule<R>, N
                 }
                 break;
             case Kept::Width:
-                record.*rule.number = std::atoi(v.c_str());
+                // A width is a count of characters or points: never below 0.
+                record.*rule.number = std::max(boundedNumber(v), 0);
                 if constexpr (requires { record.widthUnit; }) {
                     auto up = [&](size_t k) { return std::toupper(static_cast<unsigned char>(v[k])); };
                     if (v.size() > 2 && up(v.size() - 2) == 'P' && up(v.size() - 1) == 'T')
@@ -301,7 +309,7 @@ TRow::TRow(SGMLParser& parser, Tag* parent, ColumnTextWidths& widths)
     : Tag(parser, tagRow, parent, false, BaseOnly{}) {
     std::string name, value;
     if (parser.getAttribute(1, attrs_, name, value) > 0 && equalNoCase(name, "ROWSEP"))
-        rowsep = std::atoi(value.c_str());
+        rowsep = boundedNumber(value);
     int entries = 0;
     int isStart = 0, id = 0;
     while (parser.getNextTag(&isStart, &id)) {
