@@ -1,6 +1,7 @@
 #include "shell/KrvpioProjectStore.h"
 
 #include "platform/MessageSink.h"
+#include "sectiontext/HDRUtils.h"
 #include "store/Profile.h"
 #include "store/SYSIO.h"
 #include "tests/support/TestFolder.h"
@@ -197,4 +198,23 @@ TEST_F(KrvpioProjectStoreTest, CheckInTakesTheNumberFromTheSectionsHeader) {
     EXPECT_EQ(orvalin::store::fieldText(e.descriptor.number), "022000");
     EXPECT_EQ(orvalin::store::fieldText(e.descriptor.title), "Summary of Work");
     EXPECT_EQ(orvalin::store::fieldText(e.descriptor.headerDate), "2004-10-15");
+}
+
+TEST(KrvpioProjectStoreServices, StructuredSectionsAreServedWhileTheStoreLives) {
+    const std::string section = "<sect id=S013300><header><no>01 33 00</no><title><eng>Submittals</eng></title>"
+                                "</header><sectcon><general><para><title><eng>Summary</eng></title>"
+                                "<text><eng>Body.</eng></text></para></general></sectcon></sect>";
+    orvalin::text::StructuredHeaderFields fields;
+    {
+        KrvpioProjectStore store;
+        ASSERT_EQ(orvalin::text::structuredHeaderReader().readHeaderFromBuffer(section, fields), 0);
+        EXPECT_EQ(fields.number, "01 33 00");
+        EXPECT_EQ(fields.titleEnglish, "Submittals");
+        ASSERT_NE(store.krvpio().bodyServices.converter, nullptr);
+        std::string text;
+        EXPECT_EQ(store.krvpio().bodyServices.converter->convertSection(section, {}, false, 1, &text), 0);
+        EXPECT_NE(text.find("1.1 Summary"), std::string::npos);
+    }
+    EXPECT_EQ(orvalin::text::structuredHeaderReader().readHeaderFromBuffer(section, fields),
+              orvalin::text::kHeaderReaderNotAvailable);
 }
