@@ -76,6 +76,11 @@ std::vector<uint16_t> SectionPaneFactory::listedSectionCodes(ProjectFrame& frame
     return pane ? pane->listedSectionCodes() : std::vector<uint16_t>{};
 }
 
+int SectionPaneFactory::listFixedColumnsWidth(ProjectFrame& frame) {
+    workspace::SectionListPane* pane = listPaneOf(frame);
+    return pane ? pane->view()->fixedColumnsWidth() : 0;
+}
+
 QIcon SectionPaneFactory::listIcon(int image, int overlay) {
     if (!imagesBuilt_)
         imagesBuilt_ = listImages_.createListImages();
