@@ -51,10 +51,8 @@ int openRegularFile(const std::string& path, bool* notRegular) {
 }
 
 std::string folderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    if (folder.empty())
-        folder = "/";
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(1, '.') : std::string(path, 0, slash + 1);
     char* real = ::realpath(folder.c_str(), nullptr);
     if (!real)
         return {};
@@ -367,6 +365,27 @@ bool TagServr::addPiece(Level& level) {
     }
     int count = 0;
     while (count < room) {
+        // Plain bytes up to the line end are copied as a run; a carriage
+        // return and the read's end go by the byte below.
+        if (level.peek() >= 0) {
+            const char* from = level.mem ? level.mem : level.io.data() + level.ioPos;
+            const size_t available = level.mem ? static_cast<size_t>(level.memEnd - level.mem)
+                                               : static_cast<size_t>(level.ioLen - level.ioPos);
+            const size_t want = std::min(available, static_cast<size_t>(room - count));
+            size_t n = 0;
+            while (n < want && from[n] != '\n' && from[n] != '\r')
+                ++n;
+            if (n > 0) {
+                std::memcpy(level.buf.data() + level.end, from, n);
+                level.end += static_cast<int>(n);
+                count += static_cast<int>(n);
+                if (level.mem)
+                    level.mem += n;
+                else
+                    level.ioPos += static_cast<int>(n);
+                continue;
+            }
+        }
         int c = level.next();
         if (c == -2) {
             log_.linef("ERROR: Reading file '%s', terminating.", level.path.c_str());
@@ -689,22 +708,36 @@ void TagServr::readEntityDeclaration(std::string_view text) {
 
 int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool atLineStart) {
     ++level.cur;  // '<'
-    std::string text;
+    std::string& text = markupText_;
+    text.clear();
     bool closed = false;
     for (;;) {
         if (level.cur >= level.end && !ensureUnread(level, 1))
             break;
-        char c = level.buf[level.cur++];
-        if (c == '>') {
-            closed = true;
-            break;
+        // The run up to the next '>' or '[' is taken at once, never past the
+        // tag's length limit.
+        const char* run = level.buf.data() + level.cur;
+        const size_t available = static_cast<size_t>(level.end - level.cur);
+        size_t n = 0;
+        while (n < available && run[n] != '>' && run[n] != '[')
+            ++n;
+        if (n > 0) {
+            n = std::min(n, kMaxTagText + 1 - text.size());
+            text.append(run, n);
+            level.cur += static_cast<int>(n);
+        } else {
+            const char c = level.buf[level.cur++];
+            if (c == '>') {
+                closed = true;
+                break;
+            }
+            if (startsWithNoCase(text, "!DOCTYPE")) {
+                inSubset_ = true;
+                closed = true;
+                break;
+            }
+            text += c;
         }
-        if (c == '[' && startsWithNoCase(text, "!DOCTYPE")) {
-            inSubset_ = true;
-            closed = true;
-            break;
-        }
-        text += c;
         if (text.size() > kMaxTagText) {
             log_.linef("WARNING: Tag '%.40s' not closed within %zu characters; read as text.", text.c_str(),
                        kMaxTagText);
@@ -907,14 +940,16 @@ bool TagServr::findElementText(std::string_view elementName, int n, std::string&
     } else {
         return false;
     }
-    std::string open = "<" + std::string(elementName) + ">";
-    std::string close = "</" + std::string(elementName) + ">";
+    std::string open(1, '<');
+    open.append(elementName).push_back('>');
+    std::string close("</", 2);
+    close.append(elementName).push_back('>');
     size_t at = findNoCase(head, open);
     if (at == std::string::npos)
         return false;
     at += open.size();
     size_t stop = findNoCase(head, close, at);
-    text = head.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+    text.assign(head, at, stop == std::string::npos ? std::string::npos : stop - at);
     return true;
 }
 

@@ -162,6 +162,7 @@ private:
     const DesignationFinder* finder_ = nullptr;
 
     std::string pendingText_;
+    std::string markupText_;  // the text of the tag being read, kept to reuse its storage
     int droppedText_ = 0;
     int attrCount_ = 0;
     std::array<std::string, kMaxAttributes> attrNames_;
