@@ -443,9 +443,15 @@ bool TagServr::isMarkupStart(const Level& level, int at) const {
 }
 
 int TagServr::findMarkupStart(const Level& level, int from) const {
-    for (int i = from; i < level.end; ++i) {
-        if (level.buf[i] == '<' && isMarkupStart(level, i))
+    const char* const base = level.buf.data();
+    for (int i = from; i < level.end;) {
+        const void* lt = std::memchr(base + i, '<', static_cast<size_t>(level.end - i));
+        if (!lt)
+            break;
+        i = static_cast<int>(static_cast<const char*>(lt) - base);
+        if (isMarkupStart(level, i))
             return i;
+        ++i;
     }
     return level.end;
 }
@@ -903,11 +909,9 @@ int TagServr::getTag(TagItem& item, std::string& name) {
         if (L.cur >= L.end)
             continue;
         int chunkEnd = markup;
-        for (int i = L.cur; i < markup; ++i) {
-            if (L.buf[i] == '\n') {
-                chunkEnd = i;
-                break;
-            }
+        if (markup > L.cur) {
+            if (const void* lf = std::memchr(L.buf.data() + L.cur, '\n', static_cast<size_t>(markup - L.cur)))
+                chunkEnd = static_cast<int>(static_cast<const char*>(lf) - L.buf.data());
         }
         if (chunkEnd == L.cur) {
             // The tagger put a tag at the cursor.
@@ -920,7 +924,9 @@ int TagServr::getTag(TagItem& item, std::string& name) {
         addText(L, L.cur, chunkEnd, lineStart, textOnly);
         L.cur = chunkEnd;
         lineStart = false;
-        textOnly = findMarkupStart(L, chunkEnd) == L.end;
+        // markup is the first markup start from the cursor on, so from
+        // chunkEnd on too.
+        textOnly = markup == L.end;
     }
 }
 
