@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -158,6 +159,31 @@ public:
         return normalizeStandardNumber(out, designation, static_cast<StandardOrgCode>(code & 0xFFFF));
     }
 };
+
+// The organisation entries that have a display name, in table order, by
+// the display name's first letter (upper case): an idref can only start
+// with the display names of its own letter.
+struct OrgEntry {
+    std::string_view display;
+    size_t record;
+    size_t entry;
+};
+using OrgEntryIndex = std::array<std::vector<OrgEntry>, 256>;
+
+const OrgEntryIndex& orgEntriesByInitial() {
+    static const OrgEntryIndex index = [] {
+        OrgEntryIndex built;
+        for (size_t r = 0; r < text::standardsOrgCount; ++r) {
+            for (size_t e = 0; e < text::standardsOrgEntryCount; ++e) {
+                const std::string_view display = text::standardsOrgDisplayName(r, e);
+                if (!display.empty())
+                    built[static_cast<unsigned char>(asciiUpper(display[0]))].push_back(OrgEntry{display, r, e});
+            }
+        }
+        return built;
+    }();
+    return index;
+}
 
 }  // namespace
 
@@ -372,9 +398,10 @@ bool TagServr::addPiece(Level& level) {
             const size_t available = level.mem ? static_cast<size_t>(level.memEnd - level.mem)
                                                : static_cast<size_t>(level.ioLen - level.ioPos);
             const size_t want = std::min(available, static_cast<size_t>(room - count));
-            size_t n = 0;
-            while (n < want && from[n] != '\n' && from[n] != '\r')
-                ++n;
+            const void* lf = std::memchr(from, '\n', want);
+            size_t n = lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : want;
+            if (const void* cr = std::memchr(from, '\r', n))
+                n = static_cast<size_t>(static_cast<const char*>(cr) - from);
             if (n > 0) {
                 std::memcpy(level.buf.data() + level.end, from, n);
                 level.end += static_cast<int>(n);
@@ -530,14 +557,14 @@ bool TagServr::insertText(Level& level, int at, std::string_view text) {
     return true;
 }
 
-void TagServr::tagDesignations(Level& level, int markup) {
+bool TagServr::tagDesignations(Level& level, int markup) {
     if (!finder_ || level.cur >= level.end)
-        return;
+        return false;
     std::string_view buffer(level.buf.data(), static_cast<size_t>(level.end));
     // A designation already marked (by the document or by an earlier pass)
     // is left alone.
     if (findNoCase(buffer.substr(static_cast<size_t>(markup)), "</standref>") != std::string_view::npos)
-        return;
+        return false;
     const size_t lineStart = (level.cur > level.validStart && buffer[static_cast<size_t>(level.cur) - 1] == '\n')
                                  ? static_cast<size_t>(level.cur)
                                  : static_cast<size_t>(level.validStart);
@@ -545,7 +572,7 @@ void TagServr::tagDesignations(Level& level, int markup) {
     while (from < static_cast<size_t>(markup)) {
         auto acronym = finder_->findAcronym(buffer, from, static_cast<size_t>(markup), lineStart);
         if (!acronym || acronym->position < from || acronym->position >= static_cast<size_t>(markup))
-            return;
+            return false;
         const size_t at = acronym->position;
         // A designation that may go on in the next piece is read again in
         // front of it.
@@ -554,7 +581,7 @@ void TagServr::tagDesignations(Level& level, int markup) {
             level.carry.assign(buffer.substr(at));
             level.end = static_cast<int>(at);
             level.buf[level.end] = '\0';
-            return;
+            return true;
         }
         int code = 0;
         if (finder_->matchPrefix(code, buffer.substr(at))) {
@@ -564,15 +591,17 @@ void TagServr::tagDesignations(Level& level, int markup) {
             tag += "<standref idref=";
             tag += text::standardsOrgDisplayName(static_cast<size_t>(code & 63), static_cast<size_t>((code >> 6) & 3));
             tag += '>';
-            if (insertText(level, static_cast<int>(at), tag))
+            if (insertText(level, static_cast<int>(at), tag)) {
                 ++openStandrefs_;
-            else
-                log_.linef("ERROR: Overflow inserting OPENING <standref> tag by %d.",
-                           level.end + static_cast<int>(tag.size()) - (kBufferSize - 1));
-            return;
+                return true;
+            }
+            log_.linef("ERROR: Overflow inserting OPENING <standref> tag by %d.",
+                       level.end + static_cast<int>(tag.size()) - (kBufferSize - 1));
+            return true;  // the buffer may have moved to make room
         }
         from = at + 4;
     }
+    return false;
 }
 
 void TagServr::placeStandrefEnd(Level& level, const std::string& idref) {
@@ -580,22 +609,23 @@ void TagServr::placeStandrefEnd(Level& level, const std::string& idref) {
         return;
     ensureUnread(level, 100);
     std::string_view after(level.buf.data() + level.cur, static_cast<size_t>(level.unread()));
+    if (idref.empty())
+        return;
     int code = -1;
-    for (size_t r = 0; r < text::standardsOrgCount && code < 0; ++r) {
-        for (size_t e = 0; e < text::standardsOrgEntryCount && code < 0; ++e) {
-            std::string_view display = text::standardsOrgDisplayName(r, e);
-            if (display.empty() || !startsWithNoCase(idref, display))
-                continue;
-            for (size_t s = 1; s <= text::standardsOrgSpellingCount; ++s) {
-                std::string_view spelling = text::standardsOrgSpelling(r, e, s);
-                if (spelling.empty())
-                    break;
-                if (startsWithNoCase(after, spelling)) {
-                    code = static_cast<int>(r | (e << 6) | ((s - 1) << 8));
-                    break;
-                }
+    for (const OrgEntry& entry : orgEntriesByInitial()[static_cast<unsigned char>(asciiUpper(idref[0]))]) {
+        if (!startsWithNoCase(idref, entry.display))
+            continue;
+        for (size_t s = 1; s <= text::standardsOrgSpellingCount; ++s) {
+            std::string_view spelling = text::standardsOrgSpelling(entry.record, entry.entry, s);
+            if (spelling.empty())
+                break;
+            if (startsWithNoCase(after, spelling)) {
+                code = static_cast<int>(entry.record | (entry.entry << 6) | ((s - 1) << 8));
+                break;
             }
         }
+        if (code >= 0)
+            break;
     }
     if (code < 0 || after.empty())
         return;
@@ -902,10 +932,8 @@ int TagServr::getTag(TagItem& item, std::string& name) {
             }
         }
         int markup = findMarkupStart(L, L.cur + (c == '<' ? 1 : 0));
-        if (!manualStandref_ && finder_) {
-            tagDesignations(L, markup);
+        if (!manualStandref_ && finder_ && tagDesignations(L, markup))
             markup = findMarkupStart(L, L.cur);
-        }
         if (L.cur >= L.end)
             continue;
         int chunkEnd = markup;
