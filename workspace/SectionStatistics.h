@@ -3,10 +3,10 @@
 // What the last parse of a structured section left behind, as the section
 // filter and its two lists show it, and the texts of those dialogs.
 //
-// The parser hands its results over through SectionStatisticsSource; until
-// the parser is part of the program the source answers "not available"
-// (-90) and the dialogs are not offered. Everything here is plain code; the
-// dialogs (SectFilterDialogs.h) only put these texts into widgets.
+// The parser hands its results over through SectionStatisticsSource
+// (ParserStatistics.h); a source without results answers "not available"
+// (-90) and no dialog is shown. Everything here is plain code; the dialogs
+// (SectFilterDialogs.h) only put these texts into widgets.
 
 #include <array>
 #include <cstdint>
