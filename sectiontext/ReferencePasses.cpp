@@ -20,11 +20,6 @@ constexpr int typeTitle = 21;
 constexpr int typeNote = 26;
 constexpr int typePara = 28;
 
-void replaceAll(std::string& s, std::string_view from, std::string_view to) {
-    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-}
-
 void removeAll(std::string& s, std::string_view what) {
     replaceAll(s, what, "");
 }
