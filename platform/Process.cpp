@@ -96,9 +96,16 @@ Process Process::start(const std::string& program, const std::vector<std::string
         p.error_ = rc;
         return p;
     }
-    // glibc reports a failed exec of the child through this result.
+    // glibc reports a failed exec of the child through this result. A program
+    // file that is open for writing somewhere at that instant (a copy or an
+    // install of it still finishing) gives ETXTBSY; that passes within moments,
+    // so the start is tried again a few times before it is reported.
     pid_t pid = -1;
     rc = posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
+    for (int attempt = 0; rc == ETXTBSY && attempt < 20; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        rc = posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
+    }
     if (rc != 0) {
         p.error_ = rc;
         return p;

@@ -9,6 +9,7 @@ packages=(
   dbus-daemon xdg-utils desktop-file-utils shared-mime-info
   fontconfig fonts-dejavu-core fonts-liberation2
   libreoffice-writer-nogui
+  opensp
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -38,11 +38,15 @@ std::unique_ptr<ItemElement> CMapStringToElement::cloneElement(const ItemElement
 void CMapStringToElement::insertSorted(ElementList& list, std::shared_ptr<ItemElement> element) const {
     if (!element)
         return;
-    std::size_t index = 0;
-    for (; index < list.size(); ++index)
-        if (list.items()[index] && compare(*list.items()[index], *element) > 0)
-            break;
-    list.insertAt(index, std::move(element));
+    // The list is kept in order, so the first element above the new one is
+    // found by halving (summaries of long masters hold many elements).
+    const auto& items = list.items();
+    const auto above = std::upper_bound(
+        items.begin(), items.end(), element,
+        [&](const std::shared_ptr<ItemElement>& added, const std::shared_ptr<ItemElement>& listed) {
+            return listed && compare(*listed, *added) > 0;
+        });
+    list.insertAt(static_cast<std::size_t>(above - items.begin()), std::move(element));
 }
 
 void CMapStringToElement::fillSummary(SRSummary& summary) const {

@@ -507,37 +507,6 @@ std::string alignedAttributes(const std::string& text, const std::string& attrib
     return out;
 }
 
-// Where T breaks into lines: the first line at most `first` characters, the
-// others at most `next`, broken after the last blank that fits; a word
-// longer than a line is kept whole up to 160 characters.
-std::vector<std::pair<std::size_t, std::size_t>> wrapCuts(const std::string& t, std::size_t first, std::size_t next) {
-    std::vector<std::pair<std::size_t, std::size_t>> cuts;
-    std::size_t start = 0;
-    std::size_t width = std::clamp<std::size_t>(first, 1, 120);
-    while (start < t.size()) {
-        std::size_t end;
-        if (t.size() - start <= width) {
-            end = t.size();
-        } else if (t[start + width] == ' ') {
-            end = start + width;
-        } else {
-            const std::size_t blank = t.rfind(' ', start + width - 1);
-            if (blank != std::string::npos && blank > start) {
-                end = blank + 1;
-            } else {
-                const std::size_t after = t.find(' ', start);
-                end = std::min(after == std::string::npos ? t.size() : after, start + maxFieldWidth);
-            }
-        }
-        cuts.emplace_back(start, end);
-        start = end;
-        while (start < t.size() && t[start] == ' ')
-            ++start;
-        width = std::clamp<std::size_t>(next, 1, 120);
-    }
-    return cuts;
-}
-
 std::string joinedPieces(const std::string& s, const std::vector<std::pair<std::size_t, std::size_t>>& cuts) {
     std::string out;
     for (std::size_t i = 0; i < cuts.size(); ++i) {
@@ -640,7 +609,10 @@ void UpdateMetaDataReferences::emitParagraph(bool, int) {
     replaceAll(t, brTag, " ");
     replaceAll(m, brTag, " ");
     m.resize(t.size(), ' ');
-    const auto cuts = wrapCuts(t, static_cast<std::size_t>(firstWidth), static_cast<std::size_t>(nextWidth));
+    // M is cut where T is, so that its marks stay under their characters; a
+    // word longer than a line is cut at the widest line a section holds, and
+    // no part of a long record is dropped.
+    const auto cuts = wrapTextSpans(t, firstWidth, nextWidth, 1, maxFieldWidth);
     record->text = joinedPieces(t, cuts);
     record->attributeText = joinedPieces(m, cuts);
     record->textCursor = 0;

@@ -6,7 +6,7 @@
 #include "sectiontext/HDRUtils.h"
 #include "sectiontext/ProjectConstants.h"
 #include "sectiontext/bodyrecognisers.h"
-#include "sgml/cells.h"
+#include "sectiontext/texthelpers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,7 +22,6 @@ constexpr std::size_t kHeaderBuffer = 4096;
 constexpr std::size_t kHeaderSlots = 10;
 constexpr std::size_t kMaxHeaderLine = 160;
 constexpr std::size_t kMaxWrappedText = 4096;
-constexpr int kMaxWrapColumns = 120;
 constexpr std::size_t kShortTextLine = 52;  // plain text shorter than this is indented
 constexpr int kRuleWidth = 72;
 
@@ -79,35 +78,8 @@ void wrapTextToList(std::vector<std::string>& list, std::string_view text, int f
                     int leftColumn) {
     list.clear();
     text = text.substr(0, std::min(text.size(), kMaxWrappedText));
-    std::vector<sgml::Cell> cells(text.size());
-    sgml::textToCells(cells.data(), text, sgml::attrText);
-    const int limit = std::max(1, kMaxWrapColumns - std::max(leftColumn, 1) + 1);
-    const int first = std::clamp(firstWidth, 1, limit);
-    const int next = nextWidth == 255 ? first : std::clamp(nextWidth, 1, limit);
-    const int last = static_cast<int>(cells.size()) - 1;
-    int start = 0;
-    std::string piece;
-    for (int width = first; start <= last; width = next) {
-        piece.assign(static_cast<std::size_t>(width), ' ');
-        int lastIndex = width - 1;
-        const int done = sgml::wrapCellsToWidth(cells, start, last, piece, lastIndex, false);
-        if (lastIndex < 0) {
-            // A word longer than the width stays whole.
-            int end = start;
-            while (end <= last && cells[static_cast<std::size_t>(end)].ch != ' ')
-                ++end;
-            list.push_back(
-                std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start))));
-            start = end;
-        } else {
-            list.push_back(
-                cutTrailingBlanks(std::string_view(piece).substr(0, static_cast<std::size_t>(lastIndex + 1))));
-            if (done == 1)
-                break;
-        }
-        while (start <= last && cells[static_cast<std::size_t>(start)].ch == ' ')
-            ++start;
-    }
+    for (const auto& [begin, end] : wrapTextSpans(text, firstWidth, nextWidth, leftColumn))
+        list.push_back(cutTrailingBlanks(text.substr(begin, end - begin)));
 }
 
 std::string HdrUtilsImportHeaderReader::sectionNumber(const std::vector<std::string>& lines, const HdrLayout* layout) {

@@ -440,4 +440,40 @@ std::optional<std::pair<std::size_t, std::size_t>> findPageNumber(std::string_vi
     return std::make_pair(p, q - p);
 }
 
+std::vector<std::pair<std::size_t, std::size_t>> wrapTextSpans(std::string_view text, int firstWidth, int nextWidth,
+                                                               int leftColumn, std::size_t maxWord) {
+    constexpr int kMaxWrapColumns = 120;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    std::vector<sgml::Cell> cells(text.size());
+    sgml::textToCells(cells.data(), text, sgml::attrText);
+    const int limit = std::max(1, kMaxWrapColumns - std::max(leftColumn, 1) + 1);
+    const int first = std::clamp(firstWidth, 1, limit);
+    const int next = nextWidth == 255 ? first : std::clamp(nextWidth, 1, limit);
+    const int last = static_cast<int>(cells.size()) - 1;
+    int start = 0;
+    std::string piece;
+    for (int width = first; start <= last; width = next) {
+        piece.assign(static_cast<std::size_t>(width), ' ');
+        int lastIndex = width - 1;
+        const int from = start;
+        const int done = sgml::wrapCellsToWidth(cells, start, last, piece, lastIndex, false);
+        if (lastIndex < 0) {
+            // A word longer than the line stays whole, up to maxWord characters.
+            int end = start;
+            while (end <= last && cells[static_cast<std::size_t>(end)].ch != ' ' &&
+                   static_cast<std::size_t>(end - start) < maxWord)
+                ++end;
+            spans.emplace_back(static_cast<std::size_t>(start), static_cast<std::size_t>(end));
+            start = end;
+        } else {
+            spans.emplace_back(static_cast<std::size_t>(from), static_cast<std::size_t>(from + lastIndex + 1));
+            if (done == 1)
+                break;
+        }
+        while (start <= last && cells[static_cast<std::size_t>(start)].ch == ' ')
+            ++start;
+    }
+    return spans;
+}
+
 }  // namespace orvalin::text

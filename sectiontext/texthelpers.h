@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace orvalin::text {
 
@@ -29,6 +30,17 @@ inline constexpr std::size_t maxFieldWidth = 160;
 // the last blank that fits; a word longer than the width is cut. Widths above
 // 160 count as 160.
 std::size_t fitTextToWidth(std::string& field, std::size_t width, std::string_view text, int lineNumber);
+
+// Where text breaks into lines: the [begin, end) offsets of each piece,
+// trailing blanks still in it. The first piece holds at most firstWidth
+// columns, the others nextWidth (255: the first width), both limited to 120
+// columns from leftColumn. A piece ends at the last blank or break point
+// (0xFA) that fits; a word longer than the line runs to the next blank, but
+// not past maxWord characters. Blanks at the start of a later piece are
+// skipped. Every character of text is placed.
+std::vector<std::pair<std::size_t, std::size_t>> wrapTextSpans(std::string_view text, int firstWidth, int nextWidth,
+                                                               int leftColumn,
+                                                               std::size_t maxWord = std::string_view::npos);
 
 // A section number recognised in text.
 struct SectionNumberMatch {

@@ -6,6 +6,7 @@
 
 #include "sectiontext/FormatConstants.h"
 #include "sgml/LayoutEngine.h"
+#include "sgml/NoCase.h"
 #include "sgml/ParseLog.h"
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
@@ -60,15 +61,6 @@ std::string trimTrailing(std::string s, char c) {
     return s;
 }
 
-bool equalNoCasePrefix(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
 
 // Writes a text through the line writer, else the first label writer, else the second.
 void writeText(SGMLParser& parser, const std::string& text, LineWriter* writer, LabelWriter* first,
@@ -117,9 +109,9 @@ void collectWalk(Tag& element, int wanted, int depth, int current, bool remove, 
 }
 
 std::string renderedText(Tag& element, int language) {
-    CellBlock block(kBlockCells);
-    element.parser().layout().renderIntoBlock(element, block, language, element.parser().writers().queryOnlyWriter());
-    return block.text();
+    ScratchBlock block(element.parser().layout());
+    element.parser().layout().renderIntoBlock(element, *block, language, element.parser().writers().queryOnlyWriter());
+    return block->text();
 }
 
 // A reference title as the reference element keeps it: at most 140 characters.
@@ -278,7 +270,8 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
         std::string idref = ref.attribute("IDREF");
         if (idref.empty() || ctx->textLanguage() != ctx->standardsLanguage())
             return;
-        CellBlock block(kBlockCells);
+        ScratchBlock blockScratch(parser_.layout());
+        CellBlock& block = *blockScratch;
         parser_.layout().renderIntoBlock(ref, block, ctx->textLanguage(), parser_.writers().queryOnlyWriter());
         std::string designation;
         if (matchStandardDesignation(parser_, designation, block, idref)) {
@@ -291,7 +284,8 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
         if (ref.attribute("RID").empty())
             return;
         ctx->setAfterSectionRef();
-        CellBlock block(kBlockCells);
+        ScratchBlock blockScratch(parser_.layout());
+        CellBlock& block = *blockScratch;
         parser_.layout().renderIntoBlock(ref, block, ctx->textLanguage(), parser_.writers().queryOnlyWriter());
         std::string text;
         if (sectionRefText(text, block)) {
@@ -331,7 +325,8 @@ void Refph::refphOutput(int language, LineWriter* writer, LabelWriter* first, La
         writeNode(*ref, parser_, language, writer, first, second);
         break;
     case tagStandref: {
-        CellBlock block(kBlockCells);
+        ScratchBlock blockScratch(parser_.layout());
+        CellBlock& block = *blockScratch;
         parser_.layout().renderIntoBlock(*ref, block, 0, parser_.writers().queryOnlyWriter());
         std::string idref = ref->attribute("IDREF");
         std::string designation;
@@ -367,7 +362,8 @@ void Options::optionsOutput(int language, LineWriter* writer, LabelWriter* first
     if (children_) {
         const size_t count = children_->size();
         for (size_t i = 0; i < count; ++i) {
-            CellBlock block(kBlockCells);
+            ScratchBlock blockScratch(parser_.layout());
+            CellBlock& block = *blockScratch;
             parser_.layout().renderIntoBlock(*(*children_)[i], block, language, parser_.writers().queryOnlyWriter());
             if (block.used == 0)
                 continue;
@@ -580,7 +576,8 @@ void Ulst::outputTo(int language, LineWriter& writer) {
 
 void Dlst::outputTo(int language, LineWriter& writer) {
     LayoutEngine& engine = parser_.layout();
-    CellBlock terms(kBlockCells);
+    ScratchBlock termsScratch(parser_.layout());
+    CellBlock& terms = *termsScratch;
     engine.endParagraph(writer);
     engine.endParagraph(writer);
     engine.pushParaDef();
@@ -701,7 +698,7 @@ bool matchStandardDesignation(const SGMLParser& parser, std::string& out, const 
             std::string_view prefix = text::standardsOrgDisplayName(k, v);
             if (prefix.empty())
                 break;
-            if (!equalNoCasePrefix(key, prefix))
+            if (!startsWithNoCase(key, prefix))
                 continue;
             found = true;
             code = static_cast<int>(v * 64 + k);
@@ -709,7 +706,7 @@ bool matchStandardDesignation(const SGMLParser& parser, std::string& out, const 
                 std::string_view spelling = text::standardsOrgSpelling(k, v, s);
                 if (spelling.empty())
                     break;
-                if (equalNoCasePrefix(out, spelling)) {
+                if (startsWithNoCase(out, spelling)) {
                     code = 0x10000 + static_cast<int>((s - 1) * 256) + code;
                     break;
                 }

@@ -89,6 +89,28 @@ void LayoutEngine::pushParaDef() {
     frames_[static_cast<size_t>(frameTop_)] = std::move(fresh);
 }
 
+void LayoutEngine::pushFullWidthParaDef(LineWriter& writer) {
+    endParagraph(writer);
+    pushParaDef();
+    ParaDefFrame& f = frame();
+    f.leftMargin = 0;
+    f.firstRightIndent = 0;
+    f.nextRightIndent = 0;
+}
+
+CellBlock& LayoutEngine::borrowBlock() {
+    if (blocksLent_ == blocks_.size())
+        blocks_.push_back(std::make_unique<CellBlock>(kHeaderCells));
+    CellBlock& block = *blocks_[blocksLent_++];
+    block.clear();
+    return block;
+}
+
+void LayoutEngine::returnBlock() {
+    if (blocksLent_ > 0)
+        --blocksLent_;
+}
+
 void LayoutEngine::popParaDef() {
     if (frameTop_ > 0)
         --frameTop_;
@@ -543,7 +565,9 @@ void LayoutEngine::endParagraphWithBlankLines(int n, LineWriter& writer) {
 void LayoutEngine::renderIntoBlock(Node& node, CellBlock& block, int language, LineWriter& writer) {
     const LayoutState savedState = state_;
     CellBlock* savedLine = line_;
-    const CellBlock savedHeader = header_;
+    // Only the used part of the header buffer means anything; it is most
+    // often empty, so this costs nothing for the many small blocks.
+    const std::vector<Cell> savedHeader(header_.cells.begin(), header_.cells.begin() + header_.used);
     const int savedLinesLaidOut = headerLinesLaidOut_;
 
     state_ = LayoutState{};
@@ -574,7 +598,8 @@ void LayoutEngine::renderIntoBlock(Node& node, CellBlock& block, int language, L
 
     state_ = savedState;
     line_ = savedLine;
-    header_ = savedHeader;
+    std::copy(savedHeader.begin(), savedHeader.end(), header_.cells.begin());
+    header_.used = static_cast<int>(savedHeader.size());
     headerLinesLaidOut_ = savedLinesLaidOut;
 }
 

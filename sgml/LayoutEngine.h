@@ -20,6 +20,7 @@
 // (logged), and no write ever leaves an area.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +127,9 @@ public:
 
     // ---- Frames and attributes ----
     void pushParaDef();
+    // Ends the paragraph and pushes a frame that spans the whole line (no
+    // margin, no right indents).
+    void pushFullWidthParaDef(LineWriter& writer);
     void popParaDef();
     ParaDefFrame& frame() { return frames_[static_cast<size_t>(frameTop_)]; }
     int frameDepth() const { return frameTop_; }
@@ -146,6 +150,11 @@ public:
     // one line of up to the block's capacity.
     void renderIntoBlock(Node& node, CellBlock& block, int language, LineWriter& writer);
     void buildHeaderBuffer(std::string_view text, int attr);
+
+    // Blocks of 640 cells lent for one use at a time (nested uses get their
+    // own), so laying out the many small elements allocates nothing.
+    CellBlock& borrowBlock();
+    void returnBlock();
 
     LayoutState& state() { return state_; }
     const CellBlock& line() const { return *line_; }
@@ -170,6 +179,23 @@ private:
     CellBlock header_{kHeaderCells};
     int headerLinesLaidOut_ = 0;
     std::array<Cell, kOutputCells> output_{};
+    std::vector<std::unique_ptr<CellBlock>> blocks_;
+    size_t blocksLent_ = 0;
+};
+
+// A block of the engine's pool, cleared, for the scope of one use.
+class ScratchBlock {
+public:
+    explicit ScratchBlock(LayoutEngine& engine) : engine_(engine), block_(engine.borrowBlock()) {}
+    ~ScratchBlock() { engine_.returnBlock(); }
+    ScratchBlock(const ScratchBlock&) = delete;
+    ScratchBlock& operator=(const ScratchBlock&) = delete;
+    CellBlock& operator*() { return block_; }
+    CellBlock* operator->() { return &block_; }
+
+private:
+    LayoutEngine& engine_;
+    CellBlock& block_;
 };
 
 }  // namespace orvalin::sgml

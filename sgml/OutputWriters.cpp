@@ -220,9 +220,10 @@ int OutputWriters::Trace::write(int code, const Cell* cells, int start, int coun
     return 1;
 }
 
-bool OutputWriters::openTraceFile(const std::string& path) {
+bool OutputWriters::openTraceFile(const std::string& path, bool append) {
     closeTraceFile();
-    return traceFile_.open(path, platform::BinaryFile::Mode::CreateTruncate) == platform::kFileOk;
+    return traceFile_.open(path, append ? platform::BinaryFile::Mode::Create
+                                        : platform::BinaryFile::Mode::CreateTruncate) == platform::kFileOk;
 }
 
 void OutputWriters::closeTraceFile() { traceFile_.close(); }

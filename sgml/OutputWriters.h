@@ -96,8 +96,8 @@ public:
     bool closeLabelledOutput(const LabelWriter* writer);
     bool labelledFileOpen() const { return labelledFile_.isOpen(); }
 
-    // The trace file, truncated when opened.
-    bool openTraceFile(const std::string& path);
+    // The trace file, truncated when opened unless append is set.
+    bool openTraceFile(const std::string& path, bool append = false);
     void closeTraceFile();
     bool traceFileOpen() const { return traceFile_.isOpen(); }
     void writeTrace(std::string_view text);

@@ -6,18 +6,14 @@
 #include <cstring>
 
 #include "sgml/CharEntities.h"
+#include "sgml/DocumentWalk.h"
 #include "sgml/LayoutEngine.h"
+#include "sgml/NoCase.h"
 #include "sgml/TagNames.h"
 
 namespace orvalin::sgml {
 
 namespace {
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
 
 // Marks a parse as running for its whole scope.
 class BusyScope {
@@ -35,6 +31,7 @@ private:
 
 SGMLParser::SGMLParser() : pool_(&log_), tags_(log_), layout_(std::make_unique<LayoutEngine>(log_)) {
     setDesignationFinder(&standardDesignationRules());
+    walker_ = &krvDocumentWalker();
     pendingText_.reserve(kPendingCapacity);
     pendingPairs_.reserve(kPendingPairCapacity);
     for (SelectionRange& r : selection) {
@@ -251,9 +248,9 @@ int SGMLParser::decodePendingText() {
 }
 
 void SGMLParser::takePendingText(std::string& into) {
-    into = std::move(pendingText_);
+    // A copy keeps the block's capacity: taking text happens for every run.
+    into.assign(pendingText_);
     pendingText_.clear();
-    pendingText_.reserve(kPendingCapacity);
 }
 
 std::vector<AttrPair> SGMLParser::takePendingPairs() {

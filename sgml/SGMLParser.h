@@ -16,7 +16,8 @@
 // and the entity declarations of the previous input.
 //
 // The document walk itself is done by a DocumentWalker plugged into the
-// parser; without one, conversions and header reads answer kWalkerNotAvailable.
+// parser (the KRV document walker unless another is set); without one,
+// conversions and header reads answer kWalkerNotAvailable.
 
 #include <array>
 #include <memory>
@@ -24,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sectiontext/CMapStringToElement.h"
 #include "sgml/AttrPool.h"
 #include "sgml/LineWriter.h"
 #include "sgml/OutputWriters.h"
@@ -43,6 +45,7 @@ enum ParseResult : int {
     kParseBusy = -2,           // a parse is already running on this object
     kInputNotStarted = -3,     // the tag reader could not start on the input
     kOutputFull = -4,          // the output reached the caller's limit; the text is cut
+    kNothingConverted = -5,    // output was asked for and no section was written
     kWalkerNotAvailable = -90  // no document walker in this build
 };
 
@@ -162,9 +165,9 @@ public:
     std::string issueDate;
     std::string sourceFolder;
     SectionStatistics statistics;
-    SRSummary standardsSummary;
-    SRSummary referenceSummaryEN;
-    SRSummary referenceSummaryFR;
+    text::SRSummary standardsSummary;
+    text::SRSummary referenceSummaryEN;
+    text::SRSummary referenceSummaryFR;
     OutputFilter filter;
     int selectionCount = 0;
     std::array<SelectionRange, 10> selection{};

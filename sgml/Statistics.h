@@ -65,24 +65,7 @@ struct OutputFilter {
     }
 };
 
-// One listed element of a reference summary; the reference containers derive
-// their copies from it.
-class SummaryItem {
-public:
-    virtual ~SummaryItem() = default;
-};
-
-// The references of the last parsed section, in the order of their map.
-struct SRSummary {
-    int inPart1Count = 0;
-    int otherUses = 0;
-    std::vector<std::unique_ptr<SummaryItem>> items;
-
-    void clear() {
-        inPart1Count = 0;
-        otherUses = 0;
-        items.clear();
-    }
-};
+// The reference summaries a parse leaves behind are text::SRSummary
+// (sectiontext/CMapStringToElement.h).
 
 }  // namespace orvalin::sgml

@@ -7,22 +7,13 @@
 
 #include "sgml/InlineElements.h"
 #include "sgml/LayoutEngine.h"
+#include "sgml/NoCase.h"
 #include "sgml/OutputWriters.h"
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
 #include "sgml/Text.h"
 
 namespace orvalin::sgml {
-
-namespace {
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
 
 std::string Node::className() const {
     return classNameOf(typeid(*this));
@@ -105,6 +96,9 @@ bool Tag::flushPendingText() {
 void Tag::appendChild(std::unique_ptr<Node> node) {
     if (!children_)
         children_ = std::make_unique<BackList>();
+    // Most elements have a few children: one allocation holds them.
+    if (children_->empty())
+        children_->reserve(4);
     children_->push_back(std::move(node));
 }
 
@@ -281,11 +275,7 @@ void Tag::writeTraceHeading(LineWriter& writer, int depth) {
 
 void Tag::traceDump(LineWriter& writer, int depth) {
     LayoutEngine& engine = parser_.layout();
-    engine.endParagraph(writer);
-    engine.pushParaDef();
-    engine.frame().leftMargin = 0;
-    engine.frame().firstRightIndent = 0;
-    engine.frame().nextRightIndent = 0;
+    engine.pushFullWidthParaDef(writer);
     writeTraceHeading(writer, depth);
 
     if (children_) {

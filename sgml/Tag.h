@@ -150,8 +150,9 @@ protected:
     // Turns the pending character data into a Text child; true when it did.
     bool flushPendingText();
     // Builds the inline element (or generic element) for a start tag; the
-    // child appended, or null when none was.
-    Tag* createChild(int childTagId);
+    // child appended, or null when none was. Structural elements build their
+    // own children here.
+    virtual Tag* createChild(int childTagId);
     void setContext(ParagraphContext* context) { context_ = context; }
 
     SGMLParser& parser_;

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sgml/TagNames.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace orvalin::sgml {
 
@@ -36,7 +41,7 @@ Key keyOf(std::string_view name) {
     Key key;
     key.fill(' ');
     for (size_t i = 0; i < key.size() && i < name.size(); ++i)
-        key[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+        key[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
     return key;
 }
 
@@ -44,16 +49,35 @@ Key keyOf(std::string_view name) {
 
 namespace {
 
+// A key as one number, for hashing.
+std::uint64_t packed(const Key& key) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, key.data(), sizeof v);
+    return v;
+}
+
 // The name table and the no-end-tag list as upper-cased, blank-padded keys,
 // built once.
 struct KeyTables {
     std::array<Key, kTagNameCount> names;
     std::array<Key, kNoEndTagNames.size()> noEnd;
+    // Packed keys with their ids, sorted for halving; a name in two slots
+    // keeps its first id.
+    std::vector<std::pair<std::uint64_t, int>> ids;
+    std::vector<std::uint64_t> noEndKeys;
     KeyTables() {
-        for (int i = 0; i < kTagNameCount; ++i)
+        for (int i = 0; i < kTagNameCount; ++i) {
             names[static_cast<size_t>(i)] = keyOf(kTagNames[static_cast<size_t>(i)]);
-        for (size_t i = 0; i < noEnd.size(); ++i)
+            ids.emplace_back(packed(names[static_cast<size_t>(i)]), i);
+        }
+        std::stable_sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        ids.erase(std::unique(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  ids.end());
+        for (size_t i = 0; i < noEnd.size(); ++i) {
             noEnd[i] = keyOf(kNoEndTagNames[i]);
+            noEndKeys.push_back(packed(noEnd[i]));
+        }
+        std::sort(noEndKeys.begin(), noEndKeys.end());
     }
 };
 
@@ -68,19 +92,14 @@ TagLookup lookupTagId(std::string_view name) {
     TagLookup result;
     const Key key = keyOf(name);
     const KeyTables& tables = keyTables();
-    for (int i = 0; i < kTagNameCount; ++i) {
-        if (tables.names[static_cast<size_t>(i)] == key) {
-            result.id = i;
-            result.known = true;
-            break;
-        }
+    const std::uint64_t k = packed(key);
+    const auto it = std::lower_bound(tables.ids.begin(), tables.ids.end(), k,
+                                     [](const std::pair<std::uint64_t, int>& e, std::uint64_t v) { return e.first < v; });
+    if (it != tables.ids.end() && it->first == k) {
+        result.id = it->second;
+        result.known = true;
     }
-    for (const Key& k : tables.noEnd) {
-        if (k == key) {
-            result.noEndTag = true;
-            break;
-        }
-    }
+    result.noEndTag = std::binary_search(tables.noEndKeys.begin(), tables.noEndKeys.end(), k);
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/StoredPath.h"
+#include "sgml/NoCase.h"
 #include "sgml/designations.h"
 #include "sectiontext/FormatConstants.h"
 #include "sgml/ParseLog.h"
@@ -30,25 +31,6 @@ bool asciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
-bool startsNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-size_t findNoCase(std::string_view text, std::string_view what, size_t from = 0) {
-    if (what.empty() || text.size() < what.size())
-        return std::string_view::npos;
-    for (size_t i = from; i + what.size() <= text.size(); ++i) {
-        if (equalNoCase(text.substr(i, what.size()), what))
-            return i;
-    }
-    return std::string_view::npos;
-}
 
 // Opens a regular file for reading without blocking on a FIFO or a device;
 // -1 when it is missing or not a regular file.
@@ -588,13 +570,13 @@ void TagServr::placeStandrefEnd(Level& level, const std::string& idref) {
     for (size_t r = 0; r < text::standardsOrgCount && code < 0; ++r) {
         for (size_t e = 0; e < text::standardsOrgEntryCount && code < 0; ++e) {
             std::string_view display = text::standardsOrgDisplayName(r, e);
-            if (display.empty() || !startsNoCase(idref, display))
+            if (display.empty() || !startsWithNoCase(idref, display))
                 continue;
             for (size_t s = 1; s <= text::standardsOrgSpellingCount; ++s) {
                 std::string_view spelling = text::standardsOrgSpelling(r, e, s);
                 if (spelling.empty())
                     break;
-                if (startsNoCase(after, spelling)) {
+                if (startsWithNoCase(after, spelling)) {
                     code = static_cast<int>(r | (e << 6) | ((s - 1) << 8));
                     break;
                 }
@@ -728,7 +710,7 @@ int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool at
             closed = true;
             break;
         }
-        if (c == '[' && startsNoCase(text, "!DOCTYPE")) {
+        if (c == '[' && startsWithNoCase(text, "!DOCTYPE")) {
             inSubset_ = true;
             closed = true;
             break;

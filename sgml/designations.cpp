@@ -4,6 +4,8 @@
 #include "sectiontext/FormatConstants.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <array>
 #include <vector>
 
@@ -182,29 +184,17 @@ std::string_view standardOrgName(StandardOrgCode code) {
 std::optional<OrgAcronym> findStandardOrgAcronym(std::string_view buffer, std::size_t from,
                                                  std::size_t limit, std::size_t lineStart,
                                                  bool sectionTextMode) {
+    // The acronyms that open a designation. What counts is the first
+    // occurrence of each after from: the earliest of those that stands at the
+    // line's start or after a delimiter is the one found. One pass over the
+    // text finds them in order of position.
+    static constexpr std::string_view kAcronyms[] = {
+        "UL",   "CAN",  "CGA",  "CISC/CPMA", "CSA",  "CSSBI", "CGSB", "EEMAC", "EIMA", "MSS",  "MTL",
+        "NAAMM", "NEMA", "NFPA", "SSPC",     "AWPA", "AWSA",  "AWS",  "AWWA",  "AASHTO", "AA", "ACI",
+        "AITC", "AMCA", "AMMA", "ANSI",      "API",  "ARI",   "ASHRAE", "ASME", "ASTM"};
+    static_assert(std::size(kAcronyms) <= 32);
     if (from >= buffer.size())
         return std::nullopt;
-    const std::string_view text = buffer.substr(from);
-    const auto contains = [&](std::string_view what) { return text.find(what) != std::string_view::npos; };
-    if (text.find_first_of("ACEMNSU") == std::string_view::npos)
-        return std::nullopt;
-
-    std::vector<std::string_view> candidates{"UL"};
-    if (contains("C"))
-        candidates.insert(candidates.end(), {"CAN", "CGA", "CISC/CPMA", "CSA", "CSSBI", "CGSB"});
-    if (contains("E"))
-        candidates.insert(candidates.end(), {"EEMAC", "EIMA"});
-    if (contains("M"))
-        candidates.insert(candidates.end(), {"MSS", "MTL"});
-    if (contains("N"))
-        candidates.insert(candidates.end(), {"NAAMM", "NEMA", "NFPA"});
-    candidates.push_back("SSPC");
-    if (contains("A")) {
-        if (contains("AW"))
-            candidates.insert(candidates.end(), {"AWPA", "AWSA", "AWS", "AWWA"});
-        candidates.insert(candidates.end(), {"AASHTO", "AA", "ACI", "AITC", "AMCA", "AMMA", "ANSI", "API",
-                                             "ARI", "ASHRAE", "ASME", "ASTM", "AWSA"});
-    }
 
     const auto isDelimiter = [&](unsigned char c) {
         switch (c) {
@@ -217,20 +207,27 @@ std::optional<OrgAcronym> findStandardOrgAcronym(std::string_view buffer, std::s
         }
     };
 
-    std::optional<OrgAcronym> best;
-    for (std::string_view candidate : candidates) {
-        const std::size_t found = text.find(candidate);
-        if (found == std::string_view::npos)
+    std::uint32_t seen = 0;
+    const std::size_t end = std::min(limit, buffer.size());
+    for (std::size_t at = from; at < end; ++at) {
+        switch (buffer[at]) {
+        case 'A': case 'C': case 'E': case 'M': case 'N': case 'S': case 'U':
+            break;
+        default:
             continue;
-        const std::size_t at = from + found;
-        if (at >= limit || (best && at > best->position))
-            continue;
-        if (at == lineStart)
-            best = OrgAcronym{at, -1};
-        else if (at > 0 && isDelimiter(static_cast<unsigned char>(buffer[at - 1])))
-            best = OrgAcronym{at, static_cast<unsigned char>(buffer[at - 1])};
+        }
+        const std::string_view rest = buffer.substr(at);
+        for (std::size_t k = 0; k < std::size(kAcronyms); ++k) {
+            if ((seen >> k) & 1u || rest.substr(0, kAcronyms[k].size()) != kAcronyms[k])
+                continue;
+            seen |= 1u << k;
+            if (at == lineStart)
+                return OrgAcronym{at, -1};
+            if (at > 0 && isDelimiter(static_cast<unsigned char>(buffer[at - 1])))
+                return OrgAcronym{at, static_cast<unsigned char>(buffer[at - 1])};
+        }
     }
-    return best;
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------

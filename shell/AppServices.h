@@ -13,6 +13,7 @@
 #include "store/Profile.h"
 #include "store/SYSIO.h"
 #include "store/TransactionRecord.h"
+#include "workspace/EditorEvents.h"
 
 #include <cstdint>
 #include <memory>
@@ -78,20 +79,9 @@ struct ProjectPageFormat {
     std::string fontName;
 };
 
-// An open editor document, as the main window reaches it.
-class EditorDocumentLink {
-public:
-    virtual ~EditorDocumentLink() = default;
-    virtual uint16_t codeAtOpen() const = 0;
-    virtual uint16_t currentCode() const = 0;
-    // The code that its first save replaced; nothing before the first save.
-    virtual std::optional<uint16_t> codeBeforeFirstSave() const = 0;
-    virtual bool hasView() const = 0;
-    // The next step of a print series (its first view's).
-    virtual int releaseNextInSeries(uint16_t code) = 0;
-    // Closes the document through the framework.
-    virtual void close() = 0;
-};
+// An open editor document, as the main window reaches it (the workspace's
+// editor documents are such links).
+using workspace::EditorDocumentLink;
 
 // The project store as the shell uses it. Slots are 1 to 8.
 class ProjectStore {

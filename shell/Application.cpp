@@ -6,6 +6,7 @@
 #include "platform/NumberedStrings.h"
 #include "platform/TextViewer.h"
 #include "shell/ApplicationCommands.h"
+#include "shell/EditorConversation.h"
 #include "shell/MainWindow.h"
 #include "shell/TextWindow.h"
 #include "shell/ShellOpenService.h"
@@ -124,6 +125,8 @@ Application::StartResult Application::start(const std::vector<std::string>& args
     c.services.attachPrinter(c);
     // 16. Program-wide objects.
     c.ddeClient = c.services.makeDdeClient();
+    if (auto* conversation = dynamic_cast<EditorConversation*>(c.ddeClient.get()); conversation && c.mainWindow)
+        conversation->attach(*c.mainWindow);
     c.parser = c.services.makeParser();
     c.transactionRecord = std::make_unique<store::TransactionRecord>();
     if (c.store)

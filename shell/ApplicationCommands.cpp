@@ -12,6 +12,7 @@
 #include "store/KRVPIO.h"
 #include "store/SYSIO.h"
 #include "store/SectionDirectory.h"
+#include "workspace/EditorResults.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -90,7 +91,11 @@ public:
         return frame ? dynamic_cast<ProjectViewLink*>(frame->pane(ProjectFrame::Pane::List)) : nullptr;
     }
     ProjectWindowLink* activeProjectWindow() override { return c_.activeProjectFrame(); }
-    void applyEditorCommand(int, uint16_t, uint32_t) override {}
+    // The section's project has no list: the store takes the result alone.
+    void applyEditorCommand(int command, uint16_t code, uint32_t value) override {
+        if (c_.io_)
+            workspace::applyEditorCommand(*c_.io_, command, code, nullptr, value);
+    }
 
 private:
     ApplicationCommands& c_;

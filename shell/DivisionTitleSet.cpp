@@ -1,36 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/DivisionTitleSet.h"
 
-#include <sqlite3.h>
+#include "shell/SqliteStatement.h"
 
 #include <filesystem>
 #include <system_error>
 
 namespace orvalin::shell {
 
-namespace {
-
-// A prepared statement finalised when it goes out of scope.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    sqlite3_stmt* stmt = nullptr;
-    int rc = SQLITE_OK;
-};
-
-std::string columnText(sqlite3_stmt* s, int i) {
-    const unsigned char* t = sqlite3_column_text(s, i);
-    return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(s, i))) : std::string();
-}
-
-int bindText(sqlite3_stmt* s, int i, const std::string& text) {
-    return sqlite3_bind_text(s, i, text.data(), int(text.size()), SQLITE_TRANSIENT);
-}
-
-}  // namespace
+using sql::bindText;
+using sql::columnText;
+using sql::Statement;
 
 DivisionTitleSet::~DivisionTitleSet() { close(); }
 

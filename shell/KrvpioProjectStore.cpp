@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/KrvpioProjectStore.h"
 
+#include "sgml/SGMLParser.h"
+#include "sgml/StructuredHeaders.h"
 #include "store/SYSIO.h"
 #include "store/SectionDirectory.h"
+#include "store/StructuredConversion.h"
 
 #include <algorithm>
 
@@ -28,10 +31,19 @@ KrvpioProjectStore::KrvpioProjectStore()
     pio_->headerAccess = headers_.get();
     pio_->bodyServices.headers = headers_.get();
     pio_->bodyServices.rtf = &rtf_;
+    parser_ = std::make_unique<sgml::SGMLParser>();
+    converter_ = std::make_unique<store::ParserStructuredConverter>(*parser_);
+    headerReader_ = std::make_unique<sgml::ParserHeaderReader>(*parser_);
+    pio_->bodyServices.converter = converter_.get();
+    text::setStructuredHeaderReader(headerReader_.get());
 }
 
 // The KRVPIO goes first: it still reaches its collaborators while it frees its slots.
-KrvpioProjectStore::~KrvpioProjectStore() { pio_.reset(); }
+KrvpioProjectStore::~KrvpioProjectStore() {
+    pio_.reset();
+    if (&text::structuredHeaderReader() == headerReader_.get())
+        text::setStructuredHeaderReader(nullptr);
+}
 
 int KrvpioProjectStore::openProject(const std::string& path, int mode, int& slot) {
     return pio_->openProject(path, mode, &slot);
@@ -73,9 +85,10 @@ std::vector<uint16_t> KrvpioProjectStore::ownSections(int slot, int type) const 
     return out;
 }
 
-EditorDocumentLink* KrvpioProjectStore::openEditorDocument(uint16_t) const {
-    // Editor documents are made by the project windows, which hand the main
-    // window their own link; the store's mark alone does not make one.
+EditorDocumentLink* KrvpioProjectStore::openEditorDocument(uint16_t code) const {
+    // The store only keeps the mark; the workspace's editor documents are links.
+    if (const store::EntryAt r = store::entryAt(*pio_, code))
+        return dynamic_cast<EditorDocumentLink*>(r.state->editorDocument[r.index]);
     return nullptr;
 }
 

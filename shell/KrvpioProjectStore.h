@@ -9,7 +9,9 @@
 // none) and reports what it does on its own through the message sink.
 // A check-in takes the section's number and title from its running header
 // through the store's real header services; sections export to RTF through
-// the real RTF export.
+// the real RTF export. Structured sections are read as line format, and their
+// headers read, by the store's own structured master reader, which this object
+// installs for the program while it lives.
 // Deleting this object deletes the KRVPIO, which frees every slot still in
 // use without a commit.
 
@@ -17,6 +19,14 @@
 #include "store/KRVPIO.h"
 #include "store/SectionHeaders.h"
 #include "store/SectionRtfExport.h"
+
+namespace orvalin::sgml {
+class SGMLParser;
+class ParserHeaderReader;
+}  // namespace orvalin::sgml
+namespace orvalin::store {
+class ParserStructuredConverter;
+}  // namespace orvalin::store
 
 #include <memory>
 
@@ -28,6 +38,9 @@ public:
     ~KrvpioProjectStore() override;
 
     store::KRVPIO& krvpio() { return *pio_; }
+    // The program's structured master reader: its last parse's statistics and
+    // reference summaries stay there for the section filter.
+    sgml::SGMLParser& structuredParser() { return *parser_; }
     store::KRVPIO* storeIO() override { return pio_.get(); }
 
     int openProject(const std::string& path, int mode, int& slot) override;
@@ -52,6 +65,9 @@ private:
     std::unique_ptr<store::KRVPIO> pio_;
     std::unique_ptr<store::KrvpioHeaderServices> headers_;
     store::WordRtfExporter rtf_;
+    std::unique_ptr<sgml::SGMLParser> parser_;
+    std::unique_ptr<store::ParserStructuredConverter> converter_;
+    std::unique_ptr<sgml::ParserHeaderReader> headerReader_;
 };
 
 }  // namespace orvalin::shell

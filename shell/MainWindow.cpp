@@ -295,10 +295,10 @@ void MainWindow::onEditorCommand(uint32_t wParam, uint32_t lParam) {
     case 2: view->onEditorCommand(2, code, nullptr, value); break;
     case 3: view->onEditorCommand(3, code, nullptr, value); break;
     case 6:
+        // A ready-to-print report that finds no print run to release is
+        // left alone: taking it for a discard would throw away an edit.
         if (match && match->hasView())
             match->releaseNextInSeries(code);
-        else
-            view->onEditorCommand(3, code, nullptr, value);
         break;
     case 7: {
         if (!ctx_.store)

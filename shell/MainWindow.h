@@ -34,18 +34,8 @@ namespace orvalin::shell {
 
 class AppContext;
 
-// A project list view as the main window reaches it.
-class ProjectViewLink {
-public:
-    virtual ~ProjectViewLink() = default;
-    virtual void onEditorCommand(int command, uint16_t code, EditorDocumentLink* doc, uint32_t value) = 0;
-    // True for a project made from a single section file.
-    virtual bool isWrapperProject() const = 0;
-    virtual void writeBackSectionFile(uint16_t code) = 0;
-    virtual void closeProjectDocument() = 0;
-    // Lets the project's editor windows follow the frame.
-    virtual void updateEditorViews() = 0;
-};
+// A project list view as the main window reaches it (the workspace's).
+using workspace::ProjectViewLink;
 
 // The active project window (the project frame), as the main window reaches it.
 class ProjectWindowLink {

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ProgramServices.h"
 
+#include "shell/EditorConversation.h"
 #include "shell/AppContext.h"
 #include "shell/ApplicationCommands.h"
 #include "shell/DivisionTitlesService.h"
 #include "shell/KrvpioProjectStore.h"
+#include "shell/StandardsSetObject.h"
 #include "shell/SysioSettings.h"
 
 namespace orvalin::shell {
@@ -17,9 +19,18 @@ std::unique_ptr<SystemSettings> ProgramServices::makeSettings(Profile& profile) 
 
 std::unique_ptr<ProjectStore> ProgramServices::makeStore() { return std::make_unique<KrvpioProjectStore>(); }
 
+std::unique_ptr<ProgramObject> ProgramServices::makeDdeClient() { return std::make_unique<EditorConversation>(); }
+
 std::unique_ptr<ProgramObject> ProgramServices::makeDivisionTitleCache() {
     return std::make_unique<DivisionTitlesService>(DivisionTitlesService::defaultUserFolder(),
                                                    DivisionTitlesService::defaultProgramFolder());
+}
+
+std::unique_ptr<ProgramObject> ProgramServices::makeStandardsSet() {
+    const store::SYSIO* sysio = store::programSettings();
+    if (!sysio)
+        return nullptr;
+    return makeStandardsSetObject(sysio->settings().commonAppDataFolder, sysio->settings().programFolder);
 }
 
 ProjectPaneFactory* ProgramServices::projectPanes(AppContext& ctx) {

@@ -16,8 +16,13 @@ public:
     std::unique_ptr<Profile> makeProfile() override;
     std::unique_ptr<SystemSettings> makeSettings(Profile& profile) override;
     std::unique_ptr<ProjectStore> makeStore() override;
+    // The conversation client with the external section editor.
+    std::unique_ptr<ProgramObject> makeDdeClient() override;
     // The division titles: the user's copy of the shipped database and the title cache.
     std::unique_ptr<ProgramObject> makeDivisionTitleCache() override;
+    // The standards catalogue of the settings' common data folder or program
+    // folder; null when neither holds one (or before the settings exist).
+    std::unique_ptr<ProgramObject> makeStandardsSet() override;
     // The section list and tree of every project window.
     ProjectPaneFactory* projectPanes(AppContext& ctx) override;
     // The named file, else File New (the last project at start-up with OpenLastProject).

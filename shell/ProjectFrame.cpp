@@ -5,6 +5,7 @@
 #include "shell/ApplicationCommands.h"
 #include "shell/DocTemplates.h"
 #include "store/KRVPIO.h"
+#include "store/OldProjectImport.h"
 #include "store/SYSIO.h"
 
 #include <QCheckBox>
@@ -113,6 +114,10 @@ void TreeStrip::mousePressEvent(QMouseEvent* event) {
 ProjectFrame::ProjectFrame(AppContext& ctx, store::KRVPIO& io, store::SYSIO& settings, int kind)
     : ctx_(ctx), io_(io), doc_(std::make_unique<store::ProjectDocument>(io, settings, static_cast<store::ProjectDocumentHost&>(*this), kind)) {
     setObjectName("projectFrame");
+    if (kind == store::ProjectDocument::kOldProjectKind) {
+        oldProjects_ = std::make_unique<store::KrvpioOldProjectImporter>();
+        doc_->setImporter(oldProjects_.get());
+    }
     setAttribute(Qt::WA_DeleteOnClose);
     viewByDivision = settings.settings().ViewSectionListByDivision ? 1 : 0;
     structuredSections = settings.settings().ViewStructuredSections ? 1 : 0;

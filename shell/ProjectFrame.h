@@ -166,6 +166,9 @@ private:
 
     AppContext& ctx_;
     store::KRVPIO& io_;
+    // The reader of old-format projects that an import document uses; made
+    // before the document and dropped after it.
+    std::unique_ptr<store::OldProjectImporter> oldProjects_;
     std::unique_ptr<store::ProjectDocument> doc_;
     QSplitter* main_ = nullptr;
     QSplitter* listColumn_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include "shell/AppContext.h"
 #include "shell/DivisionTitlesService.h"
+#include "shell/EditorConversation.h"
 #include "shell/MainWindow.h"
 
 #include <QPointer>
@@ -32,6 +33,9 @@ QWidget* SectionPaneFactory::makeListView(ProjectFrame& frame) {
                                                 frame.slot(), &switches);
     pane->setObjectName("sectionList");
     pane->view()->listModel()->setIconProvider([this](int image, int overlay) { return listIcon(image, overlay); });
+    // Opening a section hands it to the external editor.
+    if (auto* conversation = dynamic_cast<EditorConversation*>(ctx_.ddeClient.get()); conversation && conversation->events())
+        pane->attachEditor(conversation->client(), *conversation->events(), ctx_.french);
     if (MainWindow* mw = ctx_.mainWindow.get()) {
         QPointer<MainWindow> main(mw);
         pane->view()->dragInProgress = [main] { return main && main->dragInProgress != 0; };

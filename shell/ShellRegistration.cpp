@@ -81,6 +81,11 @@ std::string sppMimeText() {
     return readResource(":/xdg/orvalin-spp.xml");
 }
 
+std::string sectionIndexMimeText() {
+    initXdgResources();
+    return readResource(":/xdg/orvalin-section-index.xml");
+}
+
 RegistrationResult registerShellFileType(const QString& dataHome, const std::string& exePath,
                                          const ProgramRunner& run) {
     RegistrationResult r;
@@ -90,11 +95,14 @@ RegistrationResult registerShellFileType(const QString& dataHome, const std::str
     }
     std::string desktop = desktopEntryText(exePath);
     std::string mime = sppMimeText();
-    if (desktop.empty() || mime.empty()) {
+    std::string index = sectionIndexMimeText();
+    if (desktop.empty() || mime.empty() || index.empty()) {
         r.failed = true;
         return r;
     }
     r.mimeWritten = writeIfChanged(dataHome + "/mime/packages/orvalin-spp.xml", mime, r.failed);
+    // The editor's index files: the section editor is associated with this type.
+    r.mimeWritten |= writeIfChanged(dataHome + "/mime/packages/orvalin-section-index.xml", index, r.failed);
     r.desktopWritten = writeIfChanged(dataHome + "/applications/orvalin.desktop", desktop, r.failed);
     if (run && r.mimeWritten)
         run("update-mime-database", {dataHome + "/mime"});

@@ -2,7 +2,8 @@
 #pragma once
 // Registration of the ".spp" project type with the desktop: a .desktop file
 // in <data>/applications and a MIME type in <data>/mime/packages, where
-// <data> is the user's XDG data folder.
+// <data> is the user's XDG data folder; the type of the editor's index files
+// goes beside it, for the section editor to be associated with.
 //
 // A file is written (atomically) only when it is missing or its content
 // differs; only then are the desktop's caches rebuilt, by running
@@ -31,6 +32,8 @@ using ProgramRunner = std::function<void(const QString& program, const QStringLi
 std::string desktopEntryText(const std::string& exePath);
 // The MIME type definition for ".spp".
 std::string sppMimeText();
+// The MIME type of the editor's index files (".spd", ".spe").
+std::string sectionIndexMimeText();
 // exePath quoted for a desktop entry's Exec key.
 std::string desktopExecQuote(const std::string& exePath);
 

@@ -5,8 +5,7 @@
 #include "platform/NumberedStrings.h"
 #include "sectiontext/FormatConstants.h"
 #include "sgml/designations.h"
-
-#include <sqlite3.h>
+#include "shell/SqliteStatement.h"
 
 #include <algorithm>
 #include <array>
@@ -16,28 +15,11 @@
 
 namespace orvalin::shell {
 
+using sql::bindText;
+using sql::columnText;
+using sql::Statement;
+
 namespace {
-
-// A prepared statement finalised when it goes out of scope.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    sqlite3_stmt* stmt = nullptr;
-    int rc = SQLITE_OK;
-};
-
-std::string columnText(sqlite3_stmt* s, int i) {
-    const unsigned char* t = sqlite3_column_text(s, i);
-    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(s, i)))
-             : std::string();
-}
-
-void bindText(sqlite3_stmt* s, int i, const std::string& text) {
-    sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
 
 void removeAll(std::string& s, std::string_view what) {
     for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at))

@@ -361,7 +361,7 @@ public:
     // Opens the section into memory for one output run: a structured section
     // is converted to line format in the run's language, filter and number
     // format. 0, the open's error, or the conversion's (work data then reset).
-    int openSectionForOutput(uint16_t codenum, const EditRunOptions& options);
+    int openSectionForOutput(uint16_t codenum, const WordExportOptions& options);
     // ---- end of section header services ----
 
     // ---- Version links and section copies ----

@@ -16,6 +16,8 @@
 // the walk is already inside is not followed, so links between projects that
 // point at each other end like any other walk.
 
+#include "sectiontext/SectionNumbers.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -124,19 +126,10 @@ std::string sectionNumberText(const SectionDescriptor& d);
 // underscore is set); the base of work and export file names.
 std::string sectionFileNumber(const SectionDescriptor& d, bool underscore);
 
-// Spaced form of a number text by its length (up to its first NUL): 6 -> "01 23
-// 45"; 8 -> "01 23 45.67" (unchanged when its third character is a blank);
-// 9 -> the same, its seventh character skipped; 10 -> "01 23 45.67.89"; any
-// other length unchanged.
-std::string formatSectionNumberText(std::string_view text);
-
-// Number-format modes of the running header.
-enum SectionNumberMode : int { kNumberAsStored = 1, kNumberExpanded = 2, kNumberExpandedWide = 3 };
-
-// The number text shown in a running header and the width of its column, for
-// the number-format mode (which may change from 2 to 1 where the expanded
-// form needs no more room). Lengths 7, 9, 12, 13 and above 14 give "". The
-// width is at least 8. Null out-arguments are allowed.
-std::string fitSectionNumber(std::string_view text, int* width, int* mode);
+// Number texts of running headers (shared with the structured reader).
+using text::formatSectionNumberText;
+using text::fitSectionNumber;
+using text::SectionNumberMode;
+using enum text::SectionNumberMode;
 
 }  // namespace orvalin::store

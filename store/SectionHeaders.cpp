@@ -226,9 +226,9 @@ int KRVPIO::mergeProjectHeaderIntoSection(uint16_t codenum, const text::HdrDataB
     return 1;
 }
 
-int KRVPIO::openSectionForOutput(uint16_t codenum, const EditRunOptions& options) {
+int KRVPIO::openSectionForOutput(uint16_t codenum, const WordExportOptions& options) {
     size_t formatLineLength = 0;
-    if (const int rc = openSection(codenum, options.french ? 1 : 0, false, false, options.numberFormatMode, false,
+    if (const int rc = openSection(codenum, options.language == 1 ? 1 : 0, false, false, options.numberFormatMode, false,
                                    &formatLineLength, false);
         rc != 0)
         return rc;
@@ -237,10 +237,10 @@ int KRVPIO::openSectionForOutput(uint16_t codenum, const EditRunOptions& options
     if (e.descriptor.type != kTypeStructured)
         return kStoreOk;
     std::string& work = *r.state->workData[r.index];
-    const int filter = options.filterVariant >= 1 && options.filterVariant <= 3 ? options.filterVariant : 0;
+    const int filter = options.filterKind >= 1 && options.filterKind <= 3 ? options.filterKind : 0;
     const bool marker = e.descriptor.marker != 0;
     if (const int rc = convertStructuredBuffer(work, formatLineLength, marker, !marker, options.numberFormatMode,
-                                               filter, options.french != 0);
+                                               filter, options.language == 1);
         rc != 0) {
         r.state->workLength[r.index] = 0;
         resetSection(codenum);

@@ -17,25 +17,34 @@
 
 namespace orvalin::store {
 
-// The options of one editor run. The store frees it (series codes included)
-// when asked, or when the slot that holds it is freed.
+// The options of one editor run (print range and flags, alignment and
+// suppress flags, print to PDF, the sections of a print series, an export
+// target). A new record is all zero with an empty series. The store frees it
+// (series codes included) when asked, or when the slot that holds it is freed.
 struct EditRunOptions {
-    int french = 0;            // nonzero: French
-    int filterVariant = 0;     // 1, 2 or 3 are passed on; anything else counts as 0
-    int numberFormatMode = 1;  // 1 as stored, 2 expanded, 3 expanded with a widened column
-    int printFirstPage = 0;
-    int printLastPage = 0;
-    int printFlags = 0;
-    int waitAfterPrint = 0;
-    int alignFlags = 0;
-    int suppressFlags = 0;
+    int firstPage = 0;
+    int lastPage = 0;             // 999: to the end
+    int waitSeconds = 0;          // wait after a print command (0-9)
+    int separatorPages = 0;
+    int floatingFooter = 0;
+    int sendBackPageCount = 0;
+    int alignCscPartName = 0;
+    int alignCscArticleTitle = 0;
+    int suppressRepaginate = 0;
+    int suppressReformat = 0;
+    int structuredSection = 0;    // open a structured section as it is, unfiltered
     int printToPdf = 0;
+    std::string pdfName;          // at most 12 characters, no extension
+    std::vector<uint16_t> seriesCodes;  // codenums of a print series, in printing order
     std::string exportPath;
-    std::vector<uint16_t> seriesCodes;  // codenums of a print series
 };
 
-// The open editor document of a section; opaque to the store.
-class EditorDocument;
+// The open editor document of a section. The store only keeps the pointer;
+// the project workspace owns the document.
+class EditorDocument {
+public:
+    virtual ~EditorDocument() = default;
+};
 
 // Messages the store shows by itself.
 class StoreNotices {

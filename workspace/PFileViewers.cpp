@@ -727,18 +727,18 @@ int PFileViewers::rowOf(uint16_t codenum) const {
 // ---- column sizing and selection -------------------------------------------------
 
 std::array<int, kColumns> sizeColumns(int width, const ColumnSizing& s) {
-    static constexpr int kFixed[kColumns] = {0, 21, 61, 42, 118, 42, 66, 0};
+    const int step = s.numberStep;
     int n;
     if (s.widthClass < 3)
-        n = 52 + (s.grouped ? 16 : 0) + (s.retired ? 16 : 0);
+        n = s.numberWidths[0] + (s.grouped ? step : 0) + (s.retired ? step : 0);
     else
-        n = (s.widthClass == 3 ? 64 : s.widthClass == 4 ? 80 : 96) + (s.grouped ? 16 : 0) +
-            (s.retired && s.anySuperseded ? 16 : 0);
+        n = s.numberWidths[size_t(std::min(s.widthClass, 5) - 2)] + (s.grouped ? step : 0) +
+            (s.retired && s.anySuperseded ? step : 0);
     std::array<int, kColumns> w{};
     w[0] = std::min(std::max(width, 0), n);
     int total = n;
     for (int c = 1; c <= 6; ++c) {
-        const int fixed = kFixed[c] + (c == 2 || c == 6 ? s.extraWidth : 0);
+        const int fixed = s.fixed[size_t(c)] + (c == 2 || c == 6 ? s.extraWidth : 0);
         if (s.enabled[size_t(c)]) {
             w[size_t(c)] = std::min(std::max(width - total, 0), fixed);
             total += fixed;
@@ -746,6 +746,56 @@ std::array<int, kColumns> sizeColumns(int width, const ColumnSizing& s) {
     }
     w[7] = s.enabled[7] && width - total > 0 ? width - total : 0;
     return w;
+}
+
+void fitColumnWidths(ColumnSizing& s, const ColumnTextMeasure& m, bool frenchUi) {
+    auto widest = [&m](const auto& texts) {
+        int w = 0;
+        for (const auto& t : texts)
+            w = std::max(w, m.textWidth(t));
+        return w;
+    };
+    // Every language letter and history or kind label an entry can show.
+    std::vector<std::string> letters;
+    std::vector<std::string> labels{"Division"};
+    for (unsigned i = 0; i < unsigned(kHistoryLabels); ++i)
+        labels.emplace_back(historyLabel(i));
+    EntryFields e;
+    for (int32_t type : {0, 1, 5, 8})
+        for (uint8_t option : {0, 1}) {
+            e.type = type;
+            e.optionSet = e.optionValue = option;
+            for (uint8_t format : {0, 0x81}) {
+                e.formatFlags = format;
+                letters.push_back(languageCode(e, frenchUi));
+            }
+            for (int32_t state = 0; state <= 13; ++state)
+                for (uint8_t flags : {0x00, 0x08, 0x28, 0x48})
+                    for (bool stamped : {false, true}) {
+                        e.state = state;
+                        e.flags = flags;
+                        e.stamped = stamped;
+                        labels.emplace_back(kindImageAndLabel(e, false, frenchUi).label);
+                    }
+        }
+    // Dates and times are digits; "0" stands for the widest digit of the font.
+    const std::array<std::vector<std::string>, kColumns> texts{{
+        {},
+        letters,
+        labels,
+        {"00000"},                 // a user number of up to five digits
+        {"0000/00/00  00:00:00"},  // the edit date and time
+        {"000"},                   // a page count
+        {"0000/00/00"},            // a header date as the program writes it
+        {},
+    }};
+    for (int c = 1; c <= 6; ++c)
+        s.fixed[size_t(c)] = std::max(m.titleWidths[size_t(c)], widest(texts[size_t(c)]) + m.cellPadding);
+    static const char* const kNumbers[4] = {"00000", "00 00 00", "00 00 00.00", "00 00 00.00.00"};
+    for (size_t k = 0; k < s.numberWidths.size(); ++k)
+        s.numberWidths[k] =
+            std::max(m.titleWidths[0], m.iconWidth + m.textWidth(kNumbers[k]) + m.cellPadding);
+    s.numberStep = m.iconWidth;
 }
 
 SectionSelection selectionOfRow(store::KRVPIO& io, const SectionRow& row) {

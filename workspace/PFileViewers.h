@@ -274,9 +274,32 @@ struct ColumnSizing {
     bool anySuperseded = false;
     int extraWidth = 0;  // 2 on the desktop family that draws wider headers
     std::array<bool, kColumns> enabled{};  // column 0 is always on
+    // The width of each of columns 1 to 6.
+    std::array<int, kColumns> fixed{0, 21, 61, 42, 118, 42, 66, 0};
+    // The section column of width classes below 3, 3, 4 and 5 or more, and
+    // what grouping by division and showing retired sections each add.
+    std::array<int, 4> numberWidths{52, 64, 80, 96};
+    int numberStep = 16;
 };
 // Widths of the eight columns for a list width; the title takes the rest.
 std::array<int, kColumns> sizeColumns(int width, const ColumnSizing& s);
+
+// How the list measures its texts, for fitColumnWidths.
+struct ColumnTextMeasure {
+    // A text's width in pixels in the list's font.
+    std::function<int(std::string_view)> textWidth;
+    // Each column's title in the header's font, with the header's margins.
+    std::array<int, kColumns> titleWidths{};
+    // The margins around a cell's text.
+    int cellPadding = 0;
+    // The row icon before the section number.
+    int iconWidth = 16;
+};
+// Makes the fixed widths of the section column and of columns 1 to 6 those
+// that hold their title and the widest text the column can show (the widest
+// section number of each width class after the row icon, a full edit date
+// and time, every history label ...) in the fonts the list is drawn with.
+void fitColumnWidths(ColumnSizing& s, const ColumnTextMeasure& m, bool frenchUi);
 
 // The selection record of a row.
 SectionSelection selectionOfRow(store::KRVPIO& io, const SectionRow& row);

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/SectionListPane.h"
 
+#include "workspace/EditIndexFile.h"
+#include "workspace/ListSectionRows.h"
+#include "workspace/SectionEditing.h"
+
 #include <QVBoxLayout>
 
 namespace orvalin::workspace {
@@ -76,8 +80,53 @@ SectionListPane::SectionListPane(store::KRVPIO& io, store::SystemSettings& setti
 }
 
 SectionListPane::~SectionListPane() {
-    delete view_;  // before the viewers it shows
+    editing_.reset();  // its editor runs end while the list is still there
+    delete view_;      // before the viewers it shows
     view_ = nullptr;
+}
+
+void SectionListPane::attachEditor(TDDEClient& client, EditorEvents& events, bool interfaceFrench) {
+    editorRows_ = std::make_unique<ListSectionRows>(*viewers_);
+    editorRows_->refreshList = [this] { refresh(false); };
+    editing_ = std::make_unique<SectionEditing>(SectionEditing::Setup{
+        viewers_->store(), viewers_->settings(), client, events, *editorRows_, interfaceFrench, viewers_->slot(), {}});
+    // The project's language, or the other one.
+    connect(view_, &SectionListView::openRequested, this, [this](uint16_t code, OpenAction action) {
+        if (action == OpenAction::Open)
+            editing_->openSection(code, kRunEditor, 2);
+    });
+    connect(view_, &SectionListView::commandRequested, this, [this](int command, uint16_t code) {
+        if (command == SectionListView::kOpenSection) {
+            editing_->openSection(code, kRunEditor, 2);
+        } else if (command == SectionListView::kOpenOtherLanguage) {
+            const int slot = store::decodeCodenum(code).slot;
+            const store::KRVPIO& io = viewers_->store();
+            const bool french = io.isValidSlot(slot) && io.slot(slot).header && io.slot(slot).header->language;
+            editing_->openSection(code, kRunEditor, french ? 0 : 1);
+        }
+    });
+}
+
+void SectionListPane::onEditorCommand(int command, uint16_t code, EditorDocumentLink* doc, uint32_t value) {
+    if (editing_)
+        editing_->onEditorCommand(command, code, doc, value);
+}
+
+bool SectionListPane::isWrapperProject() const { return editing_ && editing_->isWrapperProject(); }
+
+void SectionListPane::writeBackSectionFile(uint16_t code) {
+    if (editing_)
+        editing_->writeBackSectionFile(code);
+}
+
+void SectionListPane::closeProjectDocument() {
+    if (editing_)
+        editing_->closeProjectDocument();
+}
+
+void SectionListPane::updateEditorViews() {
+    if (editing_)
+        editing_->updateEditorViews();
 }
 
 SectionTreeView* SectionListPane::makeTree(QWidget* parent) {

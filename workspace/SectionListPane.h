@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "workspace/EditorEvents.h"
 #include "workspace/PFileViewers.h"
 #include "workspace/SectionListView.h"
 
@@ -32,7 +33,14 @@ private:
     bool busy_ = false;
 };
 
-class SectionListPane : public QWidget {
+class ListSectionRows;
+class SectionEditing;
+class TDDEClient;
+
+// The pane is also its project's list view as the main window reaches it:
+// once attachEditor() has given it the editor link, opening a row hands the
+// section to the editor and the editor's results come back through it.
+class SectionListPane : public QWidget, public ProjectViewLink {
     Q_OBJECT
 public:
     // switches: the window's (null: the settings' view-by-division and retired switches).
@@ -52,11 +60,27 @@ public:
     // The 12-bit codes of the rows that stand for a section.
     std::vector<uint16_t> listedSectionCodes() const;
 
+    // Opening a row (double click, the context menu's open commands) opens
+    // its section in the external editor through client; the run's reports
+    // go to events. interfaceFrench chooses the index file's extension.
+    void attachEditor(TDDEClient& client, EditorEvents& events, bool interfaceFrench);
+    // The editor operations of this project; null before attachEditor().
+    SectionEditing* editing() const { return editing_.get(); }
+
+    // ProjectViewLink: forwarded to the editor operations.
+    void onEditorCommand(int command, uint16_t code, EditorDocumentLink* doc, uint32_t value) override;
+    bool isWrapperProject() const override;
+    void writeBackSectionFile(uint16_t code) override;
+    void closeProjectDocument() override;
+    void updateEditorViews() override;
+
 private:
     std::unique_ptr<PFileViewers> viewers_;
     ListSwitches switches_;
     SectionListView* view_;
     QPointer<SectionTreeView> tree_;
+    std::unique_ptr<ListSectionRows> editorRows_;
+    std::unique_ptr<SectionEditing> editing_;
 };
 
 }  // namespace orvalin::workspace

@@ -2,6 +2,7 @@
 #include "workspace/SectionListView.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -207,11 +209,33 @@ void SectionListView::sizeColumns(int width) {
     s.anySuperseded = viewers_.anySuperseded();
     for (int c = 0; c < kColumns; ++c)
         s.enabled[size_t(c)] = viewers_.columnEnabled(c);
+    fitColumnWidths(s, textMeasure(), viewers_.frenchUi());
     const auto widths = workspace::sizeColumns(width, s);
     for (int c = 0; c < kColumns; ++c) {
         setColumnHidden(c, widths[size_t(c)] == 0 && !s.enabled[size_t(c)]);
         setColumnWidth(c, widths[size_t(c)]);
     }
+}
+
+ColumnTextMeasure SectionListView::textMeasure() const {
+    ColumnTextMeasure m;
+    const QFontMetrics cells = fontMetrics();
+    m.textWidth = [cells](std::string_view text) {
+        return cells.horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    };
+    // An item view keeps a margin on each side of a cell's text and of its
+    // icon; two more pixels keep the text off the next column.
+    const int textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    m.cellPadding = 2 * textMargin + 2;
+    m.iconWidth = iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    m.iconWidth += 2 * textMargin;
+    const QHeaderView* h = header();
+    const QFontMetrics titles = h->fontMetrics();
+    const int headerMargins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 2 +
+                              (h->isSortIndicatorShown() ? style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, h) : 0);
+    for (int c = 0; c < kColumns; ++c)
+        m.titleWidths[size_t(c)] = titles.horizontalAdvance(model()->headerData(c, Qt::Horizontal).toString()) + headerMargins;
+    return m;
 }
 
 void SectionListView::refitColumns() {

@@ -108,6 +108,8 @@ protected:
 
 private:
     void onHeaderClicked(int column);
+    // How the list's and the header's fonts measure the column texts.
+    ColumnTextMeasure textMeasure() const;
 
     PFileViewers& viewers_;
     SectionListModel* model_;

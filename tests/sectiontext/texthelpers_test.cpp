@@ -276,3 +276,41 @@ TEST(texthelpers, PlainTextOfAVeryLongRecord) {
     expected.pop_back();
     EXPECT_EQ(plainText(text), expected);
 }
+
+// The pieces a text breaks into, as the import and the renumbering rewrap take them.
+TEST(TextHelpers, WrapTextSpansPlaceEveryCharacter) {
+    struct Case {
+        std::string text;
+        int first;
+        int next;
+        std::size_t maxWord;
+        std::vector<std::string> pieces;  // with their trailing blanks
+    };
+    const std::string longWord(30, 'x');
+    const std::vector<Case> cases = {
+        {"one two three four", 9, 255, std::string_view::npos, {"one two ", "three ", "four"}},
+        {"one two three four", 9, 14, std::string_view::npos, {"one two ", "three four"}},
+        // A break point ends a piece like a blank and stays in it.
+        {"abc\xFA" "defgh ij", 6, 255, std::string_view::npos, {"abc\xFA", "defgh ", "ij"}},
+        // A word longer than the line: whole, or cut at the widest line.
+        {longWord + " tail", 5, 255, std::string_view::npos, {longWord, "tail"}},
+        {longWord + " tail", 5, 255, 12, {longWord.substr(0, 12), longWord.substr(12, 12), longWord.substr(24), "tail"}},
+        {"", 19, 255, std::string_view::npos, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> pieces;
+        for (const auto& [begin, end] : wrapTextSpans(c.text, c.first, c.next, 1, c.maxWord))
+            pieces.push_back(c.text.substr(begin, end - begin));
+        EXPECT_EQ(pieces, c.pieces);
+    }
+    // A long record loses nothing: the pieces run to its last character.
+    std::string record;
+    while (record.size() < 6000)
+        record += "word ";
+    const auto spans = wrapTextSpans(record, 40, 45, 1, 160);
+    ASSERT_FALSE(spans.empty());
+    EXPECT_EQ(spans.back().second, record.size());
+    for (const auto& [begin, end] : spans)
+        EXPECT_LE(end - begin, 45u);
+}

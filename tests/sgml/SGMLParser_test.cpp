@@ -73,6 +73,7 @@ const std::string kSection = "<sect><header><no>01 33 00</no></header></sect>";
 
 TEST(SGMLParser, WithoutAWalkerConversionsSayNotAvailable) {
     SGMLParser parser;
+    parser.setWalker(nullptr);
     parser.setInputBuffer(kSection.data(), static_cast<int>(kSection.size()));
     std::string out = "old";
     EXPECT_EQ(parser.convertSection(0, 0, 0, 1, &out, static_cast<int>(kSection.size()), nullptr), kWalkerNotAvailable);

@@ -6,6 +6,7 @@
 #include "shell/ProgramServices.h"
 #include "shell/ProjectFrame.h"
 #include "store/KRVPIO.h"
+#include "store/OldProjectImage.h"
 #include "store/SYSIO.h"
 #include "tests/support/TestFolder.h"
 
@@ -187,7 +188,7 @@ TEST_F(ApplicationCommandsTest, ARelativeCommandLinePathOpensFromTheWorkingFolde
     EXPECT_EQ(ctx().commandLine.file, p);
 }
 
-TEST_F(ApplicationCommandsTest, AHandedOverFileOpensOnceAndAnOldProjectIsExplained) {
+TEST_F(ApplicationCommandsTest, AHandedOverFileOpensOnceAndADamagedOldProjectIsRefused) {
     start();
     const std::string p = project("Handed.spp", 2);
     EXPECT_TRUE(services.openFile(ctx(), p));
@@ -197,12 +198,81 @@ TEST_F(ApplicationCommandsTest, AHandedOverFileOpensOnceAndAnOldProjectIsExplain
         windows += f->document().path() == p;
     EXPECT_EQ(windows, 1);
 
+    // No ".res" beside it: the import fails and leaves no project behind.
     dir.write("Legacy.prj", "old");
     const size_t before = frames().size();
+    std::vector<int> slotsBefore;
+    for (int slot = 1; slot <= 8; ++slot)
+        if (io().isValidSlot(slot))
+            slotsBefore.push_back(slot);
     EXPECT_FALSE(services.openFile(ctx(), dir.file("Legacy.prj")));
     EXPECT_EQ(frames().size(), before);
     ASSERT_EQ(sink.boxes.size(), 1u);
-    EXPECT_NE(sink.boxes[0].text.find("\".prj\""), std::string::npos);
+    EXPECT_EQ(sink.boxes[0].text.rfind("Create KRV-2 Project: Unable to import old project; error=", 0), 0u)
+        << sink.boxes[0].text;
+    std::vector<int> slotsAfter;
+    for (int slot = 1; slot <= 8; ++slot)
+        if (io().isValidSlot(slot))
+            slotsAfter.push_back(slot);
+    EXPECT_EQ(slotsAfter, slotsBefore);
+}
+
+TEST_F(ApplicationCommandsTest, AnOldProjectFromTheMenuIsImportedIntoANewProjectSavedUnderANewName) {
+    using namespace orvalin::store;
+    using namespace std::string_view_literals;
+    start();
+    constexpr std::string_view text = "\0\3!format\r\n\0A-KRV01100++\r\n\0Header\r\n\0\r\n\0PART 1 - GENERAL\r\n"sv;
+    dir.write("old/01100.MAS", std::string(text));
+    dir.write("old/02200.MAS", std::string(text));
+    std::string header(2 * kOldHeaderWords, '\0');
+    dir.write("old/Spec.res", writeOldResource("STR#", 1, "strings") +
+                                  writeOldResource("HEDR", kOldHeaderResourceId, header));
+    std::string image;
+    for (auto [number, file] : {std::pair<uint32_t, const char*>{1100, "01100.MAS"}, {2200, "02200.MAS"}}) {
+        OldProjectRecord r;
+        r.number = number;
+        r.fileName = file;
+        r.title = "Section " + std::to_string(number);
+        r.folder = dir.file("old");
+        const auto bytes = writeOldProjectRecord(r);
+        image.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    const std::string prj = dir.write("old/Spec.prj", image);
+
+    sysio().settings().ImportKRV1ProjectPath = dir.file("start") + "/";
+    std::string promptedIn;
+    commands().promptOpen = [&](const std::string& folder, const std::string& filter) -> std::optional<std::string> {
+        promptedIn = folder;
+        EXPECT_NE(filter.find("*.prj"), std::string::npos) << filter;
+        return prj;
+    };
+    const size_t before = frames().size();
+    action("actionOpenOld")->trigger();
+    EXPECT_TRUE(sink.boxes.empty()) << sink.boxes.front().text;
+    EXPECT_EQ(promptedIn, dir.file("start") + "/");
+    EXPECT_EQ(sysio().settings().ImportKRV1ProjectPath, dir.file("old") + "/");
+    ASSERT_EQ(frames().size(), before + 1);
+    ProjectFrame* f = commands().activeProjectFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->document().kind(), ProjectDocument::kOldProjectKind);
+    EXPECT_EQ(f->windowTitle(), "Spec");
+    EXPECT_TRUE(f->document().isModified());
+    EXPECT_EQ(io().countSections(f->slot()), 2);
+    EXPECT_EQ(io().slot(f->slot()).header->titleText(), "Spec");
+
+    // Saving always asks for a new project file; the old files stay as they were.
+    savePaths = {dir.file("Imported")};
+    action("actionSave")->trigger();
+    EXPECT_TRUE(savePaths.empty());
+    ASSERT_TRUE(std::filesystem::exists(dir.file("Imported.spp")));
+    EXPECT_EQ(TestFolder::read(prj), image);
+    KRVPIO check;
+    int slot = 0;
+    ASSERT_EQ(check.openProject(dir.file("Imported.spp"), 1, &slot), 0);
+    ASSERT_EQ(check.loadProject(slot), 0);
+    EXPECT_EQ(check.countSections(slot), 2);
+    EXPECT_EQ(check.slot(slot).header->titleText(), "Spec");
+    check.closeProject(slot);
 }
 
 TEST_F(ApplicationCommandsTest, SaveAsAndCloseFromTheMenus) {
@@ -375,4 +445,21 @@ TEST_F(ApplicationCommandsTest, TheAutoSavePaneFollowsTheActivePane) {
     QApplication::processEvents();
     f->showAutoSaveState(ProjectFrame::Pane::Tree);
     EXPECT_EQ(f->columnWidths().preview, kPreviewWidth);
+}
+
+TEST_F(ApplicationCommandsTest, AnEditorResultForAProjectWithoutAListIsStoredAllTheSame) {
+    start();
+    const std::string path = project("Job.spp", 1);
+    ProjectFrame* f = commands().openDocumentFile(path);
+    ASSERT_NE(f, nullptr);
+    const uint16_t code = orvalin::store::makeCodenum(f->slot(), 1, 1);
+    std::string work;
+    ASSERT_EQ(io().checkOutSection(code, work, false, 1), 0);
+    // The editor closed with its edit: no list view takes it, the store does.
+    ASSERT_EQ(ctx().mainWindow->send({MessageId::EditorClosed, 2, code, {}}), 0);
+    EXPECT_EQ(io().getSectionWorkData(code), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(work));
+    EXPECT_TRUE(io().sectionEntry(code).isStamped());
+    EXPECT_EQ(io().countSections(f->slot()), 2);
+    f->close();
 }

@@ -1,9 +1,11 @@
 #include "shell/KrvpioProjectStore.h"
 
 #include "platform/MessageSink.h"
+#include "sectiontext/HDRUtils.h"
 #include "store/Profile.h"
 #include "store/SYSIO.h"
 #include "tests/support/TestFolder.h"
+#include "workspace/COrvalinDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +134,26 @@ TEST_F(KrvpioProjectStoreTest, SeriesCodesAndPageCountsFollowTheRunOptions) {
     store.krvpio().discardProject(slot);
 }
 
+TEST_F(KrvpioProjectStoreTest, TheOpenEditorMarkReachesTheEditorDocument) {
+    int slot = 0;
+    ASSERT_EQ(store.openProject(makeProject("Job.spp", 3), 2, slot), 0);
+    ASSERT_EQ(store.loadProject(slot), 0);
+    addEntries(slot, {0, 0});
+    const uint16_t first = makeCodenum(slot, 1, 1);
+    orvalin::workspace::COrvalinDoc doc(dir.file("none.spd"));
+    doc.latestCode = 0x0123;
+    EXPECT_EQ(store.openEditorDocument(first), nullptr);
+    store.krvpio().groupState(slot, 1)->editorDocument[0] = &doc;
+    EditorDocumentLink* link = store.openEditorDocument(first);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->currentCode(), 0x0123);
+    EXPECT_FALSE(link->codeBeforeFirstSave());
+    EXPECT_EQ(store.openEditorDocument(makeCodenum(slot, 1, 2)), nullptr);
+    store.clearOpenEditorDocument(first);
+    EXPECT_EQ(store.openEditorDocument(first), nullptr);
+    store.krvpio().discardProject(slot);
+}
+
 TEST_F(KrvpioProjectStoreTest, AutoSaveComesFromTheProgramSettingsWhenAProjectOpens) {
     const std::string path = makeProject("Job.spp", 3);
     int slot = 0;
@@ -176,4 +198,23 @@ TEST_F(KrvpioProjectStoreTest, CheckInTakesTheNumberFromTheSectionsHeader) {
     EXPECT_EQ(orvalin::store::fieldText(e.descriptor.number), "022000");
     EXPECT_EQ(orvalin::store::fieldText(e.descriptor.title), "Summary of Work");
     EXPECT_EQ(orvalin::store::fieldText(e.descriptor.headerDate), "2004-10-15");
+}
+
+TEST(KrvpioProjectStoreServices, StructuredSectionsAreServedWhileTheStoreLives) {
+    const std::string section = "<sect id=S013300><header><no>01 33 00</no><title><eng>Submittals</eng></title>"
+                                "</header><sectcon><general><para><title><eng>Summary</eng></title>"
+                                "<text><eng>Body.</eng></text></para></general></sectcon></sect>";
+    orvalin::text::StructuredHeaderFields fields;
+    {
+        KrvpioProjectStore store;
+        ASSERT_EQ(orvalin::text::structuredHeaderReader().readHeaderFromBuffer(section, fields), 0);
+        EXPECT_EQ(fields.number, "01 33 00");
+        EXPECT_EQ(fields.titleEnglish, "Submittals");
+        ASSERT_NE(store.krvpio().bodyServices.converter, nullptr);
+        std::string text;
+        EXPECT_EQ(store.krvpio().bodyServices.converter->convertSection(section, {}, false, 1, &text), 0);
+        EXPECT_NE(text.find("1.1 Summary"), std::string::npos);
+    }
+    EXPECT_EQ(orvalin::text::structuredHeaderReader().readHeaderFromBuffer(section, fields),
+              orvalin::text::kHeaderReaderNotAvailable);
 }

@@ -1,6 +1,16 @@
 #include "shell/MainWindow.h"
 
 #include "FakeServices.h"
+#include "shell/EditorConversation.h"
+#include "shell/MainWindowEditorEvents.h"
+#include "platform/Process.h"
+#include "tests/support/TestFolder.h"
+#include "workspace/TDDEClient.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QElapsedTimer>
 #include "shell/editormessages.h"
 
 #include <QApplication>
@@ -216,11 +226,12 @@ TEST_F(MainWindowTest, ReadyToPrintFallsBackToATypeSixSectionAfterTwoSeconds) {
     EXPECT_EQ(printing.released, std::vector<uint16_t>{kOld});
     EXPECT_TRUE(view.calls.empty());
 
-    // With no such document (or one without a view) it is a discard.
+    // With no such document (or one without a view) nothing happens: an
+    // unmatched report is no discard of the section's edit.
     printing.view = false;
     send(MessageId::EditorCommand, w.wParam, w.lParam);
-    ASSERT_EQ(view.calls.size(), 1u);
-    EXPECT_EQ(view.calls[0].command, 3);
+    EXPECT_TRUE(view.calls.empty());
+    EXPECT_EQ(printing.released.size(), 1u);
 }
 
 TEST_F(MainWindowTest, ReadyToPrintIsPostedAndRunsFromTheEventLoop) {
@@ -319,4 +330,59 @@ TEST_F(MainWindowTest, HiddenShowCommandKeepsTheWindowHidden) {
     makeWindow();
     window->restoreWindowPlacement(ShowCommand::Hide);
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, AnEditorRunsReportsBecomeTheMainWindowsMessages) {
+    FakeEditorDoc printing(kOther, kOther);
+    store->docs[kOther] = &printing;
+    makeWindow();
+    MainWindowEditorEvents events(*window);
+    std::vector<int> handled;
+    QObject::connect(window.get(), &MainWindow::messageHandled, [&](int id) { handled.push_back(id); });
+    const EditorCommandWords save = packEditorCommand(1, "0012660010", "00001001");
+    events.editorCommand(save.wParam, save.lParam, false);
+    ASSERT_EQ(view.calls.size(), 1u);
+    EXPECT_EQ(view.calls[0].command, 1);
+    const EditorCommandWords ready = packEditorCommand(6, "0001", "00001001");
+    events.editorCommand(ready.wParam, ready.lParam, true);
+    EXPECT_TRUE(printing.released.empty());  // posted: waits for the event loop
+    QApplication::processEvents();
+    EXPECT_EQ(printing.released.size(), 1u);
+    events.editorViewDestroyed(kOld);
+    events.editorClosed(5, kOld);
+    EXPECT_EQ(view.calls.back().command, 5);
+    events.editorDisconnected(kOther);
+    EXPECT_EQ(printing.closed, 1);
+    EXPECT_EQ(handled, (std::vector<int>{109, 109, 102, 100, 101}));
+}
+
+TEST_F(MainWindowTest, TheEditorConversationReportsToTheMainWindow) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "runs under dbus-run-session";
+    makeWindow();
+    EditorConversation conversation;
+    conversation.attach(*window);
+    orvalin::testing::TestFolder dir;
+    orvalin::platform::Process editor = orvalin::platform::Process::start(
+        std::string(ORVALIN_BINARY_DIR) + "/peers/peer_krve2000", {dir.write("none.spd", "")});
+    ASSERT_TRUE(editor.started());
+    QElapsedTimer t;
+    t.start();
+    while (!QDBusConnection::sessionBus().interface()->isServiceRegistered("org.hwx.KRVE2000") && t.elapsed() < 5000)
+        QApplication::processEvents();
+    orvalin::workspace::TDDEClient& client = conversation.client();
+    ASSERT_EQ(client.addConversation("00001001"), 1);
+    ASSERT_EQ(client.connect("00001001"), 1);
+    QDBusMessage advise = QDBusMessage::createMethodCall("org.hwx.KRVE2000", "/org/hwx/KRVE2000/Test",
+                                                         "org.hwx.KRVE2000.Test", "Advise");
+    advise << QString("/DOSAVE") << QString("0012660010");
+    ASSERT_EQ(QDBusConnection::sessionBus().call(advise).type(), QDBusMessage::ReplyMessage);
+    t.restart();
+    while (view.calls.empty() && t.elapsed() < 5000)
+        QApplication::processEvents();
+    ASSERT_EQ(view.calls.size(), 1u);
+    EXPECT_EQ(view.calls[0].command, 1);
+    EXPECT_EQ(view.calls[0].code, kOld);
+    EXPECT_EQ(view.calls[0].value, 0x0A0C0294u);
+    editor.terminate();
+    editor.wait();
 }

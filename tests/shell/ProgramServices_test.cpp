@@ -3,6 +3,7 @@
 #include "FakeServices.h"
 #include "shell/Application.h"
 #include "shell/KrvpioProjectStore.h"
+#include "shell/StandardsSetObject.h"
 #include "shell/SysioSettings.h"
 #include "tests/support/TestFolder.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 using namespace orvalin::shell;
 using namespace orvalin::shell::testing;
@@ -32,6 +34,10 @@ public:
         auto s = ProgramServices().makeStore();
         real = static_cast<KrvpioProjectStore*>(s.get());
         return s;
+    }
+    std::unique_ptr<ProgramObject> makeStandardsSet() override {
+        log.push_back("makeStandardsSet");
+        return ProgramServices().makeStandardsSet();
     }
     bool runInstaller(AppContext& c, int slot) override {
         installerSawKind = real ? real->projectKind(slot) : -1;
@@ -123,6 +129,41 @@ TEST_F(ProgramServicesTest, OrdinaryOrDamagedProjectGoesOnToTheShellCommand) {
         // The project file is left as it was.
         EXPECT_FALSE(TestFolder::read(project).empty());
     }
+}
+
+// The machine-wide data folder (the second XDG data folder) holds the
+// user's catalogue; the test program's own folder holds none.
+TEST_F(ProgramServicesTest, StandardsSetExistsOnlyWithACatalogueFile) {
+    const char* old = std::getenv("XDG_DATA_DIRS");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_DATA_DIRS", dir.file("common").c_str(), 1);
+    for (bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile);
+        const std::string catalogue = dir.file("common/Halvorn Technology/TechStds.db");
+        if (withFile) {
+            std::filesystem::create_directories(dir.file("common/Halvorn Technology"));
+            std::string error;
+            ASSERT_EQ(CDAOTechStandardsSet::createDatabase(catalogue, {}, error), 0) << error;
+        }
+        RealStoreServices other;
+        other.iniPath = dir.file("other.ini");
+        Application a(other);
+        keepToTheTest(a);
+        ASSERT_EQ(a.start({}), Application::StartResult::Running);
+        CDAOTechStandardsSet* set = standardsCatalogueOf(a.context().standardsSet.get());
+        if (!withFile) {
+            EXPECT_EQ(a.context().standardsSet, nullptr);
+            continue;
+        }
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(std::filesystem::path(set->GetDefaultDBName()).lexically_normal(),
+                  std::filesystem::path(catalogue).lexically_normal());
+        EXPECT_EQ(set->openSilent(), 0);
+    }
+    if (old)
+        ::setenv("XDG_DATA_DIRS", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_DIRS");
 }
 
 #include "sectiontext/PrinterLine.h"

@@ -2,6 +2,8 @@
 
 #include "tests/support/TestFolder.h"
 
+#include "workspace/DesktopAssociation.h"
+
 #include <gtest/gtest.h>
 
 using namespace orvalin::shell;
@@ -32,6 +34,10 @@ TEST(ShellRegistration, WritesOnlyWhatIsMissingOrChanged) {
     EXPECT_NE(desktop.find("Exec=\"/opt/orvalin/Orvalin\" %f\n"), std::string::npos);
     EXPECT_NE(desktop.find("MimeType=application/x-orvalin-project;"), std::string::npos);
     EXPECT_NE(TestFolder::read(dir.file("mime/packages/orvalin-spp.xml")).find("*.spp"), std::string::npos);
+    const std::string index = TestFolder::read(dir.file("mime/packages/orvalin-section-index.xml"));
+    EXPECT_NE(index.find(std::string("\"") + orvalin::workspace::kSectionIndexMimeType + "\""), std::string::npos);
+    EXPECT_NE(index.find("*.spd"), std::string::npos);
+    EXPECT_NE(index.find("*.spe"), std::string::npos);
 
     runs.calls.clear();
     RegistrationResult second = registerShellFileType(data, "/opt/orvalin/Orvalin", runs.runner());

@@ -7,6 +7,7 @@
 #include "platform/TempFiles.h"
 #include "store/KRVPIO.h"
 #include "store/SectionFormats.h"
+#include "store/StructuredConversion.h"
 #include "store/SectionRtfExport.h"
 #include "sectiontext/HdrLayout.h"
 #include "tests/support/LibreOfficeReader.h"
@@ -50,6 +51,14 @@ public:
     bool lastFrench = false;
     int lastMode = 0;
 };
+
+const std::string kStructuredSection =
+    "<sect id=S013300><header><no>01 33 00</no><title><eng>Submittal Procedures</eng><fr>Documents</fr></title>"
+    "</header><sectcon><aprvldt>2007-04-02</aprvldt><general>"
+    "<para><title><eng>Summary</eng><fr>Sommaire</fr></title><text><eng>Section includes submittals.</eng>"
+    "<fr>Comprend les documents.</fr></text></para>"
+    "<para PRIVPUB=public><title><eng>Public Only</eng></title><text><eng>Public text.</eng></text></para>"
+    "</general></sectcon></sect>";
 
 class SectionBodiesTest : public ::testing::Test {
 protected:
@@ -96,6 +105,9 @@ protected:
     std::string path;
     KRVPIO io;
     int s = 0;
+    // The structured reader the program converts with.
+    orvalin::sgml::SGMLParser structuredParser;
+    ParserStructuredConverter realConverter{structuredParser};
 };
 
 }  // namespace
@@ -502,4 +514,51 @@ TEST_F(SectionBodiesTest, StructuredExportGetsAShortFormatLineInItsLanguage) {
     EXPECT_EQ(conv.lastFilter, 2);
     EXPECT_TRUE(conv.lastFrench);
     EXPECT_EQ(conv.lastMode, 3);
+}
+
+TEST_F(SectionBodiesTest, RealConversionReadsAStructuredSectionAsLineFormat) {
+    io.bodyServices.converter = &realConverter;
+    const uint16_t c = storedSection(1, "013300", kStructuredSection);
+    std::string text;
+    size_t lead = 0;
+    ASSERT_EQ(read(c, kBodyStructured, text, &lead), 0);
+    ASSERT_GT(lead, 0u);
+    const std::string body = text.substr(lead);
+    // The ruler line is dropped: the identification line comes first.
+    EXPECT_EQ(body.substr(0, 17), std::string("\0A-KRV013300++\r\n@", 17));
+    EXPECT_NE(body.find("Section 01 33 00"), std::string::npos);
+    EXPECT_NE(body.find("1.1 Summary"), std::string::npos);
+    EXPECT_NE(body.find("Section includes submittals."), std::string::npos);
+    // Longer than the structured text it came from: the output grows.
+    EXPECT_GT(body.size(), kStructuredSection.size());
+    EXPECT_EQ(structuredParser.statistics.section.paragraphs.publicCount, 1);
+}
+
+TEST_F(SectionBodiesTest, RealConversionFilterFlagsChooseTheAudience) {
+    io.bodyServices.converter = &realConverter;
+    const uint16_t c = storedSection(1, "013300", kStructuredSection);
+    struct Case {
+        int flags;
+        bool publicShown;
+    };
+    for (const Case& k : {Case{0, true}, Case{2, true}, Case{4, false}}) {
+        SCOPED_TRACE(k.flags);
+        std::string text;
+        ASSERT_EQ(read(c, kBodyStructured, text, nullptr, k.flags), 0);
+        EXPECT_EQ(text.find("Public text.") != std::string::npos, k.publicShown);
+    }
+}
+
+TEST_F(SectionBodiesTest, RealConversionThatWritesNothingIsAnError) {
+    io.bodyServices.converter = &realConverter;
+    for (const char* body : {"<front><pubttl>No section here</pubttl></front>", "plain text, no markup"}) {
+        SCOPED_TRACE(body);
+        const uint16_t c = storedSection(1, "013300", body);
+        std::string text = "stale";
+        EXPECT_EQ(read(c, kBodyStructured, text), kConversionFailed);
+        EXPECT_EQ(text, "");
+    }
+    std::string out = "stale";
+    EXPECT_EQ(realConverter.convertSection("", OutputFilter{}, false, 1, &out), kConversionFailed);
+    EXPECT_EQ(out, "");
 }

@@ -308,15 +308,15 @@ TEST_F(SectionHeaderStoreTest, OpeningForOutput) {
     UpperCaseConverter converter;
     io.bodyServices.converter = &converter;
     const uint16_t line = add("011000", "line text\r\n");
-    EditRunOptions options;
+    WordExportOptions options;
     ASSERT_EQ(io.openSectionForOutput(line, options), 0);
     ASSERT_NE(io.getSectionWorkData(line), nullptr);
     EXPECT_NE(io.getSectionWorkData(line)->find("line text"), std::string::npos);
     EXPECT_EQ(converter.seenFilter, -1);
 
     const uint16_t structured = add("022000", "<sect id=\"a\"><title>Concrete</title></sect>", 1);
-    options.french = 1;
-    options.filterVariant = 7;  // not a filter: everything
+    options.language = 1;
+    options.filterKind = 7;  // not a filter: everything
     options.numberFormatMode = 3;
     ASSERT_EQ(io.openSectionForOutput(structured, options), 0);
     EXPECT_EQ(converter.seenFilter, 0);

@@ -5,11 +5,8 @@
 
 #include "platform/Process.h"
 
-#include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace orvalin::testing {
@@ -29,13 +26,7 @@ inline int convertWithLibreOffice(const std::vector<std::string>& files, const s
     args.insert(args.end(), files.begin(), files.end());
     platform::Process::Options options;
     options.silent = true;
-    // A start that meets the program busy (ETXTBSY, seen now and then when
-    // several test programs start it at once) is tried again.
     platform::Process p = platform::Process::start(libreOfficeProgram(), args, options);
-    for (int attempt = 0; !p.started() && p.startError() == ETXTBSY && attempt < 10; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        p = platform::Process::start(libreOfficeProgram(), args, options);
-    }
     if (!p.started())
         return -1;
     const auto rc = p.waitFor(120000);

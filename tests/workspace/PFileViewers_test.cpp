@@ -168,6 +168,45 @@ TEST(SectionListRules, ColumnWidths) {
     }
 }
 
+// A font of 7 pixels a byte; the titles as the header measured them.
+TEST(SectionListRules, ColumnWidthsHoldTheirTextsInTheListFont) {
+    ColumnTextMeasure m;
+    m.textWidth = [](std::string_view t) { return 7 * int(t.size()); };
+    m.titleWidths = {50, 10, 50, 40, 80, 45, 60, 35};
+    m.cellPadding = 6;
+    m.iconWidth = 20;
+    struct Case {
+        bool french;
+        int history;  // the widest label: "Structured", or "Sauvegard\xC3\xA9" in eleven bytes
+    };
+    for (const Case& c : {Case{false, 7 * 10 + 6}, Case{true, 7 * 11 + 6}}) {
+        SCOPED_TRACE(c.french);
+        ColumnSizing s;
+        s.enabled.fill(true);
+        fitColumnWidths(s, m, c.french);
+        EXPECT_EQ(s.fixed[1], 7 + 6);
+        EXPECT_EQ(s.fixed[2], c.history);
+        EXPECT_EQ(s.fixed[3], 7 * 5 + 6);
+        EXPECT_EQ(s.fixed[4], 7 * 20 + 6);  // "0000/00/00  00:00:00"
+        EXPECT_EQ(s.fixed[5], 45);          // the title is wider than three digits
+        EXPECT_EQ(s.fixed[6], 7 * 10 + 6);
+        // "00000", "00 00 00", "00 00 00.00" and "00 00 00.00.00" after the icon.
+        EXPECT_EQ(s.numberWidths, (std::array<int, 4>{20 + 35 + 6, 20 + 56 + 6, 20 + 77 + 6, 20 + 98 + 6}));
+        EXPECT_EQ(s.numberStep, 20);
+
+        // The rules of the list stay: the class picks the number width, grouping
+        // and retired sections add a step, the title takes the rest.
+        s.widthClass = 5;
+        s.grouped = s.retired = s.anySuperseded = true;
+        const auto w = sizeColumns(900, s);
+        EXPECT_EQ(w[0], 124 + 2 * 20);
+        int fixed = 0;
+        for (int col = 0; col < 7; ++col)
+            fixed += w[size_t(col)];
+        EXPECT_EQ(w[7], 900 - fixed);
+    }
+}
+
 TEST_F(SectionListTest, RowsShowTheStoredFieldsAndBoundedLabels) {
     settings.ShowUserNameOverUserNumber = 1;
     const uint16_t plain = add({.number = "011000", .pages = 9, .user = 42, .title = "Plain"});

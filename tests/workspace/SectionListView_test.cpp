@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,10 +66,24 @@ TEST_F(SectionListViewTest, ListsTheProjectAndSizesItsColumns) {
     EXPECT_EQ(view.model()->index(0, 0).data().toString(), "01 10 00");
     EXPECT_EQ(view.model()->index(1, 7).data().toString(), "Title 021000");
     EXPECT_EQ(view.model()->headerData(7, Qt::Horizontal).toString(), "Title");
-    EXPECT_EQ(view.columnWidth(0), 64);  // six-digit numbers
-    EXPECT_EQ(view.columnWidth(7), 581 - 64 - 21 - 61 - 42 - 118 - 42 - 66);
-    view.sizeColumns(100);
+    // The columns hold their texts in the list's font: the six-digit numbers
+    // after the row icon, a full edit date and time, every title.
+    const QFontMetrics cells = view.fontMetrics();
+    const QFontMetrics titles = view.header()->fontMetrics();
+    EXPECT_GT(view.columnWidth(0), 16 + cells.horizontalAdvance("01 10 00"));
+    EXPECT_LT(view.columnWidth(0), 16 + cells.horizontalAdvance("00 00 00.00"));
+    EXPECT_GT(view.columnWidth(4), cells.horizontalAdvance("2026/01/15  09:30:00"));
+    for (int c = 0; c < 7; ++c)
+        EXPECT_GT(view.columnWidth(c), titles.horizontalAdvance(view.model()->headerData(c, Qt::Horizontal).toString()))
+            << c;
+    int fixed = 0;
+    for (int c = 0; c < 7; ++c)
+        fixed += view.columnWidth(c);
+    EXPECT_EQ(view.columnWidth(7), 581 - fixed);
+    const int firstTwo = view.columnWidth(0) + view.columnWidth(1);
+    view.sizeColumns(firstTwo + 15);
     EXPECT_EQ(view.columnWidth(2), 15);
+    EXPECT_EQ(view.columnWidth(3), 0);
     EXPECT_EQ(view.columnWidth(7), 0);
 
     // A click on a column sorts by it and keeps the selected section selected.
