@@ -189,6 +189,8 @@ void ProjectFrame::setPane(Pane which, QWidget* w) {
     QWidget* old = holder->replaceWidget(index, w);
     delete old;
     holder->setSizes(sizes);
+    // The size rules, not the views' own size hints, decide how narrow a column gets.
+    w->setMinimumWidth(kMinColumn);
     w->installEventFilter(this);
     if (which == Pane::List)
         hasListView_ = true;
@@ -197,6 +199,14 @@ void ProjectFrame::setPane(Pane which, QWidget* w) {
 // The width the three columns share: the splitter's, less its two handles.
 int ProjectFrame::clientWidth() const {
     return main_ ? std::max(0, main_->width() - 2 * main_->handleWidth()) : width();
+}
+
+int ProjectFrame::listCap() {
+    QWidget* list = pane(Pane::List);
+    if (!ctx_.panes || !hasListView_ || !list)
+        return kListCap;
+    return listColumnCap(ctx_.panes->listFixedColumnsWidth(*this),
+                         list->fontMetrics().averageCharWidth());
 }
 
 ColumnWidths ProjectFrame::columnWidths() const {
@@ -224,15 +234,18 @@ void ProjectFrame::scheduleColumnSizing() {
         resizePending_ = true;
         QTimer::singleShot(0, this, [this] {
             resizePending_ = false;
-            applyColumnWidths(sizeColumns(clientWidth(), columnWidths()));
+            applyColumnWidths(sizeColumns(clientWidth(), columnWidths(), listCap()));
         });
     }
 }
 
 void ProjectFrame::showAutoSaveState(Pane activated) {
     MainWindow* mw = ctx_.mainWindow.get();
-    if (activated == Pane::List && columnWidths().list < kListInitialWidth)
-        applyColumnWidths(fitListColumn(clientWidth(), columnWidths()));
+    if (activated == Pane::List) {
+        const int cap = listCap();
+        if (columnWidths().list < listFitThreshold(cap))
+            applyColumnWidths(fitListColumn(clientWidth(), columnWidths(), cap));
+    }
     if (activated == Pane::Tree && columnWidths().preview < kPreviewWidth)
         applyColumnWidths(fitPreviewColumn(clientWidth(), columnWidths()));
     if (activated == Pane::ListStrip || activated == Pane::TreeStrip) {

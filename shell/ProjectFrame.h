@@ -54,6 +54,9 @@ public:
     virtual void refreshViews(ProjectFrame&, bool refit) {}
     // The 12-bit codes of the list's rows that stand for a section.
     virtual std::vector<uint16_t> listedSectionCodes(ProjectFrame&) { return {}; }
+    // The pixels the list's columns other than the title need in its fonts,
+    // frame and scroll bar included; 0 when unknown.
+    virtual int listFixedColumnsWidth(ProjectFrame&) { return 0; }
 };
 
 // The strip above the section list.
@@ -161,6 +164,8 @@ private:
     void savedAs(const std::string& path) override;
 
     int clientWidth() const;
+    // The widest the list column becomes in the list's fonts.
+    int listCap();
     // The size rules run once the splitter has its new width.
     void scheduleColumnSizing();
 

@@ -25,6 +25,7 @@ public:
     QWidget* makeTreeView(ProjectFrame& frame) override;
     void refreshViews(ProjectFrame& frame, bool refit) override;
     std::vector<uint16_t> listedSectionCodes(ProjectFrame& frame) override;
+    int listFixedColumnsWidth(ProjectFrame& frame) override;
 
     // The list pane of a frame, or null.
     static workspace::SectionListPane* listPaneOf(ProjectFrame& frame);

@@ -10,19 +10,26 @@ namespace {
 int atLeast5(int v) { return std::max(v, kMinColumn); }
 
 constexpr int kMaxSections = 64 * 64;
+constexpr int kShareBelow = 596;
 
 }  // namespace
 
-ColumnWidths sizeColumns(int w, ColumnWidths current) {
-    if (w > 596)
-        return fitListColumn(w, current);
+int listColumnCap(int fixedColumns, int averageCharWidth) {
+    if (fixedColumns <= 0 || averageCharWidth <= 0)
+        return kListCap;
+    return std::max(kListCap, fixedColumns + kTitleRoomChars * averageCharWidth);
+}
+
+ColumnWidths sizeColumns(int w, ColumnWidths current, int listCap) {
+    if (w > kShareBelow)
+        return fitListColumn(w, current, listCap);
     current.list = atLeast5(w * 2 / 5);
     current.tree = atLeast5(w / 5);
     return current;
 }
 
-ColumnWidths fitListColumn(int w, ColumnWidths current) {
-    const int l = std::min(w - 5, 581);
+ColumnWidths fitListColumn(int w, ColumnWidths current, int listCap) {
+    const int l = std::min(w - 5, listCap);
     if (l == current.list)
         return current;
     current.list = atLeast5(l);

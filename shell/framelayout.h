@@ -24,10 +24,28 @@ constexpr int kTreeInitialWidth = 190;
 constexpr int kPreviewWidth = 588;
 constexpr int kMinColumn = 5;
 
-// The window was resized.
-ColumnWidths sizeColumns(int w, ColumnWidths current);
-// The list gets as much as it can use (W - 5, at most 581), the tree a fifth of the rest.
-ColumnWidths fitListColumn(int w, ColumnWidths current);
+// The widest the list column becomes, as the layout was drawn for the
+// 6-pixel average character of the Windows dialog font: its fixed columns
+// (about 420 pixels) and a title of about 27 characters.
+constexpr int kListCap = 581;
+constexpr int kTitleRoomChars = 27;
+
+// The list column's cap in this platform's fonts: the layout's own 581, or,
+// where the list's fitted columns (fixedColumns pixels, the list's frame
+// and scroll bar included) are wider than the layout assumed, those columns
+// and a title of kTitleRoomChars characters of averageCharWidth pixels.
+// Unknown widths (0 or less) leave 581.
+int listColumnCap(int fixedColumns, int averageCharWidth);
+
+// The window was resized. Up to 596 pixels the list gets two fifths and the
+// tree a fifth; beyond, fitListColumn. The threshold stays where it is when
+// the cap grows: a wider window still gives the list all it can use, so that
+// its columns stay readable rather than shared out among three columns.
+ColumnWidths sizeColumns(int w, ColumnWidths current, int listCap = kListCap);
+// The list gets as much as it can use (W - 5, at most listCap), the tree a fifth of the rest.
+ColumnWidths fitListColumn(int w, ColumnWidths current, int listCap = kListCap);
+// Activating the list fits its column when it is narrower than this.
+constexpr int listFitThreshold(int listCap) { return listCap - 5; }
 // The preview gets its full width (588) where it fits.
 ColumnWidths fitPreviewColumn(int w, ColumnWidths current);
 

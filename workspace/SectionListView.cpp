@@ -200,8 +200,7 @@ void SectionListView::setupColumns() {
     sizeColumns(lastWidth_ >= 0 ? lastWidth_ : 581);
 }
 
-void SectionListView::sizeColumns(int width) {
-    lastWidth_ = width;
+ColumnSizing SectionListView::fittedSizing() const {
     ColumnSizing s;
     s.widthClass = viewers_.widthClass();
     s.grouped = viewers_.grouped();
@@ -210,11 +209,30 @@ void SectionListView::sizeColumns(int width) {
     for (int c = 0; c < kColumns; ++c)
         s.enabled[size_t(c)] = viewers_.columnEnabled(c);
     fitColumnWidths(s, textMeasure(), viewers_.frenchUi());
+    return s;
+}
+
+void SectionListView::sizeColumns(int width) {
+    lastWidth_ = width;
+    const ColumnSizing s = fittedSizing();
     const auto widths = workspace::sizeColumns(width, s);
     for (int c = 0; c < kColumns; ++c) {
         setColumnHidden(c, widths[size_t(c)] == 0 && !s.enabled[size_t(c)]);
         setColumnWidth(c, widths[size_t(c)]);
     }
+}
+
+int SectionListView::fixedColumnsWidth() const {
+    ColumnSizing s = fittedSizing();
+    // The widest the section column gets, so that the switches do not move
+    // the window's columns.
+    s.grouped = s.retired = s.anySuperseded = true;
+    constexpr int kAmple = 1 << 20;
+    const auto widths = workspace::sizeColumns(kAmple, s);
+    int total = 0;
+    for (int c = 0; c < kColumns - 1; ++c)
+        total += widths[size_t(c)];
+    return total + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
 }
 
 ColumnTextMeasure SectionListView::textMeasure() const {

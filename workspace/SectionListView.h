@@ -64,6 +64,10 @@ public:
     void setupColumns();
     void sizeColumns(int width);
     void refitColumns();
+    // What the section column and the enabled fixed columns need in the
+    // list's fonts (the section column at its widest), with the list's frame
+    // and vertical scroll bar: the list's width less its title.
+    int fixedColumnsWidth() const;
     void saveColumnOrder();
     void restoreColumnOrder();
     // Rebuilds from the store (sort mode 99: the default order), keeping the selection.
@@ -110,6 +114,8 @@ private:
     void onHeaderClicked(int column);
     // How the list's and the header's fonts measure the column texts.
     ColumnTextMeasure textMeasure() const;
+    // The list's switches with the fixed widths fitted to its fonts.
+    ColumnSizing fittedSizing() const;
 
     PFileViewers& viewers_;
     SectionListModel* model_;

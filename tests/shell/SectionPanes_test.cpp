@@ -15,6 +15,7 @@
 #include "workspace/SectionListPane.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -105,6 +106,16 @@ TEST_F(SectionPanesTest, TheSampleProjectListsItsSectionsInItsWindow) {
     EXPECT_EQ(column(*pane, kColTitle)[0], "GENERAL REQUIREMENTS");
     EXPECT_EQ(column(*pane, kColTitle)[2], "CONCRETE");
     EXPECT_TRUE(std::filesystem::exists(dir.file("data") + "/" + kDivisionTitlesFile));
+
+    // A window of about 1000 pixels widens the list beyond the layout's 581
+    // where this platform's fonts need it, so that titles stay readable.
+    f->resize(1020, 500);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const int cap = listColumnCap(pane->view()->fixedColumnsWidth(), pane->fontMetrics().averageCharWidth());
+    EXPECT_EQ(f->columnWidths().list, std::min(cap, f->columnWidths().list + f->columnWidths().tree +
+                                                        f->columnWidths().preview - 5));
+    EXPECT_GE(pane->view()->columnWidth(kColTitle), kTitleRoomChars * pane->fontMetrics().averageCharWidth());
 
     // Saved under a new name the project is opened again (perhaps in another slot); the list follows it.
     const int before = f->slot();

@@ -30,6 +30,51 @@ TEST(FrameLayout, FitListColumnLeavesAListThatAlreadyFits) {
     EXPECT_EQ(fitListColumn(400, fitted), (ColumnWidths{395, 5, 300}));
 }
 
+TEST(FrameLayout, ListCapLeavesRoomForATitleInWiderFonts) {
+    struct Case {
+        int fixedColumns;
+        int averageCharWidth;
+        int cap;
+    };
+    const Case cases[] = {
+        {418, 6, 581},   // the layout's own fonts: its 581 stands
+        {300, 5, 581},   // narrower fonts never shrink the list below it
+        {511, 7, 700},   // wider fitted columns keep 27 characters of title
+        {560, 8, 776},
+        {0, 7, 581},     // nothing measured yet
+        {511, 0, 581},
+        {-3, 7, 581},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixedColumns);
+        EXPECT_EQ(listColumnCap(c.fixedColumns, c.averageCharWidth), c.cap);
+    }
+}
+
+TEST(FrameLayout, ResizeRulesFollowTheListCap) {
+    const ColumnWidths start{576, 190, 588};
+    struct Case {
+        int w;
+        int cap;
+        ColumnWidths expected;
+    };
+    const Case cases[] = {
+        {1020, 700, {700, 64, 588}},  // the list at its cap, the tree a fifth of the rest
+        {2000, 700, {700, 260, 588}},
+        {715, 700, {700, 5, 588}},    // a window narrower than the cap: the list gets what it can use
+        {650, 700, {645, 5, 588}},
+        {596, 700, {238, 119, 588}},  // up to 596 still two fifths and a fifth
+        {650, 581, {581, 13, 588}},   // where the layout's 581 stands, as before
+        {2000, 581, {581, 283, 588}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        EXPECT_EQ(sizeColumns(c.w, start, c.cap), c.expected);
+    }
+    EXPECT_EQ(listFitThreshold(700), 695);
+    EXPECT_EQ(listFitThreshold(kListCap), kListInitialWidth);
+}
+
 TEST(FrameLayout, FitPreviewColumnGivesThePreviewItsWidthWhereItFits) {
     struct Case {
         int w;

@@ -5,6 +5,8 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -80,6 +82,12 @@ TEST_F(SectionListViewTest, ListsTheProjectAndSizesItsColumns) {
     for (int c = 0; c < 7; ++c)
         fixed += view.columnWidth(c);
     EXPECT_EQ(view.columnWidth(7), 581 - fixed);
+    // What the window gives the list besides its title: the fixed columns with
+    // the section column at its widest (room for division rows and retired
+    // marks), the frame and the scroll bar, but no title.
+    const int scrollBar = view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view.verticalScrollBar());
+    EXPECT_GT(view.fixedColumnsWidth(), fixed + 2 * view.frameWidth() + scrollBar);
+    EXPECT_LT(view.fixedColumnsWidth(), fixed + 2 * view.frameWidth() + scrollBar + 2 * 40);
     const int firstTwo = view.columnWidth(0) + view.columnWidth(1);
     view.sizeColumns(firstTwo + 15);
     EXPECT_EQ(view.columnWidth(2), 15);
