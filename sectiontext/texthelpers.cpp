@@ -127,6 +127,16 @@ int lengthFormOf(std::size_t length) {
 
 }  // namespace
 
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 void replaceAll(std::string& text, std::string_view what, std::string_view with) {
     if (what.empty())
         return;
