@@ -134,6 +134,8 @@ void DocExportMeta::readTextBlock() {
 DocMeta& DocExportMeta::add(std::unique_ptr<DocMeta> record, std::string_view text, std::string_view attributes) {
     record->setTexts(text, attributes);
     record_ = &metaList()->append(std::move(record));
+    textBreaks_ = countBreaks(record_->text);
+    attributeBreaks_ = countBreaks(record_->attributeText);
     return *record_;
 }
 
@@ -208,15 +210,19 @@ void DocExportMeta::appendToRecord(int variant, bool withAttributes) {
         piece = marginPart(current, layout());
     else
         piece = textAfterIndent(current, layout());
-    record_->text.append(lineBreakTag).append(cutBlanks(piece.text));
+    // A "<br>" never starts inside the text before it or inside the tag, so
+    // the counts add up.
+    const std::string_view text = cutBlanks(piece.text);
+    record_->text.append(lineBreakTag).append(text);
+    textBreaks_ += 1 + countBreaks(text);
     const std::string_view attributes = cutBlanks(piece.attributes);
     if (withAttributes && !attributes.empty()) {
         // Attribute line i stands under text line i, so lines without
         // attributes before this one keep their (empty) places.
-        const std::size_t wanted = countBreaks(record_->text);
-        for (std::size_t n = countBreaks(record_->attributeText); n < wanted; ++n)
+        for (; attributeBreaks_ < textBreaks_; ++attributeBreaks_)
             record_->attributeText.append(lineBreakTag);
         record_->attributeText.append(attributes);
+        attributeBreaks_ += countBreaks(attributes);
     }
     record_->textCursor = 0;
     record_->attributeCursor = 0;

@@ -45,6 +45,11 @@ private:
     DocMeta& add(std::unique_ptr<DocMeta> record, std::string_view text, std::string_view attributes);
 
     DocMeta* record_ = nullptr;  // the record that lines are appended to
+    // Line breaks in record_'s text and attribute text, kept as lines are
+    // appended: counting them again for every line of a long paragraph took
+    // time in the square of its length.
+    std::size_t textBreaks_ = 0;
+    std::size_t attributeBreaks_ = 0;
 };
 
 }  // namespace orvalin::text

@@ -191,6 +191,7 @@ std::uint8_t PARParse::takeParagraph(std::string& text) {
         nextOpensBlock_ = false;
         if (!raw.empty() || opensBlock_) {
             line_.assign(raw);
+            lineAt_ = 0;
             haveLine_ = true;
             break;
         }
@@ -199,8 +200,8 @@ std::uint8_t PARParse::takeParagraph(std::string& text) {
     }
 
     if (opensBlock_)
-        std::replace(line_.begin(), line_.end(), '\t', ' ');
-    const std::string_view s = line_;
+        std::replace(line_.begin() + static_cast<std::ptrdiff_t>(lineAt_), line_.end(), '\t', ' ');
+    const std::string_view s = std::string_view(line_).substr(lineAt_);
     std::size_t end = s.size();
     bool uncertain = false;
     std::optional<Article> article;
@@ -224,8 +225,8 @@ std::uint8_t PARParse::takeParagraph(std::string& text) {
         depth_ = 1;
         level = 0;
         end = nextParagraphWord(s, article->end);
-        if (const std::size_t nbsp = line_.find('\xA0'); nbsp < end)
-            line_[nbsp] = ' ';
+        if (const std::size_t nbsp = s.find('\xA0'); nbsp < end)
+            line_[lineAt_ + nbsp] = ' ';
     } else if ((number = paragraphNumberAt(s, 0))) {
         const int d = numberedDepth(number->value);
         level = static_cast<std::uint8_t>(levelOfDepth(d));
@@ -238,15 +239,18 @@ std::uint8_t PARParse::takeParagraph(std::string& text) {
         level = static_cast<std::uint8_t>(levelOfDepth(depth_));
     }
 
-    text = trimmedRight(std::string_view(line_).substr(0, end));
-    const std::size_t rest = skipBlanks(line_, end);
-    if (rest < line_.size()) {
+    text = trimmedRight(s.substr(0, end));
+    const std::size_t rest = skipBlanks(s, end);
+    if (rest < s.size()) {
         // The rest of the line begins the next paragraph of the same block.
-        line_.erase(0, rest);
+        // Only the start moves: cutting the front off a long line once per
+        // paragraph would cost time in the square of its length.
+        lineAt_ += rest;
         opensBlock_ = false;
     } else {
         haveLine_ = false;
         line_.clear();
+        lineAt_ = 0;
     }
     if (uncertain)
         level |= kUncertain;

@@ -75,7 +75,8 @@ private:
 
     std::string_view text_;
     std::size_t pos_ = 0;       // start of the next line to read
-    std::string line_;          // the rest of the current line
+    std::string line_;          // the current line
+    std::size_t lineAt_ = 0;    // where its unread rest begins
     bool haveLine_ = false;
     bool opensBlock_ = true;    // the current line opens a block
     bool nextOpensBlock_ = true;

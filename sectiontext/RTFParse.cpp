@@ -2,6 +2,7 @@
 #include "sectiontext/RTFParse.h"
 
 #include "platform/MessageSink.h"
+#include "sectiontext/texthelpers.h"
 
 #include <algorithm>
 #include <array>
@@ -15,16 +16,6 @@ namespace {
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The ANSI (Windows-1252) byte of a Unicode character, "?" when it has none.
 char ansiOf(long code) {
@@ -218,7 +209,7 @@ int RTFParse::nextToken() {
         pos_ += 2;
         int value = 0;
         for (int i = 0; i < 2; ++i) {
-            const int h = pos_ < text_.size() ? hexValue(text_[pos_]) : -1;
+            const int h = pos_ < text_.size() ? hexDigitValue(text_[pos_]) : -1;
             if (h < 0)
                 break;
             value = value * 16 + h;

@@ -20,11 +20,6 @@ constexpr int typeTitle = 21;
 constexpr int typeNote = 26;
 constexpr int typePara = 28;
 
-void replaceAll(std::string& s, std::string_view from, std::string_view to) {
-    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-}
-
 void removeAll(std::string& s, std::string_view what) {
     replaceAll(s, what, "");
 }
@@ -276,33 +271,63 @@ std::string CompileMetaDataReferences::locationOf(const DocMeta& record) {
     // The driver walks the list in order: look from where the last record was found.
     const auto isRecord = [&record](const std::unique_ptr<DocMeta>& r) { return r.get() == &record; };
     auto here = std::find_if(lastLocated_ ? *lastLocated_ : list->records.begin(), list->records.end(), isRecord);
+    // The last walk lies behind this record only when it was found from there.
+    const DocMeta* previous = lastLocated_ && here != list->records.end() ? lastWalk_.record : nullptr;
     if (here == list->records.end())
         here = std::find_if(list->records.begin(), list->records.end(), isRecord);
     if (here == list->records.end())
         return {};
     lastLocated_ = here;
-    int bound = 99;
-    std::string path;
-    bool endedAtTitle = false;
+
+    // Walking back: the nearest paragraph, then each nearer to the top of the
+    // outline than the one before, a note only before any paragraph, up to
+    // the title (or a record of kind 0, which ends the search).
+    LocationWalk walk;
+    walk.record = &record;
+    bool stopped = false;
+    bool reachedPrevious = false;
     for (auto p = std::make_reverse_iterator(std::next(here)); p != list->records.rend(); ++p) {
         const DocMeta& r = **p;
-        if (r.type == typeTitle) {
-            path.insert(0, r.number);
-            endedAtTitle = true;
+        if (&r == previous) {
+            reachedPrevious = true;
             break;
         }
-        if (r.kind == 0)
+        if (r.type == typeTitle) {
+            walk.title = &r;
+            stopped = true;
             break;
-        if (r.type == typePara && r.kind < bound) {
-            path.insert(0, r.number);
-            bound = r.kind;
-        } else if (r.type == typeNote && bound == 99) {
-            path.insert(0, ".0");
-            bound = 98;
+        }
+        if (r.kind == 0) {
+            stopped = true;
+            break;
+        }
+        if (r.type == typePara && r.kind < walk.bound) {
+            walk.taken.push_back(&r);
+            walk.bound = r.kind;
+        } else if (r.type == typeNote && walk.bound == 99) {
+            walk.taken.push_back(&r);
+            walk.bound = 98;
         }
     }
-    if (!endedAtTitle)
-        path = bound == 98 ? "SPEC.NOTE.at.header" : "";
+    if (!stopped && reachedPrevious) {
+        // The rest of the walk is the last one's, less what the bound now leaves out.
+        for (const DocMeta* t : lastWalk_.taken) {
+            if (walk.bound == 99 || (t->type == typePara && t->kind < walk.bound)) {
+                walk.taken.push_back(t);
+                walk.bound = t->type == typePara ? t->kind : 98;
+            }
+        }
+        walk.title = lastWalk_.title;
+    }
+    std::string path;
+    if (walk.title) {
+        path = walk.title->number;
+        for (auto t = walk.taken.rbegin(); t != walk.taken.rend(); ++t)
+            path += (*t)->type == typePara ? (*t)->number : std::string(".0");
+    } else if (walk.bound == 98) {
+        path = "SPEC.NOTE.at.header";
+    }
+    lastWalk_ = std::move(walk);
     return path.substr(0, maxLocation);
 }
 

@@ -83,6 +83,17 @@ private:
     CMapStringToReferenceID referenceIdMap_;
     CMapStringToStandardNo standardNoMap_;
     std::optional<MetaPosition> lastLocated_;
+    // What the walk back from the last record located took (paragraphs and
+    // at most one note, nearest first) and the title it ended at: the next
+    // walk stops when it reaches that record and goes on with what it took,
+    // so a long run of paragraphs is not walked again for each of them.
+    struct LocationWalk {
+        const DocMeta* record = nullptr;
+        std::vector<const DocMeta*> taken;
+        const DocMeta* title = nullptr;
+        int bound = 99;
+    };
+    LocationWalk lastWalk_;
 };
 
 // Where the hyperlink pass put markup: per record, the offsets and lengths

@@ -4,9 +4,11 @@
 #include "sectiontext/texthelpers.h"
 
 #include <array>
+#include <deque>
 #include <unordered_map>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace orvalin::text {
 
@@ -220,21 +222,35 @@ void Comparison::match(Pair& p) {
         p.oldEnd = backOld;
     }
 
-    // Search inside the segment.
+    // Search inside the segment: each new record is linked to the first old
+    // record still unlinked that equals it. The old records are looked up by
+    // type and text rather than walked for each new record, which took time
+    // in the product of the two lengths.
     if (!searchSkipped) {
+        std::unordered_map<std::string, std::deque<MetaPosition>> unlinkedOld;
+        const auto key = [this](const DocMeta& record) {
+            return std::to_string(record.type) + '|' + normalised(record);
+        };
+        for (Pos op = p.oldStart; op; op = o_.next(*op)) {
+            const MetaPosition old = *op;
+            if (!linked(old) && isSearchedType((*old)->type))
+                unlinkedOld[key(**old)].push_back(old);
+            if (old == *p.oldEnd)
+                break;
+        }
         for (Pos tp = p.newStart; tp; tp = n_.next(*tp)) {
             const MetaPosition cur = *tp;
             if (!linked(cur) && isSearchedType((*cur)->type)) {
                 bool hit = false;
-                for (Pos op = p.oldStart; op; op = o_.next(*op)) {
-                    const MetaPosition old = *op;
-                    if (!linked(old) && (*old)->type == (*cur)->type && equal(cur, old)) {
-                        link(cur, old, found);
+                if (const auto candidates = unlinkedOld.find(key(**cur)); candidates != unlinkedOld.end()) {
+                    std::deque<MetaPosition>& olds = candidates->second;
+                    while (!olds.empty() && linked(olds.front()))
+                        olds.pop_front();
+                    if (!olds.empty()) {
+                        link(cur, olds.front(), found);
+                        olds.pop_front();
                         hit = true;
-                        break;
                     }
-                    if (old == *p.oldEnd)
-                        break;
                 }
                 if (!hit)
                     (*cur)->compareState = added;

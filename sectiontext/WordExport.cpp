@@ -31,16 +31,6 @@ void cutLeadingBlanks(std::string& s) {
     s.erase(0, std::min(s.find_first_not_of(' '), s.size()));
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Upper-cases the letters of RTF text; control words keep their form, and an
 // escaped ANSI small letter becomes its capital.
 void upperCaseRtf(std::string& s) {
@@ -54,8 +44,8 @@ void upperCaseRtf(std::string& s) {
         if (i + 1 >= s.size())
             break;
         const char next = s[i + 1];
-        if (next == '\'' && i + 3 < s.size() && hexValue(s[i + 2]) >= 0 && hexValue(s[i + 3]) >= 0) {
-            const int a = hexValue(s[i + 2]) * 16 + hexValue(s[i + 3]);
+        if (next == '\'' && i + 3 < s.size() && hexDigitValue(s[i + 2]) >= 0 && hexDigitValue(s[i + 3]) >= 0) {
+            const int a = hexDigitValue(s[i + 2]) * 16 + hexDigitValue(s[i + 3]);
             if (a >= 0xe0 && a <= 0xfe && a != 0xf7) {
                 char hex[3];
                 std::snprintf(hex, sizeof hex, "%x", a - 0x20);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace orvalin::text {
@@ -123,15 +125,36 @@ int lengthFormOf(std::size_t length) {
     }
 }
 
-void replaceAll(std::string& text, std::string_view what, std::string_view with) {
-    std::size_t at = 0;
-    while ((at = text.find(what, at)) != std::string::npos) {
-        text.replace(at, what.size(), with);
-        at += with.size();
-    }
+}  // namespace
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
-}  // namespace
+void replaceAll(std::string& text, std::string_view what, std::string_view with) {
+    if (what.empty())
+        return;
+    std::size_t at = text.find(what);
+    if (at == std::string::npos)
+        return;
+    // Built anew: replacing in place moved the rest of the text at every
+    // occurrence whose length differs, in time the square of the text's.
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (; at != std::string::npos; at = text.find(what, from)) {
+        out.append(text, from, at - from).append(with);
+        from = at + what.size();
+    }
+    out.append(text, from, std::string::npos);
+    text = std::move(out);
+}
 
 std::size_t fitTextToWidth(std::string& field, std::size_t width, std::string_view text, int lineNumber) {
     field.clear();

@@ -125,6 +125,15 @@ std::size_t readPartNumber(std::string& number, std::string_view text, bool fren
 std::size_t firstToken(std::string& token, std::string_view text);
 std::size_t firstTokenSkipBlanks(std::string& token, std::string_view text);
 
+// The value of a hexadecimal digit (either case), -1 for any other character:
+// RTF writes the bytes of its "\'hh" escapes this way.
+int hexDigitValue(char c);
+
+// Replaces every occurrence of what (not empty) by with, left to right; a
+// replacement is not searched again. One pass over the text, however many
+// occurrences it holds.
+void replaceAll(std::string& text, std::string_view what, std::string_view with);
+
 // The text with every "&nbsp;" removed, every "<br> " and then every "<br>"
 // replaced by one blank, and leading and trailing white space cut.
 std::string plainText(std::string_view text);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -212,6 +213,7 @@ void TagServr::reset() {
     log_.setDepth(0);
     logLanguage_ = 1;
     openStandrefs_ = 0;
+    designationAtCursor_ = nullptr;
     manualStandref_ = 0;
     inSubset_ = false;
     endDelivered_ = false;
@@ -271,6 +273,7 @@ int TagServr::startFileInput(int language, long offset) {
     levelCount_ = 1;
     log_.setDepth(levelCount_);
     openStandrefs_ = 0;
+    designationAtCursor_ = nullptr;
     endDelivered_ = false;
     return 1;
 }
@@ -288,6 +291,7 @@ int TagServr::startBufferInput() {
     log_.setDepth(levelCount_);
     masterFolder_.clear();
     openStandrefs_ = 0;
+    designationAtCursor_ = nullptr;
     endDelivered_ = false;
     return 1;
 }
@@ -558,6 +562,9 @@ bool TagServr::insertText(Level& level, int at, std::string_view text) {
 }
 
 bool TagServr::tagDesignations(Level& level, int markup) {
+    // When no end could be put after that designation, tagging it again
+    // would read the same text and its new tag without end.
+    const bool taggedAtCursor = std::exchange(designationAtCursor_, nullptr) == &level;
     if (!finder_ || level.cur >= level.end)
         return false;
     std::string_view buffer(level.buf.data(), static_cast<size_t>(level.end));
@@ -574,6 +581,10 @@ bool TagServr::tagDesignations(Level& level, int markup) {
         if (!acronym || acronym->position < from || acronym->position >= static_cast<size_t>(markup))
             return false;
         const size_t at = acronym->position;
+        if (taggedAtCursor && at == static_cast<size_t>(level.cur)) {
+            from = at + 4;
+            continue;
+        }
         // A designation that may go on in the next piece is read again in
         // front of it.
         const size_t tail = buffer.size() - at;
@@ -839,6 +850,7 @@ int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool at
             }
             placeStandrefEnd(level, idref);
             --openStandrefs_;
+            designationAtCursor_ = &level;
         }
     }
     if (item.state == TagItem::Start && atLineStart && equalNoCase(name, "empty")) {

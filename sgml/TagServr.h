@@ -177,6 +177,9 @@ private:
     int manualStandref_ = 0;
     int logLanguage_ = 1;
     int openStandrefs_ = 0;
+    // The level whose text at the cursor is the designation that the
+    // standref just read was put in for; it is not tagged a second time.
+    const Level* designationAtCursor_ = nullptr;
     bool inSubset_ = false;
     bool endDelivered_ = false;
 

@@ -2,6 +2,7 @@
 #include "shell/DivisionTitleSet.h"
 
 #include "shell/SqliteStatement.h"
+#include "shell/texttable.h"
 
 #include <filesystem>
 #include <system_error>
@@ -131,43 +132,25 @@ int DivisionTitleSet::updateTitles(int64_t id, const std::optional<std::string>&
 bool parseDivisionTitleTable(std::string_view text, std::vector<workspace::DivisionTitleRecord>& out,
                              int* badLine) {
     out.clear();
-    int lineNo = 0;
-    while (!text.empty()) {
-        ++lineNo;
-        const size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::vector<std::string> f;
-        size_t from = 0;
-        for (;;) {
-            const size_t tab = line.find('\t', from);
-            f.emplace_back(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
-            if (tab == std::string_view::npos)
-                break;
-            from = tab + 1;
-        }
-        auto number = [](const std::string& s, int& v) {
-            if (s.empty() || s.size() > 3 || s.find_first_not_of("0123456789") != std::string::npos)
-                return false;
-            v = std::stoi(s);
-            return true;
-        };
-        workspace::DivisionTitleRecord r;
-        if (f.size() != 5 || !number(f[0], r.catalogue) || !number(f[1], r.subCatalogue) || f[2].size() != 2) {
-            if (badLine)
-                *badLine = lineNo;
+    auto number = [](const std::string& s, int& v) {
+        if (s.empty() || s.size() > 3 || s.find_first_not_of("0123456789") != std::string::npos)
             return false;
-        }
+        v = std::stoi(s);
+        return true;
+    };
+    const int bad = forEachTableRow(text, [&](const std::vector<std::string>& f) {
+        workspace::DivisionTitleRecord r;
+        if (f.size() != 5 || !number(f[0], r.catalogue) || !number(f[1], r.subCatalogue) || f[2].size() != 2)
+            return false;
         r.division = f[2];
         r.english = f[3];
         r.french = f[4];
         out.push_back(std::move(r));
-    }
-    return true;
+        return true;
+    });
+    if (bad != 0 && badLine)
+        *badLine = bad;
+    return bad == 0;
 }
 
 std::string prepareDivisionTitlesFile(const std::string& userFolder, const std::string& programFolder,

@@ -4,9 +4,11 @@
 #include "shell/AppContext.h"
 #include "shell/DivisionTitlesService.h"
 #include "shell/EditorConversation.h"
+#include "shell/KrvpioProjectStore.h"
 #include "shell/MainWindow.h"
 
 #include <QPointer>
+#include "workspace/ParserStatistics.h"
 #include "workspace/SectionListPane.h"
 
 namespace orvalin::shell {
@@ -33,6 +35,9 @@ QWidget* SectionPaneFactory::makeListView(ProjectFrame& frame) {
                                                 frame.slot(), &switches);
     pane->setObjectName("sectionList");
     pane->view()->listModel()->setIconProvider([this](int image, int overlay) { return listIcon(image, overlay); });
+    // A structured section is filtered as its last parse (the store's structured reader) shows it.
+    if (auto* krv = dynamic_cast<KrvpioProjectStore*>(ctx_.store.get()))
+        pane->setSectionStatistics(std::make_unique<workspace::ParserStatistics>(&krv->structuredParser()));
     // Opening a section hands it to the external editor.
     if (auto* conversation = dynamic_cast<EditorConversation*>(ctx_.ddeClient.get()); conversation && conversation->events())
         pane->attachEditor(conversation->client(), *conversation->events(), ctx_.french);

@@ -6,6 +6,7 @@
 #include "sectiontext/FormatConstants.h"
 #include "sgml/designations.h"
 #include "shell/SqliteStatement.h"
+#include "shell/texttable.h"
 
 #include <algorithm>
 #include <array>
@@ -420,32 +421,12 @@ int CDAOTechStandardsSet::createDatabase(const std::string& path, const std::vec
 
 bool parseStandardsTable(std::string_view text, std::vector<StandardRow>& out, int* badLine) {
     out.clear();
-    int lineNo = 0;
-    while (!text.empty()) {
-        ++lineNo;
-        const std::size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::vector<std::string> f;
-        for (std::size_t from = 0;;) {
-            const std::size_t tab = line.find('\t', from);
-            f.emplace_back(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
-            if (tab == std::string_view::npos)
-                break;
-            from = tab + 1;
-        }
-        const auto isNumber = [](const std::string& s) {
-            return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
-        };
-        if (f.size() != 14 || !isNumber(f[0]) || (f[6] != "0" && f[6] != "1")) {
-            if (badLine)
-                *badLine = lineNo;
+    const auto isNumber = [](const std::string& s) {
+        return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    const int bad = forEachTableRow(text, [&](const std::vector<std::string>& f) {
+        if (f.size() != 14 || !isNumber(f[0]) || (f[6] != "0" && f[6] != "1"))
             return false;
-        }
         StandardRow r;
         r.productId = static_cast<double>(std::stol(f[0]));
         r.docNo = f[1];
@@ -462,8 +443,11 @@ bool parseStandardsTable(std::string_view text, std::vector<StandardRow>& out, i
         r.title = f[12];
         r.titleAlt = f[13];
         out.push_back(std::move(r));
-    }
-    return true;
+        return true;
+    });
+    if (bad != 0 && badLine)
+        *badLine = bad;
+    return bad == 0;
 }
 
 }  // namespace orvalin::shell

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/ParserStatistics.h"
 
+#include "sectiontext/ItemElement.h"
 #include "sgml/SGMLParser.h"
 
 namespace orvalin::workspace {
@@ -8,6 +9,21 @@ namespace orvalin::workspace {
 namespace {
 
 StatGroup groupOf(const sgml::StatCounters& c) { return {c.privateCount, c.publicCount, c.commonCount}; }
+
+// The summaries list copies of the reference maps' elements in the maps'
+// order; an element of another class is not one of these lists' and is
+// passed over.
+void sectionItemsOf(const text::SRSummary& summary, std::vector<SectionReferenceItem>& out) {
+    for (const auto& element : summary.items)
+        if (const auto* ref = dynamic_cast<const text::RefIDElem*>(element.get()))
+            out.push_back({ref->sectionNumber, ref->title, ref->inPart1, ref->count});
+}
+
+void standardItemsOf(const text::SRSummary& summary, std::vector<StandardReferenceItem>& out) {
+    for (const auto& element : summary.items)
+        if (const auto* s = dynamic_cast<const text::StandSummElem*>(element.get()))
+            out.push_back({s->key, s->joint, s->qualifiers, s->inPart1, s->count});
+}
 
 }  // namespace
 
@@ -32,6 +48,9 @@ SectionParseResults parseResultsOf(const sgml::SGMLParser& parser) {
     r.englishReferences.elsewhere = parser.referenceSummaryEN.otherUses;
     r.frenchReferences.inPart1 = parser.referenceSummaryFR.inPart1Count;
     r.frenchReferences.elsewhere = parser.referenceSummaryFR.otherUses;
+    standardItemsOf(parser.standardsSummary, r.standards.items);
+    sectionItemsOf(parser.referenceSummaryEN, r.englishReferences.items);
+    sectionItemsOf(parser.referenceSummaryFR, r.frenchReferences.items);
     return r;
 }
 

@@ -2,8 +2,7 @@
 #pragma once
 // The section filter's view of what the SGML parser's last parse left: the
 // section number, the counters of the three Parts and of the notes before
-// PART 1, and the two reference summaries' counts. The summaries' elements
-// are not listed until the reference containers hand them over as items.
+// PART 1, and the three reference summaries with their elements.
 
 #include "workspace/SectionStatistics.h"
 

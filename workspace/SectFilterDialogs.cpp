@@ -110,9 +110,8 @@ SectFilterDialog::SectFilterDialog(const SectionParseResults& r, unsigned char* 
 
     auto* group = new QGroupBox(fr ? "Filtre" : "Filter", this);
     auto* radios = new QHBoxLayout(group);
-    const char* captions[3][2] = {{"Private", "Privé"}, {"Public", "Public"}, {"Both", "Les deux"}};
     for (int i = 0; i < 3; ++i) {
-        radios_[size_t(i)] = new QRadioButton(QString::fromUtf8(captions[i][fr ? 1 : 0]), group);
+        radios_[size_t(i)] = new QRadioButton(QString::fromUtf8(filterChoiceCaption(i, fr)), group);
         radios->addWidget(radios_[size_t(i)]);
         connect(radios_[size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
@@ -154,6 +153,13 @@ int runSectionFilter(SectionStatisticsSource& source, unsigned char* result, int
     }
     SectFilterDialog d(r, result, preference, frenchUi, parent);
     return d.exec();
+}
+
+int askSectionFilter(SectionStatisticsSource& source, int preference, bool frenchUi, QWidget* parent) {
+    return chooseSectionFilter(source, preference, [&](const SectionParseResults& r, unsigned char* choice, int start) {
+        SectFilterDialog d(r, choice, start, frenchUi, parent);
+        return d.exec() == QDialog::Accepted;
+    });
 }
 
 }  // namespace orvalin::workspace

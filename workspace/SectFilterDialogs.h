@@ -69,4 +69,10 @@ private:
 int runSectionFilter(SectionStatisticsSource& source, unsigned char* result, int preference, bool frenchUi,
                      QWidget* parent = nullptr);
 
+// The filter choice of a structured section being opened: the filter
+// dialog over the source's last parse, started on the preference. The
+// choice (0, 1 or 2), -1 when cancelled, the preference when the source has
+// no results.
+int askSectionFilter(SectionStatisticsSource& source, int preference, bool frenchUi, QWidget* parent = nullptr);
+
 }  // namespace orvalin::workspace

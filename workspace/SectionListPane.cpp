@@ -3,6 +3,7 @@
 
 #include "workspace/EditIndexFile.h"
 #include "workspace/ListSectionRows.h"
+#include "workspace/SectFilterDialogs.h"
 #include "workspace/SectionEditing.h"
 
 #include <QVBoxLayout>
@@ -88,6 +89,11 @@ SectionListPane::~SectionListPane() {
 void SectionListPane::attachEditor(TDDEClient& client, EditorEvents& events, bool interfaceFrench) {
     editorRows_ = std::make_unique<ListSectionRows>(*viewers_);
     editorRows_->refreshList = [this] { refresh(false); };
+    editorRows_->filterChooser = [this, interfaceFrench](uint16_t) {
+        if (!statistics_)
+            return 0;
+        return askSectionFilter(*statistics_, viewers_->settings().DefaultFiltertoPrivatePublic, interfaceFrench, this);
+    };
     editing_ = std::make_unique<SectionEditing>(SectionEditing::Setup{
         viewers_->store(), viewers_->settings(), client, events, *editorRows_, interfaceFrench, viewers_->slot(), {}});
     // The project's language, or the other one.

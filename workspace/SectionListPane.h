@@ -14,6 +14,7 @@
 
 #include "workspace/EditorEvents.h"
 #include "workspace/PFileViewers.h"
+#include "workspace/SectionStatistics.h"
 #include "workspace/SectionListView.h"
 
 namespace orvalin::workspace {
@@ -64,6 +65,10 @@ public:
     // its section in the external editor through client; the run's reports
     // go to events. interfaceFrench chooses the index file's extension.
     void attachEditor(TDDEClient& client, EditorEvents& events, bool interfaceFrench);
+    // What the last parse of a structured section left (the program's
+    // structured reader); with it, opening a structured section first asks
+    // for its filter, without it the section is copied unfiltered.
+    void setSectionStatistics(std::unique_ptr<SectionStatisticsSource> source) { statistics_ = std::move(source); }
     // The editor operations of this project; null before attachEditor().
     SectionEditing* editing() const { return editing_.get(); }
 
@@ -80,6 +85,7 @@ private:
     SectionListView* view_;
     QPointer<SectionTreeView> tree_;
     std::unique_ptr<ListSectionRows> editorRows_;
+    std::unique_ptr<SectionStatisticsSource> statistics_;
     std::unique_ptr<SectionEditing> editing_;
 };
 

@@ -53,6 +53,11 @@ FilterDialogTexts filterDialogTexts(const SectionParseResults& r, bool fr) {
     return t;
 }
 
+const char* filterChoiceCaption(int index, bool fr) {
+    static const char* const captions[3][2] = {{"Both", "Les deux"}, {"Private", "Privé"}, {"Public", "Public"}};
+    return captions[std::clamp(index, 0, 2)][fr ? 1 : 0];
+}
+
 FilterChoice::FilterChoice(unsigned char* result, int preference)
     : result_(result), index_(std::clamp(preference, 0, 2)) {
     if (result_)
@@ -67,6 +72,17 @@ void FilterChoice::choose(int index) {
 void FilterChoice::accept() {
     if (result_)
         *result_ = static_cast<unsigned char>(index_);
+}
+
+int chooseSectionFilter(SectionStatisticsSource& source, int preference, const FilterAsk& ask) {
+    const int start = std::clamp(preference, 0, 2);
+    SectionParseResults r;
+    if (source.lastParse(r) != 0 || !ask)
+        return start;
+    unsigned char choice = static_cast<unsigned char>(start);
+    if (!ask(r, &choice, start))
+        return -1;
+    return std::clamp(int(choice), 0, 2);
 }
 
 namespace {

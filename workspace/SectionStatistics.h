@@ -3,12 +3,14 @@
 // What the last parse of a structured section left behind, as the section
 // filter and its two lists show it, and the texts of those dialogs.
 //
-// The parser hands its results over through SectionStatisticsSource; until
-// the parser is part of the program the source answers "not available"
-// (-90) and the dialogs are not offered. Everything here is plain code; the
-// dialogs (SectFilterDialogs.h) only put these texts into widgets.
+// The parser hands its results over through SectionStatisticsSource
+// (ParserStatistics.h); a source without results answers "not available"
+// (-90) and no dialog is shown. Everything here is plain code; the dialogs
+// (SectFilterDialogs.h) only put these texts into widgets.
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,11 @@ struct FilterDialogTexts {
 };
 FilterDialogTexts filterDialogTexts(const SectionParseResults& r, bool frenchUi);
 
+// The caption of a filter choice. The index is the conversion's filter kind
+// (the copy keeps text for everyone and, with 1, the private or, with 2, the
+// public text), so choice 0 is the whole section.
+const char* filterChoiceCaption(int index, bool frenchUi);
+
 // The filter choice: starts as the preference (0, 1 or 2); OK writes the
 // chosen index into the caller's byte, Cancel leaves the preference there.
 class FilterChoice {
@@ -106,6 +113,15 @@ private:
     unsigned char* result_;
     int index_;
 };
+
+// What opening a structured section asks: the filter dialog over the last
+// parse (the section's own, as the store has just read it), started on the
+// preference. ask shows it and answers true on OK, having written the chosen
+// index into its byte. The result is the choice (0, 1 or 2) or -1 when the
+// dialog was cancelled; without parse results nothing is shown and the
+// preference is the choice.
+using FilterAsk = std::function<bool(const SectionParseResults& results, unsigned char* choice, int preference)>;
+int chooseSectionFilter(SectionStatisticsSource& source, int preference, const FilterAsk& ask);
 
 // ---- the two lists ------------------------------------------------------------
 

@@ -313,3 +313,34 @@ TEST(DocExportMeta, ReferenceMapsLeaveTheirElementsToTheirOwners) {
     }
     EXPECT_EQ(element.use_count(), 1);  // the holder's map let go of it
 }
+
+// A text of many lines keeps each line's attributes under it. The attribute
+// places were found by counting the line breaks of the whole record again
+// for each line, in time the square of its length.
+TEST(DocExportMeta, AttributesOfAVeryLongTextStayUnderTheirLines) {
+    constexpr int kLines = 20000;
+    std::string text = plainLine("Header") + plainLine("") + codeLine(1, ".1   Start");
+    for (int i = 1; i <= kLines; ++i) {
+        text += plainLine("      line " + std::to_string(i));
+        if (i % 2 == 1)
+            text += attributeLine('K', "      ____");
+    }
+    const std::vector<Rec> records = recordsOf(text, 0);
+    ASSERT_GE(records.size(), 4u);
+    const Rec& lines = records[3];
+    std::vector<std::string> attributes;
+    for (std::size_t at = 0;;) {
+        const std::size_t next = lines.attributes.find("<br>", at);
+        attributes.push_back(lines.attributes.substr(at, next == std::string::npos ? next : next - at));
+        if (next == std::string::npos)
+            break;
+        at = next + 4;
+    }
+    // Lines 1, 3, ... 19999 have attributes; nothing follows the last of them.
+    ASSERT_EQ(attributes.size(), static_cast<std::size_t>(kLines - 1));
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(attributes[i].empty(), i % 2 == 1);
+    }
+    EXPECT_NE(lines.text.find("<br>      line 20000"), std::string::npos);
+}

@@ -268,3 +268,23 @@ TEST(PARParse, DepthStaysWithinTwelve) {
     }
     EXPECT_EQ(parser.depth(), PARParse::kDeepest);
 }
+
+TEST(PARParse, LongLineOfManyParagraphsIsSplitInOnePass) {
+    // A converter that loses the paragraph marks leaves one line holding
+    // every paragraph. Reading it once per paragraph from the line's front
+    // took time in the square of its length (seconds for half a megabyte).
+    constexpr int kCount = 60000;
+    std::string text = "1.1 A";
+    for (int i = 0; i < kCount; ++i)
+        text += " .1 p" + std::to_string(i);
+    PARParse parser(text, false);
+    std::string t;
+    int count = 0;
+    std::string last;
+    while (parser.nextParagraph(t) != PARParse::kEndOfText) {
+        ++count;
+        last = t;
+    }
+    EXPECT_EQ(count, kCount + 1);
+    EXPECT_EQ(last, ".1 p" + std::to_string(kCount - 1));
+}

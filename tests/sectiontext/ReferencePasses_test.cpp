@@ -184,6 +184,29 @@ TEST(ReferencePasses, StandardReferencesWithLocations) {
     EXPECT_EQ(inNote->location, "2.3.1.2.0");  // the paragraphs above the note count too
 }
 
+// Every reference of a long run of paragraphs is located: each location
+// used to be found by walking back over the whole run, which took time in
+// the square of its length (most of a minute for 20000 paragraphs).
+TEST(ReferencePasses, ReferencesOfALongRunOfParagraphsAreLocated) {
+    constexpr int kRun = 20000;
+    std::vector<Rec> recs = {{-5, "2", ""}, {-6, "2.3", "MATERIALS"}, {1, ".1", "Cement:"}};
+    for (int i = 0; i < kRun; ++i)
+        recs.push_back({2 + i % 2, "." + std::to_string(i % 2 + 1), "To CSA A" + std::to_string(i) + "."});
+    recs.push_back({-1, "", "SPEC NOTE: also CSA B1 here."});
+    recs.push_back({1, ".2", "Water to CSA B2."});
+    auto c = compile(recs);
+    ASSERT_EQ(c->standards.size(), static_cast<std::size_t>(kRun + 2));
+    auto locationOf = [&](std::size_t i) {
+        return dynamic_cast<StdNoItemInstance*>(c->standards.items()[i]->instanceListIfAny()->items()[0].get())
+            ->location;
+    };
+    EXPECT_EQ(locationOf(0), "2.3.1.1");
+    EXPECT_EQ(locationOf(1), "2.3.1.1.2");
+    EXPECT_EQ(locationOf(kRun - 1), "2.3.1.1.2");
+    EXPECT_EQ(locationOf(kRun), "2.3.1.1.2.0");
+    EXPECT_EQ(locationOf(kRun + 1), "2.3.2");
+}
+
 TEST(ReferencePasses, NoteBeforeAnyTitleIsLocatedAtTheHeader) {
     auto c = compile({{-1, "", "SPEC NOTE: see CSA A23.1 first."}});
     ASSERT_EQ(c->standards.size(), 1u);

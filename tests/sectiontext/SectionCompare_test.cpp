@@ -191,3 +191,40 @@ TEST(SectionCompare, LoadedSectionsShowTheRemovedParagraph) {
             deletedTexts.push_back(r->text);
     EXPECT_EQ(deletedTexts, (std::vector<std::string>{"Removed paragraph."}));
 }
+
+// Paragraphs moved about in a long section are each found once, the first
+// equal old paragraph first. Every new paragraph used to be looked for by
+// walking the old segment, in time the product of the two lengths.
+TEST(SectionCompare, ParagraphsOfALongSectionInAnotherOrderAreFound) {
+    constexpr int kCount = 20000;
+    std::vector<std::string> newNames = {"H", "P1"};
+    std::vector<std::string> oldNames = {"H", "P1"};
+    for (int i = 0; i < kCount; ++i) {
+        newNames.push_back("n" + std::to_string(i));
+        oldNames.push_back("n" + std::to_string(kCount - 1 - i));
+    }
+    // Two equal new paragraphs and one equal old one: the first takes it.
+    newNames.insert(newNames.begin() + 2, {"twice", "twice"});
+    oldNames.insert(oldNames.begin() + 3, "twice");
+    newNames.push_back("F");
+    oldNames.push_back("X");
+    auto newList = listOf(newNames);
+    auto oldList = listOf(oldNames);
+    compareMetaLists(*newList, *oldList);
+    int found = 0;
+    int added = 0;
+    for (const auto& r : newList->records) {
+        if (r->compareState == 3) {
+            ++found;
+            EXPECT_EQ(r->text, (***r->matchPosition).text);
+        }
+        added += r->compareState == 4;
+    }
+    EXPECT_EQ(found, kCount + 1);
+    EXPECT_EQ(added, 1);
+    auto twice = std::next(newList->records.begin(), 2);
+    EXPECT_EQ((*twice)->compareState, 3);
+    EXPECT_EQ((*std::next(twice))->compareState, 4);
+    expectMutualLinks(*newList);
+    expectMutualLinks(*oldList);
+}

@@ -242,6 +242,41 @@ TEST(texthelpers, PlainText) {
     EXPECT_EQ(plainText("<br>"), "");
 }
 
+TEST(texthelpers, ReplaceAll) {
+    struct Case {
+        std::string text;
+        std::string what;
+        std::string with;
+        std::string expected;
+    } cases[] = {
+        {"a<br>b<br>", "<br>", " ", "a b "},
+        {"aaaa", "aa", "a", "aa"},            // left to right, replacements not searched again
+        {"abab", "ab", "abab", "abababab"},  // nor a longer one
+        {"x&nbsp;&nbsp;y", "&nbsp;", "", "xy"},
+        {"none", "<br>", " ", "none"},
+        {"text", "", "x", "text"},  // nothing to look for
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " / " + c.what);
+        std::string t = c.text;
+        replaceAll(t, c.what, c.with);
+        EXPECT_EQ(t, c.expected);
+    }
+}
+
+// A record of many lines: each line break replaced in place moved the rest
+// of the text, in time the square of its length.
+TEST(texthelpers, PlainTextOfAVeryLongRecord) {
+    std::string text;
+    std::string expected;
+    for (int i = 0; i < 100000; ++i) {
+        text += "line&nbsp;" + std::to_string(i) + "<br>";
+        expected += "line" + std::to_string(i) + " ";
+    }
+    expected.pop_back();
+    EXPECT_EQ(plainText(text), expected);
+}
+
 // The pieces a text breaks into, as the import and the renumbering rewrap take them.
 TEST(TextHelpers, WrapTextSpansPlaceEveryCharacter) {
     struct Case {

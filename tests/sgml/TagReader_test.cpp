@@ -405,6 +405,26 @@ TEST(TagReader, TheStandardRulesWrapDesignationsOfTheOrganisationTable) {
     EXPECT_EQ(names(plain), (std::vector<std::string>{"p", "/p"}));
 }
 
+// An organisation's acronym with no number after it: the rules put a
+// standref in front of it but find no end for it. Tagging the same acronym
+// again after that standref made reading go on for ever.
+TEST(TagReader, AnAcronymWhoseDesignationHasNoEndIsTaggedOnce) {
+    SGMLParser parser;
+    for (const std::string& text : {std::string("\n>AMMA<\x01\0\0\0", 11), std::string("<p>AMMA<</p>")}) {
+        SCOPED_TRACE(text);
+        auto tags = readText(parser, text);
+        ASSERT_LT(tags.size(), 10u);
+        std::string all;
+        int wrapped = 0;
+        for (const ReadTag& t : tags) {
+            all += t.text;
+            wrapped += t.name == "standref" && t.isStart;
+        }
+        EXPECT_LE(wrapped, 1);
+        EXPECT_NE(all.find("AMMA"), std::string::npos);
+    }
+}
+
 // A long line full of designations: every one is wrapped, the inserted tags
 // never overrun the line buffer and no text is lost.
 TEST(TagReader, ALineFullOfDesignationsIsWrappedWholeAndKept) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 using namespace orvalin::store;
 using orvalin::platform::ScopedMessageSink;
@@ -238,4 +239,57 @@ TEST(OldProjectImport, RecordsReadBackAsWritten) {
     EXPECT_EQ(back.dosTime, r.dosTime);
     EXPECT_EQ(bytes[4], 255);
     EXPECT_EQ(bytes[787], r.dosTime & 0xFF);
+}
+
+// Seeded damage of a sound old project (bytes of the image and of the
+// resource file replaced, header words of any value, files cut short): every
+// import either adds at most one section per record or is refused with a
+// negative code and leaves nothing behind.
+TEST(OldProjectImport, DamagedImagesAndResourcesImportOrAreRefusedCleanly) {
+    const std::string soundRes =
+        writeOldResource("STR#", 1, "strings") + writeOldResource("HEDR", kOldHeaderResourceId, headerData(kThreeLines));
+    const std::string soundPrj =
+        image({record(1100, "01100.MAS"), record(123, "02200.MAS", "Second", "sub"), record(7, "..\\..\\x.MAS")});
+    std::mt19937 rng(20261218);
+    int imported = 0;
+    for (int k = 0; k < 120; ++k) {
+        SCOPED_TRACE("case " + std::to_string(k));
+        std::string res = soundRes;
+        std::string prj = soundPrj;
+        std::string& target = k % 2 ? res : prj;
+        for (int n = 1 + static_cast<int>(rng() % 4); n > 0; --n) {
+            static constexpr char kSteer[] = {'\0', '\x01', '\x7F', '\x80', '\xFE', '\xFF', '.', '\\', '/', 'H'};
+            target[rng() % target.size()] = rng() % 2 ? kSteer[rng() % sizeof kSteer] : static_cast<char>(rng());
+        }
+        if (k % 7 == 0)
+            target.resize(rng() % target.size());
+
+        TestFolder folder;
+        folder.write("01100.MAS", std::string(kSectionText));
+        folder.write("sub/02200.MAS", std::string(kSectionText));
+        folder.write("P.res", res);
+        ScriptedMessageSink sink;
+        ScopedMessageSink scope(sink);
+        Import run(folder.write("P.prj", prj));
+        if (run.result == 0) {
+            ++imported;
+            EXPECT_LE(run.io.countSections(run.slot), static_cast<int>(prj.size() / kOldRecordSize));
+        } else {
+            EXPECT_LT(run.result, 0);
+            EXPECT_FALSE(run.io.isValidSlot(run.slot));
+            EXPECT_FALSE(fileExists(run.projectFile)) << "the new project's file is left behind";
+        }
+    }
+    // Damage in names, titles and unread bytes still imports.
+    EXPECT_GT(imported, 20);
+
+    // Header words of any value make a layout inside its bytes.
+    for (int k = 0; k < 2000; ++k) {
+        Words w{};
+        for (auto& word : w)
+            word = static_cast<std::uint16_t>(rng() % 3 == 0 ? rng() % 200 : rng());
+        const HdrLayoutBytes bytes = oldHeaderLayout(w, defaultKind0Layout());
+        const auto layout = orvalin::text::HdrLayout::fromBytes(bytes.data());
+        EXPECT_EQ(layout.itemCount, 5);
+    }
 }

@@ -2,10 +2,15 @@
 
 #include "tests/workspace/EditorFixture.h"
 
+#include "sgml/SGMLParser.h"
+#include "store/StructuredConversion.h"
 #include "workspace/ListSectionRows.h"
 #include "workspace/PFileViewers.h"
+#include "workspace/ParserStatistics.h"
 
 #include <QTimer>
+
+#include <fstream>
 
 using namespace editorfixture;
 
@@ -334,6 +339,80 @@ TEST_F(EditorLinkTest, TheSectionListShowsTheSectionOutAndRefusesASecondRun) {
     EXPECT_TRUE(modified);
     EXPECT_EQ(list.rowImage(fromList.documents()[0]->latestCode), 3);  // saved from a running editor
     router.editing = editing.get();
+}
+
+TEST_F(EditorLinkTest, AStructuredSectionIsCopiedThroughTheChosenFilter) {
+    // The program's structured reader converts the master and keeps its parse.
+    orvalin::sgml::SGMLParser parser;
+    ParserStructuredConverter converter(parser);
+    io.bodyServices.converter = &converter;
+    std::ifstream in(std::string(ORVALIN_FIXTURES) + "/sgml/sections/numbering.sgm", std::ios::binary);
+    const std::string master((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SectionDescriptor d;
+    d.type = 1;
+    d.state = 3;
+    d.number = makeField("013300", 7);
+    d.title = makeField("Submittal Procedures", 80);
+    uint16_t structured = kNoSection;
+    ASSERT_EQ(io.addSectionBuffer(slot, d, nullptr, &structured, master, false, nullptr), 0);
+    ASSERT_EQ(io.commitProject(slot), 0);
+
+    struct Case {
+        bool ok;
+        int picked;
+        bool privateText, publicText;
+    } cases[] = {
+        {true, 2, false, true},  // public copy
+        {true, 1, true, false},  // private copy
+        {true, 0, true, true},   // the whole section
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picked);
+        script("");
+        PFileViewers viewers(io, settings, nullptr);
+        viewers.setSlot(slot);
+        ListSectionRows list(viewers);
+        ParserStatistics statistics(&parser);
+        std::vector<std::string> shown;
+        list.filterChooser = [&](uint16_t) {
+            return chooseSectionFilter(statistics, 0, [&](const SectionParseResults& r, unsigned char* choice, int) {
+                // The dialog shows the section being opened, as just read.
+                for (const auto& row : referenceListTexts(r, 0, false).rows)
+                    shown.push_back(row[0]);
+                *choice = static_cast<unsigned char>(c.picked);
+                return c.ok;
+            });
+        };
+        SectionEditing fromList({io, settings, *client, router, list, false, slot, {}});
+        fromList.setWaitSteps(20, 10);
+        router.editing = &fromList;
+        router.insideOpen = true;
+        ASSERT_EQ(fromList.openSection(structured, kRunEditor, 0), 1);
+        router.insideOpen = false;
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rfind("03 30 00", 0), 0u);
+        ASSERT_EQ(fromList.documents().size(), 1u);
+        const uint16_t copy = fromList.documents()[0]->openCode;
+        EXPECT_NE(copy, structured);
+        const std::string* work = io.getSectionWorkData(copy);
+        ASSERT_NE(work, nullptr);
+        const std::string text = TestFolder::read(*work);
+        EXPECT_NE(text.find("Summary"), std::string::npos);
+        EXPECT_EQ(text.find("Only in private output.") != std::string::npos, c.privateText);
+        EXPECT_EQ(text.find("Only in public output.") != std::string::npos, c.publicText);
+        ASSERT_TRUE(peer("Advise", {QString("/DODISCARD"), QString("0004")}));
+        ASSERT_TRUE(waitFor([&] { return io.getSectionWorkData(copy) == nullptr; }));
+        router.editing = editing.get();
+    }
+
+    // Cancelled: nothing is copied and nothing opened.
+    PFileViewers viewers(io, settings, nullptr);
+    viewers.setSlot(slot);
+    ListSectionRows list(viewers);
+    list.filterChooser = [](uint16_t) { return -1; };
+    SectionEditing fromList({io, settings, *client, router, list, false, slot, {}});
+    EXPECT_EQ(fromList.openSection(structured, kRunEditor, 0), 1);
+    EXPECT_TRUE(fromList.documents().empty());
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the fuzz drivers outside the test suite, in a throwaway folder:
+#   bash tests/fuzz/build.sh [folder]        (default /tmp/orvalin-fuzz)
+# then, for example:
+#   /tmp/orvalin-fuzz/import_fuzz CORPUS -max_total_time=300 -timeout=10 -max_len=20000
+# Needs clang with libFuzzer. The libraries are built with the fuzzer's coverage.
+set -euo pipefail
+src="$(cd "$(dirname "$0")/../.." && pwd)"
+out=${1:-/tmp/orvalin-fuzz}
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -O1 -g"
+CC=clang CXX=clang++ cmake -S "$src" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVALIN_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+cmake --build "$out/build" -j 8 --target orvalin_text orvalin_store
+qt=$(pkg-config --cflags --libs Qt6Core)
+link="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -O1 -g -std=c++20 -I$src"
+text="$out/build/sectiontext/liborvalin_text.a $out/build/platform/liborvalin_platform.a"
+for driver in import compound master lineformat header; do
+  clang++ $link "$src/tests/fuzz/${driver}_fuzz.cpp" $text $qt -o "$out/${driver}_fuzz"
+done
+clang++ $link "$src/tests/fuzz/oldproject_fuzz.cpp" "$out/build/store/liborvalin_store.a" $text $qt -lodbc -lsqlite3 \
+  -o "$out/oldproject_fuzz"
+echo "drivers in $out"
