@@ -29,19 +29,13 @@ namespace {
 constexpr size_t kCopyBuffer = 1u << 20;
 
 // Descriptor fields save-as looks at (offsets in the entry).
-constexpr size_t kTypeAt = 4;
-constexpr size_t kStateAt = 8;
 constexpr size_t kFlagsAt = 32;
-constexpr size_t kRoleAt = 0;
 constexpr size_t kStampAt = 456;
 constexpr size_t kRecordOffsetAt = 476;
 
-constexpr uint32_t kTypeExternal = 5;
 constexpr uint32_t kTypeLink = 7;
 constexpr uint32_t kTypeCheckInKind = 8;
 constexpr uint32_t kTypeCopiedLink = 9;
-constexpr uint32_t kStateSuperseded = 6;
-constexpr uint32_t kStateTemporaryContents = 8;
 constexpr uint32_t kRoleLeftOutWhenStamped = 6;
 constexpr uint8_t kFlagExternalBody = 0x20;
 constexpr uint8_t kFlagsDroppedVersions = 0x03;

@@ -175,6 +175,18 @@ constexpr size_t kMaxGroups = 64;
 constexpr size_t kMaxEventRecords = 11;
 constexpr uint8_t kEventsPerRecord = 24;
 
+// Where the descriptor that opens every directory entry keeps its role, type
+// and state words, and the values of them that the program acts on.
+constexpr size_t kRoleAt = 0;
+constexpr size_t kTypeAt = 4;
+constexpr size_t kStateAt = 8;
+constexpr int kTypeStructured = 1;  // a structured (SGML) master section
+constexpr int kTypeExternal = 5;    // stands for a file outside the project
+constexpr int kStateCurrentBase = 2;
+constexpr int kStateSuperseded = 6;
+constexpr int kStateTemporaryContents = 8;
+constexpr int kRoleOwnData = 6;  // the section's own data, left out when stamped
+
 constexpr uint32_t kFirstEventOffset = 672;
 constexpr uint32_t kFirstGroupOffset = 1648;
 

@@ -20,8 +20,6 @@ namespace orvalin::store {
 namespace {
 
 constexpr size_t kRulerLineLength = 48;
-constexpr int kTypeStructured = 1;
-constexpr int kTypeExternal = 5;
 
 UnavailableStructuredConverter kNoConverter;
 UnavailableRtfExporter kNoRtf;

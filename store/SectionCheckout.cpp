@@ -18,7 +18,6 @@ namespace orvalin::store {
 namespace {
 
 constexpr int32_t kTypeLine = 0;
-constexpr int32_t kTypeStructured = 1;
 constexpr int32_t kTypeLink = 7;
 constexpr int32_t kTypeEightOld = 8;
 constexpr uint8_t kAuxOwnHeader = 0x84;  // auxiliary flags: bits 7 and 2, the section keeps its header

@@ -22,9 +22,6 @@ using platform::storeU32;
 namespace {
 
 // Offsets inside the 512 bytes of a stored SectionEntry (ProjectRecords.h).
-constexpr size_t kRoleAt = 0;
-constexpr size_t kTypeAt = 4;
-constexpr size_t kStateAt = 8;
 constexpr size_t kDescFlagsAt = 32;
 constexpr size_t kSuffix1At = 34;
 constexpr size_t kSuffix2At = 35;
@@ -41,9 +38,6 @@ constexpr size_t kParentAt = 448;
 constexpr size_t kStampAt = 456;
 constexpr size_t kStampSize = 20;
 
-constexpr uint32_t kTypeStructured = 1;
-constexpr uint32_t kStateCurrentBase = 2;
-constexpr uint32_t kStateSuperseded = 6;
 constexpr size_t kCodes = 4096;  // 12-bit entry codes of one project
 constexpr uint32_t kNoLinkedSlot = 0xFFFF;
 

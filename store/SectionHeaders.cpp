@@ -17,7 +17,6 @@ namespace orvalin::store {
 
 namespace {
 
-constexpr int kTypeStructured = 1;
 constexpr size_t kNumberChars = 7;      // 5 or 6 characters and a NUL
 constexpr size_t kHeaderDateChars = 16;
 constexpr size_t kTitleChars = 80;

@@ -15,7 +15,6 @@ namespace orvalin::store {
 
 namespace {
 
-constexpr int32_t kTypeStructured = 1;
 constexpr size_t kCodes = 4096;
 constexpr uint8_t kAuxOwnHeader = 0x84;  // auxiliary flags bits 7 and 2: the section keeps its header
 

@@ -4,6 +4,7 @@
 #include "platform/MessageSink.h"
 #include "platform/NumberedStrings.h"
 #include "store/KRVPIO.h"
+#include "store/ProjectRecords.h"
 #include "store/SectionFormats.h"
 #include "store/TransactionRecord.h"
 #include "workspace/COrvalinDoc.h"
@@ -12,9 +13,10 @@
 
 namespace orvalin::workspace {
 
+using store::kRoleOwnData;
+
 namespace {
 
-constexpr int kRoleOwnData = 6;
 constexpr uint16_t kSaveSectEdit = 10;
 constexpr uint16_t kClosSectEdit = 11;
 constexpr uint16_t kDiscSectEdit = 12;

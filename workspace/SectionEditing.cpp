@@ -5,6 +5,7 @@
 #include "platform/NumberedStrings.h"
 #include "store/FileUtilities.h"
 #include "store/KRVPIO.h"
+#include "store/ProjectRecords.h"
 #include "store/SYSIO.h"
 #include "store/SectionFormats.h"
 #include "store/TransactionRecord.h"
@@ -26,15 +27,14 @@
 
 namespace orvalin::workspace {
 
+using store::kRoleOwnData;
+using store::kTypeStructured;
+
 namespace {
 
 constexpr int kImageOut = 2;
 constexpr int kImageSavedOut = 3;
-constexpr int kStateTempContents = 8;
 constexpr int kStateExternalFile = 7;
-constexpr int kTypeStructured = 1;
-constexpr int kTypeExternalFile = 5;
-constexpr int kRoleOwnData = 6;
 constexpr int kInstallerProject = 6;
 
 constexpr uint16_t kFilterMaster = 14;
@@ -69,7 +69,7 @@ int SectionEditing::openSection(uint16_t code, int runMode, int language) {
         return 1;
     }
     const store::SectionEntry e = io.sectionEntry(code);
-    if (e.isStamped() && e.descriptor.state != kStateTempContents) {
+    if (e.isStamped() && e.descriptor.state != store::kStateTemporaryContents) {
         platform::messageSink().statusString(143);
         io.freeEditRunOptions(code);
         return 0;
@@ -148,7 +148,7 @@ int SectionEditing::createEditDocument(uint16_t code, int runMode, bool french, 
 
     if (e.descriptor.role == kRoleOwnData) {
         rc = io.readLinkedProjectPath(code, data);
-    } else if (e.descriptor.type == kTypeExternalFile) {
+    } else if (e.descriptor.type == store::kTypeExternal) {
         // Such a section goes to the program of its own file type through
         // that program's print command, which Linux desktops do not offer.
         warn("An external file section cannot be printed through the print command of its own program on "
