@@ -30,8 +30,13 @@ std::string section(int articles, int changeEvery) {
             t += line(0, title + ".1   Refer to Section 01 33 00 - Submittal Procedures and CSA A23.1.");
             for (int p = 2; p <= 8; ++p) {
                 const bool changed = changeEvery > 0 && (a * 8 + p) % changeEvery == 0;
-                t += line(1, "." + std::to_string(p) + "   Paragraph " + std::to_string(p) +
-                                 (changed ? " changed" : "") + " with ASTM C33 and Section 07 21 00 cited.");
+                std::string text(1, '.');
+                text += std::to_string(p);
+                text += "   Paragraph ";
+                text += std::to_string(p);
+                text += changed ? " changed" : "";
+                text += " with ASTM C33 and Section 07 21 00 cited.";
+                t += line(1, text);
                 t += line(2, "Second line of the paragraph.");
             }
             t += line(0, "");

@@ -227,7 +227,7 @@ int RTFParse::nextToken() {
         if (next == '*')
             return kStar;
         if (next == '_') {
-            tokenText_ = "-";
+            tokenText_.assign(1, '-');
             return kCharacter;
         }
         if (isLineEnd(next)) {

@@ -457,7 +457,7 @@ bool WordExport::firstLinePrefix(std::string& out) {
         if (numbered()) {
             out.erase(0, std::min(firstToken(token, out), out.size()));
             if (hasProjectFont())
-                out.insert(0, " ");
+                out.insert(out.begin(), ' ');
             ++blankSkip;
             if (k == 2) {
                 cutLeadingBlanks(out);

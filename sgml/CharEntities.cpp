@@ -111,7 +111,8 @@ bool decodeEntities(std::string& out, std::string_view in, ParseLog* log, size_t
             put(std::string(1, static_cast<char>(code)));
         } else {
             if (log) {
-                std::string key = "[" + std::string(name.substr(0, 6));
+                std::string key(1, '[');
+                key.append(name.substr(0, 6));
                 key.resize(7, ' ');
                 key += ']';
                 log->linef("WARNING: System data entity '%s' not defined.", key.c_str());

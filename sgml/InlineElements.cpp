@@ -546,7 +546,10 @@ void Ulst::outputTo(int language, LineWriter& writer) {
                     f.blankLinesBeforeText = -1;
                     f.firstTextIndent = h + 5;
                     f.nextTextIndent = h + 5;
-                    f.setCaption("(" + std::to_string(counter) + ")");
+                    std::string caption = std::to_string(counter);
+                    caption.insert(caption.begin(), '(');
+                    caption.push_back(')');
+                    f.setCaption(caption);
                     f.captionGap = 0;
                     f.numberAttr = 0x80;
                     f.captionAttr = 0x80;

@@ -42,12 +42,28 @@ bool noBlankAfter(unsigned char c) {
     return c == 0 || c == kBlank || c == kSecondBlank || c == '\'';
 }
 
-std::vector<Cell> toCells(std::string_view text, int attr) {
-    std::vector<Cell> cells(text.size());
+void toCells(std::vector<Cell>& cells, std::string_view text, int attr) {
+    cells.resize(text.size());
     for (size_t i = 0; i < text.size(); ++i)
         cells[i] = Cell{static_cast<unsigned char>(text[i]), static_cast<unsigned char>(attr)};
-    return cells;
 }
+
+// Lends a vector's storage for the length of a call and takes it back after,
+// so that a run laid out in a nested call cannot overwrite the caller's.
+class BorrowedCells {
+public:
+    explicit BorrowedCells(std::vector<Cell>& home) : home_(home) { cells.swap(home_); }
+    ~BorrowedCells() {
+        if (cells.capacity() > home_.capacity())
+            cells.swap(home_);
+    }
+    BorrowedCells(const BorrowedCells&) = delete;
+    BorrowedCells& operator=(const BorrowedCells&) = delete;
+    std::vector<Cell> cells;
+
+private:
+    std::vector<Cell>& home_;
+};
 
 }  // namespace
 
@@ -240,7 +256,9 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
     if (text.empty())
         return;
     LayoutState& s = state_;
-    std::vector<Cell> run = toCells(text, attr);
+    BorrowedCells borrowed(runScratch_);
+    std::vector<Cell>& run = borrowed.cells;
+    toCells(run, text, attr);
     int p = 0;
     int last = static_cast<int>(run.size()) - 1;
     for (int pass = 0; pass < kMaxLinesPerRun; ++pass) {
@@ -389,7 +407,9 @@ void LayoutEngine::beginParagraph(LineWriter& writer) {
 void LayoutEngine::buildHeaderBuffer(std::string_view text, int attr) {
     if (text.empty())
         return;
-    std::vector<Cell> cells = toCells(text, attr);
+    BorrowedCells borrowed(runScratch_);
+    std::vector<Cell>& cells = borrowed.cells;
+    toCells(cells, text, attr);
     int from = 0;
     int index = header_.used;
     int limit = kHeaderLast;

@@ -181,6 +181,7 @@ private:
     std::array<Cell, kOutputCells> output_{};
     std::vector<std::unique_ptr<CellBlock>> blocks_;
     size_t blocksLent_ = 0;
+    std::vector<Cell> runScratch_;  // storage lent to the run being laid out
 };
 
 // A block of the engine's pool, cleared, for the scope of one use.

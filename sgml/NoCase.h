@@ -29,6 +29,15 @@ inline std::size_t findNoCase(std::string_view text, std::string_view what, std:
     if (what.empty() || text.size() < what.size())
         return std::string_view::npos;
     const char first = asciiUpper(what[0]);
+    if (first < 'A' || first > 'Z') {
+        // A first byte that is no letter is looked for as it is.
+        for (std::size_t i = text.find(first, from); i != std::string_view::npos && i + what.size() <= text.size();
+             i = text.find(first, i + 1)) {
+            if (equalNoCase(text.substr(i, what.size()), what))
+                return i;
+        }
+        return std::string_view::npos;
+    }
     for (std::size_t i = from; i + what.size() <= text.size(); ++i) {
         if (asciiUpper(text[i]) == first && equalNoCase(text.substr(i, what.size()), what))
             return i;

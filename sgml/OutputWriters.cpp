@@ -101,19 +101,23 @@ int OutputWriters::EditorText::write(int code, const Cell* cells, int start, int
         return code == editorTextLetter;
     if (!owner.memory_.isSet())
         return 1;
-    std::string characters, attributes;
+    std::string& characters = owner.lineChars_;
+    std::string& attributes = owner.lineAttrs_;
+    characters.clear();
+    attributes.clear();
     if (cells && count > 0 && start >= 0)
         cellsToStringAndAttrs(characters, attributes, cells + start, count);
-    owner.emitEditorLine(std::move(characters), std::move(attributes), flag);
+    owner.emitEditorLine(characters, attributes, flag);
     return 1;
 }
 
-void OutputWriters::emitEditorLine(std::string c, std::string a, int flag) {
+void OutputWriters::emitEditorLine(std::string& c, std::string& a, int flag) {
     a.resize(c.size(), '\0');
     const std::size_t count = c.size();
 
     // Underlined cells become '_' in an underline line and lose the bit.
-    std::string u;
+    std::string& u = lineUnder_;
+    u.clear();
     bool underlined = false;
     for (std::size_t i = 0; i < a.size() && a[i] != '\0'; ++i) {
         if (static_cast<std::uint8_t>(a[i]) & attrUnderline) {
@@ -136,7 +140,8 @@ void OutputWriters::emitEditorLine(std::string c, std::string a, int flag) {
     while (!u.empty() && u.back() == ' ')
         u.pop_back();
 
-    std::string out;
+    std::string& out = lineOut_;
+    out.clear();
     const bool emphasis = std::any_of(a.begin(), a.end(), [](char x) {
         return isEmphasisAttribute(static_cast<std::uint8_t>(x));
     });

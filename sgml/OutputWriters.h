@@ -87,8 +87,9 @@ public:
     void resetEditorTextWriter();
     bool groupOpen() const { return groupOpen_; }
 
-    // Writes one line of characters and attributes as editor text.
-    void emitEditorLine(std::string characters, std::string attributes, int flag);
+    // Writes one line of characters and attributes as editor text; the two
+    // strings are worked on in place.
+    void emitEditorLine(std::string& characters, std::string& attributes, int flag);
 
     // Labelled output: only for the labelled writer; any other writer is ignored.
     void openLabelledOutput(const LabelWriter* writer);
@@ -103,6 +104,9 @@ public:
     void writeTrace(std::string_view text);
 
 private:
+    // Storage reused from line to line by the editor text writer.
+    std::string lineChars_, lineAttrs_, lineUnder_, lineOut_;
+
     struct QueryOnly : LineWriter {
         int write(int code, const Cell*, int, int, int) override {
             return code >= queryFirst ? code == queryOnlyLetter : 1;

@@ -536,7 +536,7 @@ void SubPara::outputTo(int, int language, LineWriter& writer) {
     LayoutEngine& engine = parser_.layout();
     openFrame(writer);
     forWrittenChildren(
-        children_.get(),
+        children(),
         [&] {
             ParaDefFrame& f = engine.frame();
             f.blankLinesBeforeText = blankLinesBefore();
@@ -555,7 +555,7 @@ void SubPara::outputLabelsTo(int language, LabelWriter* first, LabelWriter* seco
         return;
     (*w)(nullptr, nullptr, 1);
     forWrittenChildren(
-        children_.get(),
+        children(),
         [&] {
             numbering_.kind = 4;
             ParaKindRecord record{4, 0, 0, 0};

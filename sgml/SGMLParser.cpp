@@ -247,12 +247,6 @@ int SGMLParser::decodePendingText() {
     return static_cast<int>(pendingText_.size() - before);
 }
 
-void SGMLParser::takePendingText(std::string& into) {
-    // A copy keeps the block's capacity: taking text happens for every run.
-    into.assign(pendingText_);
-    pendingText_.clear();
-}
-
 std::vector<AttrPair> SGMLParser::takePendingPairs() {
     std::vector<AttrPair> out = std::move(pendingPairs_);
     pendingPairs_.clear();

@@ -114,7 +114,8 @@ public:
 
     // Pending block, as the element constructors take it.
     const std::string& pendingText() const { return pendingText_; }
-    void takePendingText(std::string& into);
+    // Empties the pending text (its block keeps its capacity).
+    void dropPendingText() { pendingText_.clear(); }
     const std::vector<AttrPair>& pendingPairs() const { return pendingPairs_; }
     // Hands the pending pairs over and empties them.
     std::vector<AttrPair> takePendingPairs();

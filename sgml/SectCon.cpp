@@ -66,7 +66,7 @@ void SectCon::readBody() {
         flushPendingText();
         if (isStart) {
             if (!children_)
-                children_ = std::make_unique<BackList>();
+                children_.emplace();
             if (id == tagAprvldt) {
                 Tag date(parser_, id, nullptr, false);
                 Text text(collectTextFrom(date, 0, 0, id, false));

@@ -70,7 +70,7 @@ void Tag::readContent() {
         }
         if (isStart) {
             if (!children_)
-                children_ = std::make_unique<BackList>();
+                children_.emplace();
             if (Tag* child = createChild(id)) {
                 content = true;
                 childBuilt(*child);
@@ -87,15 +87,15 @@ void Tag::readContent() {
 bool Tag::flushPendingText() {
     if (parser_.pendingText().empty())
         return false;
-    std::string text;
-    parser_.takePendingText(text);
-    appendChild(std::make_unique<Text>(text));
+    // The text node copies the block once; the block keeps its capacity.
+    appendChild(std::make_unique<Text>(parser_.pendingText()));
+    parser_.dropPendingText();
     return true;
 }
 
 void Tag::appendChild(std::unique_ptr<Node> node) {
     if (!children_)
-        children_ = std::make_unique<BackList>();
+        children_.emplace();
     // Most elements have a few children: one allocation holds them.
     if (children_->empty())
         children_->reserve(4);

@@ -15,6 +15,7 @@
 // out through that parser's layout engine.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,8 +117,8 @@ public:
     void setVisibility(int visibility) { visibility_ = visibility; }
     const StatCounters& statistics() const { return stats_; }
     StatCounters& statistics() { return stats_; }
-    const BackList* children() const { return children_.get(); }
-    BackList* children() { return children_.get(); }
+    const BackList* children() const { return children_ ? &*children_ : nullptr; }
+    BackList* children() { return children_ ? &*children_ : nullptr; }
     const std::vector<AttrPair>& attributes() const { return attrs_; }
     int attrCount() const { return static_cast<int>(attrs_.size()); }
     SGMLParser& parser() const { return parser_; }
@@ -156,7 +157,7 @@ protected:
     void setContext(ParagraphContext* context) { context_ = context; }
 
     SGMLParser& parser_;
-    std::unique_ptr<BackList> children_;
+    std::optional<BackList> children_;  // none: the element has no content
     std::vector<AttrPair> attrs_;
     int tagId_ = 0;
     int standardRefCount_ = 0;

@@ -78,6 +78,39 @@ struct KeyTables {
             noEndKeys.push_back(packed(noEnd[i]));
         }
         std::sort(noEndKeys.begin(), noEndKeys.end());
+        for (const auto& [key, id] : ids)
+            slotFor(key).id = id;
+        for (std::uint64_t key : noEndKeys)
+            slotFor(key).noEnd = true;
+    }
+
+    // Every known key (names and no-end-tag names) in an open-addressed
+    // table, so that a lookup costs a multiply and a probe or two.
+    struct Slot {
+        std::uint64_t key = 0;
+        int id = -1;
+        bool used = false;
+        bool noEnd = false;
+    };
+    static constexpr size_t kSlots = 1024;
+    std::array<Slot, kSlots> slots{};
+
+    static size_t home(std::uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 54); }
+    Slot& slotFor(std::uint64_t key) {
+        size_t i = home(key);
+        while (slots[i].used && slots[i].key != key)
+            i = (i + 1) % kSlots;
+        slots[i].used = true;
+        slots[i].key = key;
+        return slots[i];
+    }
+    const Slot* find(std::uint64_t key) const {
+        for (size_t i = home(key);; i = (i + 1) % kSlots) {
+            if (!slots[i].used)
+                return nullptr;
+            if (slots[i].key == key)
+                return &slots[i];
+        }
     }
 };
 
@@ -93,13 +126,13 @@ TagLookup lookupTagId(std::string_view name) {
     const Key key = keyOf(name);
     const KeyTables& tables = keyTables();
     const std::uint64_t k = packed(key);
-    const auto it = std::lower_bound(tables.ids.begin(), tables.ids.end(), k,
-                                     [](const std::pair<std::uint64_t, int>& e, std::uint64_t v) { return e.first < v; });
-    if (it != tables.ids.end() && it->first == k) {
-        result.id = it->second;
-        result.known = true;
+    if (const auto* slot = tables.find(k)) {
+        if (slot->id >= 0) {
+            result.id = slot->id;
+            result.known = true;
+        }
+        result.noEndTag = slot->noEnd;
     }
-    result.noEndTag = std::binary_search(tables.noEndKeys.begin(), tables.noEndKeys.end(), k);
     return result;
 }
 

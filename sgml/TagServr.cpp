@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,10 +53,8 @@ int openRegularFile(const std::string& path, bool* notRegular) {
 }
 
 std::string folderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    if (folder.empty())
-        folder = "/";
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(1, '.') : std::string(path, 0, slash + 1);
     char* real = ::realpath(folder.c_str(), nullptr);
     if (!real)
         return {};
@@ -161,6 +160,31 @@ public:
         return normalizeStandardNumber(out, designation, static_cast<StandardOrgCode>(code & 0xFFFF));
     }
 };
+
+// The organisation entries that have a display name, in table order, by
+// the display name's first letter (upper case): an idref can only start
+// with the display names of its own letter.
+struct OrgEntry {
+    std::string_view display;
+    size_t record;
+    size_t entry;
+};
+using OrgEntryIndex = std::array<std::vector<OrgEntry>, 256>;
+
+const OrgEntryIndex& orgEntriesByInitial() {
+    static const OrgEntryIndex index = [] {
+        OrgEntryIndex built;
+        for (size_t r = 0; r < text::standardsOrgCount; ++r) {
+            for (size_t e = 0; e < text::standardsOrgEntryCount; ++e) {
+                const std::string_view display = text::standardsOrgDisplayName(r, e);
+                if (!display.empty())
+                    built[static_cast<unsigned char>(asciiUpper(display[0]))].push_back(OrgEntry{display, r, e});
+            }
+        }
+        return built;
+    }();
+    return index;
+}
 
 }  // namespace
 
@@ -371,6 +395,28 @@ bool TagServr::addPiece(Level& level) {
     }
     int count = 0;
     while (count < room) {
+        // Plain bytes up to the line end are copied as a run; a carriage
+        // return and the read's end go by the byte below.
+        if (level.peek() >= 0) {
+            const char* from = level.mem ? level.mem : level.io.data() + level.ioPos;
+            const size_t available = level.mem ? static_cast<size_t>(level.memEnd - level.mem)
+                                               : static_cast<size_t>(level.ioLen - level.ioPos);
+            const size_t want = std::min(available, static_cast<size_t>(room - count));
+            const void* lf = std::memchr(from, '\n', want);
+            size_t n = lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : want;
+            if (const void* cr = std::memchr(from, '\r', n))
+                n = static_cast<size_t>(static_cast<const char*>(cr) - from);
+            if (n > 0) {
+                std::memcpy(level.buf.data() + level.end, from, n);
+                level.end += static_cast<int>(n);
+                count += static_cast<int>(n);
+                if (level.mem)
+                    level.mem += n;
+                else
+                    level.ioPos += static_cast<int>(n);
+                continue;
+            }
+        }
         int c = level.next();
         if (c == -2) {
             log_.linef("ERROR: Reading file '%s', terminating.", level.path.c_str());
@@ -428,9 +474,15 @@ bool TagServr::isMarkupStart(const Level& level, int at) const {
 }
 
 int TagServr::findMarkupStart(const Level& level, int from) const {
-    for (int i = from; i < level.end; ++i) {
-        if (level.buf[i] == '<' && isMarkupStart(level, i))
+    const char* const base = level.buf.data();
+    for (int i = from; i < level.end;) {
+        const void* lt = std::memchr(base + i, '<', static_cast<size_t>(level.end - i));
+        if (!lt)
+            break;
+        i = static_cast<int>(static_cast<const char*>(lt) - base);
+        if (isMarkupStart(level, i))
             return i;
+        ++i;
     }
     return level.end;
 }
@@ -509,17 +561,17 @@ bool TagServr::insertText(Level& level, int at, std::string_view text) {
     return true;
 }
 
-void TagServr::tagDesignations(Level& level, int markup) {
+bool TagServr::tagDesignations(Level& level, int markup) {
     // When no end could be put after that designation, tagging it again
     // would read the same text and its new tag without end.
     const bool taggedAtCursor = std::exchange(designationAtCursor_, nullptr) == &level;
     if (!finder_ || level.cur >= level.end)
-        return;
+        return false;
     std::string_view buffer(level.buf.data(), static_cast<size_t>(level.end));
     // A designation already marked (by the document or by an earlier pass)
     // is left alone.
     if (findNoCase(buffer.substr(static_cast<size_t>(markup)), "</standref>") != std::string_view::npos)
-        return;
+        return false;
     const size_t lineStart = (level.cur > level.validStart && buffer[static_cast<size_t>(level.cur) - 1] == '\n')
                                  ? static_cast<size_t>(level.cur)
                                  : static_cast<size_t>(level.validStart);
@@ -527,7 +579,7 @@ void TagServr::tagDesignations(Level& level, int markup) {
     while (from < static_cast<size_t>(markup)) {
         auto acronym = finder_->findAcronym(buffer, from, static_cast<size_t>(markup), lineStart);
         if (!acronym || acronym->position < from || acronym->position >= static_cast<size_t>(markup))
-            return;
+            return false;
         const size_t at = acronym->position;
         if (taggedAtCursor && at == static_cast<size_t>(level.cur)) {
             from = at + 4;
@@ -540,7 +592,7 @@ void TagServr::tagDesignations(Level& level, int markup) {
             level.carry.assign(buffer.substr(at));
             level.end = static_cast<int>(at);
             level.buf[level.end] = '\0';
-            return;
+            return true;
         }
         int code = 0;
         if (finder_->matchPrefix(code, buffer.substr(at))) {
@@ -550,15 +602,17 @@ void TagServr::tagDesignations(Level& level, int markup) {
             tag += "<standref idref=";
             tag += text::standardsOrgDisplayName(static_cast<size_t>(code & 63), static_cast<size_t>((code >> 6) & 3));
             tag += '>';
-            if (insertText(level, static_cast<int>(at), tag))
+            if (insertText(level, static_cast<int>(at), tag)) {
                 ++openStandrefs_;
-            else
-                log_.linef("ERROR: Overflow inserting OPENING <standref> tag by %d.",
-                           level.end + static_cast<int>(tag.size()) - (kBufferSize - 1));
-            return;
+                return true;
+            }
+            log_.linef("ERROR: Overflow inserting OPENING <standref> tag by %d.",
+                       level.end + static_cast<int>(tag.size()) - (kBufferSize - 1));
+            return true;  // the buffer may have moved to make room
         }
         from = at + 4;
     }
+    return false;
 }
 
 void TagServr::placeStandrefEnd(Level& level, const std::string& idref) {
@@ -566,22 +620,23 @@ void TagServr::placeStandrefEnd(Level& level, const std::string& idref) {
         return;
     ensureUnread(level, 100);
     std::string_view after(level.buf.data() + level.cur, static_cast<size_t>(level.unread()));
+    if (idref.empty())
+        return;
     int code = -1;
-    for (size_t r = 0; r < text::standardsOrgCount && code < 0; ++r) {
-        for (size_t e = 0; e < text::standardsOrgEntryCount && code < 0; ++e) {
-            std::string_view display = text::standardsOrgDisplayName(r, e);
-            if (display.empty() || !startsWithNoCase(idref, display))
-                continue;
-            for (size_t s = 1; s <= text::standardsOrgSpellingCount; ++s) {
-                std::string_view spelling = text::standardsOrgSpelling(r, e, s);
-                if (spelling.empty())
-                    break;
-                if (startsWithNoCase(after, spelling)) {
-                    code = static_cast<int>(r | (e << 6) | ((s - 1) << 8));
-                    break;
-                }
+    for (const OrgEntry& entry : orgEntriesByInitial()[static_cast<unsigned char>(asciiUpper(idref[0]))]) {
+        if (!startsWithNoCase(idref, entry.display))
+            continue;
+        for (size_t s = 1; s <= text::standardsOrgSpellingCount; ++s) {
+            std::string_view spelling = text::standardsOrgSpelling(entry.record, entry.entry, s);
+            if (spelling.empty())
+                break;
+            if (startsWithNoCase(after, spelling)) {
+                code = static_cast<int>(entry.record | (entry.entry << 6) | ((s - 1) << 8));
+                break;
             }
         }
+        if (code >= 0)
+            break;
     }
     if (code < 0 || after.empty())
         return;
@@ -700,22 +755,36 @@ void TagServr::readEntityDeclaration(std::string_view text) {
 
 int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool atLineStart) {
     ++level.cur;  // '<'
-    std::string text;
+    std::string& text = markupText_;
+    text.clear();
     bool closed = false;
     for (;;) {
         if (level.cur >= level.end && !ensureUnread(level, 1))
             break;
-        char c = level.buf[level.cur++];
-        if (c == '>') {
-            closed = true;
-            break;
+        // The run up to the next '>' or '[' is taken at once, never past the
+        // tag's length limit.
+        const char* run = level.buf.data() + level.cur;
+        const size_t available = static_cast<size_t>(level.end - level.cur);
+        size_t n = 0;
+        while (n < available && run[n] != '>' && run[n] != '[')
+            ++n;
+        if (n > 0) {
+            n = std::min(n, kMaxTagText + 1 - text.size());
+            text.append(run, n);
+            level.cur += static_cast<int>(n);
+        } else {
+            const char c = level.buf[level.cur++];
+            if (c == '>') {
+                closed = true;
+                break;
+            }
+            if (startsWithNoCase(text, "!DOCTYPE")) {
+                inSubset_ = true;
+                closed = true;
+                break;
+            }
+            text += c;
         }
-        if (c == '[' && startsWithNoCase(text, "!DOCTYPE")) {
-            inSubset_ = true;
-            closed = true;
-            break;
-        }
-        text += c;
         if (text.size() > kMaxTagText) {
             log_.linef("WARNING: Tag '%.40s' not closed within %zu characters; read as text.", text.c_str(),
                        kMaxTagText);
@@ -875,18 +944,14 @@ int TagServr::getTag(TagItem& item, std::string& name) {
             }
         }
         int markup = findMarkupStart(L, L.cur + (c == '<' ? 1 : 0));
-        if (!manualStandref_ && finder_) {
-            tagDesignations(L, markup);
+        if (!manualStandref_ && finder_ && tagDesignations(L, markup))
             markup = findMarkupStart(L, L.cur);
-        }
         if (L.cur >= L.end)
             continue;
         int chunkEnd = markup;
-        for (int i = L.cur; i < markup; ++i) {
-            if (L.buf[i] == '\n') {
-                chunkEnd = i;
-                break;
-            }
+        if (markup > L.cur) {
+            if (const void* lf = std::memchr(L.buf.data() + L.cur, '\n', static_cast<size_t>(markup - L.cur)))
+                chunkEnd = static_cast<int>(static_cast<const char*>(lf) - L.buf.data());
         }
         if (chunkEnd == L.cur) {
             // The tagger put a tag at the cursor.
@@ -899,7 +964,9 @@ int TagServr::getTag(TagItem& item, std::string& name) {
         addText(L, L.cur, chunkEnd, lineStart, textOnly);
         L.cur = chunkEnd;
         lineStart = false;
-        textOnly = findMarkupStart(L, chunkEnd) == L.end;
+        // markup is the first markup start from the cursor on, so from
+        // chunkEnd on too.
+        textOnly = markup == L.end;
     }
 }
 
@@ -919,14 +986,16 @@ bool TagServr::findElementText(std::string_view elementName, int n, std::string&
     } else {
         return false;
     }
-    std::string open = "<" + std::string(elementName) + ">";
-    std::string close = "</" + std::string(elementName) + ">";
+    std::string open(1, '<');
+    open.append(elementName).push_back('>');
+    std::string close("</", 2);
+    close.append(elementName).push_back('>');
     size_t at = findNoCase(head, open);
     if (at == std::string::npos)
         return false;
     at += open.size();
     size_t stop = findNoCase(head, close, at);
-    text = head.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+    text.assign(head, at, stop == std::string::npos ? std::string::npos : stop - at);
     return true;
 }
 

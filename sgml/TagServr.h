@@ -148,7 +148,8 @@ private:
     int findMarkupStart(const Level& level, int from) const;
     void addText(Level& level, int from, int to, bool lineStart, bool textOnly);
     bool readEntityReference(Level& level, int chunkEnd);
-    void tagDesignations(Level& level, int markup);
+    // True when the buffer changed (a tag inserted, a tail held back).
+    bool tagDesignations(Level& level, int markup);
     void placeStandrefEnd(Level& level, const std::string& idref);
     bool insertText(Level& level, int at, std::string_view text);
     int readMarkup(Level& level, TagItem& item, std::string& name, bool atLineStart);
@@ -162,6 +163,7 @@ private:
     const DesignationFinder* finder_ = nullptr;
 
     std::string pendingText_;
+    std::string markupText_;  // the text of the tag being read, kept to reuse its storage
     int droppedText_ = 0;
     int attrCount_ = 0;
     std::array<std::string, kMaxAttributes> attrNames_;

@@ -218,7 +218,7 @@ std::optional<OrgAcronym> findStandardOrgAcronym(std::string_view buffer, std::s
         }
         const std::string_view rest = buffer.substr(at);
         for (std::size_t k = 0; k < std::size(kAcronyms); ++k) {
-            if ((seen >> k) & 1u || rest.substr(0, kAcronyms[k].size()) != kAcronyms[k])
+            if (kAcronyms[k][0] != rest[0] || (seen >> k) & 1u || rest.substr(0, kAcronyms[k].size()) != kAcronyms[k])
                 continue;
             seen |= 1u << k;
             if (at == lineStart)
@@ -260,26 +260,57 @@ bool meetsNumberForm(std::string_view s, std::size_t i, int form, int group, boo
 
 }  // namespace
 
-bool matchStandardOrgPrefix(StandardOrgCode& code, std::string_view text, bool sectionTextMode) {
-    for (std::size_t record = 0; record < standardsOrgTable.size(); ++record) {
-        const auto& rec = standardsOrgTable[record];
-        for (std::size_t entry = 0; entry < rec.entries.size(); ++entry) {
-            if (rec.entries[entry].numberForm == text::numberFormUnused)
-                continue;
-            for (std::size_t spelling = 1; spelling <= text::standardsOrgSpellingCount; ++spelling) {
-                const std::string_view name = text::standardsOrgSpelling(record, entry, spelling);
-                if (name.empty())
-                    break;
-                if (!startsWithNoCase(text, name))
+namespace {
+
+// Every spelling of the table in the order the table lists them, grouped by
+// its first letter (lower case), so that a match tries only the spellings
+// that can begin the text and still finds the table's first.
+struct SpellingIndex {
+    struct Spelling {
+        std::string_view name;
+        std::uint8_t record;
+        std::uint8_t entry;
+        std::uint8_t spelling;
+    };
+    std::array<std::vector<Spelling>, 256> byFirst;
+    SpellingIndex() {
+        for (std::size_t record = 0; record < standardsOrgTable.size(); ++record) {
+            const auto& rec = standardsOrgTable[record];
+            for (std::size_t entry = 0; entry < rec.entries.size(); ++entry) {
+                if (rec.entries[entry].numberForm == text::numberFormUnused)
                     continue;
-                code = makeStandardOrgCode(static_cast<int>(record), static_cast<int>(entry),
-                                           static_cast<int>(spelling));
-                std::size_t i = name.size();
-                if (name.back() != '-')
-                    i += separatorAt(text, i, sectionTextMode);
-                return meetsNumberForm(text, i, rec.entries[entry].numberForm, rec.group, sectionTextMode);
+                for (std::size_t spelling = 1; spelling <= text::standardsOrgSpellingCount; ++spelling) {
+                    const std::string_view name = text::standardsOrgSpelling(record, entry, spelling);
+                    if (name.empty())
+                        break;
+                    byFirst[static_cast<unsigned char>(lower(name[0]))].push_back(
+                        Spelling{name, static_cast<std::uint8_t>(record), static_cast<std::uint8_t>(entry),
+                                 static_cast<std::uint8_t>(spelling)});
+                }
             }
         }
+    }
+};
+
+const SpellingIndex& spellingIndex() {
+    static const SpellingIndex index;
+    return index;
+}
+
+}  // namespace
+
+bool matchStandardOrgPrefix(StandardOrgCode& code, std::string_view text, bool sectionTextMode) {
+    if (text.empty())
+        return false;
+    for (const auto& s : spellingIndex().byFirst[static_cast<unsigned char>(lower(text[0]))]) {
+        if (!startsWithNoCase(text, s.name))
+            continue;
+        const auto& rec = standardsOrgTable[s.record];
+        code = makeStandardOrgCode(s.record, s.entry, s.spelling);
+        std::size_t i = s.name.size();
+        if (s.name.back() != '-')
+            i += separatorAt(text, i, sectionTextMode);
+        return meetsNumberForm(text, i, rec.entries[s.entry].numberForm, rec.group, sectionTextMode);
     }
     return false;
 }
@@ -673,7 +704,7 @@ int parseStandardNumber(StandardNumberParts& parts, std::string& d, StandardOrgC
     const bool ul = isEntry(code, "UL");
 
     if ((group == 1 || group == 3) && d.starts_with("(F)")) {
-        parts.french = "F";
+        parts.french.assign(1, 'F');
         d.erase(0, 3);
     }
     const std::string l = lowerCopy(d);

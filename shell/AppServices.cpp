@@ -13,7 +13,7 @@ DocTemplate AppServices::makeTemplate(int id) {
     else if (id == 136)
         t.filter = "*.mas;*.doc";
     else if (id == 135)
-        t.filter = "*";
+        t.filter.assign(1, '*');
     return t;
 }
 

@@ -204,7 +204,7 @@ int CDAOTechStandardsSet::findByOrganisation(int code, std::string& number, std:
         const std::size_t gp = number.find("-GP-");
         if (gp == std::string::npos)
             return seekStandard(3, number, rows);
-        number.replace(gp, 4, ".");
+        number.replace(gp, 4, 1, '.');
         if (seekStandard(3, number, rows) != kStandardNotFound)
             return 3;
         if (!number.empty() && number.back() == 'M') {

@@ -278,7 +278,7 @@ void setSystemSettingsDefaults(SystemSettings& s) {
     s.OpenProjectPath = temp;
     s.OpenSectionPath = temp;
     s.ImportKRV1ProjectPath = temp;
-    s.MultiFileOpenPath = "/";
+    s.MultiFileOpenPath.assign(1, '/');
     s.ExportEditorFormatPath = temp;
     s.ExportWordPath = temp;
     s.ExportExternalFilePath = temp;

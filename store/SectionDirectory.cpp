@@ -248,9 +248,12 @@ std::string numberText(const SectionDescriptor& d, int suffixes) {
         return number;
     std::string out = pair(number, 0) + " " + pair(number, 2) + " " + pair(number, 4);
     if (suffixes >= 1 && (d.suffix1 & 0x80)) {
-        out += "." + twoDigits(d.suffix1 & 0x7F);
-        if (suffixes >= 2 && (d.suffix2 & 0x80))
-            out += "." + twoDigits(d.suffix2 & 0x7F);
+        out += '.';
+        out += twoDigits(d.suffix1 & 0x7F);
+        if (suffixes >= 2 && (d.suffix2 & 0x80)) {
+            out += '.';
+            out += twoDigits(d.suffix2 & 0x7F);
+        }
     }
     return out;
 }
@@ -341,9 +344,14 @@ std::string sectionFileNumber(const SectionDescriptor& d, bool underscore) {
         if (c != ' ')
             out += c;
     if (number.size() == 6 && (d.suffix1 & 0x80)) {
-        out += (underscore ? "_" : "") + twoDigits(d.suffix1 & 0x7F);
-        if (d.suffix2 & 0x80)
-            out += (underscore ? "_" : "") + twoDigits(d.suffix2 & 0x7F);
+        if (underscore)
+            out += '_';
+        out += twoDigits(d.suffix1 & 0x7F);
+        if (d.suffix2 & 0x80) {
+            if (underscore)
+                out += '_';
+            out += twoDigits(d.suffix2 & 0x7F);
+        }
     }
     return out;
 }
