@@ -665,8 +665,8 @@ void TagServr::addAttribute(std::string_view name, std::string_view value) {
                    name.data(), kMaxAttrText);
         value = value.substr(0, kMaxAttrText);
     }
-    attrNames_[attrCount_] = std::string(name);
-    attrValues_[attrCount_] = std::string(value);
+    attrNames_[attrCount_].assign(name);
+    attrValues_[attrCount_].assign(value);
     ++attrCount_;
 }
 
@@ -689,21 +689,27 @@ void TagServr::parseAttributes(std::string_view text) {
             return;
         ++i;
         skipBlanks();
-        std::string value;
         if (i < text.size() && text[i] == '"') {
             ++i;
-            while (i < text.size() && text[i] != '"') {
-                if (text[i] != '\n')
-                    value += text[i];
-                ++i;
+            const size_t close = std::min(text.find('"', i), text.size());
+            std::string_view quoted = text.substr(i, close - i);
+            i = close < text.size() ? close + 1 : close;
+            if (quoted.find('\n') == std::string_view::npos) {
+                addAttribute(name, quoted);
+            } else {
+                // Line ends inside a quoted value are dropped.
+                std::string value;
+                for (char c : quoted)
+                    if (c != '\n')
+                        value += c;
+                addAttribute(name, value);
             }
-            if (i < text.size())
-                ++i;
         } else {
+            const size_t valueStart = i;
             while (i < text.size() && !isBlankOrLineFeed(text[i]))
-                value += text[i++];
+                ++i;
+            addAttribute(name, text.substr(valueStart, i - valueStart));
         }
-        addAttribute(name, value);
     }
 }
 
@@ -818,7 +824,7 @@ int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool at
         name = nameEnd < t.size() ? std::string() : std::string(t.substr(0, kMaxNameLength));
         return 1;
     }
-    name = std::string(t.substr(0, std::min(nameEnd, kMaxNameLength)));
+    name.assign(t.substr(0, std::min(nameEnd, kMaxNameLength)));
     if (equalNoCase(name, "!ENTITY")) {
         readEntityDeclaration(rest);
     } else if (equalNoCase(name, "!DOCTYPE")) {
