@@ -14,6 +14,7 @@
 // A node keeps the parser it was read by: output and trace dump lay its text
 // out through that parser's layout engine.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,12 +34,38 @@ class Text;
 class Node {
 public:
     virtual ~Node() = default;
+    // A large master makes and drops nodes by the hundred thousand: freed
+    // nodes wait on a free list of their size for the next one of that size
+    // instead of going back to the heap each time.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
     // The class name shown by the trace dump ("Tag", "Text", "Refph", ...).
     std::string className() const;
     virtual bool isText() const { return false; }
 };
 
-using BackList = std::vector<std::unique_ptr<Node>>;
+// Blocks of the node pools: sizes up to a few hundred bytes are kept on
+// per-thread free lists when freed; larger ones come from the heap.
+void* poolAllocate(std::size_t size);
+void poolFree(void* block, std::size_t size) noexcept;
+
+// Lets a container of the tree (the child lists) take its storage from the
+// node pools.
+template <class T>
+struct PooledAllocator {
+    using value_type = T;
+    PooledAllocator() = default;
+    template <class U>
+    PooledAllocator(const PooledAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(poolAllocate(n * sizeof(T))); }
+    void deallocate(T* block, std::size_t n) noexcept { poolFree(block, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PooledAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+using BackList = std::vector<std::unique_ptr<Node>, PooledAllocator<std::unique_ptr<Node>>>;
 
 // What an inline element needs of the paragraph it stands in (the
 // paragraph elements implement it; an element built without a paragraph has

@@ -452,25 +452,35 @@ bool TagServr::ensureUnread(Level& level, int n) {
     return true;
 }
 
+namespace {
+
+bool endsName(char c) { return c == ' ' || c == '>' || c == '\n'; }
+
+}  // namespace
+
 bool TagServr::isMarkupStart(const Level& level, int at) const {
     if (level.buf[at] != '<')
         return false;
-    int p = at + 1;
-    if (p >= level.end)
+    if (at + 1 >= level.end)
         return true;
-    char c = level.buf[p];
+    const char c = level.buf[at + 1];
     if (!asciiLetter(c) && c != '/' && c != '!')
         return false;
-    size_t limit = kMaxNameLength;
-    if (c == '/') {
-        ++limit;
-    }
-    size_t length = 0;
-    while (p < level.end && level.buf[p] != ' ' && level.buf[p] != '>' && level.buf[p] != '\n') {
-        ++length;
+    int p = at + 1;
+    while (p < level.end && !endsName(level.buf[p]))
         ++p;
-    }
-    return length <= limit || p >= level.end;
+    // A name cut off by the end of the buffer may still be a tag's.
+    return p >= level.end || isMarkupStartEndingAt(level, at, p);
+}
+
+bool TagServr::isMarkupStartEndingAt(const Level& level, int at, int nameEnd) const {
+    if (level.buf[at] != '<')
+        return false;
+    const char c = level.buf[at + 1];
+    if (!asciiLetter(c) && c != '/' && c != '!')
+        return false;
+    const size_t limit = kMaxNameLength + (c == '/' ? 1 : 0);
+    return static_cast<size_t>(nameEnd - (at + 1)) <= limit;
 }
 
 int TagServr::findMarkupStart(const Level& level, int from) const {
@@ -665,8 +675,8 @@ void TagServr::addAttribute(std::string_view name, std::string_view value) {
                    name.data(), kMaxAttrText);
         value = value.substr(0, kMaxAttrText);
     }
-    attrNames_[attrCount_] = std::string(name);
-    attrValues_[attrCount_] = std::string(value);
+    attrNames_[attrCount_].assign(name);
+    attrValues_[attrCount_].assign(value);
     ++attrCount_;
 }
 
@@ -689,21 +699,27 @@ void TagServr::parseAttributes(std::string_view text) {
             return;
         ++i;
         skipBlanks();
-        std::string value;
         if (i < text.size() && text[i] == '"') {
             ++i;
-            while (i < text.size() && text[i] != '"') {
-                if (text[i] != '\n')
-                    value += text[i];
-                ++i;
+            const size_t close = std::min(text.find('"', i), text.size());
+            std::string_view quoted = text.substr(i, close - i);
+            i = close < text.size() ? close + 1 : close;
+            if (quoted.find('\n') == std::string_view::npos) {
+                addAttribute(name, quoted);
+            } else {
+                // Line ends inside a quoted value are dropped.
+                std::string value;
+                for (char c : quoted)
+                    if (c != '\n')
+                        value += c;
+                addAttribute(name, value);
             }
-            if (i < text.size())
-                ++i;
         } else {
+            const size_t valueStart = i;
             while (i < text.size() && !isBlankOrLineFeed(text[i]))
-                value += text[i++];
+                ++i;
+            addAttribute(name, text.substr(valueStart, i - valueStart));
         }
-        addAttribute(name, value);
     }
 }
 
@@ -818,7 +834,7 @@ int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool at
         name = nameEnd < t.size() ? std::string() : std::string(t.substr(0, kMaxNameLength));
         return 1;
     }
-    name = std::string(t.substr(0, std::min(nameEnd, kMaxNameLength)));
+    name.assign(t.substr(0, std::min(nameEnd, kMaxNameLength)));
     if (equalNoCase(name, "!ENTITY")) {
         readEntityDeclaration(rest);
     } else if (equalNoCase(name, "!DOCTYPE")) {
@@ -931,11 +947,16 @@ int TagServr::getTag(TagItem& item, std::string& name) {
             // A name cut off by the end of the piece is completed first, so the
             // decision does not depend on where the piece ended.
             int p = L.cur + 1;
-            while (p < L.end && L.buf[p] != ' ' && L.buf[p] != '>' && L.buf[p] != '\n')
+            while (p < L.end && !endsName(L.buf[p]))
                 ++p;
-            if (p >= L.end)
+            bool markupStart = false;
+            if (p >= L.end) {
                 ensureUnread(L, L.unread() + static_cast<int>(kMaxNameLength) + 3);
-            if (isMarkupStart(L, L.cur)) {
+                markupStart = isMarkupStart(L, L.cur);
+            } else {
+                markupStart = isMarkupStartEndingAt(L, L.cur, p);
+            }
+            if (markupStart) {
                 if (readMarkup(L, item, name, lineStart) == 1)
                     return finish(1);
                 attrCount_ = 0;

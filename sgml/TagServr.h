@@ -145,6 +145,9 @@ private:
     void compact(Level& level);
     bool ensureUnread(Level& level, int n);
     bool isMarkupStart(const Level& level, int at) const;
+    // The same, with the end of the name already found at nameEnd (before
+    // the end of the buffer).
+    bool isMarkupStartEndingAt(const Level& level, int at, int nameEnd) const;
     int findMarkupStart(const Level& level, int from) const;
     void addText(Level& level, int from, int to, bool lineStart, bool textOnly);
     bool readEntityReference(Level& level, int chunkEnd);

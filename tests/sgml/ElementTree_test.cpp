@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sgml/InlineElements.h"
@@ -113,6 +114,27 @@ TEST(ElementTree, ChildrenAreBuiltInDocumentOrderWithTheirClasses) {
     EXPECT_EQ(refph.tagId(), tagParentRf);
     ASSERT_NE(refph.reference(), nullptr);
     EXPECT_EQ(refph.reference()->tagId(), tagSectref);
+}
+
+TEST(ElementTree, TreesOutliveTheThreadThatBuiltThem) {
+    // Freed nodes are kept per thread for reuse: trees dropped on another
+    // thread, after their builder is gone, must be released cleanly and
+    // leave later trees intact (the address checker watches the blocks).
+    const std::string text = "<text>a<sup>2</sup><options><p>x</p><p>y</p></options><OL><LI>i</LI></OL>z</text>";
+    SGMLParser builderParser;
+    std::vector<std::unique_ptr<Tag>> trees;
+    std::thread builder([&] {
+        for (int i = 0; i < 3; ++i)
+            trees.push_back(readElement(builderParser, text));
+    });
+    builder.join();
+    SGMLParser parser;
+    const std::vector<std::string> expected = childClasses(*readElement(parser, text));
+    for (const auto& tree : trees)
+        EXPECT_EQ(childClasses(*tree), expected);
+    trees.clear();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(childClasses(*readElement(parser, text)), expected);
 }
 
 TEST(ElementTree, ElementsWithoutContentHaveNoChildList) {
