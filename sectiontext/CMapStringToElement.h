@@ -15,6 +15,7 @@
 #include "sectiontext/ItemElement.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,7 +43,9 @@ struct SRSummary {
 
 class CMapStringToElement {
 public:
-    using Map = std::map<std::string, std::shared_ptr<ItemElement>>;
+    // Ordered as std::string orders; the transparent comparison lets a key be
+    // looked up as a view without making a string of it.
+    using Map = std::map<std::string, std::shared_ptr<ItemElement>, std::less<>>;
     using Position = Map::const_iterator;
 
     CMapStringToElement() = default;
@@ -92,6 +95,11 @@ public:
         const auto it = map_.find(key);
         element = it == map_.end() ? nullptr : std::dynamic_pointer_cast<Elem>(it->second);
         return element != nullptr;
+    }
+    // The same without sharing the element: for a caller that only updates it.
+    Elem* find(std::string_view key) const {
+        const auto it = map_.find(key);
+        return it == map_.end() ? nullptr : dynamic_cast<Elem*>(it->second.get());
     }
     void nextAssocWithKey(Position& position, std::string& key, std::shared_ptr<Elem>& element) const {
         key = position->first;

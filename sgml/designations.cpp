@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <array>
 #include <bit>
@@ -58,38 +59,41 @@ std::size_t skipBlanks(std::string_view s, std::size_t i) {
     return i;
 }
 
-// What a code names, worked out once for every code: the spelling, the
-// display name, the group and the number form are asked for on every
-// character run that may hold a designation.
-struct CodeTable {
-    struct Row {
-        std::string_view spelling;
-        std::string_view name;
-        int group = -1;
-        int numberForm = text::numberFormUnused;
-    };
-    // Indexed by the low ten bits of a code (record, entry, spelling).
-    std::array<Row, 1024> rows{};
-    CodeTable() {
-        for (std::size_t index = 0; index < rows.size(); ++index) {
-            const auto code = static_cast<StandardOrgCode>(index);
-            const auto record = static_cast<std::size_t>(orgRecordOf(code));
-            const auto entry = static_cast<std::size_t>(orgEntryOf(code));
-            Row& row = rows[index];
-            row.spelling = text::standardsOrgSpelling(record, entry, static_cast<std::size_t>(orgSpellingOf(code)));
-            row.name = text::standardsOrgDisplayName(record, entry);
-            if (record < standardsOrgTable.size()) {
-                row.group = standardsOrgTable[record].group;
-                row.numberForm = standardsOrgTable[record].entries[entry].numberForm;
-            }
-        }
-    }
+// What a code names, worked out once for every code (the low ten bits: record,
+// entry, spelling): the spelling, the display name, the group and the number
+// form are asked for on every character run that may hold a designation.
+struct CodeRow {
+    std::string_view spelling;  // empty when the entry is unused or its list ends before
+    std::string_view name;      // empty when the entry is unused
+    int group = -1;
+    int numberForm = text::numberFormUnused;
 };
 
-const CodeTable::Row& rowOf(StandardOrgCode code) {
-    static const CodeTable table;
-    return table.rows[code & 0x3FF];
-}
+constexpr std::array<CodeRow, 1024> kCodeRows = [] {
+    std::array<CodeRow, 1024> rows{};
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const auto code = static_cast<StandardOrgCode>(index);
+        const auto record = static_cast<std::size_t>(orgRecordOf(code));
+        if (record >= standardsOrgTable.size())
+            continue;
+        const auto& entry = standardsOrgTable[record].entries[static_cast<std::size_t>(orgEntryOf(code))];
+        CodeRow& row = rows[index];
+        row.group = standardsOrgTable[record].group;
+        row.numberForm = entry.numberForm;
+        if (entry.numberForm == text::numberFormUnused)
+            continue;
+        row.name = entry.names[0];
+        const auto spelling = static_cast<std::size_t>(orgSpellingOf(code));
+        bool listed = true;
+        for (std::size_t i = 1; i < spelling; ++i)
+            listed = listed && !entry.names[i].empty();
+        if (listed)
+            row.spelling = entry.names[spelling];
+    }
+    return rows;
+}();
+
+const CodeRow& rowOf(StandardOrgCode code) { return kCodeRows[code & 0x3FF]; }
 
 int groupOf(StandardOrgCode code) { return rowOf(code).group; }
 int numberFormOf(StandardOrgCode code) { return rowOf(code).numberForm; }
@@ -196,6 +200,31 @@ std::string_view standardOrgSpelling(StandardOrgCode code) { return rowOf(code).
 
 std::string_view standardOrgName(StandardOrgCode code) { return rowOf(code).name; }
 
+std::optional<StandardOrgCode> standardOrgEntryNamedBy(std::string_view referenceId) {
+    // The entries with a display name, in table order, by the display name's
+    // first letter: a reference id can only begin with the names of its own.
+    struct ByInitial {
+        std::array<std::vector<StandardOrgCode>, 256> codes;
+        ByInitial() {
+            for (std::size_t record = 0; record < standardsOrgTable.size(); ++record)
+                for (std::size_t entry = 0; entry < text::standardsOrgEntryCount; ++entry) {
+                    const std::string_view name = text::standardsOrgDisplayName(record, entry);
+                    if (name.empty())
+                        break;
+                    codes[static_cast<unsigned char>(lower(name[0]))].push_back(
+                        makeStandardOrgCode(static_cast<int>(record), static_cast<int>(entry), 1));
+                }
+        }
+    };
+    static const ByInitial index;
+    if (referenceId.empty())
+        return std::nullopt;
+    for (StandardOrgCode code : index.codes[static_cast<unsigned char>(lower(referenceId[0]))])
+        if (startsWithNoCase(referenceId, rowOf(code).name))
+            return code;
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------------------
 // Finding an acronym
 
@@ -230,6 +259,21 @@ constexpr bool acronymsHaveTwoCharacters() {
 static_assert(acronymsHaveTwoCharacters());
 constexpr AcronymFilter kAcronymFilter;
 
+// A high bit for each byte of an eight-byte word that lies in 'A' to 'U',
+// where every acronym begins: running text is skipped eight bytes at a time.
+// No byte borrows from its neighbour since each is at least 0x80 after the
+// OR; bytes of 0x80 and above are masked out at the end.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+static_assert(std::all_of(std::begin(kAcronyms), std::end(kAcronyms),
+                          [](std::string_view a) { return a[0] >= 'A' && a[0] <= 'U'; }));
+constexpr std::uint64_t bytesFromAToU(std::uint64_t word) {
+    const std::uint64_t raised = word | kHighBits;
+    const std::uint64_t atLeastA = raised - kEveryByte * 'A';
+    const std::uint64_t pastU = raised - kEveryByte * ('U' + 1);
+    return atLeastA & ~pastU & ~word & kHighBits;
+}
+
 }  // namespace
 
 std::optional<OrgAcronym> findStandardOrgAcronym(std::string_view buffer, std::size_t from,
@@ -257,6 +301,19 @@ std::optional<OrgAcronym> findStandardOrgAcronym(std::string_view buffer, std::s
     std::uint32_t seen = 0;
     const std::size_t end = std::min(limit, buffer.size());
     for (std::size_t at = from; at < end; ++at) {
+        if constexpr (std::endian::native == std::endian::little) {
+            while (at + 8 <= end) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + at, sizeof word);
+                if (const std::uint64_t hits = bytesFromAToU(word)) {
+                    at += static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+                    break;
+                }
+                at += 8;
+            }
+            if (at >= end)
+                break;
+        }
         std::uint32_t candidates = kAcronymFilter.first[bytes[at]];
         if (candidates == 0)
             continue;
@@ -608,30 +665,43 @@ int normalizeStandardNumber(std::string& out, std::string_view designation, Stan
         out.clear();
         return -1;
     }
-    out.assign(designation);
-    const std::string_view spelling = standardOrgSpelling(code);
-    const int group = groupOf(code);
+    const CodeRow& row = rowOf(code);
+    const std::string_view spelling = row.spelling;
+    const int group = row.group;
     const std::size_t s = spelling.size();
-    if (spelling.empty())
-        return 0;
-    if (group == 0)
-        return static_cast<int>(s) + 2;
-    if (group < 1 || group > 9)
-        return 0;
+    if (spelling.empty() || group < 1 || group > 9) {
+        out.assign(designation);
+        return !spelling.empty() && group == 0 ? static_cast<int>(s) + 2 : 0;
+    }
 
+    // The designation is rewritten in a buffer of the longest normalised
+    // form and handed out once, without a string operation per change.
+    std::array<char, maxNormalizedLength> buf;
+    std::size_t len = designation.size();
+    std::copy(designation.begin(), designation.end(), buf.begin());
     const auto insertHardSpace = [&](std::size_t at) {
-        if (out.size() >= maxNormalizedLength || at > out.size())
+        if (len >= maxNormalizedLength || at > len)
             return false;
-        out.insert(at, 1, static_cast<char>(kHardSpace));
+        std::copy_backward(buf.begin() + static_cast<std::ptrdiff_t>(at), buf.begin() + static_cast<std::ptrdiff_t>(len),
+                           buf.begin() + static_cast<std::ptrdiff_t>(len + 1));
+        buf[at] = static_cast<char>(kHardSpace);
+        ++len;
         return true;
     };
-    const auto at = [&](std::size_t k) { return k < out.size() ? out[k] : '\0'; };
+    const auto at = [&](std::size_t k) { return k < len ? buf[k] : '\0'; };
+    // Where the two characters a and b first stand at or after from; npos when nowhere.
+    const auto findPair = [&](char a, char b, std::size_t from) {
+        for (std::size_t k = from; k + 1 < len; ++k)
+            if (buf[k] == a && buf[k + 1] == b)
+                return k;
+        return std::string::npos;
+    };
 
     int result;
     const char after = at(s);
     if (after == '-' || after == ' ' || isHardSpace(after) || spelling.back() == '-') {
         std::size_t k = s;
-        while (k < out.size() && (out[k] == ' ' || out[k] == '-' || isHardSpace(out[k])))
+        while (k < len && (buf[k] == ' ' || buf[k] == '-' || isHardSpace(buf[k])))
             ++k;
         result = static_cast<int>(k) + 1;
     } else {
@@ -640,19 +710,18 @@ int normalizeStandardNumber(std::string& out, std::string_view designation, Stan
     }
 
     if (group == 1) {
-        std::size_t found = std::string::npos;
-        for (std::string_view word : {std::string_view("No"), std::string_view("N\xF8"), std::string_view("n\xF8")}) {
-            found = out.find(word, s);
-            if (found != std::string::npos)
-                break;
-        }
-        if (found != std::string::npos && found > 0 && out[found - 1] != ' ' && !isHardSpace(out[found - 1]))
+        std::size_t found = findPair('N', 'o', s);
+        if (found == std::string::npos)
+            found = findPair('N', '\xF8', s);
+        if (found == std::string::npos)
+            found = findPair('n', '\xF8', s);
+        if (found != std::string::npos && found > 0 && buf[found - 1] != ' ' && !isHardSpace(buf[found - 1]))
             insertHardSpace(found);
     }
 
-    if (numberFormOf(code) == text::numberFormUpperSeparatorDigit) {
+    if (row.numberForm == text::numberFormUpperSeparatorDigit) {
         if (at(s) == ' ')
-            out[s] = static_cast<char>(kHardSpace);
+            buf[s] = static_cast<char>(kHardSpace);
         // A letter and a digit (A123) get a hard space between them, right
         // after the spelling and after every '/'.
         const auto splitLetterDigit = [&](std::size_t k) {
@@ -662,13 +731,18 @@ int normalizeStandardNumber(std::string& out, std::string_view designation, Stan
                 insertHardSpace(k + 1);
         };
         splitLetterDigit(s);
-        for (std::size_t slash = out.find('/', s); slash != std::string::npos; slash = out.find('/', slash + 1))
-            splitLetterDigit(slash + 1);
+        for (std::size_t slash = s; slash < len; ++slash)
+            if (buf[slash] == '/')
+                splitLetterDigit(slash + 1);
     }
 
-    for (std::size_t k = 0; k + 2 < out.size(); ++k)
-        if (out[k] == '-' && (out[k + 1] == ' ' || isHardSpace(out[k + 1])) && out[k + 2] == '[')
-            out.erase(k + 1, 1);
+    for (std::size_t k = 0; k + 2 < len; ++k)
+        if (buf[k] == '-' && (buf[k + 1] == ' ' || isHardSpace(buf[k + 1])) && buf[k + 2] == '[') {
+            std::copy(buf.begin() + static_cast<std::ptrdiff_t>(k + 2), buf.begin() + static_cast<std::ptrdiff_t>(len),
+                      buf.begin() + static_cast<std::ptrdiff_t>(k + 1));
+            --len;
+        }
+    out.assign(buf.data(), len);
     return result;
 }
 
