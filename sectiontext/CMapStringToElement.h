@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace orvalin::text {
@@ -99,7 +100,11 @@ public:
     // The same without sharing the element: for a caller that only updates it.
     Elem* find(std::string_view key) const {
         const auto it = map_.find(key);
-        return it == map_.end() ? nullptr : dynamic_cast<Elem*>(it->second.get());
+        if (it == map_.end() || !it->second)
+            return nullptr;
+        ItemElement& element = *it->second;
+        // An element of exactly the map's class, the usual case, needs no walk of the hierarchy.
+        return typeid(element) == typeid(Elem) ? static_cast<Elem*>(&element) : dynamic_cast<Elem*>(&element);
     }
     void nextAssocWithKey(Position& position, std::string& key, std::shared_ptr<Elem>& element) const {
         key = position->first;

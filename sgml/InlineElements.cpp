@@ -721,7 +721,9 @@ bool matchStandardDesignation(const SGMLParser& parser, std::string& out, const 
             const std::string_view spelling = standardOrgSpelling(static_cast<StandardOrgCode>(*entry | ((s - 1) << 8)));
             if (spelling.empty())
                 break;
-            if (startsWithNoCase(text, spelling)) {
+            // The text mostly spells the organisation as the table does: a
+            // plain comparison settles that before the one without case.
+            if (text.starts_with(spelling) || startsWithNoCase(text, spelling)) {
                 code = 0x10000 + (s - 1) * 256 + code;
                 break;
             }

@@ -301,7 +301,8 @@ int Para::collectStandardReference(const std::string& designation, const std::st
     std::uint8_t joint = 0;
     std::string_view keyText = designation;
     const size_t open = designation.find('[');
-    const size_t close = designation.rfind(']');
+    // Only a '[' opens a qualifier: the ']' is looked for after one.
+    const size_t close = open != std::string::npos && open >= 5 ? designation.rfind(']') : std::string::npos;
     if (open != std::string::npos && open >= 5 && close != std::string::npos && close > open &&
         close - open - 1 <= kQualifierLength) {
         hasQualifier = true;

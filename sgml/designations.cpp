@@ -111,9 +111,9 @@ std::size_t separatorAt(std::string_view s, std::size_t i, bool sectionTextMode)
     if (sectionTextMode) {
         if (isHardSpace(s[i]))
             return 1;
-        return startsWith(s, i, "<br>") ? 4 : 0;
+        return s[i] == '<' && startsWith(s, i, "<br>") ? 4 : 0;
     }
-    return startsWith(s, i, "&nbsp;") ? 6 : 0;
+    return s[i] == '&' && startsWith(s, i, "&nbsp;") ? 6 : 0;
 }
 
 std::size_t skipSeparators(std::string_view s, std::size_t i, bool sectionTextMode) {
@@ -302,17 +302,22 @@ std::optional<OrgAcronym> findStandardOrgAcronym(std::string_view buffer, std::s
     const std::size_t end = std::min(limit, buffer.size());
     for (std::size_t at = from; at < end; ++at) {
         if constexpr (std::endian::native == std::endian::little) {
-            while (at + 8 <= end) {
+            // The last word may reach past end (not past the buffer): its
+            // bytes from end on are masked out.
+            while (at + 8 <= buffer.size()) {
                 std::uint64_t word;
                 std::memcpy(&word, bytes + at, sizeof word);
-                if (const std::uint64_t hits = bytesFromAToU(word)) {
+                std::uint64_t hits = bytesFromAToU(word);
+                if (end - at < 8)
+                    hits &= (std::uint64_t{1} << (8 * (end - at))) - 1;
+                if (hits != 0) {
                     at += static_cast<std::size_t>(std::countr_zero(hits)) / 8;
                     break;
                 }
                 at += 8;
+                if (at >= end)
+                    return std::nullopt;
             }
-            if (at >= end)
-                break;
         }
         std::uint32_t candidates = kAcronymFilter.first[bytes[at]];
         if (candidates == 0)
@@ -689,13 +694,6 @@ int normalizeStandardNumber(std::string& out, std::string_view designation, Stan
         return true;
     };
     const auto at = [&](std::size_t k) { return k < len ? buf[k] : '\0'; };
-    // Where the two characters a and b first stand at or after from; npos when nowhere.
-    const auto findPair = [&](char a, char b, std::size_t from) {
-        for (std::size_t k = from; k + 1 < len; ++k)
-            if (buf[k] == a && buf[k + 1] == b)
-                return k;
-        return std::string::npos;
-    };
 
     int result;
     const char after = at(s);
@@ -710,11 +708,23 @@ int normalizeStandardNumber(std::string& out, std::string_view designation, Stan
     }
 
     if (group == 1) {
-        std::size_t found = findPair('N', 'o', s);
-        if (found == std::string::npos)
-            found = findPair('N', '\xF8', s);
-        if (found == std::string::npos)
-            found = findPair('n', '\xF8', s);
+        // The first "No", else the first "N\xF8", else the first "n\xF8", in one pass.
+        std::size_t no = std::string::npos;
+        std::size_t upperDegree = std::string::npos;
+        std::size_t lowerDegree = std::string::npos;
+        for (std::size_t k = s; k + 1 < len; ++k) {
+            if (buf[k + 1] == 'o' && buf[k] == 'N') {
+                no = k;
+                break;
+            }
+            if (buf[k + 1] == '\xF8') {
+                if (buf[k] == 'N' && upperDegree == std::string::npos)
+                    upperDegree = k;
+                else if (buf[k] == 'n' && lowerDegree == std::string::npos)
+                    lowerDegree = k;
+            }
+        }
+        const std::size_t found = no != std::string::npos ? no : upperDegree != std::string::npos ? upperDegree : lowerDegree;
         if (found != std::string::npos && found > 0 && buf[found - 1] != ' ' && !isHardSpace(buf[found - 1]))
             insertHardSpace(found);
     }
@@ -736,7 +746,10 @@ int normalizeStandardNumber(std::string& out, std::string_view designation, Stan
                 splitLetterDigit(slash + 1);
     }
 
-    for (std::size_t k = 0; k + 2 < len; ++k)
+    // A dash and a blank before '[' lose the blank; most designations hold no '['.
+    const bool bracket = std::find(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(len), '[') !=
+                         buf.begin() + static_cast<std::ptrdiff_t>(len);
+    for (std::size_t k = 0; bracket && k + 2 < len; ++k)
         if (buf[k] == '-' && (buf[k + 1] == ' ' || isHardSpace(buf[k + 1])) && buf[k + 2] == '[') {
             std::copy(buf.begin() + static_cast<std::ptrdiff_t>(k + 2), buf.begin() + static_cast<std::ptrdiff_t>(len),
                       buf.begin() + static_cast<std::ptrdiff_t>(k + 1));

@@ -328,6 +328,10 @@ TEST(Designations, NormalizesSpacing) {
         {"CSA C22.2No.141", kCsa, "CSA C22.2" + H + "No.141", 5},
         {"CSA C22.2 No.141", kCsa, "CSA C22.2 No.141", 5},
         {"CSA C22.2N\xF8" "141", kCsa, "CSA C22.2" + H + "N\xF8" "141", 5},
+        // "No" comes before "N\xF8" and that before "n\xF8", wherever each stands.
+        {"CSA C22.2n\xF8" "1N\xF8" "2No.3", kCsa, "CSA C22.2n\xF8" "1N\xF8" "2" + H + "No.3", 5},
+        {"CSA C22.2n\xF8" "1N\xF8" "2", kCsa, "CSA C22.2n\xF8" "1" + H + "N\xF8" "2", 5},
+        {"CSA C22.2n\xF8" "1", kCsa, "CSA C22.2" + H + "n\xF8" "1", 5},
         {"CSA A23.1- [M]", kCsa, "CSA A23.1-[M]", 5},
         {"CAN2-1.2", kCan2, "CAN2-1.2", 7},
         {"CSA A23", makeStandardOrgCode(40, 0, 1), "CSA A23", 0},
