@@ -55,24 +55,4 @@ int AttrPool::internValue(std::string_view value) {
     return intern(entry, values_.data(), values_.size(), valuesUsed_);
 }
 
-std::string_view AttrPool::nameAt(int offset) const {
-    if (offset < 1 || static_cast<size_t>(offset) > namesUsed_)
-        return {};
-    size_t at = static_cast<size_t>(offset);
-    size_t length = static_cast<unsigned char>(names_[at - 1]);
-    if (at + length > namesUsed_)
-        return {};
-    return std::string_view(names_.data() + at, length);
-}
-
-std::string_view AttrPool::valueAt(int offset) const {
-    if (offset < 1 || static_cast<size_t>(offset) > valuesUsed_)
-        return {};
-    size_t at = static_cast<size_t>(offset);
-    int length = static_cast<unsigned char>(values_[at - 1]) - '0';
-    if (length < 0 || at + static_cast<size_t>(length) > valuesUsed_)
-        return {};
-    return std::string_view(values_.data() + at, static_cast<size_t>(length));
-}
-
 }  // namespace orvalin::sgml

@@ -9,6 +9,7 @@
 // is 0 or below.
 
 #include "platform/ByteCodec.h"
+#include "sgml/NodePool.h"
 
 #include <string>
 #include <string_view>
@@ -44,7 +45,10 @@ public:
     bool load(platform::ByteReader& in);
 
 private:
-    std::string chars_;
+    // Text runs of the element tree are made and dropped by the hundred
+    // thousand: characters past the inline buffer come from the node pools.
+    using Chars = std::basic_string<char, std::char_traits<char>, PooledAllocator<char>>;
+    Chars chars_;
 };
 
 }  // namespace orvalin::sgml
