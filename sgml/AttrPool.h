@@ -71,13 +71,20 @@ public:
     size_t valuesUsed() const { return valuesUsed_; }
 
 private:
-    int intern(std::string_view entry, char* area, size_t capacity, size_t& used);
+    // Where recent entries were found, by a hash of their bytes; a slot is
+    // only believed when the area still holds the entry there.
+    static constexpr size_t kRecentSlots = 256;
+    using Recent = std::array<int, kRecentSlots>;
+
+    int intern(std::string_view entry, char* area, size_t capacity, size_t& used, Recent& recent);
 
     ParseLog* log_;
     size_t namesUsed_ = 0;
     size_t valuesUsed_ = 0;
     std::array<char, kNameArea> names_{};
     std::array<char, kValueArea> values_{};
+    Recent recentNames_{};
+    Recent recentValues_{};
 };
 
 }  // namespace orvalin::sgml

@@ -36,7 +36,9 @@ Tag::Tag(SGMLParser& parser, int tagId, Tag* parent, bool readsPrivPub)
 Tag::~Tag() = default;
 
 void Tag::captureAttributes() {
-    attrs_ = parser_.takePendingPairs();
+    // Most elements have no attributes: nothing to copy or allocate.
+    if (!parser_.pendingPairs().empty())
+        attrs_ = parser_.takePendingPairs();
 }
 
 void Tag::setVisibilityFromPrivPub(bool readsPrivPub) {
