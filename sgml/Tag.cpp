@@ -92,13 +92,17 @@ void Tag::readContent() {
 bool Tag::flushPendingText() {
     if (parser_.pendingText().empty())
         return false;
-    // The text node copies the block once; the block keeps its capacity.
-    appendChild(std::make_unique<Text>(parser_.pendingText()));
-    parser_.dropPendingText();
+    appendPendingText();
     return true;
 }
 
-void Tag::appendChild(std::unique_ptr<Node> node) {
+void Tag::appendPendingText() {
+    // The text node copies the block once; the block keeps its capacity.
+    appendChild(std::make_unique<Text>(parser_.pendingText()));
+    parser_.dropPendingText();
+}
+
+void Tag::appendToNewBlock(std::unique_ptr<Node> node) {
     if (!children_)
         children_.emplace();
     // Most elements have a few children: one allocation holds them.

@@ -137,7 +137,14 @@ public:
     static void countChild(StatCounters& sum, StatCounters& byVisibility, const Tag& child);
 
     // Appends a node to the children (creating the list).
-    void appendChild(std::unique_ptr<Node> node);
+    void appendChild(std::unique_ptr<Node> node) {
+        // Inline: every node of a tree passes here; only a full or missing
+        // list needs the out-of-line path.
+        if (children_ && children_->size() < children_->capacity())
+            children_->push_back(std::move(node));
+        else
+            appendToNewBlock(std::move(node));
+    }
     // Takes a child out of the list and destroys it.
     void removeChild(const Node* node);
 
@@ -158,6 +165,10 @@ protected:
     virtual void childBuilt(Tag&) {}
     // Turns the pending character data into a Text child; true when it did.
     bool flushPendingText();
+    // Appends where the child list has no room left (or is missing).
+    void appendToNewBlock(std::unique_ptr<Node> node);
+    // The Text child of flushPendingText for a pending text that is not empty.
+    void appendPendingText();
     // Builds the inline element (or generic element) for a start tag; the
     // child appended, or null when none was. Structural elements build their
     // own children here.

@@ -44,6 +44,10 @@ public:
     // False, with the string left as it was, when the bytes end too soon.
     bool load(platform::ByteReader& in);
 
+protected:
+    // Takes text as the characters; text may lie within the current ones.
+    void replaceText(std::string_view text) { chars_.assign(text.data(), text.size()); }
+
 private:
     // Text runs of the element tree are made and dropped by the hundred
     // thousand: characters past the inline buffer come from the node pools.

@@ -266,14 +266,35 @@ TEST(ElementTree, TraceDumpMarksTheEndOfATextRunOnce) {
 }
 
 TEST(ElementTree, TrimDropsAndCollapses) {
-    Text t("  a   b  ");
-    EXPECT_TRUE(t.trim(true, true, true));
-    EXPECT_EQ(t.text(), "a b");
-    Text marks("\xB6x\xB6");
-    EXPECT_TRUE(marks.trim(false, false, true, '\xB6'));
-    EXPECT_EQ(marks.text(), "\xB6x");
-    Text empty("");
-    EXPECT_FALSE(empty.trim(true, true, true));
+    const std::string longText = "Concrete reinforcing steel, placed and tied";
+    struct Case {
+        std::string text;
+        bool leading, collapse, trailing;
+        char c;
+        bool changed;
+        std::string result;
+    } cases[] = {
+        {"  a   b  ", true, true, true, ' ', true, "a b"},
+        {"\xB6x\xB6", false, false, true, '\xB6', true, "\xB6x"},
+        {"", true, true, true, ' ', false, ""},
+        {"a b", true, true, true, ' ', false, "a b"},
+        {"   ", true, true, true, ' ', true, ""},
+        {"a  \xB6", false, true, true, '\xB6', true, "a "},  // blanks joined before the trailing marks go
+        {"  a  ", false, true, false, ' ', true, " a "},
+        {"  a", true, false, false, ' ', true, "a"},
+        {"a  ", false, false, true, ' ', true, "a"},
+        {"xxaxx", true, true, true, 'x', true, "a"},
+        {"x  a", true, true, false, 'x', true, " a"},
+        {"  " + longText + "   ", true, false, true, ' ', true, longText},
+        {"  " + longText + "  and  wired", true, true, true, ' ', true, longText + " and wired"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Text t(c.text);
+        EXPECT_EQ(t.trim(c.leading, c.collapse, c.trailing, c.c), c.changed);
+        EXPECT_EQ(t.text(), c.result);
+        EXPECT_EQ(t.length(), static_cast<int>(c.result.size()) + 1);
+    }
 }
 
 // ---- Inline output ----
