@@ -12,10 +12,11 @@ namespace {
 // Gives the thread's kept blocks back to the heap when the thread ends and
 // sends every block freed after that to the heap.
 struct Cleanup {
-    Cleanup() { lists.cleanupArmed = true; }
+    Cleanup() { lists.keeping = true; }
     ~Cleanup() {
         Lists& pool = lists;
         pool.gone = true;
+        pool.keeping = false;
         for (std::size_t i = 0; i < pool.heads.size(); ++i) {
             while (FreeBlock* block = pool.heads[i]) {
                 ORVALIN_UNPOISON(block, i * kGrain);
@@ -38,7 +39,7 @@ void* allocateSlow(std::size_t size) {
 
 void freeSlow(void* block, std::size_t size) noexcept {
     Lists& pool = lists;
-    if (size <= kPooledMax && !pool.gone && !pool.cleanupArmed) {
+    if (size <= kPooledMax && !pool.gone && !pool.keeping) {
         // The first block this thread keeps: arrange for the lists to be
         // emptied when the thread ends, then keep it.
         thread_local Cleanup cleanup;

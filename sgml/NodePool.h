@@ -42,8 +42,8 @@ struct FreeBlock {
 struct Lists {
     std::array<FreeBlock*, kClasses> heads;
     std::array<std::size_t, kClasses> counts;
-    bool cleanupArmed;
-    bool gone;  // the thread is ending: blocks freed now go to the heap
+    bool keeping;  // freed blocks may be kept: the cleanup is armed and has not run
+    bool gone;     // the thread is ending: blocks freed now go to the heap
 };
 
 extern constinit thread_local Lists lists;
@@ -78,7 +78,7 @@ inline void poolFree(void* block, std::size_t size) noexcept {
         return;
     Lists& pool = lists;
     const std::size_t cls = sizeClass(size);
-    if (size <= kPooledMax && pool.cleanupArmed && !pool.gone && pool.counts[cls] < kKeptPerSize) {
+    if (size <= kPooledMax && pool.keeping && pool.counts[cls] < kKeptPerSize) {
         auto* entry = static_cast<FreeBlock*>(block);
         entry->next = pool.heads[cls];
         pool.heads[cls] = entry;
