@@ -200,31 +200,6 @@ std::string_view standardOrgSpelling(StandardOrgCode code) { return rowOf(code).
 
 std::string_view standardOrgName(StandardOrgCode code) { return rowOf(code).name; }
 
-std::optional<StandardOrgCode> standardOrgEntryNamedBy(std::string_view referenceId) {
-    // The entries with a display name, in table order, by the display name's
-    // first letter: a reference id can only begin with the names of its own.
-    struct ByInitial {
-        std::array<std::vector<StandardOrgCode>, 256> codes;
-        ByInitial() {
-            for (std::size_t record = 0; record < standardsOrgTable.size(); ++record)
-                for (std::size_t entry = 0; entry < text::standardsOrgEntryCount; ++entry) {
-                    const std::string_view name = text::standardsOrgDisplayName(record, entry);
-                    if (name.empty())
-                        break;
-                    codes[static_cast<unsigned char>(lower(name[0]))].push_back(
-                        makeStandardOrgCode(static_cast<int>(record), static_cast<int>(entry), 1));
-                }
-        }
-    };
-    static const ByInitial index;
-    if (referenceId.empty())
-        return std::nullopt;
-    for (StandardOrgCode code : index.codes[static_cast<unsigned char>(lower(referenceId[0]))])
-        if (startsWithNoCase(referenceId, rowOf(code).name))
-            return code;
-    return std::nullopt;
-}
-
 // ---------------------------------------------------------------------------
 // Finding an acronym
 
@@ -379,96 +354,128 @@ bool meetsNumberForm(std::string_view s, std::size_t i, int form, int group, boo
 
 namespace {
 
-// Every spelling of the table in the order the table lists them, grouped by
-// five bits of each of its first two characters, so that a match
-// tries only the few spellings that can begin the text and still finds the
-// table's first.
-struct SpellingIndex {
+// Names of the table in the order the table lists them, grouped by five bits
+// of each of their first two characters, so that a look-up tries only the
+// few names that can begin the text and still finds the table's first.
+class NameIndex {
+public:
     static constexpr std::size_t kLongest = 16;
-    struct Spelling {
-        std::array<char, kLongest> lowered;  // the spelling in lower case
+    struct Name {
+        std::array<char, kLongest> lowered;  // the name in lower case
         std::uint8_t length;
-        std::uint8_t record;
-        std::uint8_t entry;
-        std::uint8_t spelling;
+        StandardOrgCode code;
     };
+
+    explicit NameIndex(const std::vector<std::pair<std::string_view, StandardOrgCode>>& names) {
+        std::vector<std::pair<std::size_t, Name>> listed;
+        for (const auto& [name, code] : names) {
+            Name n{{}, static_cast<std::uint8_t>(name.size()), code};
+            for (std::size_t i = 0; i < name.size(); ++i)
+                n.lowered[i] = lower(name[i]);
+            listed.emplace_back(bucketOf(name[0], name[1]), n);
+        }
+        std::stable_sort(listed.begin(), listed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [bucket, n] : listed) {
+            names_.push_back(n);
+            ++starts_[bucket + 1];
+        }
+        for (std::size_t b = 1; b < starts_.size(); ++b)
+            starts_[b] = static_cast<std::uint16_t>(starts_[b] + starts_[b - 1]);
+    }
+
+    // The first name, in table order, that begins text without regard to
+    // case; null when none does.
+    const Name* firstBeginning(std::string_view text) const {
+        if (text.size() < 2)
+            return nullptr;  // every name has two characters at least
+        const std::size_t bucket = bucketOf(text[0], text[1]);
+        for (std::size_t k = starts_[bucket]; k < starts_[bucket + 1]; ++k) {
+            const Name& n = names_[k];
+            if (text.size() < n.length)
+                continue;
+            std::size_t i = 0;
+            while (i < n.length && lower(text[i]) == n.lowered[i])
+                ++i;
+            if (i == n.length)
+                return &n;
+        }
+        return nullptr;
+    }
+
+private:
     // The low five bits of a letter are the same in both cases.
     static std::size_t bucketOf(char first, char second) {
         return (static_cast<std::size_t>(static_cast<unsigned char>(first) & 31u) << 5) |
                (static_cast<unsigned char>(second) & 31u);
     }
-    std::vector<Spelling> spellings;           // by bucket, in table order within each
-    std::array<std::uint16_t, 1025> starts{};  // where each bucket begins in spellings
 
-    SpellingIndex() {
-        std::vector<std::pair<std::size_t, Spelling>> listed;
-        for (std::size_t record = 0; record < standardsOrgTable.size(); ++record) {
-            const auto& rec = standardsOrgTable[record];
-            for (std::size_t entry = 0; entry < rec.entries.size(); ++entry) {
-                if (rec.entries[entry].numberForm == text::numberFormUnused)
-                    continue;
-                for (std::size_t spelling = 1; spelling <= text::standardsOrgSpellingCount; ++spelling) {
-                    const std::string_view name = text::standardsOrgSpelling(record, entry, spelling);
-                    if (name.empty())
-                        break;
-                    Spelling s{{}, static_cast<std::uint8_t>(name.size()), static_cast<std::uint8_t>(record),
-                               static_cast<std::uint8_t>(entry), static_cast<std::uint8_t>(spelling)};
-                    for (std::size_t i = 0; i < name.size(); ++i)
-                        s.lowered[i] = lower(name[i]);
-                    listed.emplace_back(bucketOf(name[0], name[1]), s);
-                }
-            }
-        }
-        std::stable_sort(listed.begin(), listed.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [bucket, s] : listed) {
-            spellings.push_back(s);
-            ++starts[bucket + 1];
-        }
-        for (std::size_t b = 1; b < starts.size(); ++b)
-            starts[b] = static_cast<std::uint16_t>(starts[b] + starts[b - 1]);
-    }
+    std::vector<Name> names_;                   // by bucket, in table order within each
+    std::array<std::uint16_t, 1025> starts_{};  // where each bucket begins in names_
 };
 
-constexpr bool spellingsFitTheIndex() {
+constexpr bool namesFitTheIndex() {
     for (const auto& record : standardsOrgTable)
         for (const auto& entry : record.entries)
-            for (std::size_t i = 1; i < entry.names.size(); ++i)
+            for (std::size_t i = 0; i < entry.names.size(); ++i)
                 if (!entry.names[i].empty() &&
-                    (entry.names[i].size() < 2 || entry.names[i].size() > SpellingIndex::kLongest))
+                    (entry.names[i].size() < 2 || entry.names[i].size() > NameIndex::kLongest))
                     return false;
     return true;
 }
-static_assert(spellingsFitTheIndex());
+static_assert(namesFitTheIndex());
 
-const SpellingIndex& spellingIndex() {
-    static const SpellingIndex index;
+// Every spelling, each entry's in turn.
+const NameIndex& spellingIndex() {
+    static const NameIndex index([] {
+        std::vector<std::pair<std::string_view, StandardOrgCode>> names;
+        for (std::size_t record = 0; record < standardsOrgTable.size(); ++record)
+            for (std::size_t entry = 0; entry < text::standardsOrgEntryCount; ++entry)
+                for (int spelling = 1; spelling <= static_cast<int>(text::standardsOrgSpellingCount); ++spelling) {
+                    const auto code =
+                        makeStandardOrgCode(static_cast<int>(record), static_cast<int>(entry), spelling);
+                    if (rowOf(code).spelling.empty())
+                        break;
+                    names.emplace_back(rowOf(code).spelling, code);
+                }
+        return names;
+    }());
+    return index;
+}
+
+// The display names of each record's entries up to its first unused one.
+const NameIndex& displayNameIndex() {
+    static const NameIndex index([] {
+        std::vector<std::pair<std::string_view, StandardOrgCode>> names;
+        for (std::size_t record = 0; record < standardsOrgTable.size(); ++record)
+            for (std::size_t entry = 0; entry < text::standardsOrgEntryCount; ++entry) {
+                const auto code = makeStandardOrgCode(static_cast<int>(record), static_cast<int>(entry), 1);
+                if (rowOf(code).name.empty())
+                    break;
+                names.emplace_back(rowOf(code).name, code);
+            }
+        return names;
+    }());
     return index;
 }
 
 }  // namespace
 
+std::optional<StandardOrgCode> standardOrgEntryNamedBy(std::string_view referenceId) {
+    const NameIndex::Name* name = displayNameIndex().firstBeginning(referenceId);
+    return name ? std::optional<StandardOrgCode>(name->code) : std::nullopt;
+}
+
 bool matchStandardOrgPrefix(StandardOrgCode& code, std::string_view text, bool sectionTextMode) {
-    if (text.size() < 2)
-        return false;  // every spelling has two characters at least
-    const SpellingIndex& index = spellingIndex();
-    const std::size_t bucket = SpellingIndex::bucketOf(text[0], text[1]);
-    for (std::size_t k = index.starts[bucket]; k < index.starts[bucket + 1]; ++k) {
-        const SpellingIndex::Spelling& s = index.spellings[k];
-        if (text.size() < s.length)
-            continue;
-        std::size_t i = 0;
-        while (i < s.length && lower(text[i]) == s.lowered[i])
-            ++i;
-        if (i < s.length)
-            continue;
-        const auto& rec = standardsOrgTable[s.record];
-        code = makeStandardOrgCode(s.record, s.entry, s.spelling);
-        if (s.lowered[s.length - 1] != '-')
-            i += separatorAt(text, i, sectionTextMode);
-        return meetsNumberForm(text, i, rec.entries[s.entry].numberForm, rec.group, sectionTextMode);
-    }
-    return false;
+    const NameIndex::Name* spelling = spellingIndex().firstBeginning(text);
+    if (!spelling)
+        return false;
+    code = spelling->code;
+    std::size_t i = spelling->length;
+    if (spelling->lowered[i - 1] != '-')
+        i += separatorAt(text, i, sectionTextMode);
+    const CodeRow& row = rowOf(code);
+    return meetsNumberForm(text, i, row.numberForm, row.group, sectionTextMode);
 }
 
 // ---------------------------------------------------------------------------
