@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <vector>
 
@@ -241,14 +242,23 @@ std::string Para::paraNumber() const {
         default: return "UNKNOWN";
         }
     }
-    std::string out;
-    for (int i = 0; i <= level; ++i) {
+    // Written into a buffer of the longest number: a counter below 100 as
+    // its decimal digits, any other as "XX", joined by points.
+    std::array<char, NumberingContext::kLevels * 12> buf;
+    char* at = buf.data();
+    const int last = std::min(level, NumberingContext::kLevels - 1);
+    for (int i = 0; i <= last; ++i) {
         if (i)
-            out += '.';
+            *at++ = '.';
         const int n = numbering_.counters[static_cast<size_t>(i)];
-        out += n < 100 ? std::to_string(n) : std::string("XX");
+        if (n < 100) {
+            at = std::to_chars(at, buf.data() + buf.size(), n).ptr;
+        } else {
+            *at++ = 'X';
+            *at++ = 'X';
+        }
     }
-    return out;
+    return std::string(buf.data(), at);
 }
 
 std::string Para::subParaLabel() const {

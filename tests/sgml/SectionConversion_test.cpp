@@ -170,6 +170,34 @@ TEST(SectionConversion, StandardKeysAreUpperCasedQualifiedAndBounded) {
               std::string::npos);
 }
 
+TEST(SectionConversion, SectionReferencesKeepTheNumberOfTheirParagraph) {
+    std::string body;
+    for (int n = 1; n <= 101; ++n) {
+        body += "<para><title><eng>A" + std::to_string(n) + "</eng></title><text><eng>Text";
+        if (n == 2 || n == 101)
+            body += " see <sectref rid=\"S1\">03 30 00</sectref>";
+        body += ".</eng></text>";
+        if (n == 2)
+            body += "<subpara><text><eng>Per <sectref rid=\"S1\">03 30 00</sectref>.</eng></text></subpara>";
+        body += "</para>";
+    }
+    const std::string master = "<krv><sect id=S1><header><no>01 33 00</no><title><eng>T</eng></title></header>"
+                               "<sectcon><general>" + body + "</general></sectcon></sect></krv>";
+    SGMLParser parser;
+    ASSERT_EQ(convert(parser, master).result, 0);
+    ASSERT_EQ(parser.referenceSummaryEN.items.size(), 1u);
+    const auto* list = parser.referenceSummaryEN.items.items()[0]->instanceListIfAny();
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> numbers;
+    for (const auto& use : *list) {
+        const auto* ref = dynamic_cast<const orvalin::text::RefIDItemInstance*>(use.get());
+        ASSERT_NE(ref, nullptr);
+        numbers.emplace_back(reinterpret_cast<const char*>(ref->bytes.data()), static_cast<size_t>(ref->numberLength));
+    }
+    // A number past 99 is written "XX".
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1.2", "1.2.1", "1.XX"}));
+}
+
 TEST(SectionConversion, ParagraphWithoutTitleKeepsItsContent) {
     SGMLParser parser;
     const Conversion c = convert(parser, fixture("numbering.sgm"));
