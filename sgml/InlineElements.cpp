@@ -280,8 +280,12 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
     if (!ctx)
         return;
     if (tagId == tagStandref) {
-        std::string idref = ref.attribute("IDREF");
-        if (idref.empty() || ctx->textLanguage() != ctx->standardsLanguage())
+        // The language is compared first: references in the other language
+        // need not have their attribute looked up.
+        if (ctx->textLanguage() != ctx->standardsLanguage())
+            return;
+        const std::string idref(ref.attributeView("IDREF"));
+        if (idref.empty())
             return;
         ScratchBlock blockScratch(parser_.layout());
         CellBlock& block = *blockScratch;
