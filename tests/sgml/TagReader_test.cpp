@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -65,6 +66,51 @@ TEST(TagNames, FirstSlotWinsAndLongNamesUseTheirFirstEight) {
         EXPECT_EQ(found.id, c.id);
         EXPECT_EQ(found.known, c.known);
         EXPECT_EQ(found.noEndTag, c.noEnd);
+    }
+}
+
+// The lookup reads a name's first eight bytes at once; a plain reading of
+// the tables must agree with it on table names in any case, their prefixes
+// and extensions, and bytes next to the letters.
+TEST(TagNames, LookupAgreesWithAPlainReadingOfTheTables) {
+    auto key = [](std::string_view name) {
+        std::string k(8, ' ');
+        for (size_t i = 0; i < 8 && i < name.size(); ++i)
+            k[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
+        return k;
+    };
+    auto plain = [&](std::string_view name) {
+        TagLookup r;
+        for (int i = 0; i < kTagNameCount; ++i) {
+            if (key(kTagNames[static_cast<size_t>(i)]) == key(name)) {
+                r.id = i;
+                r.known = true;
+                break;
+            }
+        }
+        for (std::string_view n : kNoEndTagNames)
+            r.noEndTag = r.noEndTag || key(n) == key(name);
+        return r;
+    };
+    std::vector<std::string> names = {"", "`", "{", "@", "[", "\xE1", "\xC1", std::string("p\0", 2),
+                                      "P", "tol.unix", "\xEDmpty", "empty\x80", "LoC"};
+    for (std::string_view n : kTagNames) {
+        std::string lower(n), upper(n);
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        names.insert(names.end(), {std::string(n), lower, upper, upper + "x", lower + "{", std::string(n) + " "});
+        for (size_t k = 1; k < n.size(); ++k)
+            names.emplace_back(n.substr(0, k));
+    }
+    for (const std::string& n : names) {
+        SCOPED_TRACE(n);
+        const TagLookup fast = lookupTagId(n);
+        const TagLookup expected = plain(n);
+        EXPECT_EQ(fast.id, expected.id);
+        EXPECT_EQ(fast.known, expected.known);
+        EXPECT_EQ(fast.noEndTag, expected.noEndTag);
     }
 }
 
@@ -470,4 +516,38 @@ TEST(TagReader, APushedBackTagComesAgainWithItsPendingText) {
     ASSERT_TRUE(parser.getNextTag(&isStart, &id));  // the supplied </graphic>
     EXPECT_EQ(id, tagGraphic);
     EXPECT_EQ(isStart, 0);
+}
+
+// A tag that closes inside the line buffer is read where it stands; one that
+// runs past the buffer's end is collected piece by piece. Shifting each tag
+// across the end of the first 79-character piece must not change what is read.
+TEST(TagReader, TagsReadTheSameWhereverThePieceEnds) {
+    const std::vector<std::string> tags = {
+        "<para PRIVPUB=public>", "</para>", "</\npara>", "<p\ta=1>", "<colspec colname=c1 colwidth=\"12*\">",
+        "<table frame=[all]>", "<!-- a [note] here -->", "<standref idref=CSA>", "<empty>",
+        "<entry a=\"x\ny\" b=2\n c = 3>", "<!ENTITY x SYSTEM \"x.sgm\">", "<!doctype krv [ <!ENTITY y SYSTEM \"y.sgm\"> ]>",
+        "<!doctype krv>",
+    };
+    auto read = [](const std::string& tag, size_t pad) {
+        SGMLParser parser;
+        const std::string text = "<p>" + std::string(pad, 'x') + tag + "tail text</p>";
+        std::vector<ReadTag> all = readText(parser, text);
+        std::vector<std::string> out;
+        for (size_t i = 1; i < all.size(); ++i) {
+            const ReadTag& t = all[i];
+            std::string line = std::to_string(t.isStart) + " " + t.name + " [" + (i == 1 ? "" : t.text) + "]";
+            for (const auto& [n, v] : t.attributes)
+                line += " " + n + "=" + v;
+            out.push_back(line);
+        }
+        return out;
+    };
+    for (const std::string& tag : tags) {
+        const std::vector<std::string> inside = read(tag, 10);
+        ASSERT_FALSE(inside.empty()) << tag;
+        for (size_t pad = 60; pad <= 90; ++pad) {
+            SCOPED_TRACE(tag + " after " + std::to_string(pad));
+            EXPECT_EQ(read(tag, pad), inside);
+        }
+    }
 }
