@@ -2,7 +2,9 @@
 #include "sgml/TagServr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -137,10 +139,71 @@ struct TagServr::Level {
 
 namespace {
 
+// The ASCII capitals among the eight bytes of v, as the high bit of each.
+constexpr std::uint64_t capitalBytes(std::uint64_t v) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    const std::uint64_t low7 = v & ~high;
+    const std::uint64_t atLeastA = low7 + (0x80 - 'A') * ones;
+    const std::uint64_t aboveZ = low7 + (0x80 - 'Z' - 1) * ones;
+    return atLeastA & ~aboveZ & ~v & high;
+}
+
+bool isCapital(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+// Whether an acronym found at p would count: at the line start or after a
+// delimiter of running text.
+bool acronymMayStandAt(std::string_view buffer, size_t p, size_t lineStart) {
+    if (p == lineStart)
+        return true;
+    if (p == 0)
+        return false;
+    switch (static_cast<unsigned char>(buffer[p - 1])) {
+    case ' ': case '>': case ')': case '(': case ';': case ':': case ',': case 0xB0:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether buffer[from, limit) has a place where an organisation acronym
+// could begin: every acronym of the table opens with two ASCII capitals and
+// counts only at the line start or after a delimiter, so text without such
+// a place holds none. Most running text has none, and this look, eight
+// bytes at a time, is far cheaper than the search for the acronyms.
+bool mayHoldAcronym(std::string_view buffer, size_t from, size_t limit, size_t lineStart) {
+    const size_t end = std::min(limit, buffer.size());
+    size_t p = from;
+    for (; p < end && p + 9 <= buffer.size(); p += 8) {
+        std::uint64_t here = 0;
+        std::uint64_t next = 0;
+        std::memcpy(&here, buffer.data() + p, sizeof here);
+        std::memcpy(&next, buffer.data() + p + 1, sizeof next);
+        // A capital followed by a capital, by the place of the first.
+        for (std::uint64_t pairs = capitalBytes(here) & capitalBytes(next); pairs != 0; pairs &= pairs - 1) {
+            const size_t at = p + static_cast<size_t>(std::countr_zero(pairs) / 8);
+            if (at >= end)
+                return false;
+            if (acronymMayStandAt(buffer, at, lineStart))
+                return true;
+        }
+    }
+    for (; p < end; ++p) {
+        if (isCapital(buffer[p]) && p + 1 < buffer.size() && isCapital(buffer[p + 1]) &&
+            acronymMayStandAt(buffer, p, lineStart))
+            return true;
+    }
+    return false;
+}
+
 class StandardRules : public DesignationFinder {
 public:
     std::optional<Acronym> findAcronym(std::string_view buffer, size_t from, size_t limit,
                                        size_t lineStart) const override {
+        if (!mayHoldAcronym(buffer, from, limit, lineStart))
+            return std::nullopt;
         auto found = findStandardOrgAcronym(buffer, from, limit, lineStart, false);
         if (!found)
             return std::nullopt;

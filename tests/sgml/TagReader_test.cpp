@@ -12,6 +12,7 @@
 #include "sgml/ParseLog.h"
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
+#include "sgml/designations.h"
 #include "tests/sgml/SgmlTestSupport.h"
 #include "tests/support/TestFolder.h"
 
@@ -449,6 +450,42 @@ TEST(TagReader, TheStandardRulesWrapDesignationsOfTheOrganisationTable) {
     }
     auto plain = readText(parser, "<p>No standard named here.</p>");
     EXPECT_EQ(names(plain), (std::vector<std::string>{"p", "/p"}));
+}
+
+// The reader's rules skip text that has no place where an acronym could
+// begin before they search it; on every text they must find what the full
+// search finds. Each acronym is put after each kind of byte and shifted
+// across the eight-byte steps of the skip.
+TEST(TagReader, TheStandardRulesFindTheAcronymsTheFullSearchFinds) {
+    const DesignationFinder& rules = standardDesignationRules();
+    const std::vector<std::string> words = {"CSA", "ASTM", "CAN/CSA", "UL", "AA", "CISC/CPMA", "NFPA", "AWWA",
+                                            "Csa", "CS", "C", "XCSA", "C\xD3" "A", "\xC3SA", "csa", "ASTMCSA"};
+    const std::vector<std::string> before = {"", " ", ">", "(", ")", ";", ":", ",", "\xB0", "x", "/", "-",
+                                             "\n", "[", "A", "\xA0"};
+    std::vector<std::string> buffers;
+    for (const std::string& w : words)
+        for (const std::string& b : before)
+            for (size_t pad = 0; pad <= 9; ++pad)
+                buffers.push_back(std::string(pad, 'x') + b + w + (pad % 2 ? " A23.1 and" : ""));
+    buffers.push_back("Submit Shop AB Drawings to CSA and ASTM; UL (AA) CSA, CAN/CSA-A23.1 ASTM\xB0" "A123");
+    buffers.push_back("AB CD EF GH IJ KL MN OP QR ST UV WX YZ AA");
+    auto same = [](const std::optional<DesignationFinder::Acronym>& a, const std::optional<OrgAcronym>& b) {
+        return a.has_value() == b.has_value() && (!a || (a->position == b->position && a->delimiter == b->delimiter));
+    };
+    for (const std::string& buffer : buffers) {
+        const size_t n = buffer.size();
+        for (size_t from = 0; from <= n; ++from) {
+            for (size_t limit : {n, from + 1, from + 9, n > 0 ? n - 1 : 0}) {
+                for (size_t lineStart : {size_t{0}, from, n + 5}) {
+                    const auto fast = rules.findAcronym(buffer, from, limit, lineStart);
+                    const auto full = findStandardOrgAcronym(buffer, from, limit, lineStart, false);
+                    if (!same(fast, full))
+                        ADD_FAILURE() << "'" << buffer << "' from " << from << " limit " << limit << " line start "
+                                      << lineStart;
+                }
+            }
+        }
+    }
 }
 
 // An organisation's acronym with no number after it: the rules put a
