@@ -930,15 +930,17 @@ int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool at
         return 1;
     }
     name.assign(t.substr(0, std::min(nameEnd, kMaxNameLength)));
-    if (equalNoCase(name, "!ENTITY")) {
+    // The names read apart are told by their first byte before they are compared.
+    const char initial = name.empty() ? '\0' : asciiUpper(name[0]);
+    if (initial == '!' && equalNoCase(name, "!ENTITY")) {
         readEntityDeclaration(rest);
-    } else if (equalNoCase(name, "!DOCTYPE")) {
+    } else if (initial == '!' && equalNoCase(name, "!DOCTYPE")) {
         // The document type name and its external identifier are not used.
     } else if (!rest.empty()) {
         parseAttributes(rest);
     }
 
-    const bool standref = equalNoCase(name, "standref");
+    const bool standref = initial == 'S' && equalNoCase(name, "standref");
     if (standref && item.state == TagItem::End) {
         manualStandref_ = 0;
     } else if (standref && item.state == TagItem::Start) {
@@ -964,7 +966,7 @@ int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool at
             designationAtCursor_ = &level;
         }
     }
-    if (item.state == TagItem::Start && atLineStart && equalNoCase(name, "empty")) {
+    if (item.state == TagItem::Start && atLineStart && initial == 'E' && equalNoCase(name, "empty")) {
         if (pendingText_.empty())
             appendPending(std::string_view(&kJoinMark, 1));
         else if (pendingText_.back() != ' ')

@@ -140,6 +140,38 @@ TEST(CharEntities, DecodesReferencesAndStopsAtAStrayAmpersand) {
     }
 }
 
+// Names are looked up among those that share their first byte; every name
+// of the table must still be found, by its first six characters, with the
+// first entry winning where the table names one twice.
+TEST(CharEntities, EveryNameIsFoundAndTheFirstOfTwoWins) {
+    for (int i = 0; i < charEntityCount(); ++i) {
+        const std::string name(charEntityName(i));
+        SCOPED_TRACE(name);
+        int first = i;
+        for (int j = 0; j < i; ++j) {
+            if (charEntityName(j).substr(0, 6) == name.substr(0, 6)) {
+                first = j;
+                break;
+            }
+        }
+        EXPECT_GE(findCharEntity(name), 0);
+        EXPECT_EQ(findCharEntity(name), findCharEntity(charEntityName(first)));
+        EXPECT_EQ(findCharEntity(name + "zz"), name.size() >= 6 ? findCharEntity(name) : -1);
+        EXPECT_EQ(findCharEntity(name.substr(0, 1) + "\x01"), -1);
+    }
+    struct Case {
+        const char* name;
+        int code;
+    } cases[] = {
+        {"divide", 0x2F}, {"pound", 0x9C}, {"lt", 0x3C},  {"thetasym", 0xE9}, {"acircu", 0x83},
+        {"Delta", 0xD2},  {"delta", 0xEB}, {"", -1},      {"\xFF", -1},        {"Z", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(findCharEntity(c.name), c.code);
+    }
+}
+
 TEST(CharEntities, BoundedOutputSaysItWasCut) {
     std::string out;
     EXPECT_FALSE(decodeEntities(out, "abcdef", nullptr, 4));
