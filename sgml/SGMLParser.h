@@ -208,6 +208,7 @@ private:
     int lastIsStart_ = 0;
     int lastId_ = 0;
     std::string lastName_;
+    std::string readName_;
     bool supplyEnd_ = false;
     bool endSupplied_ = false;
     int noEndId_ = 0;
