@@ -10,7 +10,10 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -29,6 +32,26 @@ struct Indent {
     int code;
     std::size_t skip;
 };
+
+// Four cells read as one word: the characters in the low byte of each 16-bit
+// lane, the attributes in the high byte (cells are two bytes, little endian).
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0);
+static_assert(std::endian::native == std::endian::little, "cells are read four at a time as little-endian words");
+constexpr std::uint64_t kFour = 0x0001000100010001ULL;       // 1 in each lane's low byte
+constexpr std::uint64_t kCharBytes = 0x00FF00FF00FF00FFULL;
+constexpr std::uint64_t kAttrBytes = 0xFF00FF00FF00FF00ULL;
+
+std::uint64_t fourCells(const Cell* cells) {
+    std::uint64_t word;
+    std::memcpy(&word, cells, sizeof word);
+    return word;
+}
+
+// Whether one of the four characters is NUL (a lane of 0 borrows into its high bit).
+bool hasNulCharacter(std::uint64_t four) {
+    const std::uint64_t chars = four & kCharBytes;
+    return ((chars - kFour) & ~chars & (kFour << 15)) != 0;
+}
 
 Indent indentFor(int n) {
     if (n < 21)
@@ -122,6 +145,17 @@ void OutputWriters::emitEditorLine(const Cell* cells, int count, int flag) {
     int lastUnder = -1;
     int lastEmphasis = -1;
     for (int i = 0; i < n; ++i) {
+        // Four cells at a time while they are plain text or margin: no NUL
+        // character and all four attributes 0x10, or all four 0x70.
+        while (i + 4 <= n) {
+            const std::uint64_t four = fourCells(cells + i);
+            const std::uint64_t attrs = four & kAttrBytes;
+            if (hasNulCharacter(four) || (attrs != (kFour * attrText) << 8 && attrs != (kFour * attrLayoutBlank) << 8))
+                break;
+            i += 4;
+        }
+        if (i >= n)
+            break;
         const Cell cell = cells[i];
         if (cell.ch == 0) {
             end = i;
@@ -186,6 +220,8 @@ void OutputWriters::emitEditorLine(const Cell* cells, int count, int flag) {
             resetEditorTextWriter();
         }
         int blanks = 0;
+        while (blanks + 4 <= end && (fourCells(cells + blanks) & kCharBytes) == kFour * blankChar)
+            blanks += 4;
         while (blanks < end && cells[blanks].ch == ' ')
             ++blanks;
         const Indent indent = indentFor(blanks);

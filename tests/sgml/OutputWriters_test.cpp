@@ -518,10 +518,13 @@ TEST(OutputWriters, EditorTextMatchesTheStepByStepRulesOnRandomLines) {
         for (int i = 0; i < margin; ++i)
             cells.push_back(Cell{' ', marginAttr});
         const std::size_t text = rng() % 60;
-        const std::size_t spread = rng() % 3 ? 3 : std::size(attrs);  // mostly plain text
+        // Mostly plain text, often in long runs of one attribute.
+        const std::size_t spread = rng() % 3 ? 3 : std::size(attrs);
+        const bool oneAttr = rng() % 2;
+        const std::uint8_t runAttr = attrs[rng() % spread];
         for (std::size_t i = 0; i < text; ++i) {
             const std::uint8_t ch = rng() % 4 ? static_cast<std::uint8_t>('a' + rng() % 26) : chars[rng() % std::size(chars)];
-            cells.push_back(Cell{ch, attrs[rng() % spread]});
+            cells.push_back(Cell{ch, oneAttr ? runAttr : attrs[rng() % spread]});
         }
         for (std::size_t i = rng() % 4; i > 0; --i)
             cells.push_back(Cell{0xB6, attrs[rng() % std::size(attrs)]});
