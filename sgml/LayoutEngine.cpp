@@ -101,10 +101,9 @@ void CellBlock::clearUsed() {
 }
 
 std::string CellBlock::text() const {
-    std::string out;
-    out.reserve(static_cast<size_t>(used));
-    for (int i = 0; i < used && i < capacity(); ++i)
-        out += static_cast<char>(cells[static_cast<size_t>(i)].ch);
+    const int n = std::clamp(used, 0, capacity());
+    std::string out(static_cast<size_t>(n), '\0');
+    cellsToChars(out.data(), cells.data(), n);
     return out;
 }
 
