@@ -39,7 +39,6 @@ static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0);
 static_assert(std::endian::native == std::endian::little, "cells are read four at a time as little-endian words");
 constexpr std::uint64_t kFour = 0x0001000100010001ULL;       // 1 in each lane's low byte
 constexpr std::uint64_t kCharBytes = 0x00FF00FF00FF00FFULL;
-constexpr std::uint64_t kAttrBytes = 0xFF00FF00FF00FF00ULL;
 
 std::uint64_t fourCells(const Cell* cells) {
     std::uint64_t word;
@@ -51,6 +50,15 @@ std::uint64_t fourCells(const Cell* cells) {
 bool hasNulCharacter(std::uint64_t four) {
     const std::uint64_t chars = four & kCharBytes;
     return ((chars - kFour) & ~chars & (kFour << 15)) != 0;
+}
+
+// Whether none of four cells has a NUL character and each has the attribute
+// 0x10 (plain text) or 0x70 (layout blank): 0x10 with bits 5 and 6 both
+// clear or both set.
+bool plainCells(std::uint64_t four) {
+    constexpr std::uint64_t fixedBits = kFour * 0x9F00;  // bits 7, 4 and 3-0 of every attribute: 0x10
+    constexpr std::uint64_t bit5 = kFour * 0x2000;
+    return (four & fixedBits) == kFour * 0x1000 && (((four >> 1) ^ four) & bit5) == 0 && !hasNulCharacter(four);
 }
 
 Indent indentFor(int n) {
@@ -145,15 +153,12 @@ void OutputWriters::emitEditorLine(const Cell* cells, int count, int flag) {
     int lastUnder = -1;
     int lastEmphasis = -1;
     for (int i = 0; i < n; ++i) {
-        // Four cells at a time while they are plain text or margin: no NUL
-        // character and all four attributes 0x10, or all four 0x70.
-        while (i + 4 <= n) {
-            const std::uint64_t four = fourCells(cells + i);
-            const std::uint64_t attrs = four & kAttrBytes;
-            if (hasNulCharacter(four) || (attrs != (kFour * attrText) << 8 && attrs != (kFour * attrLayoutBlank) << 8))
-                break;
+        // Cells of plain text and margins need nothing: skip them four and
+        // eight at a time.
+        while (i + 8 <= n && plainCells(fourCells(cells + i)) && plainCells(fourCells(cells + i + 4)))
+            i += 8;
+        while (i + 4 <= n && plainCells(fourCells(cells + i)))
             i += 4;
-        }
         if (i >= n)
             break;
         const Cell cell = cells[i];
