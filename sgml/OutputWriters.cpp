@@ -61,6 +61,19 @@ bool plainCells(std::uint64_t four) {
     return (four & fixedBits) == kFour * 0x1000 && (((four >> 1) ^ four) & bit5) == 0 && !hasNulCharacter(four);
 }
 
+// The same for eight cells at once, as eight 16-bit lanes of a vector.
+bool plainCells(const Cell* cells) {
+    using Lanes = std::uint16_t __attribute__((vector_size(16)));
+    Lanes eight;
+    std::memcpy(&eight, cells, sizeof eight);
+    const Lanes chars = eight & 0x00FF;
+    const Lanes attrs = eight & 0xFF00;
+    const auto other = (chars == 0) | ((attrs != 0x1000) & (attrs != 0x7000));
+    std::uint64_t halves[2];
+    std::memcpy(halves, &other, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
 Indent indentFor(int n) {
     if (n < 21)
         return {0, 0};
@@ -155,7 +168,7 @@ void OutputWriters::emitEditorLine(const Cell* cells, int count, int flag) {
     for (int i = 0; i < n; ++i) {
         // Cells of plain text and margins need nothing: skip them four and
         // eight at a time.
-        while (i + 8 <= n && plainCells(fourCells(cells + i)) && plainCells(fourCells(cells + i + 4)))
+        while (i + 8 <= n && plainCells(cells + i))
             i += 8;
         while (i + 4 <= n && plainCells(fourCells(cells + i)))
             i += 4;
