@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 #include "sectiontext/FormatConstants.h"
 #include "sgml/LayoutEngine.h"
@@ -223,10 +222,14 @@ std::string Para::paraNumber() const {
 }
 
 std::string Para::subParaLabel() const {
+    // "." and the number left-aligned in four columns, without printf.
     const int n = std::clamp(numbering_.counters[static_cast<size_t>(std::max(numbering_.level, 0))], 0, 99);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, ".%-4d", n);
-    return buf;
+    std::string label = ".";
+    if (n >= 10)
+        label += static_cast<char>('0' + n / 10);
+    label += static_cast<char>('0' + n % 10);
+    label.resize(5, ' ');
+    return label;
 }
 
 int Para::firstColumn() const {
