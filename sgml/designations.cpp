@@ -690,12 +690,11 @@ int normalizeStandardNumber(std::string& out, std::string_view designation, Stan
     // form and handed out once, without a string operation per change.
     std::array<char, maxNormalizedLength> buf;
     std::size_t len = designation.size();
-    std::copy(designation.begin(), designation.end(), buf.begin());
+    std::memcpy(buf.data(), designation.data(), len);
     const auto insertHardSpace = [&](std::size_t at) {
         if (len >= maxNormalizedLength || at > len)
             return false;
-        std::copy_backward(buf.begin() + static_cast<std::ptrdiff_t>(at), buf.begin() + static_cast<std::ptrdiff_t>(len),
-                           buf.begin() + static_cast<std::ptrdiff_t>(len + 1));
+        std::memmove(buf.data() + at + 1, buf.data() + at, len - at);
         buf[at] = static_cast<char>(kHardSpace);
         ++len;
         return true;
@@ -758,8 +757,7 @@ int normalizeStandardNumber(std::string& out, std::string_view designation, Stan
                          buf.begin() + static_cast<std::ptrdiff_t>(len);
     for (std::size_t k = 0; bracket && k + 2 < len; ++k)
         if (buf[k] == '-' && (buf[k + 1] == ' ' || isHardSpace(buf[k + 1])) && buf[k + 2] == '[') {
-            std::copy(buf.begin() + static_cast<std::ptrdiff_t>(k + 2), buf.begin() + static_cast<std::ptrdiff_t>(len),
-                      buf.begin() + static_cast<std::ptrdiff_t>(k + 1));
+            std::memmove(buf.data() + k + 1, buf.data() + k + 2, len - k - 2);
             --len;
         }
     out.assign(buf.data(), len);
