@@ -2,6 +2,7 @@
 #include "sgml/InlineElements.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
 #include "sgml/Text.h"
+#include "sgml/designations.h"
 
 namespace orvalin::sgml {
 
@@ -339,9 +341,11 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
     if (!ctx)
         return;
     if (tagId == tagStandref) {
+        // The language is compared first: references in the other language
+        // need not have their attribute looked up.
         if (ctx->textLanguage() != ctx->standardsLanguage())
             return;
-        std::string idref = ref.attribute("IDREF");
+        const std::string idref(ref.attributeView("IDREF"));
         if (idref.empty())
             return;
         ScratchBlock blockScratch(parser_.layout());
@@ -378,7 +382,8 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
         parser_.layout().renderIntoBlock(ref, block, ctx->textLanguage(), parser_.writers().queryOnlyWriter());
         std::string text;
         if (sectionRefText(text, block)) {
-            text = trimTrailing(text, kFiller);
+            while (!text.empty() && text.back() == kFiller)
+                text.pop_back();
             if (!text.empty()) {
                 Node* first = ref.children() && !ref.children()->empty() ? ref.children()->front().get() : nullptr;
                 ctx->collectSectionReference(ctx->textLanguage(), text, first, &ref, ctx->partNumber() == 1);
@@ -798,45 +803,55 @@ bool matchStandardDesignation(const SGMLParser& parser, std::string& out, const 
     const int n = block.used;
     if (n < 1 || n > 84)
         return false;
-    out = block.text();
+    // The block's characters are read in place: they are normalised into out
+    // and kept as they stand only when that fails.
+    std::array<char, 84> chars;
+    const size_t count = static_cast<size_t>(std::min(n, block.capacity()));
+    for (size_t i = 0; i < count; ++i)
+        chars[i] = static_cast<char>(block.cells[i].ch);
+    const std::string_view text(chars.data(), count);
     int code = 0;
-    bool found = false;
-    for (size_t k = 0; k < text::standardsOrgCount && !found; ++k) {
-        for (size_t v = 0; v < text::standardsOrgEntryCount && !found; ++v) {
-            std::string_view prefix = text::standardsOrgDisplayName(k, v);
-            if (prefix.empty())
+    if (const auto entry = standardOrgEntryNamedBy(key)) {
+        code = *entry;
+        for (int s = 1; s <= static_cast<int>(text::standardsOrgSpellingCount); ++s) {
+            const std::string_view spelling = standardOrgSpelling(static_cast<StandardOrgCode>(*entry | ((s - 1) << 8)));
+            if (spelling.empty())
                 break;
-            if (!startsWithNoCase(key, prefix))
-                continue;
-            found = true;
-            code = static_cast<int>(v * 64 + k);
-            for (size_t s = 1; s <= text::standardsOrgSpellingCount; ++s) {
-                std::string_view spelling = text::standardsOrgSpelling(k, v, s);
-                if (spelling.empty())
-                    break;
-                if (startsWithNoCase(out, spelling)) {
-                    code = 0x10000 + static_cast<int>((s - 1) * 256) + code;
-                    break;
-                }
+            // The text mostly spells the organisation as the table does: a
+            // plain comparison settles that before the one without case.
+            if (text.starts_with(spelling) || startsWithNoCase(text, spelling)) {
+                code = 0x10000 + (s - 1) * 256 + code;
+                break;
             }
         }
     }
     const DesignationFinder* rules = parser.designationFinder();
-    if (!rules)
+    if (!rules) {
+        out.assign(text);
         return false;
-    std::string normalised;
-    if (rules->normalize(normalised, out, code) < 0)
+    }
+    out.clear();
+    if (rules->normalize(out, text, code) < 0) {
+        out.assign(text);
         return false;
-    out = normalised;
+    }
     return true;
 }
 
 bool sectionRefText(std::string& out, const CellBlock& block) {
-    std::string text = block.text().substr(0, 40);
-    text = trimmed(text);
+    // The first 40 characters, without their outer blanks, read in place.
+    std::array<char, 40> chars;
+    const size_t count = static_cast<size_t>(std::clamp(std::min(block.used, block.capacity()), 0, 40));
+    for (size_t i = 0; i < count; ++i)
+        chars[i] = static_cast<char>(block.cells[i].ch);
+    std::string_view text(chars.data(), count);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
     if (text.size() > 14)
         return false;
-    out = text;
+    out.assign(text);
     return true;
 }
 
