@@ -56,8 +56,12 @@ void blankCells(Cell* cells, int n) {
     }
 }
 
+// One cell per character of text, in the first cells; the vector only ever
+// grows (cells past the text are left as they are, never read), so the
+// storage reused from run to run is not cleared each time.
 void toCells(std::vector<Cell>& cells, std::string_view text, int attr) {
-    cells.resize(text.size());
+    if (cells.size() < text.size())
+        cells.resize(text.size());
     for (size_t i = 0; i < text.size(); ++i)
         cells[i] = Cell{static_cast<unsigned char>(text[i]), static_cast<unsigned char>(attr)};
 }
@@ -292,7 +296,7 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
     std::vector<Cell>& run = borrowed.cells;
     toCells(run, text, attr);
     int p = 0;
-    int last = static_cast<int>(run.size()) - 1;
+    int last = static_cast<int>(text.size()) - 1;
     for (int pass = 0; pass < kMaxLinesPerRun; ++pass) {
         CellBlock& line = *line_;
         if (line.used == 0) {
@@ -447,7 +451,7 @@ void LayoutEngine::buildHeaderBuffer(std::string_view text, int attr) {
     int limit = kHeaderLast;
     int done = 0;
     if (index <= kHeaderLast) {
-        done = wrapCellsInto(cells, from, static_cast<int>(cells.size()) - 1, header_.cells, index, limit, false);
+        done = wrapCellsInto(cells, from, static_cast<int>(text.size()) - 1, header_.cells, index, limit, false);
         if (limit >= index)
             header_.used += limit - index + 1;
     }

@@ -156,6 +156,8 @@ public:
 
     // ---- Layout ----
     void layoutText(std::string_view text, int attr, LineWriter& writer);
+    // The same with the top text attribute, as a Text node is laid out.
+    void layoutText(std::string_view text, LineWriter& writer) { layoutText(text, textAttr(), writer); }
     void flushLayout(LineWriter& writer) { layoutText({}, textAttr(), writer); }
     void beginParagraph(LineWriter& writer);
     void layoutPendingHeader(LineWriter& writer);
