@@ -134,11 +134,15 @@ void LayoutEngine::pushParaDef() {
     else
         ++frameTop_;
     const ParaDefFrame& below = frames_[static_cast<size_t>(frameTop_ - 1)];
-    ParaDefFrame fresh;
+    ParaDefSettings fresh;
     fresh.leftMargin = below.leftMargin;
     fresh.firstRightIndent = below.firstRightIndent;
     fresh.nextRightIndent = below.nextRightIndent;
-    frames_[static_cast<size_t>(frameTop_)] = std::move(fresh);
+    // Defaults in place: the texts keep their storage for the next paragraph.
+    ParaDefFrame& f = frames_[static_cast<size_t>(frameTop_)];
+    static_cast<ParaDefSettings&>(f) = fresh;
+    f.numberText.clear();
+    f.captionText.clear();
 }
 
 void LayoutEngine::pushFullWidthParaDef(LineWriter& writer) {

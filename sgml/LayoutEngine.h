@@ -64,7 +64,9 @@ private:
     int written = 0;  // the highest used before the last shrinkTo
 };
 
-struct ParaDefFrame {
+// The settings of a paragraph-definition frame; the texts are apart so that a
+// frame can be set back to its defaults keeping the texts' storage.
+struct ParaDefSettings {
     int leftMargin = 0;
     int firstRightIndent = 0;
     int nextRightIndent = 0;
@@ -72,10 +74,8 @@ struct ParaDefFrame {
     int headerIndent = 0;
     int headerLeader = 32;
     bool hasNumber = false;
-    std::string numberText;
     int numberGap = 0;
     bool hasCaption = false;
-    std::string captionText;
     const CellBlock* captionBlock = nullptr;
     int captionGap = 0;
     int blankLinesBefore = 0;
@@ -89,13 +89,18 @@ struct ParaDefFrame {
     unsigned char nextLeader = 32;
     int numberAttr = 112;
     int captionAttr = 112;
+};
+
+struct ParaDefFrame : ParaDefSettings {
+    std::string numberText;
+    std::string captionText;
 
     void setNumber(std::string_view text) {
-        numberText = std::string(text);
+        numberText.assign(text);
         hasNumber = true;
     }
     void setCaption(std::string_view text) {
-        captionText = std::string(text);
+        captionText.assign(text);
         hasCaption = true;
     }
 };
