@@ -285,6 +285,12 @@ bool LayoutEngine::placeRun(const std::vector<Cell>& run, int& p, int last, int 
     if (limit < line.used - 1)
         limit = line.used - 1;
     int index = line.used;
+    if (last - p <= limit - index) {
+        // The rest fits, the usual case: copied whole, as the wrap copy would.
+        copyCells(line.cells.data() + index, run.data() + p, last - p + 1);
+        line.used += last - p + 1;
+        return true;
+    }
     int finished = wrapCellsInto(run, p, last, line.cells, index, limit, cut != 0);
     int copied = limit - index + 1;
     if (copied > 0)

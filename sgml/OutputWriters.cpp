@@ -155,6 +155,16 @@ int OutputWriters::EditorText::write(int code, const Cell* cells, int start, int
 // straight from the cells into one output buffer.
 void OutputWriters::emitEditorLine(const Cell* cells, int count, int flag) {
     const int n = cells ? std::max(count, 0) : 0;
+    if (n == 0) {
+        // An empty line (the many blank lines between paragraphs): an owed
+        // line end closed first, then code 0 and the line end.
+        static constexpr char closedThenEmpty[] = {kEmphasisOff, '\r', '\n', '\0', '\r', '\n'};
+        const bool owed = groupOpen_;
+        if (owed)
+            resetEditorTextWriter();
+        memory_.append(owed ? std::string_view(closedThenEmpty, 6) : std::string_view(closedThenEmpty + 3, 3));
+        return;
+    }
 
     // The characters end at a NUL character (the ruler line ends so). Only
     // cells before the first NUL attribute may be underlined: they are shown

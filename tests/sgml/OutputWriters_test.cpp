@@ -528,6 +528,8 @@ TEST(OutputWriters, EditorTextMatchesTheStepByStepRulesOnRandomLines) {
         }
         for (std::size_t i = rng() % 4; i > 0; --i)
             cells.push_back(Cell{0xB6, attrs[rng() % std::size(attrs)]});
+        if (rng() % 16 == 0)
+            cells.clear();  // the blank lines between paragraphs
         const int flag = static_cast<int>(rng() % 2);
         SCOPED_TRACE(round);
         const std::size_t before = out.size();
