@@ -389,10 +389,8 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
     log_.line("ERROR: Text run could not be laid out; the rest of it is dropped.");
 }
 
-void LayoutEngine::beginParagraph(LineWriter& writer) {
+void LayoutEngine::startHeader(LineWriter& writer) {
     ParaDefFrame& f = frame();
-    if (!f.headerPending)
-        return;
     LayoutState& s = state_;
     header_.used = 0;
     headerLinesLaidOut_ = 0;
@@ -471,12 +469,8 @@ void LayoutEngine::buildHeaderBuffer(std::string_view text, int attr) {
     }
 }
 
-void LayoutEngine::layoutPendingHeader(LineWriter& writer) {
+void LayoutEngine::layoutHeaderLines(LineWriter& writer) {
     LayoutState& s = state_;
-    if (header_.used == 0) {
-        s.sideWidth = 0;
-        return;
-    }
     int p = s.headerPos;
     const int last = header_.used - 1;
     for (int pass = 0; pass < kMaxLinesPerRun; ++pass) {
@@ -548,10 +542,8 @@ void LayoutEngine::layoutPendingHeader(LineWriter& writer) {
         s.centreLine = 0;
 }
 
-void LayoutEngine::flushLine(LineWriter& writer, int endOfParagraph) {
+void LayoutEngine::writeLine(LineWriter& writer, int endOfParagraph) {
     CellBlock& line = *line_;
-    if (line.used == 0)
-        return;
     LayoutState& s = state_;
     static const std::array<Cell, kOutputCells> blankOutput{};
     output_ = blankOutput;

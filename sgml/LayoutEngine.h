@@ -164,9 +164,22 @@ public:
     // The same with the top text attribute, as a Text node is laid out.
     void layoutText(std::string_view text, LineWriter& writer) { layoutText(text, textAttr(), writer); }
     void flushLayout(LineWriter& writer) { layoutText({}, textAttr(), writer); }
-    void beginParagraph(LineWriter& writer);
-    void layoutPendingHeader(LineWriter& writer);
-    void flushLine(LineWriter& writer, int endOfParagraph);
+    // These three are called far more often than they have work to do: the
+    // test for that is inline, the work out of line.
+    void beginParagraph(LineWriter& writer) {
+        if (frame().headerPending)
+            startHeader(writer);
+    }
+    void layoutPendingHeader(LineWriter& writer) {
+        if (header_.used == 0)
+            state_.sideWidth = 0;
+        else
+            layoutHeaderLines(writer);
+    }
+    void flushLine(LineWriter& writer, int endOfParagraph) {
+        if (line_->used > 0)
+            writeLine(writer, endOfParagraph);
+    }
     void emitBlankLines(int n, LineWriter& writer);
     void endParagraph(LineWriter& writer);
     void endParagraphWithBlankLines(int n, LineWriter& writer);
@@ -186,6 +199,9 @@ public:
     int headerLinesLaidOut() const { return headerLinesLaidOut_; }
 
 private:
+    void startHeader(LineWriter& writer);
+    void layoutHeaderLines(LineWriter& writer);
+    void writeLine(LineWriter& writer, int endOfParagraph);
     void resetLine();
     void layoutTextRun(std::string_view text, int attr, LineWriter& writer);
     bool joinRun(const std::vector<Cell>& run, int& p, int last);
