@@ -195,14 +195,12 @@ void LayoutEngine::resetLine() {
     state_.nextRightIndent = f.nextRightIndent;
 }
 
-void LayoutEngine::layoutText(std::string_view text, int attr, LineWriter& writer) {
+void LayoutEngine::reportPendingBlankLines() {
+    log_.line("******** ERROR 1 ********");
+}
+
+void LayoutEngine::openParagraph(std::string_view text, int attr, LineWriter& writer) {
     LayoutState& s = state_;
-    if (s.paragraphOpen) {
-        if (s.pendingBlankLines >= 0)
-            log_.line("******** ERROR 1 ********");
-        layoutTextRun(text, attr, writer);
-        return;
-    }
     s.paragraphOpen = -1;
     resetLine();
     beginParagraph(writer);
@@ -371,7 +369,8 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
                 last = static_cast<int>(run.size()) - 1;
             }
         }
-        int cut = static_cast<double>(width) < 2.5 * static_cast<double>(width - line.used) ? 1 : 0;
+        // width < 2.5 * (width - used), in whole numbers.
+        int cut = 2 * width < 5 * (width - line.used) ? 1 : 0;
         bool placed = placeRun(run, p, last, width, cut);
         if (s.centreLine) {
             int origin = s.leftMargin + (s.lineWidth - s.rightIndent - s.leftMargin - line.used) / 2;

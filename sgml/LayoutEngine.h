@@ -160,7 +160,17 @@ public:
     int textAttr() const { return textAttrs_[static_cast<size_t>(textAttrTop_)]; }
 
     // ---- Layout ----
-    void layoutText(std::string_view text, int attr, LineWriter& writer);
+    // Runs into an open paragraph, by far the most, go straight to the run
+    // layout; the first run of a paragraph opens it.
+    void layoutText(std::string_view text, int attr, LineWriter& writer) {
+        if (!state_.paragraphOpen) {
+            openParagraph(text, attr, writer);
+            return;
+        }
+        if (state_.pendingBlankLines >= 0)
+            reportPendingBlankLines();
+        layoutTextRun(text, attr, writer);
+    }
     // The same with the top text attribute, as a Text node is laid out.
     void layoutText(std::string_view text, LineWriter& writer) { layoutText(text, textAttr(), writer); }
     void flushLayout(LineWriter& writer) { layoutText({}, textAttr(), writer); }
@@ -199,6 +209,8 @@ public:
     int headerLinesLaidOut() const { return headerLinesLaidOut_; }
 
 private:
+    void openParagraph(std::string_view text, int attr, LineWriter& writer);
+    void reportPendingBlankLines();
     void startHeader(LineWriter& writer);
     void layoutHeaderLines(LineWriter& writer);
     void writeLine(LineWriter& writer, int endOfParagraph);
