@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <optional>
 
 #include "sgml/ParseLog.h"
 #include "sgml/Tag.h"
@@ -84,6 +85,55 @@ private:
 };
 
 }  // namespace
+
+// The cells of the run being laid out, made from its text only when a pass
+// needs more than reading it (a wrap, a word moved down): most runs fit on
+// their line and are copied straight from the text.
+class LayoutEngine::RunCells {
+public:
+    RunCells(std::vector<Cell>& home, std::string_view text, int attr)
+        : home_(home), text_(text), attr_(static_cast<unsigned char>(attr)) {}
+
+    unsigned char ch(int i) const {
+        if (borrowed_)
+            return borrowed_->cells[static_cast<size_t>(i)].ch;
+        return i == blankAt_ ? kBlank : static_cast<unsigned char>(text_[static_cast<size_t>(i)]);
+    }
+    void setBlank(int i) {
+        if (!borrowed_ && blankAt_ < 0) {
+            blankAt_ = i;
+            return;
+        }
+        cells()[static_cast<size_t>(i)].ch = kBlank;
+    }
+    std::vector<Cell>& cells() {
+        if (!borrowed_) {
+            borrowed_.emplace(home_);
+            toCells(borrowed_->cells, text_, attr_);
+            if (blankAt_ >= 0)
+                borrowed_->cells[static_cast<size_t>(blankAt_)].ch = kBlank;
+        }
+        return borrowed_->cells;
+    }
+    // Copies the cells from..to (both included) to out.
+    void copy(Cell* out, int from, int to) {
+        if (borrowed_) {
+            copyCells(out, borrowed_->cells.data() + from, to - from + 1);
+            return;
+        }
+        for (int i = from; i <= to; ++i)
+            out[i - from] = Cell{static_cast<unsigned char>(text_[static_cast<size_t>(i)]), attr_};
+        if (blankAt_ >= from && blankAt_ <= to)
+            out[blankAt_ - from].ch = kBlank;
+    }
+
+private:
+    std::vector<Cell>& home_;
+    std::string_view text_;
+    unsigned char attr_;
+    int blankAt_ = -1;  // a join mark made a blank before the cells were made
+    std::optional<BorrowedCells> borrowed_;
+};
 
 void CellBlock::clear(unsigned char attr) {
     used = 0;
@@ -235,9 +285,8 @@ void LayoutEngine::appendBlankCells(int count, int attr) {
         line.cells[static_cast<size_t>(line.used++)] = Cell{kBlank, static_cast<unsigned char>(attr)};
 }
 
-bool LayoutEngine::joinRun(const std::vector<Cell>& run, int& p, int last) {
+bool LayoutEngine::joinRun(unsigned char c, int& p, int last) {
     CellBlock& line = *line_;
-    const unsigned char c = run[static_cast<size_t>(p)].ch;
     auto lastCell = [&]() -> Cell& { return line.cells[static_cast<size_t>(line.used - 1)]; };
     bool result = false;
     if (c == kJoinMark) {
@@ -275,7 +324,7 @@ bool LayoutEngine::joinRun(const std::vector<Cell>& run, int& p, int last) {
     return result;
 }
 
-bool LayoutEngine::placeRun(const std::vector<Cell>& run, int& p, int last, int width, int cut) {
+bool LayoutEngine::placeRun(RunCells& run, int& p, int last, int width, int cut) {
     if (p > last)
         return true;
     CellBlock& line = *line_;
@@ -285,11 +334,11 @@ bool LayoutEngine::placeRun(const std::vector<Cell>& run, int& p, int last, int 
     int index = line.used;
     if (last - p <= limit - index) {
         // The rest fits, the usual case: copied whole, as the wrap copy would.
-        copyCells(line.cells.data() + index, run.data() + p, last - p + 1);
+        run.copy(line.cells.data() + index, p, last);
         line.used += last - p + 1;
         return true;
     }
-    int finished = wrapCellsInto(run, p, last, line.cells, index, limit, cut != 0);
+    int finished = wrapCellsInto(run.cells(), p, last, line.cells, index, limit, cut != 0);
     int copied = limit - index + 1;
     if (copied > 0)
         line.used += copied;
@@ -300,9 +349,7 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
     if (text.empty())
         return;
     LayoutState& s = state_;
-    BorrowedCells borrowed(runScratch_);
-    std::vector<Cell>& run = borrowed.cells;
-    toCells(run, text, attr);
+    RunCells run(runScratch_, text, attr);
     int p = 0;
     int last = static_cast<int>(text.size()) - 1;
     for (int pass = 0; pass < kMaxLinesPerRun; ++pass) {
@@ -313,23 +360,23 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
             s.activeLeader = s.lineLeader;
             // A join mark has nothing to join at the start of a line: it
             // would be written as a character.
-            if (p <= last && run[static_cast<size_t>(p)].ch == kJoinMark)
+            if (p <= last && run.ch(p) == kJoinMark)
                 ++p;
-            while (p <= last && isBreak(run[static_cast<size_t>(p)].ch))
+            while (p <= last && isBreak(run.ch(p)))
                 ++p;
-            if (p <= last && run[static_cast<size_t>(p)].ch == kFiller)
+            if (p <= last && run.ch(p) == kFiller)
                 ++p;
             if (p > last)
                 return;
         } else {
             if (p > last)
                 return;
-            if (joinRun(run, p, last)) {
-                unsigned char next = p + 1 <= last ? run[static_cast<size_t>(p + 1)].ch : 0;
+            if (joinRun(run.ch(p), p, last)) {
+                unsigned char next = p + 1 <= last ? run.ch(p + 1) : 0;
                 if (noBlankBefore(next))
                     ++p;
                 else
-                    run[static_cast<size_t>(p)].ch = kBlank;
+                    run.setBlank(p);
             }
             if (s.sideWidth > 0) {
                 for (int i = line.used - 1; i >= 0 && line.cells[static_cast<size_t>(i)].ch == kFiller; --i)
@@ -338,7 +385,7 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
                 while (line.used < pad)
                     line.cells[static_cast<size_t>(line.used++)] = Cell{kBlank, kLayoutBlankAttr};
                 if (line.used == s.textIndent) {
-                    while (p <= last && isBreak(run[static_cast<size_t>(p)].ch))
+                    while (p <= last && isBreak(run.ch(p)))
                         ++p;
                 }
             }
@@ -347,9 +394,9 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
                                     : s.lineWidth - s.textIndent - s.rightIndent - s.leftMargin;
         width = std::clamp(width, 1, line.capacity());
         if (line.used > 0 && p <= last && (last - p + 1) > width - line.used &&
-            !isBreak(line.cells[static_cast<size_t>(line.used - 1)].ch) && !isBreak(run[static_cast<size_t>(p)].ch)) {
+            !isBreak(line.cells[static_cast<size_t>(line.used - 1)].ch) && !isBreak(run.ch(p))) {
             int e = p;
-            while (e <= last && !isBreak(run[static_cast<size_t>(e)].ch))
+            while (e <= last && !isBreak(run.ch(e)))
                 ++e;
             if (line.used + (e - p) > width) {
                 int k = 0;
@@ -363,10 +410,11 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
                 for (int i = k; i < line.used; ++i)
                     line.cells[static_cast<size_t>(i)] = Cell{kBlank, kLayoutBlankAttr};
                 line.shrinkTo(k);
-                moved.insert(moved.end(), run.begin() + p, run.begin() + last + 1);
-                run = std::move(moved);
+                std::vector<Cell>& cells = run.cells();
+                moved.insert(moved.end(), cells.begin() + p, cells.begin() + last + 1);
+                cells = std::move(moved);
                 p = 0;
-                last = static_cast<int>(run.size()) - 1;
+                last = static_cast<int>(cells.size()) - 1;
             }
         }
         // width < 2.5 * (width - used), in whole numbers.

@@ -216,8 +216,9 @@ private:
     void writeLine(LineWriter& writer, int endOfParagraph);
     void resetLine();
     void layoutTextRun(std::string_view text, int attr, LineWriter& writer);
-    bool joinRun(const std::vector<Cell>& run, int& p, int last);
-    bool placeRun(const std::vector<Cell>& run, int& p, int last, int width, int cut);
+    class RunCells;
+    bool joinRun(unsigned char first, int& p, int last);
+    bool placeRun(RunCells& run, int& p, int last, int width, int cut);
     void appendBlankCells(int count, int attr);
 
     ParseLog& log_;

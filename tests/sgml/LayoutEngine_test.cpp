@@ -145,6 +145,9 @@ TEST_F(Layout, ARunThatJustFitsStaysOnTheLineAndOneCellMoreWraps) {
         {a10 + " " + std::string(10, 'b'), {head + " " + a10 + " " + std::string(10, 'b')}},
         {a10 + " " + std::string(11, 'b'), {head + " " + a10, std::string(11, 'b')}},
         {std::string(30, 'a') + " " + std::string(30, 'b'), {head, std::string(30, 'a') + " " + std::string(30, 'b')}},
+        // A join mark stands as the blank between the runs, also when the run wraps.
+        {"\xB7" + a10 + " " + std::string(10, 'b'), {head + " " + a10 + " " + std::string(10, 'b')}},
+        {"\xB7" + a10 + " " + std::string(11, 'b'), {head + " " + a10, std::string(11, 'b')}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.second);
