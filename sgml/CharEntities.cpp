@@ -64,9 +64,44 @@ int charEntityCount() {
     return kEntityCount;
 }
 
+namespace {
+
+// The entries in table order, grouped by the first byte of their names, so
+// that a look-up compares only the names that can match and still finds the
+// table's first.
+struct EntityIndex {
+    std::array<unsigned char, kEntityCount> order{};
+    std::array<unsigned char, 257> start{};
+};
+
+constexpr EntityIndex buildEntityIndex() {
+    EntityIndex index;
+    std::array<int, 256> count{};
+    for (const CharEntity& e : kEntities)
+        ++count[static_cast<unsigned char>(e.name[0])];
+    for (int c = 0; c < 256; ++c)
+        index.start[static_cast<size_t>(c) + 1] = static_cast<unsigned char>(index.start[static_cast<size_t>(c)] + count[static_cast<size_t>(c)]);
+    std::array<int, 256> filled{};
+    for (int i = 0; i < kEntityCount; ++i) {
+        const auto c = static_cast<unsigned char>(kEntities[i].name[0]);
+        index.order[static_cast<size_t>(index.start[c] + filled[c]++)] = static_cast<unsigned char>(i);
+    }
+    return index;
+}
+
+constexpr EntityIndex kEntityIndex = buildEntityIndex();
+
+}  // namespace
+
 int findCharEntity(std::string_view name) {
     std::string_view key = name.substr(0, 6);
-    for (const CharEntity& e : kEntities) {
+    if (key.empty()) {
+        // No entry has an empty name.
+        return -1;
+    }
+    const auto c = static_cast<unsigned char>(key[0]);
+    for (int k = kEntityIndex.start[c]; k < kEntityIndex.start[static_cast<size_t>(c) + 1]; ++k) {
+        const CharEntity& e = kEntities[kEntityIndex.order[static_cast<size_t>(k)]];
         if (e.name.substr(0, 6) == key)
             return e.code;
     }
@@ -86,6 +121,11 @@ bool decodeEntities(std::string& out, std::string_view in, ParseLog* log, size_t
         if (room != std::string::npos)
             room -= text.size();
     };
+    // Most text has no reference: it is copied at once.
+    if (in.find('&') == std::string_view::npos) {
+        put(in);
+        return fitted;
+    }
     size_t pos = 0;
     while (pos < in.size()) {
         size_t amp = in.find('&', pos);

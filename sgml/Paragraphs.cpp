@@ -51,12 +51,6 @@ std::uint8_t organisationCode(std::string_view referenceId) {
     return 255;
 }
 
-std::string trimmedCollapsed(std::string_view in) {
-    Text t(in);
-    t.trim(true, true, true);
-    return std::string(t.text());
-}
-
 }  // namespace
 
 void addStatisticsBlock(StatBlock& d, const StatBlock& s) {
@@ -109,8 +103,10 @@ void Para::captureCaption(Tag& title) {
         engine.renderIntoBlock(title, block, language, parser_.writers().queryOnlyWriter());
         if (block.used < 1)
             continue;
-        std::string caption = trimmedCollapsed(block.text());
-        (language ? captionFR_ : captionEN_) = std::make_unique<Text>(caption);
+        // Trimmed and collapsed in place: the caption needs no second copy.
+        auto caption = std::make_unique<Text>(block.text());
+        caption->trim(true, true, true);
+        (language ? captionFR_ : captionEN_) = std::move(caption);
     }
 }
 

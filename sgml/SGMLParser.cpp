@@ -176,7 +176,8 @@ int SGMLParser::getNextTag(int* isStart, int* tagId) {
         return 1;
     }
     TagItem item;
-    std::string name;
+    // The reader's name is read into a string that keeps its storage between tags.
+    std::string& name = readName_;
     for (;;) {
         if (!tags_.getTag(item, name)) {
             endSupplied_ = false;
@@ -227,13 +228,6 @@ int SGMLParser::getNextTag(int* isStart, int* tagId) {
     lastId_ = id;
     lastName_ = name;
     return 1;
-}
-
-void SGMLParser::clearPending(int) {
-    if (tagPushedBack)
-        return;
-    pendingText_.clear();
-    pendingPairs_.clear();
 }
 
 int SGMLParser::decodePendingText() {

@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sgml/TagNames.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <utility>
-#include <vector>
 
 namespace orvalin::sgml {
 
-const std::array<std::string_view, kTagNameCount> kTagNames{
+constexpr std::array<std::string_view, kTagNameCount> kTagNames{
     "krv", "!doctype", "!entity", "front", "div", "bm", "logo", "effdt", "pubttl", "disclaim",
     "copyrt", "KRVdesc", "orgname", "street", "city", "prov", "ctry", "overview", "newsltr", "glossary",
     "revgrp", "LoR", "LoA", "grpname", "ContactI", "sect", "sectl2", "sectl3", "sectl4", "revstatu",
@@ -29,63 +25,59 @@ const std::array<std::string_view, kTagNameCount> kTagNames{
     "HSP", "NUM", "H0T", "H1T", "H2T", "H3T", "H4T", "H5T", "H6T", "ANTTL",
     "REVTTL", "DIVTTL", "INTROTIT", "TOL.UNIT", "TOL.BASE", "POSNEG", "PISPEC", "INS", "DEL"};
 
-const std::array<std::string_view, 12> kNoEndTagNames{
+constexpr std::array<std::string_view, 12> kNoEndTagNames{
     "!doctype", "!entity", "colspec", "ContactI", "effdt", "empty",
     "graphic", "LoC", "LoR", "newsltr", "spanspec", "headxr"};
 
 namespace {
 
-using Key = std::array<char, kTagNameWidth>;
+constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
 
-Key keyOf(std::string_view name) {
-    Key key;
-    key.fill(' ');
-    for (size_t i = 0; i < key.size() && i < name.size(); ++i)
-        key[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
+// The key of a name: its first 8 bytes, blank-padded, the ASCII letters
+// upper-cased, as one number (the bytes in memory order).
+constexpr std::uint64_t keyOf(std::string_view name) {
+    std::uint64_t key = 0;
+    for (size_t i = 0; i < kTagNameWidth; ++i) {
+        const char c = i < name.size() ? name[i] : ' ';
+        const auto byte = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        key |= static_cast<std::uint64_t>(byte) << (8 * i);
+    }
     return key;
 }
 
-}  // namespace
-
-namespace {
-
-// A key as one number, for hashing.
-std::uint64_t packed(const Key& key) {
-    std::uint64_t v = 0;
-    std::memcpy(&v, key.data(), sizeof v);
-    return v;
+// keyOf for the lookups, without a loop over the bytes: the name's bytes are
+// loaded in at most three reads and upper-cased eight at a time.
+std::uint64_t fastKeyOf(std::string_view name) {
+    const size_t n = name.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    std::uint64_t v = kBlanks;
+    if (n >= kTagNameWidth) {
+        std::memcpy(&v, p, sizeof v);
+    } else if (n >= 4) {
+        // Two reads that overlap cover the n bytes.
+        std::uint32_t head = 0;
+        std::uint32_t tail = 0;
+        std::memcpy(&head, p, sizeof head);
+        std::memcpy(&tail, p + n - 4, sizeof tail);
+        v = head | (static_cast<std::uint64_t>(tail) << (8 * (n - 4))) | (kBlanks << (8 * n));
+    } else if (n > 0) {
+        v = p[0] | (static_cast<std::uint64_t>(p[n / 2]) << (8 * (n / 2))) |
+            (static_cast<std::uint64_t>(p[n - 1]) << (8 * (n - 1))) | (kBlanks << (8 * n));
+    }
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    const std::uint64_t low7 = v & ~high;
+    // The high bit of each byte: its low 7 bits are at least 'a' / above 'z'.
+    const std::uint64_t atLeastA = low7 + (0x80 - 'a') * ones;
+    const std::uint64_t aboveZ = low7 + (0x80 - 'z' - 1) * ones;
+    const std::uint64_t lower = atLeastA & ~aboveZ & ~v & high;
+    return v ^ (lower >> 2);
 }
 
-// The name table and the no-end-tag list as upper-cased, blank-padded keys,
-// built once.
-struct KeyTables {
-    std::array<Key, kTagNameCount> names;
-    std::array<Key, kNoEndTagNames.size()> noEnd;
-    // Packed keys with their ids, sorted for halving; a name in two slots
-    // keeps its first id.
-    std::vector<std::pair<std::uint64_t, int>> ids;
-    std::vector<std::uint64_t> noEndKeys;
-    KeyTables() {
-        for (int i = 0; i < kTagNameCount; ++i) {
-            names[static_cast<size_t>(i)] = keyOf(kTagNames[static_cast<size_t>(i)]);
-            ids.emplace_back(packed(names[static_cast<size_t>(i)]), i);
-        }
-        std::stable_sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        ids.erase(std::unique(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                  ids.end());
-        for (size_t i = 0; i < noEnd.size(); ++i) {
-            noEnd[i] = keyOf(kNoEndTagNames[i]);
-            noEndKeys.push_back(packed(noEnd[i]));
-        }
-        std::sort(noEndKeys.begin(), noEndKeys.end());
-        for (const auto& [key, id] : ids)
-            slotFor(key).id = id;
-        for (std::uint64_t key : noEndKeys)
-            slotFor(key).noEnd = true;
-    }
-
-    // Every known key (names and no-end-tag names) in an open-addressed
-    // table, so that a lookup costs a multiply and a probe or two.
+// Every known key (names and no-end-tag names) in an open-addressed table
+// built at compile time, so that a lookup costs a multiply and a probe or
+// two. A name in two slots keeps its first id.
+struct KeyTable {
     struct Slot {
         std::uint64_t key = 0;
         int id = -1;
@@ -95,8 +87,8 @@ struct KeyTables {
     static constexpr size_t kSlots = 1024;
     std::array<Slot, kSlots> slots{};
 
-    static size_t home(std::uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 54); }
-    Slot& slotFor(std::uint64_t key) {
+    static constexpr size_t home(std::uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 54); }
+    constexpr Slot& slotFor(std::uint64_t key) {
         size_t i = home(key);
         while (slots[i].used && slots[i].key != key)
             i = (i + 1) % kSlots;
@@ -104,7 +96,7 @@ struct KeyTables {
         slots[i].key = key;
         return slots[i];
     }
-    const Slot* find(std::uint64_t key) const {
+    constexpr const Slot* find(std::uint64_t key) const {
         for (size_t i = home(key);; i = (i + 1) % kSlots) {
             if (!slots[i].used)
                 return nullptr;
@@ -114,19 +106,28 @@ struct KeyTables {
     }
 };
 
-const KeyTables& keyTables() {
-    static const KeyTables tables;
-    return tables;
+constexpr KeyTable buildKeyTable() {
+    KeyTable table;
+    for (int i = 0; i < kTagNameCount; ++i) {
+        KeyTable::Slot& slot = table.slotFor(keyOf(kTagNames[static_cast<size_t>(i)]));
+        if (slot.id < 0)
+            slot.id = i;
+    }
+    for (std::string_view name : kNoEndTagNames)
+        table.slotFor(keyOf(name)).noEnd = true;
+    return table;
 }
+
+constexpr KeyTable kKeyTable = buildKeyTable();
+
+static_assert(kKeyTable.find(keyOf("TERM"))->id == 53);
+static_assert(kKeyTable.find(keyOf("LoC"))->noEnd);
 
 }  // namespace
 
 TagLookup lookupTagId(std::string_view name) {
     TagLookup result;
-    const Key key = keyOf(name);
-    const KeyTables& tables = keyTables();
-    const std::uint64_t k = packed(key);
-    if (const auto* slot = tables.find(k)) {
+    if (const auto* slot = kKeyTable.find(fastKeyOf(name))) {
         if (slot->id >= 0) {
             result.id = slot->id;
             result.known = true;

@@ -2,7 +2,9 @@
 #include "sgml/TagServr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -137,10 +139,71 @@ struct TagServr::Level {
 
 namespace {
 
+// The ASCII capitals among the eight bytes of v, as the high bit of each.
+constexpr std::uint64_t capitalBytes(std::uint64_t v) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    const std::uint64_t low7 = v & ~high;
+    const std::uint64_t atLeastA = low7 + (0x80 - 'A') * ones;
+    const std::uint64_t aboveZ = low7 + (0x80 - 'Z' - 1) * ones;
+    return atLeastA & ~aboveZ & ~v & high;
+}
+
+bool isCapital(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+// Whether an acronym found at p would count: at the line start or after a
+// delimiter of running text.
+bool acronymMayStandAt(std::string_view buffer, size_t p, size_t lineStart) {
+    if (p == lineStart)
+        return true;
+    if (p == 0)
+        return false;
+    switch (static_cast<unsigned char>(buffer[p - 1])) {
+    case ' ': case '>': case ')': case '(': case ';': case ':': case ',': case 0xB0:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether buffer[from, limit) has a place where an organisation acronym
+// could begin: every acronym of the table opens with two ASCII capitals and
+// counts only at the line start or after a delimiter, so text without such
+// a place holds none. Most running text has none, and this look, eight
+// bytes at a time, is far cheaper than the search for the acronyms.
+bool mayHoldAcronym(std::string_view buffer, size_t from, size_t limit, size_t lineStart) {
+    const size_t end = std::min(limit, buffer.size());
+    size_t p = from;
+    for (; p < end && p + 9 <= buffer.size(); p += 8) {
+        std::uint64_t here = 0;
+        std::uint64_t next = 0;
+        std::memcpy(&here, buffer.data() + p, sizeof here);
+        std::memcpy(&next, buffer.data() + p + 1, sizeof next);
+        // A capital followed by a capital, by the place of the first.
+        for (std::uint64_t pairs = capitalBytes(here) & capitalBytes(next); pairs != 0; pairs &= pairs - 1) {
+            const size_t at = p + static_cast<size_t>(std::countr_zero(pairs) / 8);
+            if (at >= end)
+                return false;
+            if (acronymMayStandAt(buffer, at, lineStart))
+                return true;
+        }
+    }
+    for (; p < end; ++p) {
+        if (isCapital(buffer[p]) && p + 1 < buffer.size() && isCapital(buffer[p + 1]) &&
+            acronymMayStandAt(buffer, p, lineStart))
+            return true;
+    }
+    return false;
+}
+
 class StandardRules : public DesignationFinder {
 public:
     std::optional<Acronym> findAcronym(std::string_view buffer, size_t from, size_t limit,
                                        size_t lineStart) const override {
+        if (!mayHoldAcronym(buffer, from, limit, lineStart))
+            return std::nullopt;
         auto found = findStandardOrgAcronym(buffer, from, limit, lineStart, false);
         if (!found)
             return std::nullopt;
@@ -456,6 +519,21 @@ namespace {
 
 bool endsName(char c) { return c == ' ' || c == '>' || c == '\n'; }
 
+// Whether "</standref>" stands in text, in any case.
+bool containsStandrefEnd(std::string_view text) {
+    constexpr std::string_view kEnd = "</standref>";
+    for (size_t i = 0; i + kEnd.size() <= text.size(); ++i) {
+        // Only a '<' with room for the whole end tag after it can begin one.
+        const void* lt = std::memchr(text.data() + i, '<', text.size() - kEnd.size() + 1 - i);
+        if (!lt)
+            return false;
+        i = static_cast<size_t>(static_cast<const char*>(lt) - text.data());
+        if (text[i + 1] == '/' && equalNoCase(text.substr(i, kEnd.size()), kEnd))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool TagServr::isMarkupStart(const Level& level, int at) const {
@@ -578,18 +656,23 @@ bool TagServr::tagDesignations(Level& level, int markup) {
     if (!finder_ || level.cur >= level.end)
         return false;
     std::string_view buffer(level.buf.data(), static_cast<size_t>(level.end));
-    // A designation already marked (by the document or by an earlier pass)
-    // is left alone.
-    if (findNoCase(buffer.substr(static_cast<size_t>(markup)), "</standref>") != std::string_view::npos)
-        return false;
     const size_t lineStart = (level.cur > level.validStart && buffer[static_cast<size_t>(level.cur) - 1] == '\n')
                                  ? static_cast<size_t>(level.cur)
                                  : static_cast<size_t>(level.validStart);
+    // A designation already marked (by the document or by an earlier pass)
+    // is left alone. Looked for only once an acronym is found: most text
+    // has none, and the finder reads without changing anything.
+    bool markedChecked = false;
     size_t from = static_cast<size_t>(level.cur);
     while (from < static_cast<size_t>(markup)) {
         auto acronym = finder_->findAcronym(buffer, from, static_cast<size_t>(markup), lineStart);
         if (!acronym || acronym->position < from || acronym->position >= static_cast<size_t>(markup))
             return false;
+        if (!markedChecked) {
+            if (containsStandrefEnd(buffer.substr(static_cast<size_t>(markup))))
+                return false;
+            markedChecked = true;
+        }
         const size_t at = acronym->position;
         if (taggedAtCursor && at == static_cast<size_t>(level.cur)) {
             from = at + 4;
@@ -769,51 +852,63 @@ void TagServr::readEntityDeclaration(std::string_view text) {
     entityMap_[std::string(name)] = path;
 }
 
-int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool atLineStart) {
+int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool atLineStart, int closeAt) {
     ++level.cur;  // '<'
-    std::string& text = markupText_;
-    text.clear();
-    bool closed = false;
-    for (;;) {
-        if (level.cur >= level.end && !ensureUnread(level, 1))
-            break;
-        // The run up to the next '>' or '[' is taken at once, never past the
-        // tag's length limit.
-        const char* run = level.buf.data() + level.cur;
-        const size_t available = static_cast<size_t>(level.end - level.cur);
-        size_t n = 0;
-        while (n < available && run[n] != '>' && run[n] != '[')
-            ++n;
-        if (n > 0) {
-            n = std::min(n, kMaxTagText + 1 - text.size());
-            text.append(run, n);
-            level.cur += static_cast<int>(n);
-        } else {
-            const char c = level.buf[level.cur++];
-            if (c == '>') {
-                closed = true;
+    std::string_view t;
+    // A tag that closes within the buffer is read where it stands; a '['
+    // matters only in a declaration ('!'). The view stays valid until the
+    // buffer changes (placeStandrefEnd), and is not used after that.
+    const char* const start = level.buf.data() + level.cur;
+    const char* close = closeAt >= 0 ? level.buf.data() + closeAt
+                                     : static_cast<const char*>(std::memchr(start, '>', static_cast<size_t>(level.unread())));
+    if (close && (start[0] != '!' || !std::memchr(start, '[', static_cast<size_t>(close - start)))) {
+        t = std::string_view(start, static_cast<size_t>(close - start));
+        level.cur += static_cast<int>(t.size()) + 1;
+    } else {
+        std::string& text = markupText_;
+        text.clear();
+        bool closed = false;
+        for (;;) {
+            if (level.cur >= level.end && !ensureUnread(level, 1))
                 break;
+            // The run up to the next '>' or '[' is taken at once, never past the
+            // tag's length limit.
+            const char* run = level.buf.data() + level.cur;
+            const size_t available = static_cast<size_t>(level.end - level.cur);
+            size_t n = 0;
+            while (n < available && run[n] != '>' && run[n] != '[')
+                ++n;
+            if (n > 0) {
+                n = std::min(n, kMaxTagText + 1 - text.size());
+                text.append(run, n);
+                level.cur += static_cast<int>(n);
+            } else {
+                const char c = level.buf[level.cur++];
+                if (c == '>') {
+                    closed = true;
+                    break;
+                }
+                if (startsWithNoCase(text, "!DOCTYPE")) {
+                    inSubset_ = true;
+                    closed = true;
+                    break;
+                }
+                text += c;
             }
-            if (startsWithNoCase(text, "!DOCTYPE")) {
-                inSubset_ = true;
-                closed = true;
-                break;
+            if (text.size() > kMaxTagText) {
+                log_.linef("WARNING: Tag '%.40s' not closed within %zu characters; read as text.", text.c_str(),
+                           kMaxTagText);
+                std::replace(text.begin(), text.end(), '\n', ' ');
+                appendPending("<");
+                appendPending(text);
+                return 0;
             }
-            text += c;
         }
-        if (text.size() > kMaxTagText) {
-            log_.linef("WARNING: Tag '%.40s' not closed within %zu characters; read as text.", text.c_str(),
-                       kMaxTagText);
-            std::replace(text.begin(), text.end(), '\n', ' ');
-            appendPending("<");
-            appendPending(text);
-            return 0;
-        }
+        if (!closed)
+            log_.linef("WARNING: Input ends inside tag '%.40s'.", text.c_str());
+        t = text;
     }
-    if (!closed)
-        log_.linef("WARNING: Input ends inside tag '%.40s'.", text.c_str());
 
-    std::string_view t(text);
     if (!t.empty() && t.front() == '\n')
         t.remove_prefix(1);
     if (!t.empty() && t.front() == '/') {
@@ -835,15 +930,17 @@ int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool at
         return 1;
     }
     name.assign(t.substr(0, std::min(nameEnd, kMaxNameLength)));
-    if (equalNoCase(name, "!ENTITY")) {
+    // The names read apart are told by their first byte before they are compared.
+    const char initial = name.empty() ? '\0' : asciiUpper(name[0]);
+    if (initial == '!' && equalNoCase(name, "!ENTITY")) {
         readEntityDeclaration(rest);
-    } else if (equalNoCase(name, "!DOCTYPE")) {
+    } else if (initial == '!' && equalNoCase(name, "!DOCTYPE")) {
         // The document type name and its external identifier are not used.
-    } else {
+    } else if (!rest.empty()) {
         parseAttributes(rest);
     }
 
-    const bool standref = equalNoCase(name, "standref");
+    const bool standref = initial == 'S' && equalNoCase(name, "standref");
     if (standref && item.state == TagItem::End) {
         manualStandref_ = 0;
     } else if (standref && item.state == TagItem::Start) {
@@ -869,7 +966,7 @@ int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool at
             designationAtCursor_ = &level;
         }
     }
-    if (item.state == TagItem::Start && atLineStart && equalNoCase(name, "empty")) {
+    if (item.state == TagItem::Start && atLineStart && initial == 'E' && equalNoCase(name, "empty")) {
         if (pendingText_.empty())
             appendPending(std::string_view(&kJoinMark, 1));
         else if (pendingText_.back() != ' ')
@@ -950,14 +1047,17 @@ int TagServr::getTag(TagItem& item, std::string& name) {
             while (p < L.end && !endsName(L.buf[p]))
                 ++p;
             bool markupStart = false;
+            int closeAt = -1;
             if (p >= L.end) {
                 ensureUnread(L, L.unread() + static_cast<int>(kMaxNameLength) + 3);
                 markupStart = isMarkupStart(L, L.cur);
             } else {
                 markupStart = isMarkupStartEndingAt(L, L.cur, p);
+                if (L.buf[p] == '>')
+                    closeAt = p;
             }
             if (markupStart) {
-                if (readMarkup(L, item, name, lineStart) == 1)
+                if (readMarkup(L, item, name, lineStart, closeAt) == 1)
                     return finish(1);
                 attrCount_ = 0;
                 lineStart = false;

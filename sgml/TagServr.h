@@ -155,7 +155,8 @@ private:
     bool tagDesignations(Level& level, int markup);
     void placeStandrefEnd(Level& level, const std::string& idref);
     bool insertText(Level& level, int at, std::string_view text);
-    int readMarkup(Level& level, TagItem& item, std::string& name, bool atLineStart);
+    // closeAt: where the tag's '>' stands when the caller found it; -1 when not known.
+    int readMarkup(Level& level, TagItem& item, std::string& name, bool atLineStart, int closeAt);
     void parseAttributes(std::string_view text);
     void addAttribute(std::string_view name, std::string_view value);
     void readEntityDeclaration(std::string_view text);

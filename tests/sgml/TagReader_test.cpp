@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "sgml/ParseLog.h"
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
+#include "sgml/designations.h"
 #include "tests/sgml/SgmlTestSupport.h"
 #include "tests/support/TestFolder.h"
 
@@ -68,6 +70,51 @@ TEST(TagNames, FirstSlotWinsAndLongNamesUseTheirFirstEight) {
     }
 }
 
+// The lookup reads a name's first eight bytes at once; a plain reading of
+// the tables must agree with it on table names in any case, their prefixes
+// and extensions, and bytes next to the letters.
+TEST(TagNames, LookupAgreesWithAPlainReadingOfTheTables) {
+    auto key = [](std::string_view name) {
+        std::string k(8, ' ');
+        for (size_t i = 0; i < 8 && i < name.size(); ++i)
+            k[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
+        return k;
+    };
+    auto plain = [&](std::string_view name) {
+        TagLookup r;
+        for (int i = 0; i < kTagNameCount; ++i) {
+            if (key(kTagNames[static_cast<size_t>(i)]) == key(name)) {
+                r.id = i;
+                r.known = true;
+                break;
+            }
+        }
+        for (std::string_view n : kNoEndTagNames)
+            r.noEndTag = r.noEndTag || key(n) == key(name);
+        return r;
+    };
+    std::vector<std::string> names = {"", "`", "{", "@", "[", "\xE1", "\xC1", std::string("p\0", 2),
+                                      "P", "tol.unix", "\xEDmpty", "empty\x80", "LoC"};
+    for (std::string_view n : kTagNames) {
+        std::string lower(n), upper(n);
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        names.insert(names.end(), {std::string(n), lower, upper, upper + "x", lower + "{", std::string(n) + " "});
+        for (size_t k = 1; k < n.size(); ++k)
+            names.emplace_back(n.substr(0, k));
+    }
+    for (const std::string& n : names) {
+        SCOPED_TRACE(n);
+        const TagLookup fast = lookupTagId(n);
+        const TagLookup expected = plain(n);
+        EXPECT_EQ(fast.id, expected.id);
+        EXPECT_EQ(fast.known, expected.known);
+        EXPECT_EQ(fast.noEndTag, expected.noEndTag);
+    }
+}
+
 TEST(CharEntities, DecodesReferencesAndStopsAtAStrayAmpersand) {
     struct Case {
         std::string in;
@@ -90,6 +137,38 @@ TEST(CharEntities, DecodesReferencesAndStopsAtAStrayAmpersand) {
         std::string out;
         EXPECT_TRUE(decodeEntities(out, c.in, nullptr));
         EXPECT_EQ(out, c.out);
+    }
+}
+
+// Names are looked up among those that share their first byte; every name
+// of the table must still be found, by its first six characters, with the
+// first entry winning where the table names one twice.
+TEST(CharEntities, EveryNameIsFoundAndTheFirstOfTwoWins) {
+    for (int i = 0; i < charEntityCount(); ++i) {
+        const std::string name(charEntityName(i));
+        SCOPED_TRACE(name);
+        int first = i;
+        for (int j = 0; j < i; ++j) {
+            if (charEntityName(j).substr(0, 6) == name.substr(0, 6)) {
+                first = j;
+                break;
+            }
+        }
+        EXPECT_GE(findCharEntity(name), 0);
+        EXPECT_EQ(findCharEntity(name), findCharEntity(charEntityName(first)));
+        EXPECT_EQ(findCharEntity(name + "zz"), name.size() >= 6 ? findCharEntity(name) : -1);
+        EXPECT_EQ(findCharEntity(name.substr(0, 1) + "\x01"), -1);
+    }
+    struct Case {
+        const char* name;
+        int code;
+    } cases[] = {
+        {"divide", 0x2F}, {"pound", 0x9C}, {"lt", 0x3C},  {"thetasym", 0xE9}, {"acircu", 0x83},
+        {"Delta", 0xD2},  {"delta", 0xEB}, {"", -1},      {"\xFF", -1},        {"Z", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(findCharEntity(c.name), c.code);
     }
 }
 
@@ -405,6 +484,42 @@ TEST(TagReader, TheStandardRulesWrapDesignationsOfTheOrganisationTable) {
     EXPECT_EQ(names(plain), (std::vector<std::string>{"p", "/p"}));
 }
 
+// The reader's rules skip text that has no place where an acronym could
+// begin before they search it; on every text they must find what the full
+// search finds. Each acronym is put after each kind of byte and shifted
+// across the eight-byte steps of the skip.
+TEST(TagReader, TheStandardRulesFindTheAcronymsTheFullSearchFinds) {
+    const DesignationFinder& rules = standardDesignationRules();
+    const std::vector<std::string> words = {"CSA", "ASTM", "CAN/CSA", "UL", "AA", "CISC/CPMA", "NFPA", "AWWA",
+                                            "Csa", "CS", "C", "XCSA", "C\xD3" "A", "\xC3SA", "csa", "ASTMCSA"};
+    const std::vector<std::string> before = {"", " ", ">", "(", ")", ";", ":", ",", "\xB0", "x", "/", "-",
+                                             "\n", "[", "A", "\xA0"};
+    std::vector<std::string> buffers;
+    for (const std::string& w : words)
+        for (const std::string& b : before)
+            for (size_t pad = 0; pad <= 9; ++pad)
+                buffers.push_back(std::string(pad, 'x') + b + w + (pad % 2 ? " A23.1 and" : ""));
+    buffers.push_back("Submit Shop AB Drawings to CSA and ASTM; UL (AA) CSA, CAN/CSA-A23.1 ASTM\xB0" "A123");
+    buffers.push_back("AB CD EF GH IJ KL MN OP QR ST UV WX YZ AA");
+    auto same = [](const std::optional<DesignationFinder::Acronym>& a, const std::optional<OrgAcronym>& b) {
+        return a.has_value() == b.has_value() && (!a || (a->position == b->position && a->delimiter == b->delimiter));
+    };
+    for (const std::string& buffer : buffers) {
+        const size_t n = buffer.size();
+        for (size_t from = 0; from <= n; ++from) {
+            for (size_t limit : {n, from + 1, from + 9, n > 0 ? n - 1 : 0}) {
+                for (size_t lineStart : {size_t{0}, from, n + 5}) {
+                    const auto fast = rules.findAcronym(buffer, from, limit, lineStart);
+                    const auto full = findStandardOrgAcronym(buffer, from, limit, lineStart, false);
+                    if (!same(fast, full))
+                        ADD_FAILURE() << "'" << buffer << "' from " << from << " limit " << limit << " line start "
+                                      << lineStart;
+                }
+            }
+        }
+    }
+}
+
 // An organisation's acronym with no number after it: the rules put a
 // standref in front of it but find no end for it. Tagging the same acronym
 // again after that standref made reading go on for ever.
@@ -470,4 +585,38 @@ TEST(TagReader, APushedBackTagComesAgainWithItsPendingText) {
     ASSERT_TRUE(parser.getNextTag(&isStart, &id));  // the supplied </graphic>
     EXPECT_EQ(id, tagGraphic);
     EXPECT_EQ(isStart, 0);
+}
+
+// A tag that closes inside the line buffer is read where it stands; one that
+// runs past the buffer's end is collected piece by piece. Shifting each tag
+// across the end of the first 79-character piece must not change what is read.
+TEST(TagReader, TagsReadTheSameWhereverThePieceEnds) {
+    const std::vector<std::string> tags = {
+        "<para PRIVPUB=public>", "</para>", "</\npara>", "<p\ta=1>", "<colspec colname=c1 colwidth=\"12*\">",
+        "<table frame=[all]>", "<!-- a [note] here -->", "<standref idref=CSA>", "<empty>",
+        "<entry a=\"x\ny\" b=2\n c = 3>", "<!ENTITY x SYSTEM \"x.sgm\">", "<!doctype krv [ <!ENTITY y SYSTEM \"y.sgm\"> ]>",
+        "<!doctype krv>",
+    };
+    auto read = [](const std::string& tag, size_t pad) {
+        SGMLParser parser;
+        const std::string text = "<p>" + std::string(pad, 'x') + tag + "tail text</p>";
+        std::vector<ReadTag> all = readText(parser, text);
+        std::vector<std::string> out;
+        for (size_t i = 1; i < all.size(); ++i) {
+            const ReadTag& t = all[i];
+            std::string line = std::to_string(t.isStart) + " " + t.name + " [" + (i == 1 ? "" : t.text) + "]";
+            for (const auto& [n, v] : t.attributes)
+                line += " " + n + "=" + v;
+            out.push_back(line);
+        }
+        return out;
+    };
+    for (const std::string& tag : tags) {
+        const std::vector<std::string> inside = read(tag, 10);
+        ASSERT_FALSE(inside.empty()) << tag;
+        for (size_t pad = 60; pad <= 90; ++pad) {
+            SCOPED_TRACE(tag + " after " + std::to_string(pad));
+            EXPECT_EQ(read(tag, pad), inside);
+        }
+    }
 }
