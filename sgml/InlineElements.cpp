@@ -66,14 +66,14 @@ std::string trimTrailing(std::string s, char c) {
 }
 
 
-// Writes a text through the line writer, else the first label writer, else the second.
-void writeText(SGMLParser& parser, const std::string& text, LineWriter* writer, LabelWriter* first,
+// Writes a text through the line writer, else the first label writer, else
+// the second. Laid out straight from the string, not through a Text copy.
+void writeText(SGMLParser& parser, std::string_view text, LineWriter* writer, LabelWriter* first,
                LabelWriter* second) {
-    Text run(text);
     if (writer)
-        run.outputTo(parser, *writer);
+        parser.layout().layoutText(text, *writer);
     else
-        run.outputLabelsTo(first ? first : second);
+        Text(text).outputLabelsTo(first ? first : second);
 }
 
 void writeNode(Node& node, SGMLParser& parser, int language, LineWriter* writer, LabelWriter* first,
@@ -307,7 +307,7 @@ void EFText::outputVariant(int language, LineWriter* writer, LabelWriter* first,
                 size_t blanks = text.text().find_first_not_of(' ');
                 if (blanks != std::string::npos && blanks > 0 &&
                     std::string_view(".,;:").find(text.text()[blanks]) != std::string_view::npos) {
-                    writeText(parser_, std::string(text.text().substr(blanks)), writer, first, second);
+                    writeText(parser_, text.text().substr(blanks), writer, first, second);
                     joinPunctuation = false;
                     continue;
                 }
@@ -511,7 +511,7 @@ Action::Action(SGMLParser& parser, int tagId, Tag* parent) : Options(parser, tag
 // ---- Empty, SubSuper, Fraction, ProcInst ----
 
 void Empty::outputTo(int, LineWriter& writer) {
-    Text("[______]").outputTo(parser_, writer);
+    parser_.layout().layoutText("[______]", writer);
 }
 
 void Empty::outputLabelsTo(int, LabelWriter* first, LabelWriter* second) {
@@ -556,7 +556,7 @@ std::string SubSuper::mappedText() const {
 void SubSuper::outputTo(int, LineWriter& writer) {
     std::string text = mappedText();
     if (!text.empty())
-        Text(text).outputTo(parser_, writer);
+        parser_.layout().layoutText(text, writer);
 }
 
 void SubSuper::outputLabelsTo(int, LabelWriter* first, LabelWriter* second) {
@@ -583,12 +583,12 @@ std::string Fraction::fractionText() const {
 }
 
 void Fraction::outputTo(int, LineWriter& writer) {
-    Text(fractionText()).outputTo(parser_, writer);
+    parser_.layout().layoutText(fractionText(), writer);
 }
 
 void ProcInst::outputTo(int, LineWriter& writer) {
     if (parser_.layout().line().used > 0)
-        Text(std::string(1, kFiller)).outputTo(parser_, writer);
+        parser_.layout().layoutText(std::string_view(&kFiller, 1), writer);
 }
 
 // ---- Lists ----
@@ -610,7 +610,7 @@ void writeListMarker(SGMLParser& parser, bool begin, LineWriter& writer) {
     engine.frame().blankLinesBeforeText = 0;
     engine.frame().firstTextIndent = 0;
     engine.frame().nextTextIndent = 0;
-    Text(text).outputTo(parser, writer);
+    engine.layoutText(text, writer);
     engine.endParagraph(writer);
     engine.endParagraph(writer);
     engine.popParaDef();
@@ -783,7 +783,7 @@ void Dlst::outputTo(int language, LineWriter& writer) {
                 break;
             case tagRefref:
                 item.outputTo(language, writer);
-                Text(", ").outputTo(parser_, writer);
+                engine.layoutText(", ", writer);
                 break;
             default:
                 break;

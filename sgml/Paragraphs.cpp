@@ -416,7 +416,7 @@ void Para::closeFrame(LineWriter& writer) {
 }
 
 void Para::writeCaptionLine(LineWriter& writer, const std::string& text) {
-    Text(text).outputTo(parser_, writer);
+    parser_.layout().layoutText(text, writer);
 }
 
 void Para::outputTo(int language, LineWriter& writer) {
@@ -512,7 +512,7 @@ void Part::outputTo(int first, int language, LineWriter& writer) {
     f.firstTextIndent = 0;
     f.nextTextIndent = 0;
     engine.pushTextAttr(0x8E);
-    Text(headingText(language)).outputTo(parser_, writer);
+    engine.layoutText(headingText(language), writer);
     engine.popTextAttr();
     engine.endParagraph(writer);
     if (children_) {
@@ -590,7 +590,7 @@ void SubPara::outputTo(int, int language, LineWriter& writer) {
             f.blankLinesBeforeText = blankLinesBefore();
             f.firstTextIndent = firstColumn() - 1;
             f.nextTextIndent = nextColumn() - 1;
-            Text(subParaLabel()).outputTo(parser_, writer);
+            engine.layoutText(subParaLabel(), writer);
         },
         [&](Tag& child) { child.outputTo(language, writer); });
     closeFrame(writer);
@@ -643,7 +643,7 @@ void SpecNote::outputTo(int, int language, LineWriter& writer) {
         cap->outputTo(parser_, writer);
         engine.popTextAttr();
     }
-    Text(kindText(noteKind_, language)).outputTo(parser_, writer);
+    engine.layoutText(kindText(noteKind_, language), writer);
     Tag::outputTo(language, writer);
     if (numbering_.level > 3)
         engine.endParagraphWithBlankLines(1, writer);
