@@ -63,8 +63,7 @@ void blankCells(Cell* cells, int n) {
 void toCells(std::vector<Cell>& cells, std::string_view text, int attr) {
     if (cells.size() < text.size())
         cells.resize(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-        cells[i] = Cell{static_cast<unsigned char>(text[i]), static_cast<unsigned char>(attr)};
+    textToCells(cells.data(), text, static_cast<unsigned char>(attr));
 }
 
 // Lends a vector's storage for the length of a call and takes it back after,
@@ -121,8 +120,7 @@ public:
             copyCells(out, borrowed_->cells.data() + from, to - from + 1);
             return;
         }
-        for (int i = from; i <= to; ++i)
-            out[i - from] = Cell{static_cast<unsigned char>(text_[static_cast<size_t>(i)]), attr_};
+        textToCells(out, std::string_view(text_.data() + from, static_cast<size_t>(to - from + 1)), attr_);
         if (blankAt_ >= from && blankAt_ <= to)
             out[blankAt_ - from].ch = kBlank;
     }

@@ -23,12 +23,6 @@ void copyCells(Cell* destination, const Cell* source, int count) {
         std::memmove(destination, source, static_cast<std::size_t>(count) * sizeof(Cell));
 }
 
-Cell* textToCells(Cell* cells, std::string_view text, std::uint8_t attribute) {
-    for (char c : text)
-        *cells++ = Cell{static_cast<std::uint8_t>(c), attribute};
-    return cells;
-}
-
 std::string cellsToString(const Cell* cells, int length) {
     std::string text;
     if (length > 0) {
