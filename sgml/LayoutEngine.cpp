@@ -322,6 +322,21 @@ bool LayoutEngine::joinRun(unsigned char c, int& p, int last) {
     return result;
 }
 
+// The rest of the run fits on the line, the usual case: copied whole, as the
+// wrap copy would. Inline: it runs for nearly every run.
+inline bool LayoutEngine::placeRestOfRun(RunCells& run, int p, int last, int width) {
+    if (p > last)
+        return true;
+    CellBlock& line = *line_;
+    const int index = line.used;
+    const int limit = std::max(std::min(width, line.capacity()) - 1, index - 1);
+    if (last - p > limit - index)
+        return false;
+    run.copy(line.cells.data() + index, p, last);
+    line.used += last - p + 1;
+    return true;
+}
+
 bool LayoutEngine::placeRun(RunCells& run, int& p, int last, int width, int cut) {
     if (p > last)
         return true;
@@ -330,12 +345,6 @@ bool LayoutEngine::placeRun(RunCells& run, int& p, int last, int width, int cut)
     if (limit < line.used - 1)
         limit = line.used - 1;
     int index = line.used;
-    if (last - p <= limit - index) {
-        // The rest fits, the usual case: copied whole, as the wrap copy would.
-        run.copy(line.cells.data() + index, p, last);
-        line.used += last - p + 1;
-        return true;
-    }
     int finished = wrapCellsInto(run.cells(), p, last, line.cells, index, limit, cut != 0);
     int copied = limit - index + 1;
     if (copied > 0)
@@ -417,7 +426,7 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
         }
         // width < 2.5 * (width - used), in whole numbers.
         int cut = 2 * width < 5 * (width - line.used) ? 1 : 0;
-        bool placed = placeRun(run, p, last, width, cut);
+        bool placed = placeRestOfRun(run, p, last, width) || placeRun(run, p, last, width, cut);
         if (s.centreLine) {
             int origin = s.leftMargin + (s.lineWidth - s.rightIndent - s.leftMargin - line.used) / 2;
             s.start = kOrigin - origin;
@@ -591,12 +600,18 @@ void LayoutEngine::writeLine(LineWriter& writer, int endOfParagraph) {
     CellBlock& line = *line_;
     LayoutState& s = state_;
     static const std::array<Cell, kOutputCells> blankOutput{};
-    output_ = blankOutput;
     const int copy = std::min({line.capacity(), kLineCells, kOutputCells - kOrigin});
+    // Only leaders write outside the cells the line is copied to: the output
+    // line is blanked whole only after them (or for a short line).
+    if (outputHasLeaders_ || copy < kOutputCells - kOrigin) {
+        output_ = blankOutput;
+        outputHasLeaders_ = false;
+    }
     copyCells(output_.data() + kOrigin, line.cells.data(), copy);
     int start = std::clamp(s.start, 0, kOutputCells - 1);
     int count = 0;
     if (s.activeLeader != kBlank) {
+        outputHasLeaders_ = true;
         const Cell leader{static_cast<unsigned char>(s.activeLeader), kBaseAttr};
         for (int i = std::max(s.leftMargin + start, 0); i <= 49; ++i)
             output_[static_cast<size_t>(i)] = leader;

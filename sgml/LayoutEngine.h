@@ -218,6 +218,7 @@ private:
     void layoutTextRun(std::string_view text, int attr, LineWriter& writer);
     class RunCells;
     bool joinRun(unsigned char first, int& p, int last);
+    bool placeRestOfRun(RunCells& run, int p, int last, int width);
     bool placeRun(RunCells& run, int& p, int last, int width, int cut);
     void appendBlankCells(int count, int attr);
 
@@ -232,6 +233,7 @@ private:
     CellBlock header_{kHeaderCells};
     int headerLinesLaidOut_ = 0;
     std::array<Cell, kOutputCells> output_{};
+    bool outputHasLeaders_ = false;  // output_ holds cells written outside the copied line
     std::vector<std::unique_ptr<CellBlock>> blocks_;
     size_t blocksLent_ = 0;
     std::vector<Cell> runScratch_;  // storage lent to the run being laid out
