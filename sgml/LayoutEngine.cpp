@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "sgml/ParseLog.h"
 #include "sgml/Tag.h"
@@ -684,7 +685,10 @@ void LayoutEngine::endParagraphWithBlankLines(int n, LineWriter& writer) {
 }
 
 void LayoutEngine::renderIntoBlock(Node& node, CellBlock& block, int language, LineWriter& writer) {
-    const LayoutState savedState = state_;
+    // Saved as bytes: a plain copy of the state is split into its fields.
+    static_assert(std::is_trivially_copyable_v<LayoutState>);
+    alignas(LayoutState) unsigned char savedState[sizeof(LayoutState)];
+    std::memcpy(savedState, &state_, sizeof(LayoutState));
     CellBlock* savedLine = line_;
     // Only the used part of the header buffer means anything; it is most
     // often empty, so this costs nothing for the many small blocks.
@@ -717,7 +721,7 @@ void LayoutEngine::renderIntoBlock(Node& node, CellBlock& block, int language, L
     endParagraph(writer);
     popParaDef();
 
-    state_ = savedState;
+    std::memcpy(&state_, savedState, sizeof(LayoutState));
     line_ = savedLine;
     std::copy(savedHeader.begin(), savedHeader.end(), header_.cells.begin());
     header_.used = static_cast<int>(savedHeader.size());
