@@ -42,26 +42,29 @@ int mapIndex(char c) {
     return -1;
 }
 
-std::string trimmed(std::string_view s, char c = ' ') {
-    size_t a = 0;
-    size_t b = s.size();
-    while (a < b && s[a] == c)
-        ++a;
-    while (b > a && s[b - 1] == c)
-        --b;
-    return std::string(s.substr(a, b - a));
-}
-
-std::string trimLeading(std::string s, char c) {
+std::string_view trimLeadingView(std::string_view s, char c) {
     size_t a = 0;
     while (a < s.size() && s[a] == c)
         ++a;
     return s.substr(a);
 }
 
-std::string trimTrailing(std::string s, char c) {
+std::string_view trimTrailingView(std::string_view s, char c) {
     while (!s.empty() && s.back() == c)
-        s.pop_back();
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string trimmed(std::string_view s, char c = ' ') {
+    return std::string(trimTrailingView(trimLeadingView(s, c), c));
+}
+
+std::string trimLeading(std::string s, char c) {
+    return std::string(trimLeadingView(s, c));
+}
+
+std::string trimTrailing(std::string s, char c) {
+    s.resize(trimTrailingView(s, c).size());
     return s;
 }
 
@@ -468,29 +471,31 @@ void Options::optionsOutput(int language, LineWriter* writer, LabelWriter* first
     if ((visibility_ == visibilityPrivate || visibility_ == visibilityPublic) &&
         parser_.filter.leavesOut(visibility_, kOptionsGroup))
         return;
-    writeText(parser_, std::string{kFiller, '[', kFiller}, writer, first, second);
+    static constexpr char open[] = {kFiller, '[', kFiller};
+    static constexpr char close[] = {kFiller, ']', kFiller};
+    writeText(parser_, std::string_view(open, 3), writer, first, second);
     if (children_) {
         const size_t count = children_->size();
+        std::string chars;  // one option's characters, trimmed as views of them
         for (size_t i = 0; i < count; ++i) {
             ScratchBlock blockScratch(parser_.layout());
             CellBlock& block = *blockScratch;
             parser_.layout().renderIntoBlock(*(*children_)[i], block, language, parser_.writers().queryOnlyWriter());
             if (block.used == 0)
                 continue;
-            std::string text = trimmed(block.text());
+            chars.resize(static_cast<size_t>(std::clamp(block.used, 0, block.capacity())));
+            cellsToChars(chars.data(), block.cells.data(), static_cast<int>(chars.size()));
+            std::string_view text = trimTrailingView(trimLeadingView(chars, ' '), ' ');
             const bool isFirst = i == 0;
             const bool isLast = i + 1 == count;
-            if (isFirst && !isLast) {
-                text = trimTrailing(text, kFiller);
-            } else if (!isFirst && !isLast) {
-                text = trimTrailing(trimLeading(text, kFiller), kFiller);
-            } else if (isLast) {
-                text = trimLeading(text, kFiller);
-            }
+            if (!isFirst || isLast)
+                text = trimLeadingView(text, kFiller);
+            if (!isLast)
+                text = trimTrailingView(text, kFiller);
             writeText(parser_, text, writer, first, second);
         }
     }
-    writeText(parser_, std::string{kFiller, ']', kFiller}, writer, first, second);
+    writeText(parser_, std::string_view(close, 3), writer, first, second);
 }
 
 Action::Action(SGMLParser& parser, int tagId, Tag* parent) : Options(parser, tagId, parent, BaseOnly{}) {
