@@ -70,14 +70,7 @@ EightCells sortEight(const Cell* cells) {
     return {(zero | ~plainAttr >> 1) & kCellBits, (underAttr >> 1) & kCellBits, blank & kCellBits};
 }
 
-// Sixteen cells to sixteen bytes: their characters, or '_' for an
-// underlined cell and ' ' for any other.
-__m128i charsOfSixteen(const Cell* cells) {
-    const __m128i low = _mm_set1_epi16(0x00FF);
-    const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), low);
-    const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 8)), low);
-    return _mm_packus_epi16(a, b);
-}
+// Sixteen cells to sixteen bytes: '_' for an underlined cell, ' ' for any other.
 __m128i underlineOfSixteen(const Cell* cells) {
     const __m128i a = _mm_srai_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), 15);
     const __m128i b = _mm_srai_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 8)), 15);
@@ -85,25 +78,6 @@ __m128i underlineOfSixteen(const Cell* cells) {
     return _mm_xor_si128(_mm_set1_epi8(' '), _mm_and_si128(marked, _mm_set1_epi8('_' ^ ' ')));
 }
 
-// Writes what map makes of cells from..to (to not included) at out, sixteen
-// at a time; the last sixteen overlap the ones before rather than read past
-// to. Returns the byte after them.
-template <typename Map, typename One>
-char* mapCells(char* out, const Cell* cells, int from, int to, Map map, One one) {
-    if (to - from < 16) {
-        for (int i = from; i < to; ++i)
-            *out++ = one(cells[i]);
-        return out;
-    }
-    int i = from;
-    for (; i + 16 <= to; i += 16, out += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), map(cells + i));
-    if (i < to) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out - (i - (to - 16))), map(cells + to - 16));
-        out += to - i;
-    }
-    return out;
-}
 #else
 EightCells sortEight(const Cell* cells) {
     EightCells m{0, 0, 0};
@@ -122,25 +96,31 @@ EightCells sortEight(const Cell* cells) {
 #endif
 
 char* putCharsOf(char* out, const Cell* cells, int from, int to) {
-    auto one = [](Cell c) { return static_cast<char>(c.ch); };
-#if defined(__SSE2__)
-    return mapCells(out, cells, from, to, charsOfSixteen, one);
-#else
-    for (int i = from; i < to; ++i)
-        *out++ = one(cells[i]);
-    return out;
-#endif
+    if (to <= from)
+        return out;
+    cellsToChars(out, cells + from, to - from);
+    return out + (to - from);
 }
 
+// The underline line's bytes for cells from..to (to not included), sixteen at
+// a time, the last sixteen overlapping the ones before rather than reading
+// past to. Returns the byte after them.
 char* putUnderlineOf(char* out, const Cell* cells, int from, int to) {
-    auto one = [](Cell c) { return (c.attr & attrUnderline) ? '_' : ' '; };
 #if defined(__SSE2__)
-    return mapCells(out, cells, from, to, underlineOfSixteen, one);
-#else
-    for (int i = from; i < to; ++i)
-        *out++ = one(cells[i]);
-    return out;
+    if (to - from >= 16) {
+        int i = from;
+        for (; i + 16 <= to; i += 16, out += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), underlineOfSixteen(cells + i));
+        if (i < to) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out - (i - (to - 16))), underlineOfSixteen(cells + to - 16));
+            out += to - i;
+        }
+        return out;
+    }
 #endif
+    for (int i = from; i < to; ++i)
+        *out++ = (cells[i].attr & attrUnderline) ? '_' : ' ';
+    return out;
 }
 
 Indent indentFor(int n) {
