@@ -70,6 +70,18 @@ EightCells sortEight(const Cell* cells) {
     return {(zero | ~plainAttr >> 1) & kCellBits, (underAttr >> 1) & kCellBits, blank & kCellBits};
 }
 
+// Whether eight cells are all plain text or margin (attribute 0x10 or 0x70)
+// with no NUL character: the test most cells pass, cheaper than sorting.
+bool plainEight(const Cell* cells) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+    const __m128i attrs = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF00)));
+    const __m128i plain = _mm_or_si128(_mm_cmpeq_epi16(attrs, _mm_set1_epi16(attrText << 8)),
+                                       _mm_cmpeq_epi16(attrs, _mm_set1_epi16(attrLayoutBlank << 8)));
+    // A NUL byte can only be a character here: a NUL attribute is not plain.
+    const __m128i bad = _mm_or_si128(_mm_andnot_si128(plain, _mm_set1_epi8(-1)), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    return _mm_movemask_epi8(bad) == 0;
+}
+
 // Sixteen cells to sixteen bytes: '_' for an underlined cell, ' ' for any other.
 __m128i underlineOfSixteen(const Cell* cells) {
     const __m128i a = _mm_srai_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), 15);
@@ -79,6 +91,13 @@ __m128i underlineOfSixteen(const Cell* cells) {
 }
 
 #else
+bool plainEight(const Cell* cells) {
+    for (int k = 0; k < 8; ++k)
+        if (cells[k].ch == 0 || (cells[k].attr != attrText && cells[k].attr != attrLayoutBlank))
+            return false;
+    return true;
+}
+
 EightCells sortEight(const Cell* cells) {
     EightCells m{0, 0, 0};
     for (int k = 0; k < 8; ++k) {
@@ -254,6 +273,8 @@ void OutputWriters::emitEditorLine(const Cell* cells, int count, int flag) {
     // Eight cells from base, the first `seen` of them already looked at:
     // the plain ones in one step, from the first special one on cell by cell.
     auto scanEight = [&](int base, int seen) {
+        if (plainEight(cells + base))
+            return false;
         const EightCells m = sortEight(cells + base);
         const unsigned fresh = ~cellsBefore(seen);
         const unsigned specials = m.special & fresh;
