@@ -76,13 +76,12 @@ std::uint64_t fastKeyOf(std::string_view name) {
 
 // Every known key (names and no-end-tag names) in an open-addressed table
 // built at compile time, so that a lookup costs a multiply and a probe or
-// two. A name in two slots keeps its first id.
+// two. A name in two slots keeps its first id. A free slot has key 0 and
+// the answer for an unknown name, so even the key 0 needs no test of its own.
 struct KeyTable {
     struct Slot {
         std::uint64_t key = 0;
-        int id = -1;
-        bool used = false;
-        bool noEnd = false;
+        TagLookup found;
     };
     static constexpr size_t kSlots = 1024;
     std::array<Slot, kSlots> slots{};
@@ -90,18 +89,15 @@ struct KeyTable {
     static constexpr size_t home(std::uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 54); }
     constexpr Slot& slotFor(std::uint64_t key) {
         size_t i = home(key);
-        while (slots[i].used && slots[i].key != key)
+        while (slots[i].key != 0 && slots[i].key != key)
             i = (i + 1) % kSlots;
-        slots[i].used = true;
         slots[i].key = key;
         return slots[i];
     }
-    constexpr const Slot* find(std::uint64_t key) const {
+    constexpr TagLookup find(std::uint64_t key) const {
         for (size_t i = home(key);; i = (i + 1) % kSlots) {
-            if (!slots[i].used)
-                return nullptr;
-            if (slots[i].key == key)
-                return &slots[i];
+            if (slots[i].key == key || slots[i].key == 0)
+                return slots[i].found;
         }
     }
 };
@@ -110,31 +106,25 @@ constexpr KeyTable buildKeyTable() {
     KeyTable table;
     for (int i = 0; i < kTagNameCount; ++i) {
         KeyTable::Slot& slot = table.slotFor(keyOf(kTagNames[static_cast<size_t>(i)]));
-        if (slot.id < 0)
-            slot.id = i;
+        if (!slot.found.known) {
+            slot.found.id = i;
+            slot.found.known = true;
+        }
     }
     for (std::string_view name : kNoEndTagNames)
-        table.slotFor(keyOf(name)).noEnd = true;
+        table.slotFor(keyOf(name)).found.noEndTag = true;
     return table;
 }
 
 constexpr KeyTable kKeyTable = buildKeyTable();
 
-static_assert(kKeyTable.find(keyOf("TERM"))->id == 53);
-static_assert(kKeyTable.find(keyOf("LoC"))->noEnd);
+static_assert(kKeyTable.find(keyOf("TERM")).id == 53);
+static_assert(kKeyTable.find(keyOf("LoC")).noEndTag);
 
 }  // namespace
 
 TagLookup lookupTagId(std::string_view name) {
-    TagLookup result;
-    if (const auto* slot = kKeyTable.find(fastKeyOf(name))) {
-        if (slot->id >= 0) {
-            result.id = slot->id;
-            result.known = true;
-        }
-        result.noEndTag = slot->noEnd;
-    }
-    return result;
+    return kKeyTable.find(fastKeyOf(name));
 }
 
 std::string_view tagName(int id) {

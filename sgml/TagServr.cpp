@@ -231,6 +231,9 @@ struct OrgEntry {
     std::string_view display;
     size_t record;
     size_t entry;
+    // The entry's spellings up to the first empty one.
+    std::array<std::string_view, text::standardsOrgSpellingCount> spellings;
+    size_t spellingCount;
 };
 using OrgEntryIndex = std::array<std::vector<OrgEntry>, 256>;
 
@@ -240,8 +243,16 @@ const OrgEntryIndex& orgEntriesByInitial() {
         for (size_t r = 0; r < text::standardsOrgCount; ++r) {
             for (size_t e = 0; e < text::standardsOrgEntryCount; ++e) {
                 const std::string_view display = text::standardsOrgDisplayName(r, e);
-                if (!display.empty())
-                    built[static_cast<unsigned char>(asciiUpper(display[0]))].push_back(OrgEntry{display, r, e});
+                if (display.empty())
+                    continue;
+                OrgEntry entry{display, r, e, {}, 0};
+                for (size_t s = 1; s <= text::standardsOrgSpellingCount; ++s) {
+                    const std::string_view spelling = text::standardsOrgSpelling(r, e, s);
+                    if (spelling.empty())
+                        break;
+                    entry.spellings[entry.spellingCount++] = spelling;
+                }
+                built[static_cast<unsigned char>(asciiUpper(display[0]))].push_back(entry);
             }
         }
         return built;
@@ -719,12 +730,9 @@ void TagServr::placeStandrefEnd(Level& level, const std::string& idref) {
     for (const OrgEntry& entry : orgEntriesByInitial()[static_cast<unsigned char>(asciiUpper(idref[0]))]) {
         if (!startsWithNoCase(idref, entry.display))
             continue;
-        for (size_t s = 1; s <= text::standardsOrgSpellingCount; ++s) {
-            std::string_view spelling = text::standardsOrgSpelling(entry.record, entry.entry, s);
-            if (spelling.empty())
-                break;
-            if (startsWithNoCase(after, spelling)) {
-                code = static_cast<int>(entry.record | (entry.entry << 6) | ((s - 1) << 8));
+        for (size_t k = 0; k < entry.spellingCount; ++k) {
+            if (startsWithNoCase(after, entry.spellings[k])) {
+                code = static_cast<int>(entry.record | (entry.entry << 6) | (k << 8));
                 break;
             }
         }

@@ -93,7 +93,7 @@ TEST(TagNames, LookupAgreesWithAPlainReadingOfTheTables) {
             r.noEndTag = r.noEndTag || key(n) == key(name);
         return r;
     };
-    std::vector<std::string> names = {"", "`", "{", "@", "[", "\xE1", "\xC1", std::string("p\0", 2),
+    std::vector<std::string> names = {"", "`", "{", "@", "[", "\xE1", "\xC1", std::string("p\0", 2), std::string(8, '\0'), std::string(3, '\0'),
                                       "P", "tol.unix", "\xEDmpty", "empty\x80", "LoC"};
     for (std::string_view n : kTagNames) {
         std::string lower(n), upper(n);
