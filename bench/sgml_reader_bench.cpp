@@ -155,10 +155,21 @@ void BM_ConvertMaster(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(master.size()));
 }
 
+// The private folder of this run's masters, removed when the run ends.
+struct BenchFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("orvalin-sgml-bench-" + std::to_string(::getpid()));
+    ~BenchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 // The same master and its document type in a private folder, once per size.
 std::string benchMasterFile(int sections) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("orvalin-sgml-bench-" + std::to_string(::getpid()));
+    static BenchFolder bench;
+    const fs::path& folder = bench.path;
     fs::create_directories(folder);
     const fs::path file = folder / ("master" + std::to_string(sections) + ".sgm");
     if (!fs::exists(file)) {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sgml/AttrPool.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "sgml/ParseLog.h"
 
 namespace orvalin::sgml {
@@ -12,11 +15,35 @@ void AttrPool::reset() {
     values_[0] = '\0';
 }
 
-int AttrPool::intern(std::string_view entry, char* area, size_t capacity, size_t& used) {
+namespace {
+
+size_t recentSlot(std::string_view entry, size_t slots) {
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : entry) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return hash % slots;
+}
+
+}  // namespace
+
+int AttrPool::intern(std::string_view entry, char* area, size_t capacity, size_t& used, Recent& recent) {
+    // Most names and values repeat: a slot that still holds this entry saves
+    // searching the whole area. Any place that holds the entry's bytes reads
+    // back the same, so the offset found there serves as well as the first.
+    int& slot = recent[recentSlot(entry, recent.size())];
+    if (slot > 0) {
+        const size_t at = static_cast<size_t>(slot) - 1;
+        if (at + entry.size() <= used && std::memcmp(area + at, entry.data(), entry.size()) == 0)
+            return slot;
+    }
     std::string_view stored(area, used);
     size_t found = stored.find(entry);
-    if (found != std::string_view::npos)
-        return static_cast<int>(found) + 1;
+    if (found != std::string_view::npos) {
+        slot = static_cast<int>(found) + 1;
+        return slot;
+    }
     // Room for the entry and the NUL that ends the area.
     if (used + entry.size() + 1 > capacity) {
         if (log_)
@@ -28,6 +55,7 @@ int AttrPool::intern(std::string_view entry, char* area, size_t capacity, size_t
     int offset = static_cast<int>(used) + 1;
     used += entry.size();
     area[used] = '\0';
+    slot = offset;
     return offset;
 }
 
@@ -38,9 +66,11 @@ int AttrPool::internName(std::string_view name) {
                         static_cast<int>(name.size()), name.data(), kMaxName);
         name = name.substr(0, kMaxName);
     }
-    std::string entry(1, static_cast<char>(name.size()));
-    entry.append(name);
-    return intern(entry, names_.data(), names_.size(), namesUsed_);
+    std::array<char, 1 + kMaxName> entry;
+    entry[0] = static_cast<char>(name.size());
+    name.copy(entry.data() + 1, name.size());
+    return intern(std::string_view(entry.data(), 1 + name.size()), names_.data(), names_.size(), namesUsed_,
+                  recentNames_);
 }
 
 int AttrPool::internValue(std::string_view value) {
@@ -50,29 +80,11 @@ int AttrPool::internValue(std::string_view value) {
                         static_cast<int>(value.size()), value.data(), kMaxValue);
         value = value.substr(0, kMaxValue);
     }
-    std::string entry(1, static_cast<char>(value.size() + '0'));
-    entry.append(value);
-    return intern(entry, values_.data(), values_.size(), valuesUsed_);
-}
-
-std::string_view AttrPool::nameAt(int offset) const {
-    if (offset < 1 || static_cast<size_t>(offset) > namesUsed_)
-        return {};
-    size_t at = static_cast<size_t>(offset);
-    size_t length = static_cast<unsigned char>(names_[at - 1]);
-    if (at + length > namesUsed_)
-        return {};
-    return std::string_view(names_.data() + at, length);
-}
-
-std::string_view AttrPool::valueAt(int offset) const {
-    if (offset < 1 || static_cast<size_t>(offset) > valuesUsed_)
-        return {};
-    size_t at = static_cast<size_t>(offset);
-    int length = static_cast<unsigned char>(values_[at - 1]) - '0';
-    if (length < 0 || at + static_cast<size_t>(length) > valuesUsed_)
-        return {};
-    return std::string_view(values_.data() + at, static_cast<size_t>(length));
+    std::array<char, 1 + kMaxValue> entry;
+    entry[0] = static_cast<char>(value.size() + '0');
+    value.copy(entry.data() + 1, value.size());
+    return intern(std::string_view(entry.data(), 1 + value.size()), values_.data(), values_.size(), valuesUsed_,
+                  recentValues_);
 }
 
 }  // namespace orvalin::sgml

@@ -15,6 +15,9 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "sgml/NodePool.h"
 
 namespace orvalin::sgml {
 
@@ -25,6 +28,10 @@ struct AttrPair {
     int name = 0;
     int value = 0;  // below 1: no value
 };
+
+// The attributes an element keeps: exactly as many pairs as it has, in a
+// block from the node pools (most elements have none or one).
+using AttrList = std::vector<AttrPair, PooledAllocator<AttrPair>>;
 
 class AttrPool {
 public:
@@ -40,20 +47,44 @@ public:
     int internValue(std::string_view value);
 
     // The name or value at an offset; "" for an offset that names no entry.
-    std::string_view nameAt(int offset) const;
-    std::string_view valueAt(int offset) const;
+    // Inline: every attribute lookup of every element reads them.
+    std::string_view nameAt(int offset) const {
+        if (offset < 1 || static_cast<size_t>(offset) > namesUsed_)
+            return {};
+        const size_t at = static_cast<size_t>(offset);
+        const size_t length = static_cast<unsigned char>(names_[at - 1]);
+        if (at + length > namesUsed_)
+            return {};
+        return std::string_view(names_.data() + at, length);
+    }
+    std::string_view valueAt(int offset) const {
+        if (offset < 1 || static_cast<size_t>(offset) > valuesUsed_)
+            return {};
+        const size_t at = static_cast<size_t>(offset);
+        const int length = static_cast<unsigned char>(values_[at - 1]) - '0';
+        if (length < 0 || at + static_cast<size_t>(length) > valuesUsed_)
+            return {};
+        return std::string_view(values_.data() + at, static_cast<size_t>(length));
+    }
 
     size_t namesUsed() const { return namesUsed_; }
     size_t valuesUsed() const { return valuesUsed_; }
 
 private:
-    int intern(std::string_view entry, char* area, size_t capacity, size_t& used);
+    // Where recent entries were found, by a hash of their bytes; a slot is
+    // only believed when the area still holds the entry there.
+    static constexpr size_t kRecentSlots = 256;
+    using Recent = std::array<int, kRecentSlots>;
+
+    int intern(std::string_view entry, char* area, size_t capacity, size_t& used, Recent& recent);
 
     ParseLog* log_;
     size_t namesUsed_ = 0;
     size_t valuesUsed_ = 0;
     std::array<char, kNameArea> names_{};
     std::array<char, kValueArea> values_{};
+    Recent recentNames_{};
+    Recent recentValues_{};
 };
 
 }  // namespace orvalin::sgml

@@ -281,7 +281,7 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
         }
         ++standardRefCount_;
     } else if (tagId == tagSectref) {
-        if (ref.attribute("RID").empty())
+        if (ref.attributeView("RID").empty())
             return;
         ctx->setAfterSectionRef();
         ScratchBlock blockScratch(parser_.layout());

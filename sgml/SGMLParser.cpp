@@ -248,13 +248,13 @@ int SGMLParser::decodePendingText() {
     return static_cast<int>(pendingText_.size() - before);
 }
 
-std::vector<AttrPair> SGMLParser::takePendingPairs() {
-    std::vector<AttrPair> out = std::move(pendingPairs_);
+AttrList SGMLParser::takePendingPairs() {
+    AttrList out(pendingPairs_.begin(), pendingPairs_.end());
     pendingPairs_.clear();
     return out;
 }
 
-int SGMLParser::getAttribute(int index, const std::vector<AttrPair>& pairs, std::string& name,
+int SGMLParser::getAttribute(int index, std::span<const AttrPair> pairs, std::string& name,
                              std::string& value) const {
     name.clear();
     value.clear();
@@ -268,20 +268,21 @@ int SGMLParser::getAttribute(int index, const std::vector<AttrPair>& pairs, std:
     return static_cast<int>(value.size());
 }
 
-bool SGMLParser::findAttribute(const std::vector<AttrPair>& pairs, std::string_view name, std::string& value) const {
-    value.clear();
+std::string_view SGMLParser::findAttributeView(std::span<const AttrPair> pairs, std::string_view name) const {
     for (const AttrPair& pair : pairs) {
         if (!equalNoCase(pool_.nameAt(pair.name), name))
             continue;
         if (pair.value < 1)
-            return false;
-        std::string_view v = pool_.valueAt(pair.value);
-        if (v.empty())
-            return false;
-        value = std::string(v);
-        return true;
+            return {};
+        return pool_.valueAt(pair.value);
     }
-    return false;
+    return {};
+}
+
+bool SGMLParser::findAttribute(std::span<const AttrPair> pairs, std::string_view name, std::string& value) const {
+    const std::string_view found = findAttributeView(pairs, name);
+    value.assign(found);
+    return !found.empty();
 }
 
 // ---- Results ----

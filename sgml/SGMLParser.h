@@ -21,6 +21,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,14 +118,18 @@ public:
     // Empties the pending text (its block keeps its capacity).
     void dropPendingText() { pendingText_.clear(); }
     const std::vector<AttrPair>& pendingPairs() const { return pendingPairs_; }
-    // Hands the pending pairs over and empties them.
-    std::vector<AttrPair> takePendingPairs();
+    // Hands a copy of the pending pairs over and empties them (the pending
+    // list keeps its capacity for the next tag).
+    AttrList takePendingPairs();
 
     // Name and value of attribute pair index (from 1); the value's length.
-    int getAttribute(int index, const std::vector<AttrPair>& pairs, std::string& name, std::string& value) const;
+    int getAttribute(int index, std::span<const AttrPair> pairs, std::string& name, std::string& value) const;
     // The value of the first pair named name (without regard to case) that
     // has a value; false with an empty value otherwise.
-    bool findAttribute(const std::vector<AttrPair>& pairs, std::string_view name, std::string& value) const;
+    bool findAttribute(std::span<const AttrPair> pairs, std::string_view name, std::string& value) const;
+    // The same value as a view into the attribute pool (valid until the next
+    // parse); empty where findAttribute answers false.
+    std::string_view findAttributeView(std::span<const AttrPair> pairs, std::string_view name) const;
 
     // ---- Work areas ----
     AttrPool& attrPool() { return pool_; }

@@ -14,89 +14,7 @@
 #include "sgml/TagNames.h"
 #include "sgml/Text.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define ORVALIN_POISON(block, size) ASAN_POISON_MEMORY_REGION(block, size)
-#define ORVALIN_UNPOISON(block, size) ASAN_UNPOISON_MEMORY_REGION(block, size)
-#else
-#define ORVALIN_POISON(block, size) ((void)(block), (void)(size))
-#define ORVALIN_UNPOISON(block, size) ((void)(block), (void)(size))
-#endif
-
 namespace orvalin::sgml {
-
-namespace {
-
-// Free nodes by size, in steps of kGrain bytes; larger nodes and those past
-// kKeptPerSize on a list go to the heap. A freed block stays poisoned for the
-// address checker until it is handed out again.
-constexpr std::size_t kGrain = 16;
-constexpr std::size_t kPooledMax = 1024;
-constexpr std::size_t kKeptPerSize = 4096;
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-struct NodePool {
-    std::array<FreeBlock*, kPooledMax / kGrain + 1> heads{};
-    std::array<std::size_t, kPooledMax / kGrain + 1> counts{};
-    ~NodePool();
-};
-
-// Set when the thread's pool is gone: nodes freed later (by objects that
-// outlive it) go straight to the heap.
-thread_local bool nodePoolGone = false;
-thread_local NodePool nodePool;
-
-NodePool::~NodePool() {
-    nodePoolGone = true;
-    for (std::size_t i = 0; i < heads.size(); ++i) {
-        while (FreeBlock* block = heads[i]) {
-            ORVALIN_UNPOISON(block, i * kGrain);
-            heads[i] = block->next;
-            ::operator delete(block);
-        }
-    }
-}
-
-std::size_t sizeClass(std::size_t size) { return size == 0 ? 1 : (size + kGrain - 1) / kGrain; }
-
-}  // namespace
-
-void* poolAllocate(std::size_t size) {
-    const std::size_t cls = sizeClass(size);
-    if (size > kPooledMax || nodePoolGone)
-        return ::operator new(size);
-    NodePool& pool = nodePool;
-    if (FreeBlock* block = pool.heads[cls]) {
-        ORVALIN_UNPOISON(block, cls * kGrain);
-        pool.heads[cls] = block->next;
-        --pool.counts[cls];
-        return block;
-    }
-    return ::operator new(cls * kGrain);
-}
-
-void poolFree(void* block, std::size_t size) noexcept {
-    if (!block)
-        return;
-    const std::size_t cls = sizeClass(size);
-    if (size > kPooledMax || nodePoolGone || nodePool.counts[cls] >= kKeptPerSize) {
-        ::operator delete(block);
-        return;
-    }
-    NodePool& pool = nodePool;
-    auto* entry = static_cast<FreeBlock*>(block);
-    entry->next = pool.heads[cls];
-    pool.heads[cls] = entry;
-    ++pool.counts[cls];
-    ORVALIN_POISON(block, cls * kGrain);
-}
-
-void* Node::operator new(std::size_t size) { return poolAllocate(size); }
-
-void Node::operator delete(void* block, std::size_t size) noexcept { poolFree(block, size); }
 
 std::string Node::className() const {
     return classNameOf(typeid(*this));
@@ -118,7 +36,9 @@ Tag::Tag(SGMLParser& parser, int tagId, Tag* parent, bool readsPrivPub)
 Tag::~Tag() = default;
 
 void Tag::captureAttributes() {
-    attrs_ = parser_.takePendingPairs();
+    // Most elements have no attributes: nothing to copy or allocate.
+    if (!parser_.pendingPairs().empty())
+        attrs_ = parser_.takePendingPairs();
 }
 
 void Tag::setVisibilityFromPrivPub(bool readsPrivPub) {
@@ -127,8 +47,8 @@ void Tag::setVisibilityFromPrivPub(bool readsPrivPub) {
     visibility_ = readsPrivPub ? visibilityCommon : visibilityNotCounted;
     if (attrs_.empty())
         return;
-    std::string value;
-    if (!parser_.findAttribute(attrs_, "PRIVPUB", value))
+    const std::string_view value = parser_.findAttributeView(attrs_, "PRIVPUB");
+    if (value.empty())
         return;
     if (equalNoCase(value, "private"))
         visibility_ = visibilityPrivate;
@@ -137,9 +57,11 @@ void Tag::setVisibilityFromPrivPub(bool readsPrivPub) {
 }
 
 std::string Tag::attribute(std::string_view name) const {
-    std::string value;
-    parser_.findAttribute(attrs_, name, value);
-    return value;
+    return std::string(attributeView(name));
+}
+
+std::string_view Tag::attributeView(std::string_view name) const {
+    return parser_.findAttributeView(attrs_, name);
 }
 
 void Tag::readContent() {
@@ -170,13 +92,17 @@ void Tag::readContent() {
 bool Tag::flushPendingText() {
     if (parser_.pendingText().empty())
         return false;
-    // The text node copies the block once; the block keeps its capacity.
-    appendChild(std::make_unique<Text>(parser_.pendingText()));
-    parser_.dropPendingText();
+    appendPendingText();
     return true;
 }
 
-void Tag::appendChild(std::unique_ptr<Node> node) {
+void Tag::appendPendingText() {
+    // The text node copies the block once; the block keeps its capacity.
+    appendChild(std::make_unique<Text>(parser_.pendingText()));
+    parser_.dropPendingText();
+}
+
+void Tag::appendToNewBlock(std::unique_ptr<Node> node) {
     if (!children_)
         children_.emplace();
     // Most elements have a few children: one allocation holds them.

@@ -22,6 +22,7 @@
 
 #include "sgml/AttrPool.h"
 #include "sgml/LineWriter.h"
+#include "sgml/NodePool.h"
 #include "sgml/Statistics.h"
 
 namespace orvalin::sgml {
@@ -34,35 +35,12 @@ class Text;
 class Node {
 public:
     virtual ~Node() = default;
-    // A large master makes and drops nodes by the hundred thousand: freed
-    // nodes wait on a free list of their size for the next one of that size
-    // instead of going back to the heap each time.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size) noexcept;
+    // Nodes come from the per-thread free lists of sgml/NodePool.h.
+    static void* operator new(std::size_t size) { return poolAllocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { poolFree(block, size); }
     // The class name shown by the trace dump ("Tag", "Text", "Refph", ...).
     std::string className() const;
     virtual bool isText() const { return false; }
-};
-
-// Blocks of the node pools: sizes up to a few hundred bytes are kept on
-// per-thread free lists when freed; larger ones come from the heap.
-void* poolAllocate(std::size_t size);
-void poolFree(void* block, std::size_t size) noexcept;
-
-// Lets a container of the tree (the child lists) take its storage from the
-// node pools.
-template <class T>
-struct PooledAllocator {
-    using value_type = T;
-    PooledAllocator() = default;
-    template <class U>
-    PooledAllocator(const PooledAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(poolAllocate(n * sizeof(T))); }
-    void deallocate(T* block, std::size_t n) noexcept { poolFree(block, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const PooledAllocator<U>&) const noexcept {
-        return true;
-    }
 };
 
 using BackList = std::vector<std::unique_ptr<Node>, PooledAllocator<std::unique_ptr<Node>>>;
@@ -146,17 +124,27 @@ public:
     StatCounters& statistics() { return stats_; }
     const BackList* children() const { return children_ ? &*children_ : nullptr; }
     BackList* children() { return children_ ? &*children_ : nullptr; }
-    const std::vector<AttrPair>& attributes() const { return attrs_; }
+    const AttrList& attributes() const { return attrs_; }
     int attrCount() const { return static_cast<int>(attrs_.size()); }
     SGMLParser& parser() const { return parser_; }
     // The value of an attribute (without regard to case); "" when absent.
     std::string attribute(std::string_view name) const;
+    // The same as a view into the parser's attribute pool, valid until its
+    // next parse.
+    std::string_view attributeView(std::string_view name) const;
 
     void childAdded(const Tag& child) { countChild(stats_, stats_, child); }
     static void countChild(StatCounters& sum, StatCounters& byVisibility, const Tag& child);
 
     // Appends a node to the children (creating the list).
-    void appendChild(std::unique_ptr<Node> node);
+    void appendChild(std::unique_ptr<Node> node) {
+        // Inline: every node of a tree passes here; only a full or missing
+        // list needs the out-of-line path.
+        if (children_ && children_->size() < children_->capacity())
+            children_->push_back(std::move(node));
+        else
+            appendToNewBlock(std::move(node));
+    }
     // Takes a child out of the list and destroys it.
     void removeChild(const Node* node);
 
@@ -177,6 +165,10 @@ protected:
     virtual void childBuilt(Tag&) {}
     // Turns the pending character data into a Text child; true when it did.
     bool flushPendingText();
+    // Appends where the child list has no room left (or is missing).
+    void appendToNewBlock(std::unique_ptr<Node> node);
+    // The Text child of flushPendingText for a pending text that is not empty.
+    void appendPendingText();
     // Builds the inline element (or generic element) for a start tag; the
     // child appended, or null when none was. Structural elements build their
     // own children here.
@@ -185,7 +177,7 @@ protected:
 
     SGMLParser& parser_;
     std::optional<BackList> children_;  // none: the element has no content
-    std::vector<AttrPair> attrs_;
+    AttrList attrs_;
     int tagId_ = 0;
     int standardRefCount_ = 0;
     ParagraphContext* context_ = nullptr;

@@ -17,7 +17,7 @@ void Text::outputLabelsTo(LabelWriter* writer) const {
 }
 
 bool Text::trim(bool leading, bool collapse, bool trailing, char c) {
-    std::string out(text());
+    std::string_view out = text();
     if (out.empty())
         return false;
     const size_t before = out.size();
@@ -25,25 +25,27 @@ bool Text::trim(bool leading, bool collapse, bool trailing, char c) {
         size_t i = 0;
         while (i < out.size() && out[i] == c)
             ++i;
-        out.erase(0, i);
+        out.remove_prefix(i);
     }
-    if (collapse) {
-        std::string joined;
+    // Only a run of blanks needs a new string; otherwise the kept characters
+    // are a slice of the old ones.
+    std::string joined;
+    if (collapse && out.find("  ") != std::string_view::npos) {
         joined.reserve(out.size());
         for (char ch : out) {
             if (ch == ' ' && !joined.empty() && joined.back() == ' ')
                 continue;
             joined += ch;
         }
-        out = std::move(joined);
+        out = joined;
     }
     if (trailing) {
         while (!out.empty() && out.back() == c)
-            out.pop_back();
+            out.remove_suffix(1);
     }
     if (out.size() == before)
         return false;
-    assign(UString(out));
+    replaceText(out);
     return true;
 }
 

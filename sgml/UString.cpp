@@ -27,11 +27,10 @@ bool UString::load(platform::ByteReader& in) {
         in.skip(static_cast<std::size_t>(n));  // marks the reader failed where the bytes ran out
         return false;
     }
-    std::string bytes = in.fixed(static_cast<std::size_t>(n));
+    const std::string bytes = in.fixed(static_cast<std::size_t>(n));
     // The characters end at the terminator; a stored string without one keeps all its bytes.
     const std::size_t end = bytes.find('\0');
-    bytes.resize(end == std::string::npos ? bytes.size() : end);
-    chars_ = std::move(bytes);
+    chars_.assign(bytes.data(), end == std::string::npos ? bytes.size() : end);
     return true;
 }
 

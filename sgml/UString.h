@@ -9,6 +9,7 @@
 // is 0 or below.
 
 #include "platform/ByteCodec.h"
+#include "sgml/NodePool.h"
 
 #include <string>
 #include <string_view>
@@ -43,8 +44,15 @@ public:
     // False, with the string left as it was, when the bytes end too soon.
     bool load(platform::ByteReader& in);
 
+protected:
+    // Takes text as the characters; text may lie within the current ones.
+    void replaceText(std::string_view text) { chars_.assign(text.data(), text.size()); }
+
 private:
-    std::string chars_;
+    // Text runs of the element tree are made and dropped by the hundred
+    // thousand: characters past the inline buffer come from the node pools.
+    using Chars = std::basic_string<char, std::char_traits<char>, PooledAllocator<char>>;
+    Chars chars_;
 };
 
 }  // namespace orvalin::sgml

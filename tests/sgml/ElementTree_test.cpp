@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +169,58 @@ TEST(ElementTree, VisibilityFromPrivPub) {
     }
 }
 
+TEST(ElementTree, EachElementKeepsItsOwnAttributes) {
+    // The pending pairs are handed to each element as it starts: a parent's
+    // pairs must not leak into its children or the other way round.
+    SGMLParser parser;
+    auto root = readElement(parser,
+                            "<p ID=p1 PRIVPUB=private><xyz>a</xyz>"
+                            "<xyz Class=c1 a=1 b=2 c=3 d=4 e=5 f=6 g=7>b</xyz>"
+                            "<xyz idref=\"A-very-long-reference-value-1234\"><sup rid=s2>x</sup></xyz></p>");
+    struct Case {
+        std::vector<int> path;  // child indexes from the root
+        std::vector<std::string> names;
+        std::vector<std::string> values;
+    } cases[] = {
+        {{}, {"ID", "PRIVPUB"}, {"p1", "private"}},
+        {{0}, {}, {}},
+        {{1}, {"Class", "a", "b", "c", "d", "e", "f", "g"}, {"c1", "1", "2", "3", "4", "5", "6", "7"}},
+        {{2}, {"idref"}, {"A-very-long-reference-value-1234"}},
+        {{2, 0}, {"rid"}, {"s2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.empty() ? std::string("none") : c.names.front());
+        const Tag* tag = root.get();
+        for (int i : c.path) {
+            ASSERT_NE(tag->children(), nullptr);
+            tag = static_cast<const Tag*>((*tag->children())[static_cast<size_t>(i)].get());
+        }
+        ASSERT_EQ(tag->attrCount(), static_cast<int>(c.names.size()));
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            std::string name;
+            std::string value;
+            EXPECT_EQ(parser.getAttribute(static_cast<int>(i) + 1, tag->attributes(), name, value),
+                      static_cast<int>(c.values[i].size()));
+            EXPECT_EQ(name, c.names[i]);
+            EXPECT_EQ(value, c.values[i]);
+            // Lookups by name ignore case and agree in both forms.
+            std::string lower = c.names[i];
+            for (char& ch : lower)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            EXPECT_EQ(tag->attribute(lower), c.values[i]);
+            EXPECT_EQ(tag->attributeView(lower), c.values[i]);
+            EXPECT_TRUE(parser.findAttribute(tag->attributes(), c.names[i], value));
+            EXPECT_EQ(value, c.values[i]);
+        }
+        std::string value = "stale";
+        EXPECT_FALSE(parser.findAttribute(tag->attributes(), "absent", value));
+        EXPECT_EQ(value, "");
+        EXPECT_EQ(tag->attributeView("absent"), "");
+    }
+    EXPECT_EQ(root->visibility(), visibilityPrivate);
+    EXPECT_TRUE(parser.pendingPairs().empty());
+}
+
 TEST(ElementTree, CountersAreSummedBottomUp) {
     SGMLParser parser;
     CsaFinder finder;
@@ -213,14 +266,35 @@ TEST(ElementTree, TraceDumpMarksTheEndOfATextRunOnce) {
 }
 
 TEST(ElementTree, TrimDropsAndCollapses) {
-    Text t("  a   b  ");
-    EXPECT_TRUE(t.trim(true, true, true));
-    EXPECT_EQ(t.text(), "a b");
-    Text marks("\xB6x\xB6");
-    EXPECT_TRUE(marks.trim(false, false, true, '\xB6'));
-    EXPECT_EQ(marks.text(), "\xB6x");
-    Text empty("");
-    EXPECT_FALSE(empty.trim(true, true, true));
+    const std::string longText = "Concrete reinforcing steel, placed and tied";
+    struct Case {
+        std::string text;
+        bool leading, collapse, trailing;
+        char c;
+        bool changed;
+        std::string result;
+    } cases[] = {
+        {"  a   b  ", true, true, true, ' ', true, "a b"},
+        {"\xB6x\xB6", false, false, true, '\xB6', true, "\xB6x"},
+        {"", true, true, true, ' ', false, ""},
+        {"a b", true, true, true, ' ', false, "a b"},
+        {"   ", true, true, true, ' ', true, ""},
+        {"a  \xB6", false, true, true, '\xB6', true, "a "},  // blanks joined before the trailing marks go
+        {"  a  ", false, true, false, ' ', true, " a "},
+        {"  a", true, false, false, ' ', true, "a"},
+        {"a  ", false, false, true, ' ', true, "a"},
+        {"xxaxx", true, true, true, 'x', true, "a"},
+        {"x  a", true, true, false, 'x', true, " a"},
+        {"  " + longText + "   ", true, false, true, ' ', true, longText},
+        {"  " + longText + "  and  wired", true, true, true, ' ', true, longText + " and wired"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Text t(c.text);
+        EXPECT_EQ(t.trim(c.leading, c.collapse, c.trailing, c.c), c.changed);
+        EXPECT_EQ(t.text(), c.result);
+        EXPECT_EQ(t.length(), static_cast<int>(c.result.size()) + 1);
+    }
 }
 
 // ---- Inline output ----
