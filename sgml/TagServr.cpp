@@ -86,6 +86,13 @@ struct TagServr::Level {
     int validStart = kHome;
     bool lineEnded = true;
     std::string carry;
+    // The markup start that the last search for one found and where its
+    // name ends, so that reading it does not scan the name again; -1 when
+    // none is known. Forgotten whenever bytes before end move or go.
+    int knownMarkup = -1;
+    int knownNameEnd = -1;
+
+    void forgetMarkup() { knownMarkup = -1; }
 
     ~Level() { closeSource(); }
 
@@ -440,6 +447,7 @@ void TagServr::compact(Level& level) {
     if (n >= kHome)
         return;
     std::memmove(level.buf.data() + kHome - n, level.buf.data() + level.cur, static_cast<size_t>(n));
+    level.forgetMarkup();
     level.cur = kHome - n;
     level.end = kHome;
     level.validStart = level.cur;
@@ -547,7 +555,9 @@ bool containsStandrefEnd(std::string_view text) {
 
 }  // namespace
 
-bool TagServr::isMarkupStart(const Level& level, int at) const {
+bool TagServr::isMarkupStart(const Level& level, int at, int* nameEnd) const {
+    if (nameEnd)
+        *nameEnd = -1;
     if (level.buf[at] != '<')
         return false;
     if (at + 1 >= level.end)
@@ -559,7 +569,11 @@ bool TagServr::isMarkupStart(const Level& level, int at) const {
     while (p < level.end && !endsName(level.buf[p]))
         ++p;
     // A name cut off by the end of the buffer may still be a tag's.
-    return p >= level.end || isMarkupStartEndingAt(level, at, p);
+    if (p >= level.end)
+        return true;
+    if (nameEnd)
+        *nameEnd = p;
+    return isMarkupStartEndingAt(level, at, p);
 }
 
 bool TagServr::isMarkupStartEndingAt(const Level& level, int at, int nameEnd) const {
@@ -572,15 +586,22 @@ bool TagServr::isMarkupStartEndingAt(const Level& level, int at, int nameEnd) co
     return static_cast<size_t>(nameEnd - (at + 1)) <= limit;
 }
 
-int TagServr::findMarkupStart(const Level& level, int from) const {
+int TagServr::findMarkupStart(Level& level, int from) {
     const char* const base = level.buf.data();
+    level.forgetMarkup();
     for (int i = from; i < level.end;) {
         const void* lt = std::memchr(base + i, '<', static_cast<size_t>(level.end - i));
         if (!lt)
             break;
         i = static_cast<int>(static_cast<const char*>(lt) - base);
-        if (isMarkupStart(level, i))
+        int nameEnd = -1;
+        if (isMarkupStart(level, i, &nameEnd)) {
+            if (nameEnd >= 0) {
+                level.knownMarkup = i;
+                level.knownNameEnd = nameEnd;
+            }
             return i;
+        }
         ++i;
     }
     return level.end;
@@ -643,6 +664,7 @@ bool TagServr::insertText(Level& level, int at, std::string_view text) {
     int n = static_cast<int>(text.size());
     if (level.end + n > kBufferSize - 1 && level.cur > 0) {
         // Make room: what was read already is not needed any more.
+        level.forgetMarkup();
         const int shift = level.cur;
         std::memmove(level.buf.data(), level.buf.data() + shift, static_cast<size_t>(level.unread()));
         level.cur = 0;
@@ -653,6 +675,7 @@ bool TagServr::insertText(Level& level, int at, std::string_view text) {
     }
     if (level.end + n > kBufferSize - 1)
         return false;
+    level.forgetMarkup();
     std::memmove(level.buf.data() + at + n, level.buf.data() + at, static_cast<size_t>(level.end - at));
     std::memcpy(level.buf.data() + at, text.data(), text.size());
     level.end += n;
@@ -694,6 +717,7 @@ bool TagServr::tagDesignations(Level& level, int markup) {
         const size_t tail = buffer.size() - at;
         if (tail <= kCarryLength && markup == level.end && !level.sourceDone()) {
             level.carry.assign(buffer.substr(at));
+            level.forgetMarkup();
             level.end = static_cast<int>(at);
             level.buf[level.end] = '\0';
             return true;
@@ -1052,8 +1076,13 @@ int TagServr::getTag(TagItem& item, std::string& name) {
             // A name cut off by the end of the piece is completed first, so the
             // decision does not depend on where the piece ended.
             int p = L.cur + 1;
-            while (p < L.end && !endsName(L.buf[p]))
-                ++p;
+            if (L.cur == L.knownMarkup) {
+                // The search for the markup read this name already.
+                p = L.knownNameEnd;
+            } else {
+                while (p < L.end && !endsName(L.buf[p]))
+                    ++p;
+            }
             bool markupStart = false;
             int closeAt = -1;
             if (p >= L.end) {

@@ -144,11 +144,14 @@ private:
     bool addPiece(Level& level);
     void compact(Level& level);
     bool ensureUnread(Level& level, int n);
-    bool isMarkupStart(const Level& level, int at) const;
+    // nameEnd (when given) receives where the name ends when that lies
+    // before the end of the buffer, else -1.
+    bool isMarkupStart(const Level& level, int at, int* nameEnd = nullptr) const;
     // The same, with the end of the name already found at nameEnd (before
     // the end of the buffer).
     bool isMarkupStartEndingAt(const Level& level, int at, int nameEnd) const;
-    int findMarkupStart(const Level& level, int from) const;
+    // Also notes the markup found, with the end of its name, in level.
+    int findMarkupStart(Level& level, int from);
     void addText(Level& level, int from, int to, bool lineStart, bool textOnly);
     bool readEntityReference(Level& level, int chunkEnd);
     // True when the buffer changed (a tag inserted, a tail held back).

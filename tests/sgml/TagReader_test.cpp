@@ -620,3 +620,32 @@ TEST(TagReader, TagsReadTheSameWhereverThePieceEnds) {
         }
     }
 }
+
+// A '<' starts markup only when the name after it is at most 41 characters
+// (an end tag's '/' not counted); a longer one is text. The name is measured
+// once when the markup is searched for after text and reused when the tag is
+// read, so the same name must be judged alike with and without text before it.
+TEST(TagReader, NamesLongerThanTheLimitAreText) {
+    for (size_t length : {40u, 41u, 42u, 43u}) {
+        for (const std::string& before : {std::string(), std::string("some text ")}) {
+            for (bool end : {false, true}) {
+                const std::string name(length, 'n');
+                const std::string tag = std::string(end ? "</" : "<") + name + ">";
+                SCOPED_TRACE(tag + " after '" + before + "'");
+                SGMLParser parser;
+                auto tags = readText(parser, "<p>" + before + tag + "after</p>");
+                const bool markup = length <= 41;
+                if (markup) {
+                    ASSERT_EQ(tags.size(), 3u);
+                    EXPECT_EQ(tags[1].name, name.substr(0, 41));
+                    EXPECT_EQ(tags[1].isStart, end ? 0 : 1);
+                    EXPECT_EQ(tags[1].text, before.empty() ? "" : "some text ");
+                    EXPECT_EQ(tags[2].text, "after");
+                } else {
+                    ASSERT_EQ(tags.size(), 2u);
+                    EXPECT_EQ(tags[1].text, before + tag + "after");
+                }
+            }
+        }
+    }
+}
