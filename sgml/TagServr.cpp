@@ -492,10 +492,18 @@ bool TagServr::addPiece(Level& level) {
                 std::memcpy(level.buf.data() + level.end, from, n);
                 level.end += static_cast<int>(n);
                 count += static_cast<int>(n);
+                // A run that stops at the line end takes the line feed too,
+                // as the next turn would, without looking for it again.
+                const bool lineFeedNext = lf && static_cast<const char*>(lf) == from + n && count < room;
+                const size_t taken = n + (lineFeedNext ? 1 : 0);
                 if (level.mem)
-                    level.mem += n;
+                    level.mem += taken;
                 else
-                    level.ioPos += static_cast<int>(n);
+                    level.ioPos += static_cast<int>(taken);
+                if (lineFeedNext) {
+                    level.lineEnded = true;
+                    break;
+                }
                 continue;
             }
         }
