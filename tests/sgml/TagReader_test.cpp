@@ -649,3 +649,24 @@ TEST(TagReader, NamesLongerThanTheLimitAreText) {
         }
     }
 }
+
+// A closed log formats nothing but still counts every line, formatted or not,
+// so that callers can tell something was reported; once open, the lines are
+// written indented by the depth.
+TEST(ParseLog, AClosedLogCountsLinesAndAnOpenOneWritesThem) {
+    ParseLog closed;
+    closed.linef("WARNING: %s %d", "count", 1);
+    closed.line("plain");
+    EXPECT_EQ(closed.linesReported(), 2);
+    EXPECT_TRUE(closed.path().empty());
+
+    TestFolder folder;
+    ParseLog open;
+    open.setTraceFolder(folder.path());
+    ASSERT_TRUE(open.open(1));
+    open.setDepth(2);
+    open.linef("Found %s '%d'.", "entity", 7);
+    open.close();
+    EXPECT_EQ(open.linesReported(), 1);
+    EXPECT_EQ(TestFolder::read(folder.file("EViewer.txt")), "      Found entity '7'.\n");
+}
