@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sgml/CharEntities.h"
+#include "sgml/NoCase.h"
 #include "sgml/ParseLog.h"
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
@@ -669,4 +670,21 @@ TEST(ParseLog, AClosedLogCountsLinesAndAnOpenOneWritesThem) {
     open.close();
     EXPECT_EQ(open.linesReported(), 1);
     EXPECT_EQ(TestFolder::read(folder.file("EViewer.txt")), "      Found entity '7'.\n");
+}
+
+// Names compare without regard to case by the ASCII letters alone: every pair
+// of bytes must compare as their upper-case forms do.
+TEST(NoCase, EveryPairOfBytesComparesAsItsUpperCaseForms) {
+    for (int x = 0; x < 256; ++x) {
+        for (int y = 0; y < 256; ++y) {
+            const std::string a = "n" + std::string(1, static_cast<char>(x)) + "Z";
+            const std::string b = "N" + std::string(1, static_cast<char>(y)) + "z";
+            const bool expected = asciiUpper(static_cast<char>(x)) == asciiUpper(static_cast<char>(y));
+            if (equalNoCase(a, b) != expected)
+                ADD_FAILURE() << "bytes " << x << " and " << y;
+        }
+    }
+    EXPECT_FALSE(equalNoCase("standref", "standre"));
+    EXPECT_TRUE(startsWithNoCase("StandRef idref", "STANDREF"));
+    EXPECT_EQ(findNoCase("a </STANDREF> b", "</standref>"), 2u);
 }
