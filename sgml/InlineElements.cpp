@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "sectiontext/FormatConstants.h"
 #include "sgml/LayoutEngine.h"
@@ -112,6 +114,76 @@ std::string renderedText(Tag& element, int language) {
     ScratchBlock block(element.parser().layout());
     element.parser().layout().renderIntoBlock(element, *block, language, element.parser().writers().queryOnlyWriter());
     return block->text();
+}
+
+// What a render into a block takes from the engine besides the element, when
+// that is all it takes: the current frame has no header waiting (which the
+// render would lay out and use up) and there is room for the render's frame.
+struct RenderInputs {
+    int attr;
+    int firstRightIndent;
+    int nextRightIndent;
+    bool operator==(const RenderInputs&) const = default;
+};
+
+std::optional<RenderInputs> cleanRenderInputs(LayoutEngine& engine) {
+    const ParaDefFrame& f = engine.frame();
+    if (f.headerPending || engine.frameDepth() >= LayoutEngine::kFrames - 1)
+        return std::nullopt;
+    return RenderInputs{engine.textAttr(), f.firstRightIndent, f.nextRightIndent};
+}
+
+// Pieces kept one after another in a string, each after its length.
+void appendCounted(std::string& out, std::string_view piece) {
+    const size_t n = piece.size();
+    out.append(reinterpret_cast<const char*>(&n), sizeof n);
+    out.append(piece);
+}
+
+// Whether the next piece of rest is piece; rest moves past it.
+bool takeCounted(std::string_view& rest, std::string_view piece) {
+    size_t n = 0;
+    if (rest.size() < sizeof n)
+        return false;
+    std::memcpy(&n, rest.data(), sizeof n);
+    rest.remove_prefix(sizeof n);
+    if (n != piece.size() || rest.substr(0, n) != piece)
+        return false;
+    rest.remove_prefix(n);
+    return true;
+}
+
+// The key, then the text runs of an element that holds nothing else, as
+// counted pieces (in one allocation); false when it holds an element.
+bool keyAndTextRuns(const Tag& element, std::string_view key, std::string& out) {
+    size_t size = sizeof(size_t) + key.size();
+    if (element.children()) {
+        for (const auto& child : *element.children()) {
+            if (!child->isText())
+                return false;
+            size += sizeof(size_t) + static_cast<const Text&>(*child).text().size();
+        }
+    }
+    out.clear();
+    out.reserve(size);
+    appendCounted(out, key);
+    if (element.children()) {
+        for (const auto& child : *element.children())
+            appendCounted(out, static_cast<const Text&>(*child).text());
+    }
+    return true;
+}
+
+// Whether the element holds text runs only, and exactly those of rest (as
+// keyAndTextRuns wrote them).
+bool sameTextRuns(const Tag& element, std::string_view rest) {
+    if (element.children()) {
+        for (const auto& child : *element.children()) {
+            if (child->isText() ? !takeCounted(rest, static_cast<const Text&>(*child).text()) : true)
+                return false;
+        }
+    }
+    return rest.empty();
 }
 
 // A reference title as the reference element keeps it: at most 140 characters.
@@ -267,15 +339,32 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
     if (!ctx)
         return;
     if (tagId == tagStandref) {
+        if (ctx->textLanguage() != ctx->standardsLanguage())
+            return;
         std::string idref = ref.attribute("IDREF");
-        if (idref.empty() || ctx->textLanguage() != ctx->standardsLanguage())
+        if (idref.empty())
             return;
         ScratchBlock blockScratch(parser_.layout());
         CellBlock& block = *blockScratch;
+        const std::optional<RenderInputs> inputs = cleanRenderInputs(parser_.layout());
+        const long logged = parser_.log().linesReported();
         parser_.layout().renderIntoBlock(ref, block, ctx->textLanguage(), parser_.writers().queryOnlyWriter());
         std::string designation;
-        if (matchStandardDesignation(parser_, designation, block, idref)) {
-            designation = trimmed(designation, kFiller);
+        const bool matched = matchStandardDesignation(parser_, designation, block, idref);
+        // Output renders the reference again (a plain Tag: text runs lay out
+        // the same in either language). Keep this match for it when the
+        // render read only the runs and the inputs kept here, and logged nothing.
+        if (inputs && parser_.log().linesReported() == logged && keyAndTextRuns(ref, idref, kept_.source)) {
+            kept_.kept = true;
+            kept_.matched = matched;
+            kept_.attr = inputs->attr;
+            kept_.firstRightIndent = inputs->firstRightIndent;
+            kept_.nextRightIndent = inputs->nextRightIndent;
+            kept_.finder = parser_.designationFinder();
+        }
+        if (matched) {
+            kept_.designation = std::move(designation);
+            designation = trimmed(kept_.designation, kFiller);
             if (!designation.empty())
                 ctx->collectStandardReference(designation, idref, ctx->partNumber() == 1);
         }
@@ -297,6 +386,17 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
         }
         ++sectionRefCount_;
     }
+}
+
+// True when a render of ref now would read the same runs with the same
+// engine inputs as the constructor's, and the match the same key and rules.
+bool Refph::keptMatchHolds(const Tag& ref) const {
+    if (!kept_.kept || parser_.designationFinder() != kept_.finder)
+        return false;
+    const std::optional<RenderInputs> inputs = cleanRenderInputs(parser_.layout());
+    std::string_view rest = kept_.source;
+    return inputs && *inputs == RenderInputs{kept_.attr, kept_.firstRightIndent, kept_.nextRightIndent} &&
+           takeCounted(rest, ref.attributeView("IDREF")) && sameTextRuns(ref, rest);
 }
 
 Tag* Refph::reference() const {
@@ -325,6 +425,11 @@ void Refph::refphOutput(int language, LineWriter* writer, LabelWriter* first, La
         writeNode(*ref, parser_, language, writer, first, second);
         break;
     case tagStandref: {
+        if (keptMatchHolds(*ref)) {
+            if (kept_.matched)
+                writeText(parser_, kept_.designation, writer, first, second);
+            break;
+        }
         ScratchBlock blockScratch(parser_.layout());
         CellBlock& block = *blockScratch;
         parser_.layout().renderIntoBlock(*ref, block, 0, parser_.writers().queryOnlyWriter());

@@ -15,6 +15,7 @@
 namespace orvalin::sgml {
 
 struct CellBlock;
+class DesignationFinder;
 
 // eng (55) and fr (56): text of one language.
 class EFText : public Tag {
@@ -44,6 +45,22 @@ public:
 
 private:
     void refphOutput(int language, LineWriter* writer, LabelWriter* first, LabelWriter* second);
+    bool keptMatchHolds(const Tag& ref) const;
+
+    // The constructor's match of a standard reference and everything its
+    // render read, so that output can skip laying out and matching the same
+    // runs again while none of it has changed.
+    struct KeptMatch {
+        bool kept = false;
+        bool matched = false;
+        std::string designation;
+        std::string source;  // IDREF, then the reference's text runs, each after its length
+        int attr = 0;
+        int firstRightIndent = 0;
+        int nextRightIndent = 0;
+        const DesignationFinder* finder = nullptr;
+    };
+    KeptMatch kept_;
 };
 
 // options (62): choices written in brackets.

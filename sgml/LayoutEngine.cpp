@@ -2,6 +2,8 @@
 #include "sgml/LayoutEngine.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstring>
 
 #include "sgml/ParseLog.h"
 #include "sgml/Tag.h"
@@ -42,6 +44,18 @@ bool noBlankAfter(unsigned char c) {
     return c == 0 || c == kBlank || c == kSecondBlank || c == '\'';
 }
 
+// Sets n cells to layout blanks, copying from a row of them rather than
+// storing cell by cell.
+void blankCells(Cell* cells, int n) {
+    static const std::array<Cell, LayoutEngine::kHeaderCells> blanks{};
+    while (n > 0) {
+        const int k = std::min(n, LayoutEngine::kHeaderCells);
+        std::memcpy(cells, blanks.data(), static_cast<size_t>(k) * sizeof(Cell));
+        cells += k;
+        n -= k;
+    }
+}
+
 void toCells(std::vector<Cell>& cells, std::string_view text, int attr) {
     cells.resize(text.size());
     for (size_t i = 0; i < text.size(); ++i)
@@ -67,11 +81,29 @@ private:
 
 }  // namespace
 
+void CellBlock::clear(unsigned char attr) {
+    used = 0;
+    written = 0;
+    if (attr == kLayoutBlankAttr) {
+        blankCells(cells.data(), capacity());
+        return;
+    }
+    for (Cell& c : cells)
+        c = Cell{' ', attr};
+}
+
+void CellBlock::clearUsed() {
+    blankCells(cells.data(), writtenEnd());
+    used = 0;
+    written = 0;
+    // Every test build checks that nothing was written past the mark.
+    assert(std::all_of(cells.begin(), cells.end(), [](const Cell& c) { return c == Cell{}; }));
+}
+
 std::string CellBlock::text() const {
-    std::string out;
-    out.reserve(static_cast<size_t>(used));
-    for (int i = 0; i < used && i < capacity(); ++i)
-        out += static_cast<char>(cells[static_cast<size_t>(i)].ch);
+    const int n = std::clamp(used, 0, capacity());
+    std::string out(static_cast<size_t>(n), '\0');
+    cellsToChars(out.data(), cells.data(), n);
     return out;
 }
 
@@ -118,7 +150,7 @@ CellBlock& LayoutEngine::borrowBlock() {
     if (blocksLent_ == blocks_.size())
         blocks_.push_back(std::make_unique<CellBlock>(kHeaderCells));
     CellBlock& block = *blocks_[blocksLent_++];
-    block.clear();
+    block.clearUsed();
     return block;
 }
 
@@ -148,7 +180,7 @@ void LayoutEngine::popTextAttr() {
 }
 
 void LayoutEngine::resetLine() {
-    line_->clear(kLayoutBlankAttr);
+    line_->clearUsed();
     const ParaDefFrame& f = frame();
     state_.leftMargin = f.leftMargin;
     state_.rightIndent = f.firstRightIndent;
@@ -213,7 +245,7 @@ bool LayoutEngine::joinRun(const std::vector<Cell>& run, int& p, int last) {
             lastCell().attr &= kUnderline;
             if (lastCell().attr & kUnderline)
                 break;
-            --line.used;
+            line.shrinkTo(line.used - 1);
         }
         if (p < last)
             ++p;
@@ -225,7 +257,7 @@ bool LayoutEngine::joinRun(const std::vector<Cell>& run, int& p, int last) {
         lastCell().attr &= kUnderline;
         if (lastCell().attr & kUnderline)
             return result;
-        --line.used;
+        line.shrinkTo(line.used - 1);
     }
     if (foundFiller)
         return result;
@@ -318,7 +350,7 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
                 std::vector<Cell> moved(line.cells.begin() + k, line.cells.begin() + line.used);
                 for (int i = k; i < line.used; ++i)
                     line.cells[static_cast<size_t>(i)] = Cell{kBlank, kLayoutBlankAttr};
-                line.used = k;
+                line.shrinkTo(k);
                 moved.insert(moved.end(), run.begin() + p, run.begin() + last + 1);
                 run = std::move(moved);
                 p = 0;
@@ -507,10 +539,10 @@ void LayoutEngine::flushLine(LineWriter& writer, int endOfParagraph) {
     if (line.used == 0)
         return;
     LayoutState& s = state_;
-    output_.fill(Cell{kBlank, kLayoutBlankAttr});
+    static const std::array<Cell, kOutputCells> blankOutput{};
+    output_ = blankOutput;
     const int copy = std::min({line.capacity(), kLineCells, kOutputCells - kOrigin});
-    for (int i = 0; i < copy; ++i)
-        output_[static_cast<size_t>(kOrigin + i)] = line.cells[static_cast<size_t>(i)];
+    copyCells(output_.data() + kOrigin, line.cells.data(), copy);
     int start = std::clamp(s.start, 0, kOutputCells - 1);
     int count = 0;
     if (s.activeLeader != kBlank) {
@@ -540,10 +572,13 @@ void LayoutEngine::flushLine(LineWriter& writer, int endOfParagraph) {
     }
     count = std::clamp(count, 0, kOutputCells - start);
     writer(0, output_.data(), start, count, endOfParagraph);
-    int refill = std::min(std::max(s.lineWidth, 0), line.capacity());
-    for (int i = 0; i < refill; ++i)
-        line.cells[static_cast<size_t>(i)] = Cell{kBlank, kLayoutBlankAttr};
+    // The first lineWidth cells go back to blanks; those past the written
+    // mark already are.
+    const int refill = std::min(std::max(s.lineWidth, 0), line.capacity());
+    const int written = line.writtenEnd();
+    blankCells(line.cells.data(), std::min(refill, written));
     line.used = 0;
+    line.written = written > refill ? written : 0;
 }
 
 void LayoutEngine::emitBlankLines(int n, LineWriter& writer) {
@@ -600,7 +635,7 @@ void LayoutEngine::renderIntoBlock(Node& node, CellBlock& block, int language, L
     state_.nextLineLeader = 0;
     state_.headerLeader = 0;
     line_ = &block;
-    block.used = 0;
+    block.shrinkTo(0);
     header_.used = 0;
     headerLinesLaidOut_ = 0;
 

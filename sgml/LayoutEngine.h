@@ -19,6 +19,7 @@
 // stack's end reuses its top (logged), header text past its end is dropped
 // (logged), and no write ever leaves an area.
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -33,18 +34,34 @@ class Node;
 class ParseLog;
 
 // A run of laid-out cells.
+//
+// The engine writes a cell other than a layout blank only below `used`, so
+// the cells from the highest `used` since the last clear on are still blank:
+// code that lowers `used` goes through shrinkTo, which remembers that mark,
+// and clearUsed blanks only the cells below it.
 struct CellBlock {
     explicit CellBlock(int capacity = 640) : cells(static_cast<size_t>(capacity)) { clear(); }
-    void clear(unsigned char attr = 112) {
-        used = 0;
-        for (Cell& c : cells)
-            c = Cell{' ', attr};
+    // Every cell to a blank of the attribute.
+    void clear(unsigned char attr = 112);
+    // The same for the layout-blank attribute, touching only cells that may
+    // have been written since the last clear.
+    void clearUsed();
+    // Lowers used to n, keeping the mark of the cells written.
+    void shrinkTo(int n) {
+        written = std::max(written, used);
+        used = n;
     }
+    // The end of the cells that may differ from a layout blank.
+    int writtenEnd() const { return std::min(std::max(written, used), capacity()); }
     int capacity() const { return static_cast<int>(cells.size()); }
     std::string text() const;  // the characters of the used cells
 
     int used = 0;
     std::vector<Cell> cells;
+
+private:
+    friend class LayoutEngine;
+    int written = 0;  // the highest used before the last shrinkTo
 };
 
 struct ParaDefFrame {

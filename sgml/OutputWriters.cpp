@@ -10,7 +10,10 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -30,11 +33,51 @@ struct Indent {
     std::size_t skip;
 };
 
-Indent indentFor(std::string_view line) {
-    const std::size_t n = std::min(line.find_first_not_of(' '), line.size());
+// Four cells read as one word: the characters in the low byte of each 16-bit
+// lane, the attributes in the high byte (cells are two bytes, little endian).
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0);
+static_assert(std::endian::native == std::endian::little, "cells are read four at a time as little-endian words");
+constexpr std::uint64_t kFour = 0x0001000100010001ULL;       // 1 in each lane's low byte
+constexpr std::uint64_t kCharBytes = 0x00FF00FF00FF00FFULL;
+
+std::uint64_t fourCells(const Cell* cells) {
+    std::uint64_t word;
+    std::memcpy(&word, cells, sizeof word);
+    return word;
+}
+
+// Whether one of the four characters is NUL (a lane of 0 borrows into its high bit).
+bool hasNulCharacter(std::uint64_t four) {
+    const std::uint64_t chars = four & kCharBytes;
+    return ((chars - kFour) & ~chars & (kFour << 15)) != 0;
+}
+
+// Whether none of four cells has a NUL character and each has the attribute
+// 0x10 (plain text) or 0x70 (layout blank): 0x10 with bits 5 and 6 both
+// clear or both set.
+bool plainCells(std::uint64_t four) {
+    constexpr std::uint64_t fixedBits = kFour * 0x9F00;  // bits 7, 4 and 3-0 of every attribute: 0x10
+    constexpr std::uint64_t bit5 = kFour * 0x2000;
+    return (four & fixedBits) == kFour * 0x1000 && (((four >> 1) ^ four) & bit5) == 0 && !hasNulCharacter(four);
+}
+
+// The same for eight cells at once, as eight 16-bit lanes of a vector.
+bool plainCells(const Cell* cells) {
+    using Lanes = std::uint16_t __attribute__((vector_size(16)));
+    Lanes eight;
+    std::memcpy(&eight, cells, sizeof eight);
+    const Lanes chars = eight & 0x00FF;
+    const Lanes attrs = eight & 0xFF00;
+    const auto other = (chars == 0) | ((attrs != 0x1000) & (attrs != 0x7000));
+    std::uint64_t halves[2];
+    std::memcpy(halves, &other, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
+Indent indentFor(int n) {
     if (n < 21)
         return {0, 0};
-    const int code = std::min(static_cast<int>((n - 16) / 5), 9);
+    const int code = std::min((n - 16) / 5, 9);
     return {code, static_cast<std::size_t>(5 * code + 16)};
 }
 
@@ -101,113 +144,163 @@ int OutputWriters::EditorText::write(int code, const Cell* cells, int start, int
         return code == editorTextLetter;
     if (!owner.memory_.isSet())
         return 1;
-    std::string& characters = owner.lineChars_;
-    std::string& attributes = owner.lineAttrs_;
-    characters.clear();
-    attributes.clear();
     if (cells && count > 0 && start >= 0)
-        cellsToStringAndAttrs(characters, attributes, cells + start, count);
-    owner.emitEditorLine(characters, attributes, flag);
+        owner.emitEditorLine(cells + start, count, flag);
+    else
+        owner.emitEditorLine(nullptr, 0, flag);
     return 1;
 }
 
-void OutputWriters::emitEditorLine(std::string& c, std::string& a, int flag) {
-    a.resize(c.size(), '\0');
-    const std::size_t count = c.size();
+// One scan of the cells finds what the line needs; the text is then copied
+// straight from the cells into one output buffer.
+void OutputWriters::emitEditorLine(const Cell* cells, int count, int flag) {
+    const int n = cells ? std::max(count, 0) : 0;
 
-    // Underlined cells become '_' in an underline line and lose the bit.
-    std::string& u = lineUnder_;
-    u.clear();
-    bool underlined = false;
-    for (std::size_t i = 0; i < a.size() && a[i] != '\0'; ++i) {
-        if (static_cast<std::uint8_t>(a[i]) & attrUnderline) {
-            if (!underlined)
-                u.assign(count, ' ');
-            underlined = true;
-            u[i] = '_';
-            a[i] = static_cast<char>(static_cast<std::uint8_t>(a[i]) & ~attrUnderline);
+    // The characters end at a NUL character (the ruler line ends so). Only
+    // cells before the first NUL attribute may be underlined: they are shown
+    // as '_' in an underline line and lose the bit. Emphasis is looked for in
+    // the text that stays.
+    int end = n;
+    int zeroAttr = n;
+    int firstUnder = -1;
+    int lastUnder = -1;
+    int lastEmphasis = -1;
+    for (int i = 0; i < n; ++i) {
+        // Cells of plain text and margins need nothing: skip them four and
+        // eight at a time.
+        while (i + 8 <= n && plainCells(cells + i))
+            i += 8;
+        while (i + 4 <= n && plainCells(fourCells(cells + i)))
+            i += 4;
+        if (i >= n)
+            break;
+        const Cell cell = cells[i];
+        if (cell.ch == 0) {
+            end = i;
+            break;
+        }
+        if (cell.attr == 0 && zeroAttr == n)
+            zeroAttr = i;
+        if (zeroAttr == n && (cell.attr & attrUnderline)) {
+            if (firstUnder < 0)
+                firstUnder = i;
+            lastUnder = i;
+        }
+        if (isEmphasisAttribute(cell.attr))
+            lastEmphasis = i;
+    }
+    for (int i = end; i < n && zeroAttr == n; ++i) {
+        if (cells[i].attr == 0)
+            zeroAttr = i;
+        else if (cells[i].attr & attrUnderline) {
+            if (firstUnder < 0)
+                firstUnder = i;
+            lastUnder = i;
         }
     }
-    // The characters end at a NUL cell (the ruler line ends so).
-    if (const std::size_t nul = c.find('\0'); nul != std::string::npos) {
-        c.resize(nul);
-        a.resize(nul);
+    while (end > 0 && cells[end - 1].ch == paragraphMark)
+        --end;
+    const bool underlined = firstUnder >= 0;
+    // Emphasis on a dropped paragraph mark does not count.
+    if (lastEmphasis >= end) {
+        lastEmphasis = -1;
+        for (int i = 0; i < end; ++i)
+            if (isEmphasisAttribute(cells[i].attr))
+                lastEmphasis = i;
     }
-    while (!c.empty() && static_cast<std::uint8_t>(c.back()) == paragraphMark) {
-        c.pop_back();
-        a.pop_back();
-    }
-    while (!u.empty() && u.back() == ' ')
-        u.pop_back();
+    // Underline bits stripped, as the runs of equal attributes see them.
+    auto attrAt = [&](int i) -> std::uint8_t {
+        const std::uint8_t a = cells[i].attr;
+        return i < zeroAttr ? static_cast<std::uint8_t>(a & ~attrUnderline) : a;
+    };
 
-    std::string& out = lineOut_;
-    out.clear();
-    const bool emphasis = std::any_of(a.begin(), a.end(), [](char x) {
-        return isEmphasisAttribute(static_cast<std::uint8_t>(x));
-    });
-    if (!emphasis) {
+    // Worst case: every cell a run of its own with a mark before it, the
+    // held-back text, the underline line and the line ends.
+    const std::size_t room = 3 * static_cast<std::size_t>(n) + groupPrefix_.size() + 16;
+    if (lineOut_.size() < room)
+        lineOut_.resize(room);
+    char* const first = lineOut_.data();
+    char* o = first;
+    auto put = [&o](char ch) { *o++ = ch; };
+    auto putCrLf = [&o] {
+        *o++ = '\r';
+        *o++ = '\n';
+    };
+    auto putCells = [&o, cells](int from, int to) {
+        for (int i = from; i < to; ++i)
+            *o++ = static_cast<char>(cells[i].ch);
+    };
+
+    if (lastEmphasis < 0) {
         if (groupOpen_) {
-            out += kEmphasisOff;
-            out += kCrLf;
+            put(kEmphasisOff);
+            putCrLf();
             resetEditorTextWriter();
         }
-        const Indent indent = indentFor(c);
-        const std::string_view text = std::string_view(c).substr(indent.skip);
-        out += static_cast<char>(indent.code);
-        out += text;
-        out += kCrLf;
-        if (underlined && !text.empty()) {
-            const Indent under = indentFor(u);
-            out += static_cast<char>(kUnderlineLead + under.code);
-            out += std::string_view(u).substr(under.skip);
-            out += kCrLf;
+        int blanks = 0;
+        while (blanks + 4 <= end && (fourCells(cells + blanks) & kCharBytes) == kFour * blankChar)
+            blanks += 4;
+        while (blanks < end && cells[blanks].ch == ' ')
+            ++blanks;
+        const Indent indent = indentFor(blanks);
+        put(static_cast<char>(indent.code));
+        putCells(static_cast<int>(indent.skip), end);
+        putCrLf();
+        if (underlined && end > static_cast<int>(indent.skip)) {
+            // The underline line is blank but for the underlined cells, up to the last.
+            const Indent under = indentFor(firstUnder);
+            put(static_cast<char>(kUnderlineLead + under.code));
+            for (int i = static_cast<int>(under.skip); i <= lastUnder; ++i)
+                put(i < zeroAttr && (cells[i].attr & attrUnderline) ? '_' : ' ');
+            putCrLf();
         }
-        memory_.append(out);
+        memory_.append(std::string_view(first, static_cast<std::size_t>(o - first)));
         return;
     }
 
     // Runs of equal attributes; the line starts with code byte 0 so that the
     // line reader takes it as text, whatever its first character.
     if (!groupOpen_)
-        out += '\0';
+        put('\0');
     bool inEmphasis = false;
-    for (std::size_t i = 0; i < c.size();) {
-        std::size_t j = i + 1;
-        while (j < c.size() && a[j] == a[i])
+    for (int i = 0; i < end;) {
+        const std::uint8_t a = attrAt(i);
+        int j = i + 1;
+        while (j < end && attrAt(j) == a)
             ++j;
-        const std::string_view run = std::string_view(c).substr(i, j - i);
-        if (isEmphasisAttribute(static_cast<std::uint8_t>(a[i]))) {
+        if (isEmphasisAttribute(a)) {
             if (groupOpen_) {
                 // The owed line ends here; its emphasis goes on in this one.
-                out += kCrLf;
-                out += '\0';
-                out += groupPrefix_;
+                putCrLf();
+                put('\0');
+                o = std::copy(groupPrefix_.begin(), groupPrefix_.end(), o);
                 resetEditorTextWriter();
             } else if (!inEmphasis) {
-                out += kEmphasisOn;
+                put(kEmphasisOn);
             }
-            out += run;
+            putCells(i, j);
             inEmphasis = true;
         } else if (groupOpen_) {
-            groupPrefix_ += run;  // held back until the emphasis goes on
+            for (int k = i; k < j; ++k)  // held back until the emphasis goes on
+                groupPrefix_ += static_cast<char>(cells[k].ch);
         } else {
             if (inEmphasis) {
-                out += kEmphasisOff;
+                put(kEmphasisOff);
                 inEmphasis = false;
             }
-            out += run;
+            putCells(i, j);
         }
         i = j;
     }
     if (inEmphasis && flag == 1) {
-        out += kEmphasisOff;
-        out += kCrLf;
+        put(kEmphasisOff);
+        putCrLf();
     } else if (inEmphasis) {
         groupOpen_ = true;
     } else {
-        out += kCrLf;
+        putCrLf();
     }
-    memory_.append(out);
+    memory_.append(std::string_view(first, static_cast<std::size_t>(o - first)));
 }
 
 // ---------------------------------------------------------------------------

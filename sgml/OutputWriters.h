@@ -87,9 +87,6 @@ public:
     void resetEditorTextWriter();
     bool groupOpen() const { return groupOpen_; }
 
-    // Writes one line of characters and attributes as editor text; the two
-    // strings are worked on in place.
-    void emitEditorLine(std::string& characters, std::string& attributes, int flag);
 
     // Labelled output: only for the labelled writer; any other writer is ignored.
     void openLabelledOutput(const LabelWriter* writer);
@@ -104,8 +101,11 @@ public:
     void writeTrace(std::string_view text);
 
 private:
-    // Storage reused from line to line by the editor text writer.
-    std::string lineChars_, lineAttrs_, lineUnder_, lineOut_;
+    // Writes count cells as one line of editor text.
+    void emitEditorLine(const Cell* cells, int count, int flag);
+
+    // Output buffer reused from line to line by the editor text writer.
+    std::string lineOut_;
 
     struct QueryOnly : LineWriter {
         int write(int code, const Cell*, int, int, int) override {

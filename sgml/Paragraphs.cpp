@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 #include "sectiontext/FormatConstants.h"
 #include "sgml/LayoutEngine.h"
@@ -50,12 +49,6 @@ std::uint8_t organisationCode(std::string_view referenceId) {
         }
     }
     return 255;
-}
-
-std::string trimmedCollapsed(std::string_view in) {
-    Text t(in);
-    t.trim(true, true, true);
-    return std::string(t.text());
 }
 
 }  // namespace
@@ -110,8 +103,10 @@ void Para::captureCaption(Tag& title) {
         engine.renderIntoBlock(title, block, language, parser_.writers().queryOnlyWriter());
         if (block.used < 1)
             continue;
-        std::string caption = trimmedCollapsed(block.text());
-        (language ? captionFR_ : captionEN_) = std::make_unique<Text>(caption);
+        // Trimmed and collapsed in place: the caption needs no second copy.
+        auto caption = std::make_unique<Text>(block.text());
+        caption->trim(true, true, true);
+        (language ? captionFR_ : captionEN_) = std::move(caption);
     }
 }
 
@@ -223,10 +218,14 @@ std::string Para::paraNumber() const {
 }
 
 std::string Para::subParaLabel() const {
+    // "." and the number left-aligned in four columns, without printf.
     const int n = std::clamp(numbering_.counters[static_cast<size_t>(std::max(numbering_.level, 0))], 0, 99);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, ".%-4d", n);
-    return buf;
+    std::string label = ".";
+    if (n >= 10)
+        label += static_cast<char>('0' + n / 10);
+    label += static_cast<char>('0' + n % 10);
+    label.resize(5, ' ');
+    return label;
 }
 
 int Para::firstColumn() const {

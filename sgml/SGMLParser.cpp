@@ -232,13 +232,6 @@ int SGMLParser::getNextTag(int* isStart, int* tagId) {
     return 1;
 }
 
-void SGMLParser::clearPending(int) {
-    if (tagPushedBack)
-        return;
-    pendingText_.clear();
-    pendingPairs_.clear();
-}
-
 int SGMLParser::decodePendingText() {
     const std::string& raw = tags_.pendingText();
     if (raw.empty())

@@ -107,7 +107,13 @@ public:
     // ---- Tag stream ----
     int getNextTag(int* isStart, int* tagId);
     void ungetTag() { tagPushedBack = 1; }
-    void clearPending(int isStart = 0);
+    // Inline: it runs once for every tag read.
+    void clearPending(int /*isStart*/ = 0) {
+        if (tagPushedBack)
+            return;
+        pendingText_.clear();
+        pendingPairs_.clear();
+    }
     // Decodes the tag reader's text into the pending block; the count added.
     int decodePendingText();
     // The name of the last tag read.

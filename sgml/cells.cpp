@@ -76,7 +76,8 @@ int wrapEnd(std::span<const Cell> source, int start, int last, int room, bool cu
     return cut ? end : start - 1;
 }
 
-// The shared rule of both copies; put(offset, cell) writes one copied cell.
+// The shared rule of both copies; put(offset, cells, n) writes n copied
+// cells from offset on.
 template <typename Put>
 int wrapCopy(std::span<const Cell> source, int& start, int last, int index, int& limit, bool cut,
              std::size_t destinationSize, Put put) {
@@ -95,8 +96,8 @@ int wrapCopy(std::span<const Cell> source, int& start, int last, int index, int&
     else
         end = wrapEnd(source, s, last, limit - index, cut);
     const int n = std::max(0, end - s + 1);
-    for (int i = 0; i < n; ++i)
-        put(index + i, source[static_cast<std::size_t>(s + i)]);
+    if (n > 0)
+        put(index, source.data() + s, n);
     limit = index + n - 1;
     if (end >= last)
         return 1;
@@ -109,14 +110,16 @@ int wrapCopy(std::span<const Cell> source, int& start, int last, int index, int&
 
 int wrapCellsInto(std::span<const Cell> source, int& start, int last, std::span<Cell> destination,
                   int index, int& limit, bool cut) {
-    return wrapCopy(source, start, last, index, limit, cut, destination.size(),
-                    [&](int at, const Cell& c) { destination[static_cast<std::size_t>(at)] = c; });
+    return wrapCopy(source, start, last, index, limit, cut, destination.size(), [&](int at, const Cell* from, int n) {
+        copyCells(destination.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(n)).data(), from, n);
+    });
 }
 
 int wrapCellsToWidth(std::span<const Cell> source, int& start, int last, std::span<char> destination,
                      int& lastIndex, bool cut) {
-    return wrapCopy(source, start, last, 0, lastIndex, cut, destination.size(),
-                    [&](int at, const Cell& c) { destination[static_cast<std::size_t>(at)] = static_cast<char>(c.ch); });
+    return wrapCopy(source, start, last, 0, lastIndex, cut, destination.size(), [&](int at, const Cell* from, int n) {
+        cellsToChars(destination.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(n)).data(), from, n);
+    });
 }
 
 }  // namespace orvalin::sgml

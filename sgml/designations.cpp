@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 #include <array>
+#include <bit>
 #include <vector>
 
 namespace orvalin::sgml {
@@ -57,17 +58,41 @@ std::size_t skipBlanks(std::string_view s, std::size_t i) {
     return i;
 }
 
-int groupOf(StandardOrgCode code) {
-    const auto record = static_cast<std::size_t>(orgRecordOf(code));
-    return record < standardsOrgTable.size() ? standardsOrgTable[record].group : -1;
+// What a code names, worked out once for every code: the spelling, the
+// display name, the group and the number form are asked for on every
+// character run that may hold a designation.
+struct CodeTable {
+    struct Row {
+        std::string_view spelling;
+        std::string_view name;
+        int group = -1;
+        int numberForm = text::numberFormUnused;
+    };
+    // Indexed by the low ten bits of a code (record, entry, spelling).
+    std::array<Row, 1024> rows{};
+    CodeTable() {
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            const auto code = static_cast<StandardOrgCode>(index);
+            const auto record = static_cast<std::size_t>(orgRecordOf(code));
+            const auto entry = static_cast<std::size_t>(orgEntryOf(code));
+            Row& row = rows[index];
+            row.spelling = text::standardsOrgSpelling(record, entry, static_cast<std::size_t>(orgSpellingOf(code)));
+            row.name = text::standardsOrgDisplayName(record, entry);
+            if (record < standardsOrgTable.size()) {
+                row.group = standardsOrgTable[record].group;
+                row.numberForm = standardsOrgTable[record].entries[entry].numberForm;
+            }
+        }
+    }
+};
+
+const CodeTable::Row& rowOf(StandardOrgCode code) {
+    static const CodeTable table;
+    return table.rows[code & 0x3FF];
 }
 
-int numberFormOf(StandardOrgCode code) {
-    const auto record = static_cast<std::size_t>(orgRecordOf(code));
-    if (record >= standardsOrgTable.size())
-        return text::numberFormUnused;
-    return standardsOrgTable[record].entries[static_cast<std::size_t>(orgEntryOf(code))].numberForm;
-}
+int groupOf(StandardOrgCode code) { return rowOf(code).group; }
+int numberFormOf(StandardOrgCode code) { return rowOf(code).numberForm; }
 
 bool isEntry(StandardOrgCode code, std::string_view name) { return standardOrgName(code) == name; }
 bool isAstm(StandardOrgCode code) { return groupOf(code) == 5; }
@@ -167,32 +192,53 @@ std::string bounded(std::string_view s) { return std::string(s.substr(0, maxStan
 
 }  // namespace
 
-std::string_view standardOrgSpelling(StandardOrgCode code) {
-    return text::standardsOrgSpelling(static_cast<std::size_t>(orgRecordOf(code)),
-                                      static_cast<std::size_t>(orgEntryOf(code)),
-                                      static_cast<std::size_t>(orgSpellingOf(code)));
-}
+std::string_view standardOrgSpelling(StandardOrgCode code) { return rowOf(code).spelling; }
 
-std::string_view standardOrgName(StandardOrgCode code) {
-    return text::standardsOrgDisplayName(static_cast<std::size_t>(orgRecordOf(code)),
-                                         static_cast<std::size_t>(orgEntryOf(code)));
-}
+std::string_view standardOrgName(StandardOrgCode code) { return rowOf(code).name; }
 
 // ---------------------------------------------------------------------------
 // Finding an acronym
 
+namespace {
+
+// The acronyms that open a designation.
+constexpr std::string_view kAcronyms[] = {
+    "UL",   "CAN",  "CGA",  "CISC/CPMA", "CSA",  "CSSBI", "CGSB", "EEMAC", "EIMA", "MSS",  "MTL",
+    "NAAMM", "NEMA", "NFPA", "SSPC",     "AWPA", "AWSA",  "AWS",  "AWWA",  "AASHTO", "AA", "ACI",
+    "AITC", "AMCA", "AMMA", "ANSI",      "API",  "ARI",   "ASHRAE", "ASME", "ASTM"};
+static_assert(std::size(kAcronyms) <= 32);
+
+// For each byte, the acronyms (one bit each) whose first and whose second
+// character it is: most bytes of running text start none, and the two masks
+// together leave only the acronyms whose first two characters stand there.
+struct AcronymFilter {
+    std::array<std::uint32_t, 256> first{};
+    std::array<std::uint32_t, 256> second{};
+    constexpr AcronymFilter() {
+        for (std::size_t k = 0; k < std::size(kAcronyms); ++k) {
+            first[static_cast<unsigned char>(kAcronyms[k][0])] |= 1u << k;
+            second[static_cast<unsigned char>(kAcronyms[k][1])] |= 1u << k;
+        }
+    }
+};
+constexpr bool acronymsHaveTwoCharacters() {
+    for (std::string_view a : kAcronyms)
+        if (a.size() < 2)
+            return false;
+    return true;
+}
+static_assert(acronymsHaveTwoCharacters());
+constexpr AcronymFilter kAcronymFilter;
+
+}  // namespace
+
 std::optional<OrgAcronym> findStandardOrgAcronym(std::string_view buffer, std::size_t from,
                                                  std::size_t limit, std::size_t lineStart,
                                                  bool sectionTextMode) {
-    // The acronyms that open a designation. What counts is the first
-    // occurrence of each after from: the earliest of those that stands at the
-    // line's start or after a delimiter is the one found. One pass over the
-    // text finds them in order of position.
-    static constexpr std::string_view kAcronyms[] = {
-        "UL",   "CAN",  "CGA",  "CISC/CPMA", "CSA",  "CSSBI", "CGSB", "EEMAC", "EIMA", "MSS",  "MTL",
-        "NAAMM", "NEMA", "NFPA", "SSPC",     "AWPA", "AWSA",  "AWS",  "AWWA",  "AASHTO", "AA", "ACI",
-        "AITC", "AMCA", "AMMA", "ANSI",      "API",  "ARI",   "ASHRAE", "ASME", "ASTM"};
-    static_assert(std::size(kAcronyms) <= 32);
+    // What counts is the first occurrence of each acronym after from: the
+    // earliest of those that stands at the line's start or after a delimiter
+    // is the one found. One pass over the text finds them in order of
+    // position.
     if (from >= buffer.size())
         return std::nullopt;
 
@@ -207,25 +253,34 @@ std::optional<OrgAcronym> findStandardOrgAcronym(std::string_view buffer, std::s
         }
     };
 
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
     std::uint32_t seen = 0;
     const std::size_t end = std::min(limit, buffer.size());
     for (std::size_t at = from; at < end; ++at) {
-        switch (buffer[at]) {
-        case 'A': case 'C': case 'E': case 'M': case 'N': case 'S': case 'U':
-            break;
-        default:
+        std::uint32_t candidates = kAcronymFilter.first[bytes[at]];
+        if (candidates == 0)
             continue;
-        }
+        // Every acronym has two characters at least; an acronym may run on
+        // past limit but not past the buffer.
+        if (at + 1 >= buffer.size())
+            break;
+        candidates &= kAcronymFilter.second[bytes[at + 1]] & ~seen;
+        if (candidates == 0)
+            continue;
         const std::string_view rest = buffer.substr(at);
-        for (std::size_t k = 0; k < std::size(kAcronyms); ++k) {
-            if (kAcronyms[k][0] != rest[0] || (seen >> k) & 1u || rest.substr(0, kAcronyms[k].size()) != kAcronyms[k])
-                continue;
-            seen |= 1u << k;
-            if (at == lineStart)
-                return OrgAcronym{at, -1};
-            if (at > 0 && isDelimiter(static_cast<unsigned char>(buffer[at - 1])))
-                return OrgAcronym{at, static_cast<unsigned char>(buffer[at - 1])};
+        std::uint32_t matched = 0;
+        for (std::uint32_t left = candidates; left != 0; left &= left - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(left));
+            if (rest.starts_with(kAcronyms[k]))
+                matched |= 1u << k;
         }
+        if (matched == 0)
+            continue;
+        seen |= matched;
+        if (at == lineStart)
+            return OrgAcronym{at, -1};
+        if (at > 0 && isDelimiter(bytes[at - 1]))
+            return OrgAcronym{at, bytes[at - 1]};
     }
     return std::nullopt;
 }
@@ -263,17 +318,28 @@ bool meetsNumberForm(std::string_view s, std::size_t i, int form, int group, boo
 namespace {
 
 // Every spelling of the table in the order the table lists them, grouped by
-// its first letter (lower case), so that a match tries only the spellings
-// that can begin the text and still finds the table's first.
+// five bits of each of its first two characters, so that a match
+// tries only the few spellings that can begin the text and still finds the
+// table's first.
 struct SpellingIndex {
+    static constexpr std::size_t kLongest = 16;
     struct Spelling {
-        std::string_view name;
+        std::array<char, kLongest> lowered;  // the spelling in lower case
+        std::uint8_t length;
         std::uint8_t record;
         std::uint8_t entry;
         std::uint8_t spelling;
     };
-    std::array<std::vector<Spelling>, 256> byFirst;
+    // The low five bits of a letter are the same in both cases.
+    static std::size_t bucketOf(char first, char second) {
+        return (static_cast<std::size_t>(static_cast<unsigned char>(first) & 31u) << 5) |
+               (static_cast<unsigned char>(second) & 31u);
+    }
+    std::vector<Spelling> spellings;           // by bucket, in table order within each
+    std::array<std::uint16_t, 1025> starts{};  // where each bucket begins in spellings
+
     SpellingIndex() {
+        std::vector<std::pair<std::size_t, Spelling>> listed;
         for (std::size_t record = 0; record < standardsOrgTable.size(); ++record) {
             const auto& rec = standardsOrgTable[record];
             for (std::size_t entry = 0; entry < rec.entries.size(); ++entry) {
@@ -283,14 +349,35 @@ struct SpellingIndex {
                     const std::string_view name = text::standardsOrgSpelling(record, entry, spelling);
                     if (name.empty())
                         break;
-                    byFirst[static_cast<unsigned char>(lower(name[0]))].push_back(
-                        Spelling{name, static_cast<std::uint8_t>(record), static_cast<std::uint8_t>(entry),
-                                 static_cast<std::uint8_t>(spelling)});
+                    Spelling s{{}, static_cast<std::uint8_t>(name.size()), static_cast<std::uint8_t>(record),
+                               static_cast<std::uint8_t>(entry), static_cast<std::uint8_t>(spelling)};
+                    for (std::size_t i = 0; i < name.size(); ++i)
+                        s.lowered[i] = lower(name[i]);
+                    listed.emplace_back(bucketOf(name[0], name[1]), s);
                 }
             }
         }
+        std::stable_sort(listed.begin(), listed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [bucket, s] : listed) {
+            spellings.push_back(s);
+            ++starts[bucket + 1];
+        }
+        for (std::size_t b = 1; b < starts.size(); ++b)
+            starts[b] = static_cast<std::uint16_t>(starts[b] + starts[b - 1]);
     }
 };
+
+constexpr bool spellingsFitTheIndex() {
+    for (const auto& record : standardsOrgTable)
+        for (const auto& entry : record.entries)
+            for (std::size_t i = 1; i < entry.names.size(); ++i)
+                if (!entry.names[i].empty() &&
+                    (entry.names[i].size() < 2 || entry.names[i].size() > SpellingIndex::kLongest))
+                    return false;
+    return true;
+}
+static_assert(spellingsFitTheIndex());
 
 const SpellingIndex& spellingIndex() {
     static const SpellingIndex index;
@@ -300,15 +387,22 @@ const SpellingIndex& spellingIndex() {
 }  // namespace
 
 bool matchStandardOrgPrefix(StandardOrgCode& code, std::string_view text, bool sectionTextMode) {
-    if (text.empty())
-        return false;
-    for (const auto& s : spellingIndex().byFirst[static_cast<unsigned char>(lower(text[0]))]) {
-        if (!startsWithNoCase(text, s.name))
+    if (text.size() < 2)
+        return false;  // every spelling has two characters at least
+    const SpellingIndex& index = spellingIndex();
+    const std::size_t bucket = SpellingIndex::bucketOf(text[0], text[1]);
+    for (std::size_t k = index.starts[bucket]; k < index.starts[bucket + 1]; ++k) {
+        const SpellingIndex::Spelling& s = index.spellings[k];
+        if (text.size() < s.length)
+            continue;
+        std::size_t i = 0;
+        while (i < s.length && lower(text[i]) == s.lowered[i])
+            ++i;
+        if (i < s.length)
             continue;
         const auto& rec = standardsOrgTable[s.record];
         code = makeStandardOrgCode(s.record, s.entry, s.spelling);
-        std::size_t i = s.name.size();
-        if (s.name.back() != '-')
+        if (s.lowered[s.length - 1] != '-')
             i += separatorAt(text, i, sectionTextMode);
         return meetsNumberForm(text, i, rec.entries[s.entry].numberForm, rec.group, sectionTextMode);
     }
@@ -319,6 +413,16 @@ bool matchStandardOrgPrefix(StandardOrgCode& code, std::string_view text, bool s
 // Measuring
 
 namespace {
+
+// The characters that a number runs on over without a second look: all but
+// the starts of actions, tags, entities and separators.
+constexpr std::array<bool, 256> kPlainInNumber = [] {
+    std::array<bool, 256> plain{};
+    plain.fill(true);
+    for (unsigned char c : std::string_view("<[]& (),/:;\n."))
+        plain[c] = false;
+    return plain;
+}();
 
 class NumberScanner {
 public:
@@ -345,6 +449,14 @@ public:
         std::size_t i = p;
         while (i < s_.size()) {
             const char c = s_[i];
+            // Letters, digits and dashes make up most of a number and none of
+            // the checks below applies to them.
+            if (kPlainInNumber[static_cast<unsigned char>(c)]) {
+                ++i;
+                if (group1)
+                    i = afterNumberWord(i);
+                continue;
+            }
             const bool inGroup = paren > 0 || action > 0;
             if (std::size_t tag = actionStartAt(i)) {
                 if (startsWith(s_, i + tag, ", "))
@@ -443,7 +555,9 @@ private:
     // The CSA "No." that may follow any character: an optional blank and
     // "No." (SGML mode also "N&deg;" or "n&deg;") are taken into the number.
     std::size_t afterNumberWord(std::size_t i) const {
-        std::size_t q = i < s_.size() && s_[i] == ' ' ? i + 1 : i;
+        if (i >= s_.size() || (s_[i] != ' ' && s_[i] != 'N' && s_[i] != 'n'))
+            return i;
+        std::size_t q = s_[i] == ' ' ? i + 1 : i;
         if (startsWith(s_, q, "No."))
             return q + 3;
         if (!st_ && q < s_.size() && (s_[q] == 'N' || s_[q] == 'n') && startsWith(s_, q + 1, "&deg;"))

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "sgml/InlineElements.h"
 #include "sgml/LayoutEngine.h"
+#include "sgml/ParseLog.h"
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
 #include "sgml/Text.h"
@@ -408,6 +410,111 @@ TEST(InlineElements, StandardReferencesAreWrittenNormalised) {
     parser.setDesignationFinder(&finder);
     auto root = readElement(parser, "<t>To <standref idref=CSA>CSA A23.1</standref>.</t>");
     EXPECT_EQ(layOut(parser, *root), std::vector<std::string>{"To CSA\xB0" "A23.1."});
+}
+
+namespace {
+
+// The first element of the given class in a tree, depth first.
+Tag* firstOfClass(Tag& tag, std::string_view name) {
+    if (tag.className() == name)
+        return &tag;
+    if (tag.children())
+        for (auto& child : *tag.children())
+            if (!child->isText())
+                if (Tag* found = firstOfClass(static_cast<Tag&>(*child), name))
+                    return found;
+    return nullptr;
+}
+
+// The texts a reference's labelled output writes.
+class TextLabels : public LabelWriter {
+public:
+    void write(const ParaKindRecord*, const char* text, int) override {
+        if (text)
+            texts.emplace_back(text);
+    }
+    std::vector<std::string> texts;
+};
+
+}  // namespace
+
+// A standard reference read in the standards language keeps the match of its
+// reading for output; output must still write what laying the reference out
+// and matching it at that moment gives, whatever changed in between. Two
+// parsers read the same paragraph and see the same change: one works the
+// designation out afresh, the other writes the reference.
+TEST(InlineElements, StandardReferenceOutputIsTheMatchOfItsCurrentLayout) {
+    const std::string plain = "<para><eng>See <standref idref=CSA>CSA A23.1</standref>.</eng></para>";
+    auto textOf = [](Refph& refph) -> Text& { return static_cast<Text&>(*refph.reference()->children()->front()); };
+    struct Case {
+        const char* name;
+        std::string input;
+        std::function<void(SGMLParser&, Refph&)> change;
+        std::vector<std::string> written;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", plain, [](SGMLParser&, Refph&) {}, {"CSA\xB0" "A23.1"}},
+        {"engine cleared", plain, [](SGMLParser& p, Refph&) { p.layout().reset(); }, {"CSA\xB0" "A23.1"}},
+        {"text run replaced", plain,
+         [&](SGMLParser&, Refph& r) { textOf(r).assign(UString("CSA B44")); }, {"CSA\xB0" "B44"}},
+        {"text run added", plain,
+         [](SGMLParser&, Refph& r) { r.reference()->appendChild(std::make_unique<Text>("-04")); }, {"CSA\xB0" "A23.1\xB0-04"}},
+        {"text run removed", plain,
+         [](SGMLParser&, Refph& r) { r.reference()->removeChild(r.reference()->children()->front().get()); }, {}},
+        {"rules replaced", plain, [](SGMLParser& p, Refph&) { p.setDesignationFinder(nullptr); }, {}},
+        {"underlined text", plain, [](SGMLParser& p, Refph&) { p.layout().pushTextAttr(0x80); }, {"CSA\xB0" "A23.1"}},
+        {"header waiting", plain,
+         [](SGMLParser& p, Refph&) {
+             ParaDefFrame& f = p.layout().frame();
+             f.setCaption("CSA");
+             f.headerPending = 1;
+         },
+         {"A\xB0" "CSA\xB0" "A23.1"}},
+        {"frames full", plain,
+         [](SGMLParser& p, Refph&) {
+             for (int i = 0; i < LayoutEngine::kFrames; ++i)
+                 p.layout().pushParaDef();
+         },
+         {"CSA\xB0" "A23.1"}},
+        {"element in the reference",
+         "<para><eng>See <standref idref=CSA>CSA A23<sup>x</sup></standref>.</eng></para>",
+         [](SGMLParser&, Refph&) {}, {"CSA\xB0" "A23x"}},
+        {"read in the other language",
+         "<para><fr>Voir <standref idref=CSA>CSA A23.1</standref>.</fr></para>", [](SGMLParser&, Refph&) {},
+         {"CSA\xB0" "A23.1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CsaFinder finder;
+        SGMLParser fresh;
+        SGMLParser kept;
+        fresh.setDesignationFinder(&finder);
+        kept.setDesignationFinder(&finder);
+        auto freshPara = readParagraph(fresh, c.input);
+        auto keptPara = readParagraph(kept, c.input);
+        auto* freshRef = static_cast<Refph*>(firstOfClass(*freshPara, "Refph"));
+        auto* keptRef = static_cast<Refph*>(firstOfClass(*keptPara, "Refph"));
+        ASSERT_NE(freshRef, nullptr);
+        ASSERT_NE(keptRef, nullptr);
+        c.change(fresh, *freshRef);
+        c.change(kept, *keptRef);
+
+        std::vector<std::string> expected;
+        {
+            ScratchBlock block(fresh.layout());
+            fresh.layout().renderIntoBlock(*freshRef->reference(), *block, 0, fresh.writers().queryOnlyWriter());
+            std::string designation;
+            if (matchStandardDesignation(fresh, designation, *block, freshRef->reference()->attribute("IDREF")))
+                expected.push_back(designation);
+        }
+        TextLabels labels;
+        keptRef->outputLabelsTo(0, &labels, nullptr);
+        EXPECT_EQ(labels.texts, expected);
+        EXPECT_EQ(labels.texts, c.written);
+        EXPECT_EQ(kept.log().linesReported(), fresh.log().linesReported());
+        EXPECT_EQ(kept.layout().frameDepth(), fresh.layout().frameDepth());
+        EXPECT_EQ(kept.layout().frame().headerPending, fresh.layout().frame().headerPending);
+    }
 }
 
 TEST(InlineElements, AReferenceTakesItsTitleFromTheActionAfterADash) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,63 @@ TEST_F(Layout, RenderIntoBlockLeavesTheCurrentLineAlone) {
     end();
     ASSERT_EQ(recordedLines().size(), 1u);
     EXPECT_EQ(line(0), "outer more");
+}
+
+TEST(LayoutEngineLine, CellsLeftPastTheLineEndByOneParagraphDoNotReachTheNext) {
+    // Dropped fillers and a word moved down leave cells past the line's end;
+    // a leader line writes cells up to the right margin. Each paragraph must
+    // come out of an engine that laid out all the others before it as it
+    // comes out of a fresh one.
+    struct Run {
+        std::string text;
+        int attr;
+    };
+    const std::vector<std::vector<Run>> paragraphs = {
+        {{"word", 0x10}, {"\xB6", 0x10}, {"next", 0x10}},
+        {{"abc\xB6\xB6", 0x10}, {"\xB6", 0x10}},
+        {{std::string(60, 'a') + " bbbbbbbb", 0x10}, {"\xB6" + std::string(20, 'c'), 0x10}},
+        {{"x\xB6", 0x90}, {"y", 0x10}},
+        {{std::string(30, 'd') + "\xB6\xB6\xB6\xB6", 0x50}, {"\xB6" "e", 0x10}},
+        {{"short", 0x10}},
+    };
+    auto layOut = [](LayoutEngine& engine, const std::vector<Run>& runs) {
+        engine.pushParaDef();
+        engine.frame().firstLeader = '.';
+        engine.frame().nextLeader = '-';
+        for (const Run& r : runs)
+            engine.layoutText(r.text, r.attr, recordingWriter);
+        engine.endParagraph(recordingWriter);
+        engine.popParaDef();
+        std::vector<std::string> lines;
+        for (const WrittenLine& l : recordedLines())
+            lines.push_back(std::to_string(l.start) + "/" + std::to_string(l.count) + ":" + l.chars + "|" + l.attrs);
+        recordedLines().clear();
+        return lines;
+    };
+    ParseLog log;
+    LayoutEngine shared(log);
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < paragraphs.size(); ++i) {
+            SCOPED_TRACE(i);
+            recordedLines().clear();
+            const std::vector<std::string> afterOthers = layOut(shared, paragraphs[i]);
+            LayoutEngine fresh(log);
+            EXPECT_EQ(afterOthers, layOut(fresh, paragraphs[i]));
+            EXPECT_FALSE(afterOthers.empty());
+        }
+    }
+    // A block lent again is blank in every cell, whatever was laid out in it.
+    for (const std::vector<Run>& runs : paragraphs) {
+        {
+            ScratchBlock block(shared);
+            Text inner(runs.front().text + std::string(700, 'z'));
+            OutputWriters writers;
+            shared.renderIntoBlock(inner, *block, 0, writers.queryOnlyWriter());
+        }
+        ScratchBlock again(shared);
+        EXPECT_EQ(again->used, 0);
+        EXPECT_TRUE(std::all_of(again->cells.begin(), again->cells.end(), [](const Cell& c) { return c == Cell{}; }));
+    }
 }
 
 TEST(AttrPool, EqualEntriesShareOneOffset) {

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace orvalin::sgml;
@@ -392,3 +394,146 @@ TEST(OutputWriters, EveryEmittedLineStartsWithACodeOrAnUnderlineLead) {
     while (parser.readLine() && parser.endState() == 0) {
     }
 }
+
+namespace {
+
+// The editor-text rules written plainly, one step at a time, as a model the
+// writer's single scan must match byte for byte.
+struct EditorTextModel {
+    bool groupOpen = false;
+    std::string prefix;
+
+    static bool emphasis(std::uint8_t a) {
+        const int v = a & 0x7F;
+        return (v & 0x60) != 0 && v != 0x60 && v != 0x70;
+    }
+    static std::pair<int, std::size_t> indent(const std::string& s) {
+        const std::size_t n = std::min(s.find_first_not_of(' '), s.size());
+        if (n < 21)
+            return {0, 0};
+        const int code = std::min(static_cast<int>((n - 16) / 5), 9);
+        return {code, static_cast<std::size_t>(5 * code + 16)};
+    }
+
+    std::string line(const std::vector<Cell>& cells, int flag) {
+        std::string c, a, u;
+        for (const Cell& cell : cells) {
+            c += static_cast<char>(cell.ch);
+            a += static_cast<char>(cell.attr);
+        }
+        bool underlined = false;
+        for (std::size_t i = 0; i < a.size() && a[i] != '\0'; ++i) {
+            if (static_cast<std::uint8_t>(a[i]) & 0x80) {
+                if (!underlined)
+                    u.assign(c.size(), ' ');
+                underlined = true;
+                u[i] = '_';
+                a[i] = static_cast<char>(static_cast<std::uint8_t>(a[i]) & 0x7F);
+            }
+        }
+        if (const std::size_t nul = c.find('\0'); nul != std::string::npos) {
+            c.resize(nul);
+            a.resize(nul);
+        }
+        while (!c.empty() && static_cast<std::uint8_t>(c.back()) == 0xB6) {
+            c.pop_back();
+            a.pop_back();
+        }
+        while (!u.empty() && u.back() == ' ')
+            u.pop_back();
+        std::string out;
+        if (std::none_of(a.begin(), a.end(), [](char x) { return emphasis(static_cast<std::uint8_t>(x)); })) {
+            if (groupOpen) {
+                out += "{\r\n";
+                groupOpen = false;
+                prefix.clear();
+            }
+            const auto [code, skip] = indent(c);
+            out += static_cast<char>(code);
+            out += c.substr(skip);
+            out += "\r\n";
+            if (underlined && c.size() > skip) {
+                const auto [ucode, uskip] = indent(u);
+                out += static_cast<char>('@' + ucode);
+                out += u.substr(uskip);
+                out += "\r\n";
+            }
+            return out;
+        }
+        if (!groupOpen)
+            out += '\0';
+        bool inEmphasis = false;
+        for (std::size_t i = 0; i < c.size();) {
+            std::size_t j = i + 1;
+            while (j < c.size() && a[j] == a[i])
+                ++j;
+            const std::string run = c.substr(i, j - i);
+            if (emphasis(static_cast<std::uint8_t>(a[i]))) {
+                if (groupOpen) {
+                    out += "\r\n"s + '\0' + prefix;
+                    groupOpen = false;
+                    prefix.clear();
+                } else if (!inEmphasis) {
+                    out += '}';
+                }
+                out += run;
+                inEmphasis = true;
+            } else if (groupOpen) {
+                prefix += run;
+            } else {
+                if (inEmphasis)
+                    out += '{';
+                inEmphasis = false;
+                out += run;
+            }
+            i = j;
+        }
+        if (inEmphasis && flag == 1)
+            out += "{\r\n";
+        else if (inEmphasis)
+            groupOpen = true;
+        else
+            out += "\r\n";
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(OutputWriters, EditorTextMatchesTheStepByStepRulesOnRandomLines) {
+    // Lines mixing every character and attribute with a role: NUL characters
+    // and attributes, paragraph marks (also emphasised or underlined at the
+    // end), long blank margins, emphasis wrapped across lines.
+    const std::uint8_t chars[] = {'a', 'Z', ' ', ' ', ' ', 0xB6, 0xB6, 0x00, '_', 0xFA};
+    const std::uint8_t attrs[] = {0x10, 0x10, 0x70, 0x50, 0x30, 0x60, 0x80, 0x90, 0xD0, 0xE0, 0xF0, 0x00, 0x20};
+    std::mt19937 rng(4711);
+    OutputWriters w;
+    std::string out;
+    w.memory().set(&out);
+    EditorTextModel model;
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<Cell> cells;
+        const int margin = static_cast<int>(rng() % 70);
+        const std::uint8_t marginAttr = rng() % 4 ? 0x70 : 0x80;
+        for (int i = 0; i < margin; ++i)
+            cells.push_back(Cell{' ', marginAttr});
+        const std::size_t text = rng() % 60;
+        // Mostly plain text, often in long runs of one attribute.
+        const std::size_t spread = rng() % 3 ? 3 : std::size(attrs);
+        const bool oneAttr = rng() % 2;
+        const std::uint8_t runAttr = attrs[rng() % spread];
+        for (std::size_t i = 0; i < text; ++i) {
+            const std::uint8_t ch = rng() % 4 ? static_cast<std::uint8_t>('a' + rng() % 26) : chars[rng() % std::size(chars)];
+            cells.push_back(Cell{ch, oneAttr ? runAttr : attrs[rng() % spread]});
+        }
+        for (std::size_t i = rng() % 4; i > 0; --i)
+            cells.push_back(Cell{0xB6, attrs[rng() % std::size(attrs)]});
+        const int flag = static_cast<int>(rng() % 2);
+        SCOPED_TRACE(round);
+        const std::size_t before = out.size();
+        w.editorTextWriter().write(0, cells.data(), 0, static_cast<int>(cells.size()), flag);
+        ASSERT_EQ(out.substr(before), model.line(cells, flag));
+        ASSERT_EQ(w.groupOpen(), model.groupOpen);
+    }
+}
+

@@ -116,6 +116,22 @@ TEST(SectionConversion, ArticlesAreNumberedAndWrittenThroughTheFilter) {
     }
 }
 
+TEST(SectionConversion, SubparagraphLabelsHoldOneOrTwoDigitsInFourColumns) {
+    std::string subparas;
+    for (int i = 1; i <= 12; ++i)
+        subparas += "<subpara><text><eng>Item " + std::to_string(i) + ".</eng></text></subpara>";
+    const std::string master = "<krv><sect id=S1><header><no>01 33 00</no><title><eng>T</eng></title></header>"
+                               "<sectcon><general><para><title><eng>Summary</eng></title>" +
+                               subparas + "</para></general></sectcon></sect></krv>";
+    SGMLParser parser;
+    const Conversion c = convert(parser, master);
+    ASSERT_EQ(c.result, 0);
+    for (const char* label : {".1   Item 1.", ".9   Item 9.", ".10  Item 10.", ".12  Item 12."}) {
+        SCOPED_TRACE(label);
+        EXPECT_NE(lineWith(c.text, label), "");
+    }
+}
+
 TEST(SectionConversion, ReferencesAreSummarised) {
     SGMLParser parser;
     ASSERT_EQ(convert(parser, fixture("numbering.sgm")).result, 0);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "sectiontext/FormatConstants.h"
 #include "sectiontext/texthelpers.h"
 
 using namespace orvalin::sgml;
@@ -77,6 +80,46 @@ TEST(Designations, FindsTheEarliestAcronymAfterADelimiter) {
     EXPECT_EQ(found->delimiter, '(');
 }
 
+TEST(Designations, EveryAcronymIsFoundAndNearMissesAreNot) {
+    const std::string_view acronyms[] = {
+        "UL",   "CAN",  "CGA",  "CISC/CPMA", "CSA",  "CSSBI", "CGSB", "EEMAC", "EIMA", "MSS",  "MTL",
+        "NAAMM", "NEMA", "NFPA", "SSPC",     "AWPA", "AWSA",  "AWS",  "AWWA",  "AASHTO", "AA", "ACI",
+        "AITC", "AMCA", "AMMA", "ANSI",      "API",  "ARI",   "ASHRAE", "ASME", "ASTM"};
+    for (std::string_view acronym : acronyms) {
+        SCOPED_TRACE(acronym);
+        const std::string text = "see " + std::string(acronym) + " 1";
+        const auto found = findStandardOrgAcronym(text, 0, text.size(), 0, false);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->position, 4u);
+        // Inside a word it is not found, and that first occurrence hides a later one.
+        const std::string hidden = "x" + std::string(acronym) + " (" + std::string(acronym) + " 1)";
+        EXPECT_FALSE(findStandardOrgAcronym(hidden, 0, hidden.size(), 0, false));
+    }
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::optional<std::size_t> position;
+    };
+    const Case cases[] = {
+        {"see CS AS AB EE NA U C", 99, {}},  // first characters of acronyms, never whole
+        {"xCSx (CSA 1)", 99, 6},            // a near miss does not hide the acronym
+        {"xAWSA (AWS 1)", 99, {}},           // "AWSA" holds "AWS": both are used up inside the word
+        {"xAWS (AWSA 1)", 99, 6},            // "AWS" does not hide "AWSA"
+        {"xAA (AASHTO T 1)", 99, 5},         // nor "AA" "AASHTO"
+        {"see AS", 99, {}},                  // a first character at the buffer's end
+        {"see ASTM", 5, 4},                  // an acronym may run on past the limit
+        {"see ASTM", 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto found = findStandardOrgAcronym(c.text, 0, c.limit, 0, false);
+        ASSERT_EQ(found.has_value(), c.position.has_value());
+        if (found) {
+            EXPECT_EQ(found->position, *c.position);
+        }
+    }
+}
+
 TEST(Designations, MatchesASpellingAndItsNumberForm) {
     struct Case {
         std::string text;
@@ -113,6 +156,49 @@ TEST(Designations, MatchesASpellingAndItsNumberForm) {
     StandardOrgCode code = 0x1234;
     EXPECT_FALSE(matchStandardOrgPrefix(code, "XYZ 1", false));
     EXPECT_EQ(code, 0x1234);  // untouched when no spelling matches
+}
+
+TEST(Designations, PrefixMatchFindsTheTablesFirstSpelling) {
+    const auto asciiLower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    // The general rule: the first spelling in table order that begins the
+    // text, without regard to case, names the code.
+    const auto firstSpelling = [&](std::string_view text) -> std::optional<StandardOrgCode> {
+        for (int record = 0; record < static_cast<int>(orvalin::text::standardsOrgCount); ++record)
+            for (int entry = 0; entry < 4; ++entry)
+                for (int spelling = 1; spelling <= 4; ++spelling) {
+                    const StandardOrgCode code = makeStandardOrgCode(record, entry, spelling);
+                    const std::string_view name = standardOrgSpelling(code);
+                    if (name.empty())
+                        break;
+                    if (text.size() >= name.size() &&
+                        std::equal(name.begin(), name.end(), text.begin(),
+                                   [&](char a, char b) { return asciiLower(a) == asciiLower(b); }))
+                        return code;
+                }
+        return std::nullopt;
+    };
+    std::vector<std::string> texts;
+    for (int record = 0; record < static_cast<int>(orvalin::text::standardsOrgCount); ++record)
+        for (int entry = 0; entry < 4; ++entry)
+            for (int spelling = 1; spelling <= 4; ++spelling) {
+                const std::string name(standardOrgSpelling(makeStandardOrgCode(record, entry, spelling)));
+                if (name.empty())
+                    continue;
+                std::string lowered = name;
+                for (char& c : lowered)
+                    c = asciiLower(c);
+                for (const std::string& tail : {""s, " A1"s, "-A1"s, "1"s, "/CSA A1"s, H + "B1"s})
+                    texts.insert(texts.end(), {name + tail, lowered + tail, name.substr(0, name.size() - 1) + tail});
+            }
+    for (const std::string& text : {"AB 1"s, "A"s, ""s, "C"s, "a1"s, "CAN-1"s, "ANSI/X"s})
+        texts.push_back(text);
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        StandardOrgCode code = 0x3FF;
+        matchStandardOrgPrefix(code, text, false);
+        const auto expected = firstSpelling(text);
+        EXPECT_EQ(code, expected.value_or(0x3FF));
+    }
 }
 
 TEST(Designations, MeasuresADesignation) {
