@@ -701,54 +701,64 @@ bool TagServr::tagDesignations(Level& level, int markup) {
     const size_t lineStart = (level.cur > level.validStart && buffer[static_cast<size_t>(level.cur) - 1] == '\n')
                                  ? static_cast<size_t>(level.cur)
                                  : static_cast<size_t>(level.validStart);
+    const size_t from = static_cast<size_t>(level.cur);
+    if (from >= static_cast<size_t>(markup))
+        return false;
+    // Most text holds no acronym: this part stays small, the rest is apart.
+    auto acronym = finder_->findAcronym(buffer, from, static_cast<size_t>(markup), lineStart);
+    if (!acronym || acronym->position < from || acronym->position >= static_cast<size_t>(markup))
+        return false;
+    return tagDesignationsFrom(level, markup, lineStart, taggedAtCursor, *acronym);
+}
+
+bool TagServr::tagDesignationsFrom(Level& level, int markup, size_t lineStart, bool taggedAtCursor,
+                                   DesignationFinder::Acronym acronym) {
+    std::string_view buffer(level.buf.data(), static_cast<size_t>(level.end));
     // A designation already marked (by the document or by an earlier pass)
     // is left alone. Looked for only once an acronym is found: most text
     // has none, and the finder reads without changing anything.
-    bool markedChecked = false;
-    size_t from = static_cast<size_t>(level.cur);
-    while (from < static_cast<size_t>(markup)) {
-        auto acronym = finder_->findAcronym(buffer, from, static_cast<size_t>(markup), lineStart);
-        if (!acronym || acronym->position < from || acronym->position >= static_cast<size_t>(markup))
-            return false;
-        if (!markedChecked) {
-            if (containsStandrefEnd(buffer.substr(static_cast<size_t>(markup))))
-                return false;
-            markedChecked = true;
-        }
-        const size_t at = acronym->position;
-        if (taggedAtCursor && at == static_cast<size_t>(level.cur)) {
-            from = at + 4;
-            continue;
-        }
-        // A designation that may go on in the next piece is read again in
-        // front of it.
-        const size_t tail = buffer.size() - at;
-        if (tail <= kCarryLength && markup == level.end && !level.sourceDone()) {
-            level.carry.assign(buffer.substr(at));
-            level.forgetMarkup();
-            level.end = static_cast<int>(at);
-            level.buf[level.end] = '\0';
-            return true;
-        }
-        int code = 0;
-        if (finder_->matchPrefix(code, buffer.substr(at))) {
-            std::string tag;
-            if (acronym->delimiter >= 0 && acronym->delimiter != ' ')
-                tag += kParagraphMark;
-            tag += "<standref idref=";
-            tag += text::standardsOrgDisplayName(static_cast<size_t>(code & 63), static_cast<size_t>((code >> 6) & 3));
-            tag += '>';
-            if (insertText(level, static_cast<int>(at), tag)) {
-                ++openStandrefs_;
+    if (containsStandrefEnd(buffer.substr(static_cast<size_t>(markup))))
+        return false;
+    for (;;) {
+        const size_t at = acronym.position;
+        if (!taggedAtCursor || at != static_cast<size_t>(level.cur)) {
+            // A designation that may go on in the next piece is read again in
+            // front of it.
+            const size_t tail = buffer.size() - at;
+            if (tail <= kCarryLength && markup == level.end && !level.sourceDone()) {
+                level.carry.assign(buffer.substr(at));
+                level.forgetMarkup();
+                level.end = static_cast<int>(at);
+                level.buf[level.end] = '\0';
                 return true;
             }
-            log_.linef("ERROR: Overflow inserting OPENING <standref> tag by %d.",
-                       level.end + static_cast<int>(tag.size()) - (kBufferSize - 1));
-            return true;  // the buffer may have moved to make room
+            int code = 0;
+            if (finder_->matchPrefix(code, buffer.substr(at))) {
+                std::string& tag = designationTag_;
+                tag.clear();
+                if (acronym.delimiter >= 0 && acronym.delimiter != ' ')
+                    tag += kParagraphMark;
+                tag += "<standref idref=";
+                tag += text::standardsOrgDisplayName(static_cast<size_t>(code & 63),
+                                                     static_cast<size_t>((code >> 6) & 3));
+                tag += '>';
+                if (insertText(level, static_cast<int>(at), tag)) {
+                    ++openStandrefs_;
+                    return true;
+                }
+                log_.linef("ERROR: Overflow inserting OPENING <standref> tag by %d.",
+                           level.end + static_cast<int>(tag.size()) - (kBufferSize - 1));
+                return true;  // the buffer may have moved to make room
+            }
         }
-        from = at + 4;
+        const size_t from = at + 4;
+        if (from >= static_cast<size_t>(markup))
+            return false;
+        auto next = finder_->findAcronym(buffer, from, static_cast<size_t>(markup), lineStart);
+        if (!next || next->position < from || next->position >= static_cast<size_t>(markup))
+            return false;
+        acronym = *next;
     }
-    return false;
 }
 
 void TagServr::placeStandrefEnd(Level& level, const std::string& idref) {

@@ -156,6 +156,9 @@ private:
     bool readEntityReference(Level& level, int chunkEnd);
     // True when the buffer changed (a tag inserted, a tail held back).
     bool tagDesignations(Level& level, int markup);
+    // The same from the first acronym found on.
+    bool tagDesignationsFrom(Level& level, int markup, std::size_t lineStart, bool taggedAtCursor,
+                             DesignationFinder::Acronym acronym);
     void placeStandrefEnd(Level& level, const std::string& idref);
     bool insertText(Level& level, int at, std::string_view text);
     // closeAt: where the tag's '>' stands when the caller found it; -1 when not known.
@@ -171,6 +174,7 @@ private:
 
     std::string pendingText_;
     std::string markupText_;  // the text of the tag being read, kept to reuse its storage
+    std::string designationTag_;  // the standref tag being put in, kept likewise
     int droppedText_ = 0;
     int attrCount_ = 0;
     std::array<std::string, kMaxAttributes> attrNames_;
