@@ -15,10 +15,12 @@
 #include "sectiontext/ItemElement.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace orvalin::text {
@@ -42,7 +44,9 @@ struct SRSummary {
 
 class CMapStringToElement {
 public:
-    using Map = std::map<std::string, std::shared_ptr<ItemElement>>;
+    // Ordered as std::string orders; the transparent comparison lets a key be
+    // looked up as a view without making a string of it.
+    using Map = std::map<std::string, std::shared_ptr<ItemElement>, std::less<>>;
     using Position = Map::const_iterator;
 
     CMapStringToElement() = default;
@@ -90,8 +94,14 @@ public:
     // The element filed under key; null when none (or not of the map's class).
     bool lookup(const std::string& key, std::shared_ptr<Elem>& element) const {
         const auto it = map_.find(key);
-        element = it == map_.end() ? nullptr : std::dynamic_pointer_cast<Elem>(it->second);
+        element = it == map_.end() || !ofMapClass(it->second.get()) ? nullptr
+                                                                    : std::static_pointer_cast<Elem>(it->second);
         return element != nullptr;
+    }
+    // The same without sharing the element: for a caller that only updates it.
+    Elem* find(std::string_view key) const {
+        const auto it = map_.find(key);
+        return it == map_.end() ? nullptr : ofMapClass(it->second.get());
     }
     void nextAssocWithKey(Position& position, std::string& key, std::shared_ptr<Elem>& element) const {
         key = position->first;
@@ -116,6 +126,15 @@ public:
 
 protected:
     virtual std::string_view orderText(const Elem& element) const = 0;
+
+private:
+    // The element as the map's class; null when it is none. An element of
+    // exactly that class, the usual case, needs no walk of the hierarchy.
+    static Elem* ofMapClass(ItemElement* element) {
+        if (!element)
+            return nullptr;
+        return typeid(*element) == typeid(Elem) ? static_cast<Elem*>(element) : dynamic_cast<Elem*>(element);
+    }
 };
 
 class CMapStringToReferenceID : public TypedElementMap<RefIDElem> {

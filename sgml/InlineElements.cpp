@@ -2,6 +2,7 @@
 #include "sgml/InlineElements.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
 #include "sgml/Text.h"
+#include "sgml/designations.h"
 
 namespace orvalin::sgml {
 
@@ -64,14 +66,14 @@ std::string trimTrailing(std::string s, char c) {
 }
 
 
-// Writes a text through the line writer, else the first label writer, else the second.
-void writeText(SGMLParser& parser, const std::string& text, LineWriter* writer, LabelWriter* first,
+// Writes a text through the line writer, else the first label writer, else
+// the second. Laid out straight from the string, not through a Text copy.
+void writeText(SGMLParser& parser, std::string_view text, LineWriter* writer, LabelWriter* first,
                LabelWriter* second) {
-    Text run(text);
     if (writer)
-        run.outputTo(parser, *writer);
+        parser.layout().layoutText(text, *writer);
     else
-        run.outputLabelsTo(first ? first : second);
+        Text(text).outputLabelsTo(first ? first : second);
 }
 
 void writeNode(Node& node, SGMLParser& parser, int language, LineWriter* writer, LabelWriter* first,
@@ -305,7 +307,7 @@ void EFText::outputVariant(int language, LineWriter* writer, LabelWriter* first,
                 size_t blanks = text.text().find_first_not_of(' ');
                 if (blanks != std::string::npos && blanks > 0 &&
                     std::string_view(".,;:").find(text.text()[blanks]) != std::string_view::npos) {
-                    writeText(parser_, std::string(text.text().substr(blanks)), writer, first, second);
+                    writeText(parser_, text.text().substr(blanks), writer, first, second);
                     joinPunctuation = false;
                     continue;
                 }
@@ -339,9 +341,11 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
     if (!ctx)
         return;
     if (tagId == tagStandref) {
+        // The language is compared first: references in the other language
+        // need not have their attribute looked up.
         if (ctx->textLanguage() != ctx->standardsLanguage())
             return;
-        std::string idref = ref.attribute("IDREF");
+        const std::string idref(ref.attributeView("IDREF"));
         if (idref.empty())
             return;
         ScratchBlock blockScratch(parser_.layout());
@@ -378,7 +382,8 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
         parser_.layout().renderIntoBlock(ref, block, ctx->textLanguage(), parser_.writers().queryOnlyWriter());
         std::string text;
         if (sectionRefText(text, block)) {
-            text = trimTrailing(text, kFiller);
+            while (!text.empty() && text.back() == kFiller)
+                text.pop_back();
             if (!text.empty()) {
                 Node* first = ref.children() && !ref.children()->empty() ? ref.children()->front().get() : nullptr;
                 ctx->collectSectionReference(ctx->textLanguage(), text, first, &ref, ctx->partNumber() == 1);
@@ -506,7 +511,7 @@ Action::Action(SGMLParser& parser, int tagId, Tag* parent) : Options(parser, tag
 // ---- Empty, SubSuper, Fraction, ProcInst ----
 
 void Empty::outputTo(int, LineWriter& writer) {
-    Text("[______]").outputTo(parser_, writer);
+    parser_.layout().layoutText("[______]", writer);
 }
 
 void Empty::outputLabelsTo(int, LabelWriter* first, LabelWriter* second) {
@@ -551,7 +556,7 @@ std::string SubSuper::mappedText() const {
 void SubSuper::outputTo(int, LineWriter& writer) {
     std::string text = mappedText();
     if (!text.empty())
-        Text(text).outputTo(parser_, writer);
+        parser_.layout().layoutText(text, writer);
 }
 
 void SubSuper::outputLabelsTo(int, LabelWriter* first, LabelWriter* second) {
@@ -578,12 +583,12 @@ std::string Fraction::fractionText() const {
 }
 
 void Fraction::outputTo(int, LineWriter& writer) {
-    Text(fractionText()).outputTo(parser_, writer);
+    parser_.layout().layoutText(fractionText(), writer);
 }
 
 void ProcInst::outputTo(int, LineWriter& writer) {
     if (parser_.layout().line().used > 0)
-        Text(std::string(1, kFiller)).outputTo(parser_, writer);
+        parser_.layout().layoutText(std::string_view(&kFiller, 1), writer);
 }
 
 // ---- Lists ----
@@ -605,7 +610,7 @@ void writeListMarker(SGMLParser& parser, bool begin, LineWriter& writer) {
     engine.frame().blankLinesBeforeText = 0;
     engine.frame().firstTextIndent = 0;
     engine.frame().nextTextIndent = 0;
-    Text(text).outputTo(parser, writer);
+    engine.layoutText(text, writer);
     engine.endParagraph(writer);
     engine.endParagraph(writer);
     engine.popParaDef();
@@ -778,7 +783,7 @@ void Dlst::outputTo(int language, LineWriter& writer) {
                 break;
             case tagRefref:
                 item.outputTo(language, writer);
-                Text(", ").outputTo(parser_, writer);
+                engine.layoutText(", ", writer);
                 break;
             default:
                 break;
@@ -798,45 +803,55 @@ bool matchStandardDesignation(const SGMLParser& parser, std::string& out, const 
     const int n = block.used;
     if (n < 1 || n > 84)
         return false;
-    out = block.text();
+    // The block's characters are read in place: they are normalised into out
+    // and kept as they stand only when that fails.
+    std::array<char, 84> chars;
+    const size_t count = static_cast<size_t>(std::min(n, block.capacity()));
+    for (size_t i = 0; i < count; ++i)
+        chars[i] = static_cast<char>(block.cells[i].ch);
+    const std::string_view text(chars.data(), count);
     int code = 0;
-    bool found = false;
-    for (size_t k = 0; k < text::standardsOrgCount && !found; ++k) {
-        for (size_t v = 0; v < text::standardsOrgEntryCount && !found; ++v) {
-            std::string_view prefix = text::standardsOrgDisplayName(k, v);
-            if (prefix.empty())
+    if (const auto entry = standardOrgEntryNamedBy(key)) {
+        code = *entry;
+        for (int s = 1; s <= static_cast<int>(text::standardsOrgSpellingCount); ++s) {
+            const std::string_view spelling = standardOrgSpelling(static_cast<StandardOrgCode>(*entry | ((s - 1) << 8)));
+            if (spelling.empty())
                 break;
-            if (!startsWithNoCase(key, prefix))
-                continue;
-            found = true;
-            code = static_cast<int>(v * 64 + k);
-            for (size_t s = 1; s <= text::standardsOrgSpellingCount; ++s) {
-                std::string_view spelling = text::standardsOrgSpelling(k, v, s);
-                if (spelling.empty())
-                    break;
-                if (startsWithNoCase(out, spelling)) {
-                    code = 0x10000 + static_cast<int>((s - 1) * 256) + code;
-                    break;
-                }
+            // The text mostly spells the organisation as the table does: a
+            // plain comparison settles that before the one without case.
+            if (text.starts_with(spelling) || startsWithNoCase(text, spelling)) {
+                code = 0x10000 + (s - 1) * 256 + code;
+                break;
             }
         }
     }
     const DesignationFinder* rules = parser.designationFinder();
-    if (!rules)
+    if (!rules) {
+        out.assign(text);
         return false;
-    std::string normalised;
-    if (rules->normalize(normalised, out, code) < 0)
+    }
+    out.clear();
+    if (rules->normalize(out, text, code) < 0) {
+        out.assign(text);
         return false;
-    out = normalised;
+    }
     return true;
 }
 
 bool sectionRefText(std::string& out, const CellBlock& block) {
-    std::string text = block.text().substr(0, 40);
-    text = trimmed(text);
+    // The first 40 characters, without their outer blanks, read in place.
+    std::array<char, 40> chars;
+    const size_t count = static_cast<size_t>(std::clamp(std::min(block.used, block.capacity()), 0, 40));
+    for (size_t i = 0; i < count; ++i)
+        chars[i] = static_cast<char>(block.cells[i].ch);
+    std::string_view text(chars.data(), count);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
     if (text.size() > 14)
         return false;
-    out = text;
+    out.assign(text);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <optional>
 
 #include "sgml/ParseLog.h"
 #include "sgml/Tag.h"
@@ -56,8 +57,12 @@ void blankCells(Cell* cells, int n) {
     }
 }
 
+// One cell per character of text, in the first cells; the vector only ever
+// grows (cells past the text are left as they are, never read), so the
+// storage reused from run to run is not cleared each time.
 void toCells(std::vector<Cell>& cells, std::string_view text, int attr) {
-    cells.resize(text.size());
+    if (cells.size() < text.size())
+        cells.resize(text.size());
     for (size_t i = 0; i < text.size(); ++i)
         cells[i] = Cell{static_cast<unsigned char>(text[i]), static_cast<unsigned char>(attr)};
 }
@@ -80,6 +85,55 @@ private:
 };
 
 }  // namespace
+
+// The cells of the run being laid out, made from its text only when a pass
+// needs more than reading it (a wrap, a word moved down): most runs fit on
+// their line and are copied straight from the text.
+class LayoutEngine::RunCells {
+public:
+    RunCells(std::vector<Cell>& home, std::string_view text, int attr)
+        : home_(home), text_(text), attr_(static_cast<unsigned char>(attr)) {}
+
+    unsigned char ch(int i) const {
+        if (borrowed_)
+            return borrowed_->cells[static_cast<size_t>(i)].ch;
+        return i == blankAt_ ? kBlank : static_cast<unsigned char>(text_[static_cast<size_t>(i)]);
+    }
+    void setBlank(int i) {
+        if (!borrowed_ && blankAt_ < 0) {
+            blankAt_ = i;
+            return;
+        }
+        cells()[static_cast<size_t>(i)].ch = kBlank;
+    }
+    std::vector<Cell>& cells() {
+        if (!borrowed_) {
+            borrowed_.emplace(home_);
+            toCells(borrowed_->cells, text_, attr_);
+            if (blankAt_ >= 0)
+                borrowed_->cells[static_cast<size_t>(blankAt_)].ch = kBlank;
+        }
+        return borrowed_->cells;
+    }
+    // Copies the cells from..to (both included) to out.
+    void copy(Cell* out, int from, int to) {
+        if (borrowed_) {
+            copyCells(out, borrowed_->cells.data() + from, to - from + 1);
+            return;
+        }
+        for (int i = from; i <= to; ++i)
+            out[i - from] = Cell{static_cast<unsigned char>(text_[static_cast<size_t>(i)]), attr_};
+        if (blankAt_ >= from && blankAt_ <= to)
+            out[blankAt_ - from].ch = kBlank;
+    }
+
+private:
+    std::vector<Cell>& home_;
+    std::string_view text_;
+    unsigned char attr_;
+    int blankAt_ = -1;  // a join mark made a blank before the cells were made
+    std::optional<BorrowedCells> borrowed_;
+};
 
 void CellBlock::clear(unsigned char attr) {
     used = 0;
@@ -130,11 +184,15 @@ void LayoutEngine::pushParaDef() {
     else
         ++frameTop_;
     const ParaDefFrame& below = frames_[static_cast<size_t>(frameTop_ - 1)];
-    ParaDefFrame fresh;
+    ParaDefSettings fresh;
     fresh.leftMargin = below.leftMargin;
     fresh.firstRightIndent = below.firstRightIndent;
     fresh.nextRightIndent = below.nextRightIndent;
-    frames_[static_cast<size_t>(frameTop_)] = std::move(fresh);
+    // Defaults in place: the texts keep their storage for the next paragraph.
+    ParaDefFrame& f = frames_[static_cast<size_t>(frameTop_)];
+    static_cast<ParaDefSettings&>(f) = fresh;
+    f.numberText.clear();
+    f.captionText.clear();
 }
 
 void LayoutEngine::pushFullWidthParaDef(LineWriter& writer) {
@@ -187,14 +245,12 @@ void LayoutEngine::resetLine() {
     state_.nextRightIndent = f.nextRightIndent;
 }
 
-void LayoutEngine::layoutText(std::string_view text, int attr, LineWriter& writer) {
+void LayoutEngine::reportPendingBlankLines() {
+    log_.line("******** ERROR 1 ********");
+}
+
+void LayoutEngine::openParagraph(std::string_view text, int attr, LineWriter& writer) {
     LayoutState& s = state_;
-    if (s.paragraphOpen) {
-        if (s.pendingBlankLines >= 0)
-            log_.line("******** ERROR 1 ********");
-        layoutTextRun(text, attr, writer);
-        return;
-    }
     s.paragraphOpen = -1;
     resetLine();
     beginParagraph(writer);
@@ -229,9 +285,8 @@ void LayoutEngine::appendBlankCells(int count, int attr) {
         line.cells[static_cast<size_t>(line.used++)] = Cell{kBlank, static_cast<unsigned char>(attr)};
 }
 
-bool LayoutEngine::joinRun(const std::vector<Cell>& run, int& p, int last) {
+bool LayoutEngine::joinRun(unsigned char c, int& p, int last) {
     CellBlock& line = *line_;
-    const unsigned char c = run[static_cast<size_t>(p)].ch;
     auto lastCell = [&]() -> Cell& { return line.cells[static_cast<size_t>(line.used - 1)]; };
     bool result = false;
     if (c == kJoinMark) {
@@ -269,7 +324,7 @@ bool LayoutEngine::joinRun(const std::vector<Cell>& run, int& p, int last) {
     return result;
 }
 
-bool LayoutEngine::placeRun(const std::vector<Cell>& run, int& p, int last, int width, int cut) {
+bool LayoutEngine::placeRun(RunCells& run, int& p, int last, int width, int cut) {
     if (p > last)
         return true;
     CellBlock& line = *line_;
@@ -277,7 +332,13 @@ bool LayoutEngine::placeRun(const std::vector<Cell>& run, int& p, int last, int 
     if (limit < line.used - 1)
         limit = line.used - 1;
     int index = line.used;
-    int finished = wrapCellsInto(run, p, last, line.cells, index, limit, cut != 0);
+    if (last - p <= limit - index) {
+        // The rest fits, the usual case: copied whole, as the wrap copy would.
+        run.copy(line.cells.data() + index, p, last);
+        line.used += last - p + 1;
+        return true;
+    }
+    int finished = wrapCellsInto(run.cells(), p, last, line.cells, index, limit, cut != 0);
     int copied = limit - index + 1;
     if (copied > 0)
         line.used += copied;
@@ -288,11 +349,9 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
     if (text.empty())
         return;
     LayoutState& s = state_;
-    BorrowedCells borrowed(runScratch_);
-    std::vector<Cell>& run = borrowed.cells;
-    toCells(run, text, attr);
+    RunCells run(runScratch_, text, attr);
     int p = 0;
-    int last = static_cast<int>(run.size()) - 1;
+    int last = static_cast<int>(text.size()) - 1;
     for (int pass = 0; pass < kMaxLinesPerRun; ++pass) {
         CellBlock& line = *line_;
         if (line.used == 0) {
@@ -301,23 +360,23 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
             s.activeLeader = s.lineLeader;
             // A join mark has nothing to join at the start of a line: it
             // would be written as a character.
-            if (p <= last && run[static_cast<size_t>(p)].ch == kJoinMark)
+            if (p <= last && run.ch(p) == kJoinMark)
                 ++p;
-            while (p <= last && isBreak(run[static_cast<size_t>(p)].ch))
+            while (p <= last && isBreak(run.ch(p)))
                 ++p;
-            if (p <= last && run[static_cast<size_t>(p)].ch == kFiller)
+            if (p <= last && run.ch(p) == kFiller)
                 ++p;
             if (p > last)
                 return;
         } else {
             if (p > last)
                 return;
-            if (joinRun(run, p, last)) {
-                unsigned char next = p + 1 <= last ? run[static_cast<size_t>(p + 1)].ch : 0;
+            if (joinRun(run.ch(p), p, last)) {
+                unsigned char next = p + 1 <= last ? run.ch(p + 1) : 0;
                 if (noBlankBefore(next))
                     ++p;
                 else
-                    run[static_cast<size_t>(p)].ch = kBlank;
+                    run.setBlank(p);
             }
             if (s.sideWidth > 0) {
                 for (int i = line.used - 1; i >= 0 && line.cells[static_cast<size_t>(i)].ch == kFiller; --i)
@@ -326,7 +385,7 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
                 while (line.used < pad)
                     line.cells[static_cast<size_t>(line.used++)] = Cell{kBlank, kLayoutBlankAttr};
                 if (line.used == s.textIndent) {
-                    while (p <= last && isBreak(run[static_cast<size_t>(p)].ch))
+                    while (p <= last && isBreak(run.ch(p)))
                         ++p;
                 }
             }
@@ -335,9 +394,9 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
                                     : s.lineWidth - s.textIndent - s.rightIndent - s.leftMargin;
         width = std::clamp(width, 1, line.capacity());
         if (line.used > 0 && p <= last && (last - p + 1) > width - line.used &&
-            !isBreak(line.cells[static_cast<size_t>(line.used - 1)].ch) && !isBreak(run[static_cast<size_t>(p)].ch)) {
+            !isBreak(line.cells[static_cast<size_t>(line.used - 1)].ch) && !isBreak(run.ch(p))) {
             int e = p;
-            while (e <= last && !isBreak(run[static_cast<size_t>(e)].ch))
+            while (e <= last && !isBreak(run.ch(e)))
                 ++e;
             if (line.used + (e - p) > width) {
                 int k = 0;
@@ -351,13 +410,15 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
                 for (int i = k; i < line.used; ++i)
                     line.cells[static_cast<size_t>(i)] = Cell{kBlank, kLayoutBlankAttr};
                 line.shrinkTo(k);
-                moved.insert(moved.end(), run.begin() + p, run.begin() + last + 1);
-                run = std::move(moved);
+                std::vector<Cell>& cells = run.cells();
+                moved.insert(moved.end(), cells.begin() + p, cells.begin() + last + 1);
+                cells = std::move(moved);
                 p = 0;
-                last = static_cast<int>(run.size()) - 1;
+                last = static_cast<int>(cells.size()) - 1;
             }
         }
-        int cut = static_cast<double>(width) < 2.5 * static_cast<double>(width - line.used) ? 1 : 0;
+        // width < 2.5 * (width - used), in whole numbers.
+        int cut = 2 * width < 5 * (width - line.used) ? 1 : 0;
         bool placed = placeRun(run, p, last, width, cut);
         if (s.centreLine) {
             int origin = s.leftMargin + (s.lineWidth - s.rightIndent - s.leftMargin - line.used) / 2;
@@ -375,10 +436,8 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
     log_.line("ERROR: Text run could not be laid out; the rest of it is dropped.");
 }
 
-void LayoutEngine::beginParagraph(LineWriter& writer) {
+void LayoutEngine::startHeader(LineWriter& writer) {
     ParaDefFrame& f = frame();
-    if (!f.headerPending)
-        return;
     LayoutState& s = state_;
     header_.used = 0;
     headerLinesLaidOut_ = 0;
@@ -447,7 +506,7 @@ void LayoutEngine::buildHeaderBuffer(std::string_view text, int attr) {
     int limit = kHeaderLast;
     int done = 0;
     if (index <= kHeaderLast) {
-        done = wrapCellsInto(cells, from, static_cast<int>(cells.size()) - 1, header_.cells, index, limit, false);
+        done = wrapCellsInto(cells, from, static_cast<int>(text.size()) - 1, header_.cells, index, limit, false);
         if (limit >= index)
             header_.used += limit - index + 1;
     }
@@ -457,12 +516,8 @@ void LayoutEngine::buildHeaderBuffer(std::string_view text, int attr) {
     }
 }
 
-void LayoutEngine::layoutPendingHeader(LineWriter& writer) {
+void LayoutEngine::layoutHeaderLines(LineWriter& writer) {
     LayoutState& s = state_;
-    if (header_.used == 0) {
-        s.sideWidth = 0;
-        return;
-    }
     int p = s.headerPos;
     const int last = header_.used - 1;
     for (int pass = 0; pass < kMaxLinesPerRun; ++pass) {
@@ -534,10 +589,8 @@ void LayoutEngine::layoutPendingHeader(LineWriter& writer) {
         s.centreLine = 0;
 }
 
-void LayoutEngine::flushLine(LineWriter& writer, int endOfParagraph) {
+void LayoutEngine::writeLine(LineWriter& writer, int endOfParagraph) {
     CellBlock& line = *line_;
-    if (line.used == 0)
-        return;
     LayoutState& s = state_;
     static const std::array<Cell, kOutputCells> blankOutput{};
     output_ = blankOutput;

@@ -64,7 +64,9 @@ private:
     int written = 0;  // the highest used before the last shrinkTo
 };
 
-struct ParaDefFrame {
+// The settings of a paragraph-definition frame; the texts are apart so that a
+// frame can be set back to its defaults keeping the texts' storage.
+struct ParaDefSettings {
     int leftMargin = 0;
     int firstRightIndent = 0;
     int nextRightIndent = 0;
@@ -72,10 +74,8 @@ struct ParaDefFrame {
     int headerIndent = 0;
     int headerLeader = 32;
     bool hasNumber = false;
-    std::string numberText;
     int numberGap = 0;
     bool hasCaption = false;
-    std::string captionText;
     const CellBlock* captionBlock = nullptr;
     int captionGap = 0;
     int blankLinesBefore = 0;
@@ -89,13 +89,18 @@ struct ParaDefFrame {
     unsigned char nextLeader = 32;
     int numberAttr = 112;
     int captionAttr = 112;
+};
+
+struct ParaDefFrame : ParaDefSettings {
+    std::string numberText;
+    std::string captionText;
 
     void setNumber(std::string_view text) {
-        numberText = std::string(text);
+        numberText.assign(text);
         hasNumber = true;
     }
     void setCaption(std::string_view text) {
-        captionText = std::string(text);
+        captionText.assign(text);
         hasCaption = true;
     }
 };
@@ -155,11 +160,36 @@ public:
     int textAttr() const { return textAttrs_[static_cast<size_t>(textAttrTop_)]; }
 
     // ---- Layout ----
-    void layoutText(std::string_view text, int attr, LineWriter& writer);
+    // Runs into an open paragraph, by far the most, go straight to the run
+    // layout; the first run of a paragraph opens it.
+    void layoutText(std::string_view text, int attr, LineWriter& writer) {
+        if (!state_.paragraphOpen) {
+            openParagraph(text, attr, writer);
+            return;
+        }
+        if (state_.pendingBlankLines >= 0)
+            reportPendingBlankLines();
+        layoutTextRun(text, attr, writer);
+    }
+    // The same with the top text attribute, as a Text node is laid out.
+    void layoutText(std::string_view text, LineWriter& writer) { layoutText(text, textAttr(), writer); }
     void flushLayout(LineWriter& writer) { layoutText({}, textAttr(), writer); }
-    void beginParagraph(LineWriter& writer);
-    void layoutPendingHeader(LineWriter& writer);
-    void flushLine(LineWriter& writer, int endOfParagraph);
+    // These three are called far more often than they have work to do: the
+    // test for that is inline, the work out of line.
+    void beginParagraph(LineWriter& writer) {
+        if (frame().headerPending)
+            startHeader(writer);
+    }
+    void layoutPendingHeader(LineWriter& writer) {
+        if (header_.used == 0)
+            state_.sideWidth = 0;
+        else
+            layoutHeaderLines(writer);
+    }
+    void flushLine(LineWriter& writer, int endOfParagraph) {
+        if (line_->used > 0)
+            writeLine(writer, endOfParagraph);
+    }
     void emitBlankLines(int n, LineWriter& writer);
     void endParagraph(LineWriter& writer);
     void endParagraphWithBlankLines(int n, LineWriter& writer);
@@ -179,10 +209,16 @@ public:
     int headerLinesLaidOut() const { return headerLinesLaidOut_; }
 
 private:
+    void openParagraph(std::string_view text, int attr, LineWriter& writer);
+    void reportPendingBlankLines();
+    void startHeader(LineWriter& writer);
+    void layoutHeaderLines(LineWriter& writer);
+    void writeLine(LineWriter& writer, int endOfParagraph);
     void resetLine();
     void layoutTextRun(std::string_view text, int attr, LineWriter& writer);
-    bool joinRun(const std::vector<Cell>& run, int& p, int last);
-    bool placeRun(const std::vector<Cell>& run, int& p, int last, int width, int cut);
+    class RunCells;
+    bool joinRun(unsigned char first, int& p, int last);
+    bool placeRun(RunCells& run, int& p, int last, int width, int cut);
     void appendBlankCells(int count, int attr);
 
     ParseLog& log_;

@@ -74,6 +74,18 @@ bool plainCells(const Cell* cells) {
     return (halves[0] | halves[1]) == 0;
 }
 
+// Whether eight cells all have the attribute 0x80 (underlined, nothing
+// else) and none a NUL character.
+bool underlinedCells(const Cell* cells) {
+    using Lanes = std::uint16_t __attribute__((vector_size(16)));
+    Lanes eight;
+    std::memcpy(&eight, cells, sizeof eight);
+    const auto other = ((eight & 0x00FF) == 0) | ((eight & 0xFF00) != (attrUnderline << 8));
+    std::uint64_t halves[2];
+    std::memcpy(halves, &other, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
 Indent indentFor(int n) {
     if (n < 21)
         return {0, 0};
@@ -155,6 +167,16 @@ int OutputWriters::EditorText::write(int code, const Cell* cells, int start, int
 // straight from the cells into one output buffer.
 void OutputWriters::emitEditorLine(const Cell* cells, int count, int flag) {
     const int n = cells ? std::max(count, 0) : 0;
+    if (n == 0) {
+        // An empty line (the many blank lines between paragraphs): an owed
+        // line end closed first, then code 0 and the line end.
+        static constexpr char closedThenEmpty[] = {kEmphasisOff, '\r', '\n', '\0', '\r', '\n'};
+        const bool owed = groupOpen_;
+        if (owed)
+            resetEditorTextWriter();
+        memory_.append(owed ? std::string_view(closedThenEmpty, 6) : std::string_view(closedThenEmpty + 3, 3));
+        return;
+    }
 
     // The characters end at a NUL character (the ruler line ends so). Only
     // cells before the first NUL attribute may be underlined: they are shown
@@ -166,10 +188,22 @@ void OutputWriters::emitEditorLine(const Cell* cells, int count, int flag) {
     int lastUnder = -1;
     int lastEmphasis = -1;
     for (int i = 0; i < n; ++i) {
-        // Cells of plain text and margins need nothing: skip them four and
-        // eight at a time.
-        while (i + 8 <= n && plainCells(cells + i))
-            i += 8;
+        // Cells of plain text and margins need nothing, and runs of
+        // underlined cells (header lines) only mark the underline: take them
+        // eight (or four) at a time.
+        for (;;) {
+            const int from = i;
+            while (i + 8 <= n && plainCells(cells + i))
+                i += 8;
+            while (zeroAttr == n && i + 8 <= n && underlinedCells(cells + i)) {
+                if (firstUnder < 0)
+                    firstUnder = i;
+                lastUnder = i + 7;
+                i += 8;
+            }
+            if (i == from)
+                break;
+        }
         while (i + 4 <= n && plainCells(fourCells(cells + i)))
             i += 4;
         if (i >= n)

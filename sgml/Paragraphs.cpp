@@ -2,7 +2,10 @@
 #include "sgml/Paragraphs.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <charconv>
+#include <vector>
 
 #include "sectiontext/FormatConstants.h"
 #include "sgml/LayoutEngine.h"
@@ -25,9 +28,19 @@ void addCounters(StatCounters& d, const StatCounters& s) {
     d.sectionRefs += s.sectionRefs;
 }
 
+// Upper case in the current locale. Only bytes for which islower holds
+// change, and no ASCII byte but 'a' to 'z' is one in any locale, so the
+// others are not handed to toupper.
+void upperInPlace(char* first, char* last) {
+    for (; first != last; ++first) {
+        const auto c = static_cast<unsigned char>(*first);
+        if ((c >= 'a' && c <= 'z') || c >= 0x80)
+            *first = static_cast<char>(std::toupper(c));
+    }
+}
+
 std::string upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    upperInPlace(s.data(), s.data() + s.size());
     return s;
 }
 
@@ -39,15 +52,32 @@ void countUse(std::uint8_t& count) {
 }
 
 std::uint8_t organisationCode(std::string_view referenceId) {
-    for (size_t org = 0; org < text::standardsOrgCount; ++org) {
-        const auto& names = text::standardsOrgTable[org].entries[0].names;
-        for (size_t spelling = 1; spelling <= text::standardsOrgSpellingCount; ++spelling) {
-            if (names[spelling].empty())
-                break;
-            if (startsWithNoCase(referenceId, names[spelling]))
-                return static_cast<std::uint8_t>((spelling - 1) * 64 + org);
+    // The spellings of each record's first entry, in table order, by their
+    // first letter: a reference id can only begin with those of its own.
+    struct ByInitial {
+        struct Spelling {
+            std::string_view name;
+            std::uint8_t code;
+        };
+        std::array<std::vector<Spelling>, 256> spellings;
+        ByInitial() {
+            for (size_t org = 0; org < text::standardsOrgCount; ++org) {
+                const auto& names = text::standardsOrgTable[org].entries[0].names;
+                for (size_t spelling = 1; spelling <= text::standardsOrgSpellingCount; ++spelling) {
+                    if (names[spelling].empty())
+                        break;
+                    spellings[static_cast<unsigned char>(asciiUpper(names[spelling][0]))].push_back(
+                        {names[spelling], static_cast<std::uint8_t>((spelling - 1) * 64 + org)});
+                }
+            }
         }
-    }
+    };
+    static const ByInitial index;
+    if (referenceId.empty())
+        return 255;
+    for (const auto& spelling : index.spellings[static_cast<unsigned char>(asciiUpper(referenceId[0]))])
+        if (startsWithNoCase(referenceId, spelling.name))
+            return spelling.code;
     return 255;
 }
 
@@ -207,14 +237,23 @@ std::string Para::paraNumber() const {
         default: return "UNKNOWN";
         }
     }
-    std::string out;
-    for (int i = 0; i <= level; ++i) {
+    // Written into a buffer of the longest number: a counter below 100 as
+    // its decimal digits, any other as "XX", joined by points.
+    std::array<char, NumberingContext::kLevels * 12> buf;
+    char* at = buf.data();
+    const int last = std::min(level, NumberingContext::kLevels - 1);
+    for (int i = 0; i <= last; ++i) {
         if (i)
-            out += '.';
+            *at++ = '.';
         const int n = numbering_.counters[static_cast<size_t>(i)];
-        out += n < 100 ? std::to_string(n) : std::string("XX");
+        if (n < 100) {
+            at = std::to_chars(at, buf.data() + buf.size(), n).ptr;
+        } else {
+            *at++ = 'X';
+            *at++ = 'X';
+        }
     }
-    return out;
+    return std::string(buf.data(), at);
 }
 
 std::string Para::subParaLabel() const {
@@ -269,29 +308,39 @@ int Para::collectStandardReference(const std::string& designation, const std::st
     std::string qualifier;
     bool hasQualifier = false;
     std::uint8_t joint = 0;
-    std::string key = designation;
+    std::string_view keyText = designation;
     const size_t open = designation.find('[');
-    const size_t close = designation.rfind(']');
+    // Only a '[' opens a qualifier: the ']' is looked for after one.
+    const size_t close = open != std::string::npos && open >= 5 ? designation.rfind(']') : std::string::npos;
     if (open != std::string::npos && open >= 5 && close != std::string::npos && close > open &&
         close - open - 1 <= kQualifierLength) {
         hasQualifier = true;
         qualifier = upper(designation.substr(open + 1, close - open - 1));
         const char before = designation[open - 1];
         joint = before == kHardSpace ? 3 : before == ' ' ? 1 : before == '-' ? 2 : 0;
-        key = designation.substr(0, joint ? open - 1 : open);
+        keyText = keyText.substr(0, joint ? open - 1 : open);
     }
-    while (!key.empty() && key.back() == ' ')
-        key.pop_back();
-    key = upper(key);
-    if (key.size() > kStandardKeyLength) {
+    while (!keyText.empty() && keyText.back() == ' ')
+        keyText.remove_suffix(1);
+    // A key of the usual length is upper-cased on the stack and looked up
+    // as it is; a string is made only for a new element.
+    std::array<char, kStandardKeyLength> keyBuffer;
+    std::string longKey;
+    std::string_view key;
+    if (keyText.size() <= kStandardKeyLength) {
+        std::copy(keyText.begin(), keyText.end(), keyBuffer.begin());
+        upperInPlace(keyBuffer.data(), keyBuffer.data() + keyText.size());
+        key = std::string_view(keyBuffer.data(), keyText.size());
+    } else {
+        longKey = upper(std::string(keyText));
         parser_.log().linef("WARNING: Standard designation longer than %zu characters, cut: '%s'", kStandardKeyLength,
-                            key.c_str());
-        key.resize(kStandardKeyLength);
+                            longKey.c_str());
+        longKey.resize(kStandardKeyLength);
+        key = longKey;
     }
     if (!standards_)
         return 0;
-    std::shared_ptr<text::StandSummElem> element;
-    if (standards_->lookup(key, element)) {
+    if (text::StandSummElem* element = standards_->find(key)) {
         countUse(element->count);
         if (hasQualifier) {
             auto& q = element->qualifiers;
@@ -302,14 +351,14 @@ int Para::collectStandardReference(const std::string& designation, const std::st
         }
         return 1;
     }
-    element = std::make_shared<text::StandSummElem>();
+    auto element = std::make_shared<text::StandSummElem>();
     element->key = key;
     element->orgCode = org;
     element->joint = joint;
     element->qualifiers[0] = qualifier;
     element->count = 1;
     element->inPart1 = inPart1;
-    standards_->setAt(key, element);
+    standards_->setAt(element->key, element);
     return 1;
 }
 
@@ -367,7 +416,7 @@ void Para::closeFrame(LineWriter& writer) {
 }
 
 void Para::writeCaptionLine(LineWriter& writer, const std::string& text) {
-    Text(text).outputTo(parser_, writer);
+    parser_.layout().layoutText(text, writer);
 }
 
 void Para::outputTo(int language, LineWriter& writer) {
@@ -463,7 +512,7 @@ void Part::outputTo(int first, int language, LineWriter& writer) {
     f.firstTextIndent = 0;
     f.nextTextIndent = 0;
     engine.pushTextAttr(0x8E);
-    Text(headingText(language)).outputTo(parser_, writer);
+    engine.layoutText(headingText(language), writer);
     engine.popTextAttr();
     engine.endParagraph(writer);
     if (children_) {
@@ -541,7 +590,7 @@ void SubPara::outputTo(int, int language, LineWriter& writer) {
             f.blankLinesBeforeText = blankLinesBefore();
             f.firstTextIndent = firstColumn() - 1;
             f.nextTextIndent = nextColumn() - 1;
-            Text(subParaLabel()).outputTo(parser_, writer);
+            engine.layoutText(subParaLabel(), writer);
         },
         [&](Tag& child) { child.outputTo(language, writer); });
     closeFrame(writer);
@@ -594,7 +643,7 @@ void SpecNote::outputTo(int, int language, LineWriter& writer) {
         cap->outputTo(parser_, writer);
         engine.popTextAttr();
     }
-    Text(kindText(noteKind_, language)).outputTo(parser_, writer);
+    engine.layoutText(kindText(noteKind_, language), writer);
     Tag::outputTo(language, writer);
     if (numbering_.level > 3)
         engine.endParagraphWithBlankLines(1, writer);

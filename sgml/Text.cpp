@@ -7,8 +7,7 @@
 namespace orvalin::sgml {
 
 void Text::outputTo(SGMLParser& parser, LineWriter& writer) const {
-    LayoutEngine& engine = parser.layout();
-    engine.layoutText(text(), engine.textAttr(), writer);
+    parser.layout().layoutText(text(), writer);
 }
 
 void Text::outputLabelsTo(LabelWriter* writer) const {

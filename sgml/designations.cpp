@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <array>
 #include <bit>
@@ -58,38 +59,41 @@ std::size_t skipBlanks(std::string_view s, std::size_t i) {
     return i;
 }
 
-// What a code names, worked out once for every code: the spelling, the
-// display name, the group and the number form are asked for on every
-// character run that may hold a designation.
-struct CodeTable {
-    struct Row {
-        std::string_view spelling;
-        std::string_view name;
-        int group = -1;
-        int numberForm = text::numberFormUnused;
-    };
-    // Indexed by the low ten bits of a code (record, entry, spelling).
-    std::array<Row, 1024> rows{};
-    CodeTable() {
-        for (std::size_t index = 0; index < rows.size(); ++index) {
-            const auto code = static_cast<StandardOrgCode>(index);
-            const auto record = static_cast<std::size_t>(orgRecordOf(code));
-            const auto entry = static_cast<std::size_t>(orgEntryOf(code));
-            Row& row = rows[index];
-            row.spelling = text::standardsOrgSpelling(record, entry, static_cast<std::size_t>(orgSpellingOf(code)));
-            row.name = text::standardsOrgDisplayName(record, entry);
-            if (record < standardsOrgTable.size()) {
-                row.group = standardsOrgTable[record].group;
-                row.numberForm = standardsOrgTable[record].entries[entry].numberForm;
-            }
-        }
-    }
+// What a code names, worked out once for every code (the low ten bits: record,
+// entry, spelling): the spelling, the display name, the group and the number
+// form are asked for on every character run that may hold a designation.
+struct CodeRow {
+    std::string_view spelling;  // empty when the entry is unused or its list ends before
+    std::string_view name;      // empty when the entry is unused
+    int group = -1;
+    int numberForm = text::numberFormUnused;
 };
 
-const CodeTable::Row& rowOf(StandardOrgCode code) {
-    static const CodeTable table;
-    return table.rows[code & 0x3FF];
-}
+constexpr std::array<CodeRow, 1024> kCodeRows = [] {
+    std::array<CodeRow, 1024> rows{};
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const auto code = static_cast<StandardOrgCode>(index);
+        const auto record = static_cast<std::size_t>(orgRecordOf(code));
+        if (record >= standardsOrgTable.size())
+            continue;
+        const auto& entry = standardsOrgTable[record].entries[static_cast<std::size_t>(orgEntryOf(code))];
+        CodeRow& row = rows[index];
+        row.group = standardsOrgTable[record].group;
+        row.numberForm = entry.numberForm;
+        if (entry.numberForm == text::numberFormUnused)
+            continue;
+        row.name = entry.names[0];
+        const auto spelling = static_cast<std::size_t>(orgSpellingOf(code));
+        bool listed = true;
+        for (std::size_t i = 1; i < spelling; ++i)
+            listed = listed && !entry.names[i].empty();
+        if (listed)
+            row.spelling = entry.names[spelling];
+    }
+    return rows;
+}();
+
+const CodeRow& rowOf(StandardOrgCode code) { return kCodeRows[code & 0x3FF]; }
 
 int groupOf(StandardOrgCode code) { return rowOf(code).group; }
 int numberFormOf(StandardOrgCode code) { return rowOf(code).numberForm; }
@@ -107,9 +111,9 @@ std::size_t separatorAt(std::string_view s, std::size_t i, bool sectionTextMode)
     if (sectionTextMode) {
         if (isHardSpace(s[i]))
             return 1;
-        return startsWith(s, i, "<br>") ? 4 : 0;
+        return s[i] == '<' && startsWith(s, i, "<br>") ? 4 : 0;
     }
-    return startsWith(s, i, "&nbsp;") ? 6 : 0;
+    return s[i] == '&' && startsWith(s, i, "&nbsp;") ? 6 : 0;
 }
 
 std::size_t skipSeparators(std::string_view s, std::size_t i, bool sectionTextMode) {
@@ -230,6 +234,21 @@ constexpr bool acronymsHaveTwoCharacters() {
 static_assert(acronymsHaveTwoCharacters());
 constexpr AcronymFilter kAcronymFilter;
 
+// A high bit for each byte of an eight-byte word that lies in 'A' to 'U',
+// where every acronym begins: running text is skipped eight bytes at a time.
+// No byte borrows from its neighbour since each is at least 0x80 after the
+// OR; bytes of 0x80 and above are masked out at the end.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+static_assert(std::all_of(std::begin(kAcronyms), std::end(kAcronyms),
+                          [](std::string_view a) { return a[0] >= 'A' && a[0] <= 'U'; }));
+constexpr std::uint64_t bytesFromAToU(std::uint64_t word) {
+    const std::uint64_t raised = word | kHighBits;
+    const std::uint64_t atLeastA = raised - kEveryByte * 'A';
+    const std::uint64_t pastU = raised - kEveryByte * ('U' + 1);
+    return atLeastA & ~pastU & ~word & kHighBits;
+}
+
 }  // namespace
 
 std::optional<OrgAcronym> findStandardOrgAcronym(std::string_view buffer, std::size_t from,
@@ -257,6 +276,24 @@ std::optional<OrgAcronym> findStandardOrgAcronym(std::string_view buffer, std::s
     std::uint32_t seen = 0;
     const std::size_t end = std::min(limit, buffer.size());
     for (std::size_t at = from; at < end; ++at) {
+        if constexpr (std::endian::native == std::endian::little) {
+            // The last word may reach past end (not past the buffer): its
+            // bytes from end on are masked out.
+            while (at + 8 <= buffer.size()) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + at, sizeof word);
+                std::uint64_t hits = bytesFromAToU(word);
+                if (end - at < 8)
+                    hits &= (std::uint64_t{1} << (8 * (end - at))) - 1;
+                if (hits != 0) {
+                    at += static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+                    break;
+                }
+                at += 8;
+                if (at >= end)
+                    return std::nullopt;
+            }
+        }
         std::uint32_t candidates = kAcronymFilter.first[bytes[at]];
         if (candidates == 0)
             continue;
@@ -317,96 +354,128 @@ bool meetsNumberForm(std::string_view s, std::size_t i, int form, int group, boo
 
 namespace {
 
-// Every spelling of the table in the order the table lists them, grouped by
-// five bits of each of its first two characters, so that a match
-// tries only the few spellings that can begin the text and still finds the
-// table's first.
-struct SpellingIndex {
+// Names of the table in the order the table lists them, grouped by five bits
+// of each of their first two characters, so that a look-up tries only the
+// few names that can begin the text and still finds the table's first.
+class NameIndex {
+public:
     static constexpr std::size_t kLongest = 16;
-    struct Spelling {
-        std::array<char, kLongest> lowered;  // the spelling in lower case
+    struct Name {
+        std::array<char, kLongest> lowered;  // the name in lower case
         std::uint8_t length;
-        std::uint8_t record;
-        std::uint8_t entry;
-        std::uint8_t spelling;
+        StandardOrgCode code;
     };
+
+    explicit NameIndex(const std::vector<std::pair<std::string_view, StandardOrgCode>>& names) {
+        std::vector<std::pair<std::size_t, Name>> listed;
+        for (const auto& [name, code] : names) {
+            Name n{{}, static_cast<std::uint8_t>(name.size()), code};
+            for (std::size_t i = 0; i < name.size(); ++i)
+                n.lowered[i] = lower(name[i]);
+            listed.emplace_back(bucketOf(name[0], name[1]), n);
+        }
+        std::stable_sort(listed.begin(), listed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [bucket, n] : listed) {
+            names_.push_back(n);
+            ++starts_[bucket + 1];
+        }
+        for (std::size_t b = 1; b < starts_.size(); ++b)
+            starts_[b] = static_cast<std::uint16_t>(starts_[b] + starts_[b - 1]);
+    }
+
+    // The first name, in table order, that begins text without regard to
+    // case; null when none does.
+    const Name* firstBeginning(std::string_view text) const {
+        if (text.size() < 2)
+            return nullptr;  // every name has two characters at least
+        const std::size_t bucket = bucketOf(text[0], text[1]);
+        for (std::size_t k = starts_[bucket]; k < starts_[bucket + 1]; ++k) {
+            const Name& n = names_[k];
+            if (text.size() < n.length)
+                continue;
+            std::size_t i = 0;
+            while (i < n.length && lower(text[i]) == n.lowered[i])
+                ++i;
+            if (i == n.length)
+                return &n;
+        }
+        return nullptr;
+    }
+
+private:
     // The low five bits of a letter are the same in both cases.
     static std::size_t bucketOf(char first, char second) {
         return (static_cast<std::size_t>(static_cast<unsigned char>(first) & 31u) << 5) |
                (static_cast<unsigned char>(second) & 31u);
     }
-    std::vector<Spelling> spellings;           // by bucket, in table order within each
-    std::array<std::uint16_t, 1025> starts{};  // where each bucket begins in spellings
 
-    SpellingIndex() {
-        std::vector<std::pair<std::size_t, Spelling>> listed;
-        for (std::size_t record = 0; record < standardsOrgTable.size(); ++record) {
-            const auto& rec = standardsOrgTable[record];
-            for (std::size_t entry = 0; entry < rec.entries.size(); ++entry) {
-                if (rec.entries[entry].numberForm == text::numberFormUnused)
-                    continue;
-                for (std::size_t spelling = 1; spelling <= text::standardsOrgSpellingCount; ++spelling) {
-                    const std::string_view name = text::standardsOrgSpelling(record, entry, spelling);
-                    if (name.empty())
-                        break;
-                    Spelling s{{}, static_cast<std::uint8_t>(name.size()), static_cast<std::uint8_t>(record),
-                               static_cast<std::uint8_t>(entry), static_cast<std::uint8_t>(spelling)};
-                    for (std::size_t i = 0; i < name.size(); ++i)
-                        s.lowered[i] = lower(name[i]);
-                    listed.emplace_back(bucketOf(name[0], name[1]), s);
-                }
-            }
-        }
-        std::stable_sort(listed.begin(), listed.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [bucket, s] : listed) {
-            spellings.push_back(s);
-            ++starts[bucket + 1];
-        }
-        for (std::size_t b = 1; b < starts.size(); ++b)
-            starts[b] = static_cast<std::uint16_t>(starts[b] + starts[b - 1]);
-    }
+    std::vector<Name> names_;                   // by bucket, in table order within each
+    std::array<std::uint16_t, 1025> starts_{};  // where each bucket begins in names_
 };
 
-constexpr bool spellingsFitTheIndex() {
+constexpr bool namesFitTheIndex() {
     for (const auto& record : standardsOrgTable)
         for (const auto& entry : record.entries)
-            for (std::size_t i = 1; i < entry.names.size(); ++i)
+            for (std::size_t i = 0; i < entry.names.size(); ++i)
                 if (!entry.names[i].empty() &&
-                    (entry.names[i].size() < 2 || entry.names[i].size() > SpellingIndex::kLongest))
+                    (entry.names[i].size() < 2 || entry.names[i].size() > NameIndex::kLongest))
                     return false;
     return true;
 }
-static_assert(spellingsFitTheIndex());
+static_assert(namesFitTheIndex());
 
-const SpellingIndex& spellingIndex() {
-    static const SpellingIndex index;
+// Every spelling, each entry's in turn.
+const NameIndex& spellingIndex() {
+    static const NameIndex index([] {
+        std::vector<std::pair<std::string_view, StandardOrgCode>> names;
+        for (std::size_t record = 0; record < standardsOrgTable.size(); ++record)
+            for (std::size_t entry = 0; entry < text::standardsOrgEntryCount; ++entry)
+                for (int spelling = 1; spelling <= static_cast<int>(text::standardsOrgSpellingCount); ++spelling) {
+                    const auto code =
+                        makeStandardOrgCode(static_cast<int>(record), static_cast<int>(entry), spelling);
+                    if (rowOf(code).spelling.empty())
+                        break;
+                    names.emplace_back(rowOf(code).spelling, code);
+                }
+        return names;
+    }());
+    return index;
+}
+
+// The display names of each record's entries up to its first unused one.
+const NameIndex& displayNameIndex() {
+    static const NameIndex index([] {
+        std::vector<std::pair<std::string_view, StandardOrgCode>> names;
+        for (std::size_t record = 0; record < standardsOrgTable.size(); ++record)
+            for (std::size_t entry = 0; entry < text::standardsOrgEntryCount; ++entry) {
+                const auto code = makeStandardOrgCode(static_cast<int>(record), static_cast<int>(entry), 1);
+                if (rowOf(code).name.empty())
+                    break;
+                names.emplace_back(rowOf(code).name, code);
+            }
+        return names;
+    }());
     return index;
 }
 
 }  // namespace
 
+std::optional<StandardOrgCode> standardOrgEntryNamedBy(std::string_view referenceId) {
+    const NameIndex::Name* name = displayNameIndex().firstBeginning(referenceId);
+    return name ? std::optional<StandardOrgCode>(name->code) : std::nullopt;
+}
+
 bool matchStandardOrgPrefix(StandardOrgCode& code, std::string_view text, bool sectionTextMode) {
-    if (text.size() < 2)
-        return false;  // every spelling has two characters at least
-    const SpellingIndex& index = spellingIndex();
-    const std::size_t bucket = SpellingIndex::bucketOf(text[0], text[1]);
-    for (std::size_t k = index.starts[bucket]; k < index.starts[bucket + 1]; ++k) {
-        const SpellingIndex::Spelling& s = index.spellings[k];
-        if (text.size() < s.length)
-            continue;
-        std::size_t i = 0;
-        while (i < s.length && lower(text[i]) == s.lowered[i])
-            ++i;
-        if (i < s.length)
-            continue;
-        const auto& rec = standardsOrgTable[s.record];
-        code = makeStandardOrgCode(s.record, s.entry, s.spelling);
-        if (s.lowered[s.length - 1] != '-')
-            i += separatorAt(text, i, sectionTextMode);
-        return meetsNumberForm(text, i, rec.entries[s.entry].numberForm, rec.group, sectionTextMode);
-    }
-    return false;
+    const NameIndex::Name* spelling = spellingIndex().firstBeginning(text);
+    if (!spelling)
+        return false;
+    code = spelling->code;
+    std::size_t i = spelling->length;
+    if (spelling->lowered[i - 1] != '-')
+        i += separatorAt(text, i, sectionTextMode);
+    const CodeRow& row = rowOf(code);
+    return meetsNumberForm(text, i, row.numberForm, row.group, sectionTextMode);
 }
 
 // ---------------------------------------------------------------------------
@@ -608,30 +677,35 @@ int normalizeStandardNumber(std::string& out, std::string_view designation, Stan
         out.clear();
         return -1;
     }
-    out.assign(designation);
-    const std::string_view spelling = standardOrgSpelling(code);
-    const int group = groupOf(code);
+    const CodeRow& row = rowOf(code);
+    const std::string_view spelling = row.spelling;
+    const int group = row.group;
     const std::size_t s = spelling.size();
-    if (spelling.empty())
-        return 0;
-    if (group == 0)
-        return static_cast<int>(s) + 2;
-    if (group < 1 || group > 9)
-        return 0;
+    if (spelling.empty() || group < 1 || group > 9) {
+        out.assign(designation);
+        return !spelling.empty() && group == 0 ? static_cast<int>(s) + 2 : 0;
+    }
 
+    // The designation is rewritten in a buffer of the longest normalised
+    // form and handed out once, without a string operation per change.
+    std::array<char, maxNormalizedLength> buf;
+    std::size_t len = designation.size();
+    std::memcpy(buf.data(), designation.data(), len);
     const auto insertHardSpace = [&](std::size_t at) {
-        if (out.size() >= maxNormalizedLength || at > out.size())
+        if (len >= maxNormalizedLength || at > len)
             return false;
-        out.insert(at, 1, static_cast<char>(kHardSpace));
+        std::memmove(buf.data() + at + 1, buf.data() + at, len - at);
+        buf[at] = static_cast<char>(kHardSpace);
+        ++len;
         return true;
     };
-    const auto at = [&](std::size_t k) { return k < out.size() ? out[k] : '\0'; };
+    const auto at = [&](std::size_t k) { return k < len ? buf[k] : '\0'; };
 
     int result;
     const char after = at(s);
     if (after == '-' || after == ' ' || isHardSpace(after) || spelling.back() == '-') {
         std::size_t k = s;
-        while (k < out.size() && (out[k] == ' ' || out[k] == '-' || isHardSpace(out[k])))
+        while (k < len && (buf[k] == ' ' || buf[k] == '-' || isHardSpace(buf[k])))
             ++k;
         result = static_cast<int>(k) + 1;
     } else {
@@ -640,19 +714,30 @@ int normalizeStandardNumber(std::string& out, std::string_view designation, Stan
     }
 
     if (group == 1) {
-        std::size_t found = std::string::npos;
-        for (std::string_view word : {std::string_view("No"), std::string_view("N\xF8"), std::string_view("n\xF8")}) {
-            found = out.find(word, s);
-            if (found != std::string::npos)
+        // The first "No", else the first "N\xF8", else the first "n\xF8", in one pass.
+        std::size_t no = std::string::npos;
+        std::size_t upperDegree = std::string::npos;
+        std::size_t lowerDegree = std::string::npos;
+        for (std::size_t k = s; k + 1 < len; ++k) {
+            if (buf[k + 1] == 'o' && buf[k] == 'N') {
+                no = k;
                 break;
+            }
+            if (buf[k + 1] == '\xF8') {
+                if (buf[k] == 'N' && upperDegree == std::string::npos)
+                    upperDegree = k;
+                else if (buf[k] == 'n' && lowerDegree == std::string::npos)
+                    lowerDegree = k;
+            }
         }
-        if (found != std::string::npos && found > 0 && out[found - 1] != ' ' && !isHardSpace(out[found - 1]))
+        const std::size_t found = no != std::string::npos ? no : upperDegree != std::string::npos ? upperDegree : lowerDegree;
+        if (found != std::string::npos && found > 0 && buf[found - 1] != ' ' && !isHardSpace(buf[found - 1]))
             insertHardSpace(found);
     }
 
-    if (numberFormOf(code) == text::numberFormUpperSeparatorDigit) {
+    if (row.numberForm == text::numberFormUpperSeparatorDigit) {
         if (at(s) == ' ')
-            out[s] = static_cast<char>(kHardSpace);
+            buf[s] = static_cast<char>(kHardSpace);
         // A letter and a digit (A123) get a hard space between them, right
         // after the spelling and after every '/'.
         const auto splitLetterDigit = [&](std::size_t k) {
@@ -662,13 +747,20 @@ int normalizeStandardNumber(std::string& out, std::string_view designation, Stan
                 insertHardSpace(k + 1);
         };
         splitLetterDigit(s);
-        for (std::size_t slash = out.find('/', s); slash != std::string::npos; slash = out.find('/', slash + 1))
-            splitLetterDigit(slash + 1);
+        for (std::size_t slash = s; slash < len; ++slash)
+            if (buf[slash] == '/')
+                splitLetterDigit(slash + 1);
     }
 
-    for (std::size_t k = 0; k + 2 < out.size(); ++k)
-        if (out[k] == '-' && (out[k + 1] == ' ' || isHardSpace(out[k + 1])) && out[k + 2] == '[')
-            out.erase(k + 1, 1);
+    // A dash and a blank before '[' lose the blank; most designations hold no '['.
+    const bool bracket = std::find(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(len), '[') !=
+                         buf.begin() + static_cast<std::ptrdiff_t>(len);
+    for (std::size_t k = 0; bracket && k + 2 < len; ++k)
+        if (buf[k] == '-' && (buf[k + 1] == ' ' || isHardSpace(buf[k + 1])) && buf[k + 2] == '[') {
+            std::memmove(buf.data() + k + 1, buf.data() + k + 2, len - k - 2);
+            --len;
+        }
+    out.assign(buf.data(), len);
     return result;
 }
 

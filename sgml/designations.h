@@ -41,6 +41,10 @@ std::string_view standardOrgSpelling(StandardOrgCode code);
 // The display name of the code's entry ("CSA", "ASTM", ...); empty when none.
 std::string_view standardOrgName(StandardOrgCode code);
 
+// The first entry, in table order, whose display name begins referenceId
+// without regard to case: its code with spelling 1. Nothing when none does.
+std::optional<StandardOrgCode> standardOrgEntryNamedBy(std::string_view referenceId);
+
 // The longest designation that is measured or normalised, and the longest
 // normalised form.
 inline constexpr std::size_t maxDesignationLength = 84;

@@ -91,6 +91,11 @@ TEST(ReferenceContainers, LookupAndIterationAreTyped) {
     EXPECT_FALSE(map.lookup("missing", found));
     EXPECT_EQ(found, nullptr);
     EXPECT_FALSE(map.lookup("wrong", found));  // an element of another class is not handed out
+    // find answers as lookup does, for a key given as a view.
+    EXPECT_EQ(map.find(std::string_view("000A23.1x").substr(0, 8)), e.get());
+    EXPECT_EQ(map.find("000A23"), nullptr);
+    EXPECT_EQ(map.find("missing"), nullptr);
+    EXPECT_EQ(map.find("wrong"), nullptr);
 
     std::vector<std::string> keys;
     for (auto position = map.startPosition(); !map.atEnd(position);) {

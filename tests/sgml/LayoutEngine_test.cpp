@@ -129,6 +129,38 @@ TEST_F(Layout, LongWordsAreCutOnlyOnALineLessThanSixtyPerCentFull) {
     EXPECT_EQ(line(1).substr(21), std::string(51, 'w'));
 }
 
+TEST_F(Layout, ARunThatJustFitsStaysOnTheLineAndOneCellMoreWraps) {
+    // After a line over sixty per cent full (no word is cut), a second run
+    // that reaches the last column stays, one cell more wraps at its blank or
+    // moves down whole.
+    struct Case {
+        std::string second;
+        std::vector<std::string> lines;
+    };
+    const std::string head = std::string(50, 'h');
+    const std::string a10(10, 'a');
+    const Case cases[] = {
+        {std::string(21, 'w'), {head + " " + std::string(21, 'w')}},
+        {std::string(22, 'w'), {head, std::string(22, 'w')}},
+        {a10 + " " + std::string(10, 'b'), {head + " " + a10 + " " + std::string(10, 'b')}},
+        {a10 + " " + std::string(11, 'b'), {head + " " + a10, std::string(11, 'b')}},
+        {std::string(30, 'a') + " " + std::string(30, 'b'), {head, std::string(30, 'a') + " " + std::string(30, 'b')}},
+        // A join mark stands as the blank between the runs, also when the run wraps.
+        {"\xB7" + a10 + " " + std::string(10, 'b'), {head + " " + a10 + " " + std::string(10, 'b')}},
+        {"\xB7" + a10 + " " + std::string(11, 'b'), {head + " " + a10, std::string(11, 'b')}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        SetUp();
+        text(head);
+        text(c.second);
+        end();
+        ASSERT_EQ(recordedLines().size(), c.lines.size());
+        for (size_t i = 0; i < c.lines.size(); ++i)
+            EXPECT_EQ(line(i), c.lines[i]);
+    }
+}
+
 TEST_F(Layout, AWordSplitAcrossRunsMovesDownWhole) {
     text(std::string(64, 'a') + " begin");
     text("\xB6" "ning more");

@@ -526,8 +526,16 @@ TEST(OutputWriters, EditorTextMatchesTheStepByStepRulesOnRandomLines) {
             const std::uint8_t ch = rng() % 4 ? static_cast<std::uint8_t>('a' + rng() % 26) : chars[rng() % std::size(chars)];
             cells.push_back(Cell{ch, oneAttr ? runAttr : attrs[rng() % spread]});
         }
+        if (rng() % 3 == 0) {
+            // An underlined run, as header lines end, possibly after a NUL attribute.
+            for (std::size_t i = 8 + rng() % 20; i > 0; --i)
+                cells.push_back(Cell{rng() % 8 ? static_cast<std::uint8_t>('a' + rng() % 26) : chars[rng() % std::size(chars)],
+                                     0x80});
+        }
         for (std::size_t i = rng() % 4; i > 0; --i)
             cells.push_back(Cell{0xB6, attrs[rng() % std::size(attrs)]});
+        if (rng() % 16 == 0)
+            cells.clear();  // the blank lines between paragraphs
         const int flag = static_cast<int>(rng() % 2);
         SCOPED_TRACE(round);
         const std::size_t before = out.size();

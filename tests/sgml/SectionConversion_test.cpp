@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,8 +14,10 @@
 #include "platform/TempFiles.h"
 #include "tests/support/RecordingTextViewer.h"
 #include "tests/support/TestFolder.h"
+#include "sectiontext/ItemElement.h"
 
 using namespace orvalin::sgml;
+using orvalin::testing::TestFolder;
 
 namespace {
 
@@ -150,6 +153,65 @@ TEST(SectionConversion, ReferencesAreSummarised) {
     // A new input empties them; a second parse of the same input adds to them.
     ASSERT_EQ(convert(parser, minimalSection("01 33 00", "T", "")).result, 0);
     EXPECT_TRUE(parser.standardsSummary.items.empty());
+}
+
+TEST(SectionConversion, StandardKeysAreUpperCasedQualifiedAndBounded) {
+    const std::string longNumber = "A" + std::string(70, '1');
+    const std::string master =
+        "<krv><sect id=S1><header><no>03 30 00</no><title><eng>T</eng></title></header><sectcon>"
+        "<general><para><title><eng>Refs</eng></title><text><eng>"
+        "Use <standref idref=CSA>csa a23.1-04</standref>, <standref idref=CSA>CSA A23.1-04 [M]</standref>, "
+        "<standref idref=CSA>CSA A23.1-04 [p]</standref>, <standref idref=csa>Csa A23.1-04</standref> and "
+        "<standref idref=ASTM>ASTM " + longNumber + "</standref>."
+        "</eng></text></para></general></sectcon></sect></krv>";
+    TestFolder log;
+    SGMLParser parser;
+    parser.setTraceFolder(log.path());
+    parser.log().open(1);
+    ASSERT_EQ(convert(parser, master).result, 0);
+    parser.log().close();
+    const auto& items = parser.standardsSummary.items.items();
+    ASSERT_EQ(items.size(), 2u);
+    // One key for every spelling and qualifier of the same designation.
+    const auto* csa = dynamic_cast<const orvalin::text::StandSummElem*>(items[1].get());
+    ASSERT_NE(csa, nullptr);
+    EXPECT_EQ(csa->key, "CSA A23.1-04");
+    EXPECT_EQ(csa->qualifiers, (std::array<std::string, 3>{"M", "P", ""}));
+    // A key longer than its field is cut, and the cut is logged.
+    const auto* astm = dynamic_cast<const orvalin::text::StandSummElem*>(items[0].get());
+    ASSERT_NE(astm, nullptr);
+    EXPECT_EQ(astm->key.size(), 60u);
+    EXPECT_EQ(astm->key.substr(0, 6), "ASTM\xB0" "A");
+    EXPECT_NE(TestFolder::read(log.file("EViewer.txt")).find("Standard designation longer than 60 characters, cut"),
+              std::string::npos);
+}
+
+TEST(SectionConversion, SectionReferencesKeepTheNumberOfTheirParagraph) {
+    std::string body;
+    for (int n = 1; n <= 101; ++n) {
+        body += "<para><title><eng>A" + std::to_string(n) + "</eng></title><text><eng>Text";
+        if (n == 2 || n == 101)
+            body += " see <sectref rid=\"S1\">03 30 00</sectref>";
+        body += ".</eng></text>";
+        if (n == 2)
+            body += "<subpara><text><eng>Per <sectref rid=\"S1\">03 30 00</sectref>.</eng></text></subpara>";
+        body += "</para>";
+    }
+    const std::string master = "<krv><sect id=S1><header><no>01 33 00</no><title><eng>T</eng></title></header>"
+                               "<sectcon><general>" + body + "</general></sectcon></sect></krv>";
+    SGMLParser parser;
+    ASSERT_EQ(convert(parser, master).result, 0);
+    ASSERT_EQ(parser.referenceSummaryEN.items.size(), 1u);
+    const auto* list = parser.referenceSummaryEN.items.items()[0]->instanceListIfAny();
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> numbers;
+    for (const auto& use : *list) {
+        const auto* ref = dynamic_cast<const orvalin::text::RefIDItemInstance*>(use.get());
+        ASSERT_NE(ref, nullptr);
+        numbers.emplace_back(reinterpret_cast<const char*>(ref->bytes.data()), static_cast<size_t>(ref->numberLength));
+    }
+    // A number past 99 is written "XX".
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1.2", "1.2.1", "1.XX"}));
 }
 
 TEST(SectionConversion, ParagraphWithoutTitleKeepsItsContent) {

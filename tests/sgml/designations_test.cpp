@@ -41,6 +41,49 @@ TEST(Designations, CodesNameSpellingsAndEntries) {
     EXPECT_EQ(standardOrgSpelling(makeStandardOrgCode(2, 1, 1)), "");   // unused entry
 }
 
+TEST(Designations, EveryCodeNamesWhatTheTableHolds) {
+    for (int index = 0; index < 0x10000; index += index < 0x400 ? 1 : 0x3FF) {
+        const auto code = static_cast<StandardOrgCode>(index);
+        SCOPED_TRACE(index);
+        const auto record = static_cast<std::size_t>(orgRecordOf(code));
+        const auto entry = static_cast<std::size_t>(orgEntryOf(code));
+        EXPECT_EQ(standardOrgSpelling(code),
+                  orvalin::text::standardsOrgSpelling(record, entry, static_cast<std::size_t>(orgSpellingOf(code))));
+        EXPECT_EQ(standardOrgName(code), orvalin::text::standardsOrgDisplayName(record, entry));
+    }
+}
+
+TEST(Designations, AReferenceIdNamesTheFirstEntryWhoseNameItBegins) {
+    const auto asciiLower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    // The general rule: records in order, each record's entries up to the
+    // first unused one.
+    const auto firstEntry = [&](std::string_view id) -> std::optional<StandardOrgCode> {
+        for (int record = 0; record < static_cast<int>(orvalin::text::standardsOrgCount); ++record)
+            for (int entry = 0; entry < 4; ++entry) {
+                const std::string_view name = standardOrgName(makeStandardOrgCode(record, entry, 1));
+                if (name.empty())
+                    break;
+                if (id.size() >= name.size() &&
+                    std::equal(name.begin(), name.end(), id.begin(),
+                               [&](char a, char b) { return asciiLower(a) == asciiLower(b); }))
+                    return makeStandardOrgCode(record, entry, 1);
+            }
+        return std::nullopt;
+    };
+    std::vector<std::string> ids{"", "X", "ANSI", "ansi/astm", "ANSI/ASTMX", "ANSIX", "CSA", "CAN/CSA", "UL", "ULC",
+                                 "OTHR", "AA", "A", "ASTM A123", "CAN3/CSA"};
+    for (int record = 0; record < static_cast<int>(orvalin::text::standardsOrgCount); ++record)
+        for (int entry = 0; entry < 4; ++entry)
+            if (const std::string_view name = standardOrgName(makeStandardOrgCode(record, entry, 1)); !name.empty())
+                ids.insert(ids.end(), {std::string(name), std::string(name) + "-1", std::string(name.substr(1))});
+    for (const std::string& id : ids) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(standardOrgEntryNamedBy(id), firstEntry(id));
+    }
+    EXPECT_EQ(standardOrgEntryNamedBy("ansi/astm"), makeStandardOrgCode(8, 1, 1));
+    EXPECT_EQ(standardOrgEntryNamedBy("ANSIX"), makeStandardOrgCode(11, 2, 1));
+}
+
 TEST(Designations, FindsTheEarliestAcronymAfterADelimiter) {
     struct Case {
         std::string text;
@@ -94,6 +137,23 @@ TEST(Designations, EveryAcronymIsFoundAndNearMissesAreNot) {
         // Inside a word it is not found, and that first occurrence hides a later one.
         const std::string hidden = "x" + std::string(acronym) + " (" + std::string(acronym) + " 1)";
         EXPECT_FALSE(findStandardOrgAcronym(hidden, 0, hidden.size(), 0, false));
+    }
+    // Text is skipped by words of eight bytes: an acronym is found at every
+    // place in such a word, and bytes above 0x80 that look like capitals once
+    // their high bit is dropped ("\xC3\xD3\xC1") open none.
+    for (std::size_t lead = 0; lead < 20; ++lead) {
+        for (const std::string& filler : {"x"s, "\xC3\xD3\xC1"s, "Zz"s}) {
+            std::string text;
+            while (text.size() < lead)
+                text += filler;
+            text.resize(lead);
+            text += " CSA A23 ";
+            SCOPED_TRACE(text);
+            const auto found = findStandardOrgAcronym(text, 0, text.size(), 99, false);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->position, lead + 1);
+            EXPECT_FALSE(findStandardOrgAcronym(text, 0, lead + 1, 99, false));
+        }
     }
     struct Case {
         std::string text;
@@ -268,6 +328,10 @@ TEST(Designations, NormalizesSpacing) {
         {"CSA C22.2No.141", kCsa, "CSA C22.2" + H + "No.141", 5},
         {"CSA C22.2 No.141", kCsa, "CSA C22.2 No.141", 5},
         {"CSA C22.2N\xF8" "141", kCsa, "CSA C22.2" + H + "N\xF8" "141", 5},
+        // "No" comes before "N\xF8" and that before "n\xF8", wherever each stands.
+        {"CSA C22.2n\xF8" "1N\xF8" "2No.3", kCsa, "CSA C22.2n\xF8" "1N\xF8" "2" + H + "No.3", 5},
+        {"CSA C22.2n\xF8" "1N\xF8" "2", kCsa, "CSA C22.2n\xF8" "1" + H + "N\xF8" "2", 5},
+        {"CSA C22.2n\xF8" "1", kCsa, "CSA C22.2" + H + "n\xF8" "1", 5},
         {"CSA A23.1- [M]", kCsa, "CSA A23.1-[M]", 5},
         {"CAN2-1.2", kCan2, "CAN2-1.2", 7},
         {"CSA A23", makeStandardOrgCode(40, 0, 1), "CSA A23", 0},
