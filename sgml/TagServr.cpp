@@ -1014,6 +1014,10 @@ int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool at
             placeStandrefEnd(level, idref);
             --openStandrefs_;
             designationAtCursor_ = &level;
+        } else {
+            // The document marked this designation itself: its text is not
+            // tagged again, wherever the piece read so far happens to end.
+            manualStandref_ = 1;
         }
     }
     if (item.state == TagItem::Start && atLineStart && initial == 'E' && equalNoCase(name, "empty")) {
