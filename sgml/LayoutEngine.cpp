@@ -284,7 +284,8 @@ void LayoutEngine::appendBlankCells(int count, int attr) {
         line.cells[static_cast<size_t>(line.used++)] = Cell{kBlank, static_cast<unsigned char>(attr)};
 }
 
-bool LayoutEngine::joinRun(unsigned char c, int& p, int last) {
+// Inline: it runs for every run that continues a line.
+inline bool LayoutEngine::joinRun(unsigned char c, int& p, int last) {
     CellBlock& line = *line_;
     auto lastCell = [&]() -> Cell& { return line.cells[static_cast<size_t>(line.used - 1)]; };
     bool result = false;
