@@ -79,11 +79,13 @@ void writeText(SGMLParser& parser, std::string_view text, LineWriter* writer, La
         Text(text).outputLabelsTo(first ? first : second);
 }
 
-void writeNode(Node& node, SGMLParser& parser, int language, LineWriter* writer, LabelWriter* first,
-               LabelWriter* second) {
+// Inline, a text laid out straight from its string: it runs for every piece
+// of text in a paragraph.
+inline void writeNode(Node& node, SGMLParser& parser, int language, LineWriter* writer, LabelWriter* first,
+                      LabelWriter* second) {
     if (node.isText()) {
         if (writer)
-            static_cast<Text&>(node).outputTo(parser, *writer);
+            parser.layout().layoutText(static_cast<Text&>(node).text(), *writer);
         else
             static_cast<Text&>(node).outputLabelsTo(first ? first : second);
     } else if (writer) {
