@@ -104,8 +104,10 @@ void addToSummary(text::SRSummary& summary, const text::CMapStringToElement* map
 // order in which they were added.
 void sortSummary(text::SRSummary& summary) {
     std::vector<std::shared_ptr<text::ItemElement>> items(summary.items.begin(), summary.items.end());
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-        return text::compareKeyBytes(a->keyText(), b->keyText()) < 0;
+    std::string scratchA;
+    std::string scratchB;
+    std::stable_sort(items.begin(), items.end(), [&](const auto& a, const auto& b) {
+        return text::compareKeyBytes(a->keyView(scratchA), b->keyView(scratchB)) < 0;
     });
     summary.items.clear();
     for (auto& item : items)

@@ -53,8 +53,9 @@ private:
     struct KeptMatch {
         bool kept = false;
         bool matched = false;
-        std::string designation;
-        std::string source;  // IDREF, then the reference's text runs, each after its length
+        // Pooled: a master holds thousands of references, each keeping both.
+        PooledString designation;
+        PooledString source;  // IDREF, then the reference's text runs, each after its length
         int attr = 0;
         int firstRightIndent = 0;
         int nextRightIndent = 0;

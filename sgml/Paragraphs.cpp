@@ -303,7 +303,7 @@ int Para::standardsLanguage() const {
     return standards_ ? standards_->setting() : -1;
 }
 
-int Para::collectStandardReference(const std::string& designation, const std::string& referenceId, bool inPart1) {
+int Para::collectStandardReference(std::string_view designation, std::string_view referenceId, bool inPart1) {
     const std::uint8_t org = organisationCode(referenceId);
     std::string qualifier;
     bool hasQualifier = false;
@@ -315,7 +315,7 @@ int Para::collectStandardReference(const std::string& designation, const std::st
     if (open != std::string::npos && open >= 5 && close != std::string::npos && close > open &&
         close - open - 1 <= kQualifierLength) {
         hasQualifier = true;
-        qualifier = upper(designation.substr(open + 1, close - open - 1));
+        qualifier = upper(std::string(designation.substr(open + 1, close - open - 1)));
         const char before = designation[open - 1];
         joint = before == kHardSpace ? 3 : before == ' ' ? 1 : before == '-' ? 2 : 0;
         keyText = keyText.substr(0, joint ? open - 1 : open);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sgml/AttrPool.h"
@@ -62,7 +63,7 @@ public:
     // The language of the section's standards map, -1 when there is none.
     virtual int standardsLanguage() const = 0;
     // Records a normalised standard designation; nonzero when the map was reached.
-    virtual int collectStandardReference(const std::string& designation, const std::string& referenceId,
+    virtual int collectStandardReference(std::string_view designation, std::string_view referenceId,
                                          bool inPart1) = 0;
     // Records a section reference made in text of language mapIndex; true
     // when it was recorded (and added to the paragraph's referenced sections).
