@@ -213,14 +213,14 @@ struct ElementListInfo {
 
 class CListRefIDElement : public ElementList {
 public:
-    CListRefIDElement() { clearInfo(); }
+    CListRefIDElement() = default;  // the texts start empty, as clearInfo leaves them
     void clearInfo() { info = {}; }
     std::array<ElementListInfo, 2> info;
 };
 
 class CListStdNoElement : public ElementList {
 public:
-    CListStdNoElement() { clearInfo(); }
+    CListStdNoElement() = default;
     void clearInfo() { info = {}; }
     std::array<ElementListInfo, 1> info;
 };

@@ -349,7 +349,8 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
         // need not have their attribute looked up.
         if (ctx->textLanguage() != ctx->standardsLanguage())
             return;
-        const std::string idref(ref.attributeView("IDREF"));
+        // A view into the attribute pool, which nothing here adds to.
+        const std::string_view idref = ref.attributeView("IDREF");
         if (idref.empty())
             return;
         ScratchBlock blockScratch(parser_.layout());
@@ -805,7 +806,7 @@ void Dlst::outputTo(int language, LineWriter& writer) {
 // ---- Designations and section numbers ----
 
 bool matchStandardDesignation(const SGMLParser& parser, std::string& out, const CellBlock& block,
-                              const std::string& key) {
+                              std::string_view key) {
     const int n = block.used;
     if (n < 1 || n > 84)
         return false;

@@ -9,6 +9,7 @@
 // their content themselves.
 
 #include <string>
+#include <string_view>
 
 #include "sgml/Tag.h"
 
@@ -147,7 +148,7 @@ void writeListMarker(SGMLParser& parser, bool begin, LineWriter& writer);
 // A block's cells as a normalised standard designation (organisation from
 // key), using the parser's designation rules; false when it is not one.
 bool matchStandardDesignation(const SGMLParser& parser, std::string& out, const CellBlock& block,
-                              const std::string& key);
+                              std::string_view key);
 // A block's cells as a section number text (at most 14 characters).
 bool sectionRefText(std::string& out, const CellBlock& block);
 

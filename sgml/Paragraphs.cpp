@@ -13,6 +13,7 @@
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
 #include "sgml/Tables.h"
+#include "sgml/cells.h"
 
 namespace orvalin::sgml {
 
@@ -133,8 +134,12 @@ void Para::captureCaption(Tag& title) {
         engine.renderIntoBlock(title, block, language, parser_.writers().queryOnlyWriter());
         if (block.used < 1)
             continue;
-        // Trimmed and collapsed in place: the caption needs no second copy.
-        auto caption = std::make_unique<Text>(block.text());
+        // The characters pass through storage kept for the thread, and are
+        // trimmed and collapsed in place: the caption needs no other copy.
+        thread_local std::string chars;
+        chars.resize(static_cast<size_t>(std::clamp(block.used, 0, block.capacity())));
+        cellsToChars(chars.data(), block.cells.data(), static_cast<int>(chars.size()));
+        auto caption = std::make_unique<Text>(chars);
         caption->trim(true, true, true);
         (language ? captionFR_ : captionEN_) = std::move(caption);
     }
