@@ -46,6 +46,13 @@ std::string upper(std::string s) {
 }
 
 
+// A reference element or occurrence with its count block, from the node pools:
+// a master records thousands of them and drops them with its sections.
+template <class T>
+std::shared_ptr<T> makePooledShared() {
+    return std::allocate_shared<T>(PooledAllocator<T>{});
+}
+
 // A use count held in one byte stops at its largest value.
 void countUse(std::uint8_t& count) {
     if (count < 255)
@@ -356,7 +363,7 @@ int Para::collectStandardReference(std::string_view designation, std::string_vie
         }
         return 1;
     }
-    auto element = std::make_shared<text::StandSummElem>();
+    auto element = makePooledShared<text::StandSummElem>();
     element->key = key;
     element->orgCode = org;
     element->joint = joint;
@@ -376,7 +383,7 @@ bool Para::collectSectionReference(int mapIndex, const std::string& sectionText,
     if (map.lookup(key, element)) {
         countUse(element->count);
     } else {
-        element = std::make_shared<text::RefIDElem>();
+        element = makePooledShared<text::RefIDElem>();
         element->sectionNumber = key;
         element->count = 1;
         element->inPart1 = inPart1;
@@ -384,7 +391,7 @@ bool Para::collectSectionReference(int mapIndex, const std::string& sectionText,
     }
     // The occurrence keeps the number of the paragraph it stands in, cut to
     // its field.
-    auto use = std::make_shared<text::RefIDItemInstance>();
+    auto use = makePooledShared<text::RefIDItemInstance>();
     const std::string number = paraNumber();
     const size_t n = std::min(number.size(), use->bytes.size() - 1);
     std::copy_n(number.begin(), n, use->bytes.begin());
