@@ -54,6 +54,11 @@ void ParseLog::line(std::string_view message) {
 }
 
 void ParseLog::linef(const char* format, ...) {
+    if (!file_) {
+        // A closed log only counts the line: nothing to format.
+        ++reported_;
+        return;
+    }
     va_list args;
     va_start(args, format);
     va_list copy;

@@ -94,7 +94,7 @@ void SGMLParser::resetParse() {
     endSupplied_ = false;
     lastIsStart_ = 0;
     lastId_ = 0;
-    lastName_.clear();
+    tagNames_[lastNameSlot_].clear();
 }
 
 int SGMLParser::startBufferInput() {
@@ -170,14 +170,16 @@ int SGMLParser::getNextTag(int* isStart, int* tagId) {
         endSupplied_ = true;
         lastIsStart_ = 0;
         lastId_ = noEndId_;
-        lastName_ = noEndName_;
+        lastNameSlot_ ^= 1;
+        tagNames_[lastNameSlot_] = noEndName_;
         *isStart = 0;
         *tagId = noEndId_;
         return 1;
     }
     TagItem item;
-    // The reader's name is read into a string that keeps its storage between tags.
-    std::string& name = readName_;
+    // The name is read into the slot that does not hold the last tag's name;
+    // when a tag is delivered the two change roles, so no name is copied.
+    std::string& name = tagNames_[lastNameSlot_ ^ 1];
     for (;;) {
         if (!tags_.getTag(item, name)) {
             endSupplied_ = false;
@@ -226,7 +228,7 @@ int SGMLParser::getNextTag(int* isStart, int* tagId) {
     *tagId = id;
     lastIsStart_ = *isStart;
     lastId_ = id;
-    lastName_ = name;
+    lastNameSlot_ ^= 1;
     return 1;
 }
 

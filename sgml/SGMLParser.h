@@ -117,7 +117,7 @@ public:
     // Decodes the tag reader's text into the pending block; the count added.
     int decodePendingText();
     // The name of the last tag read.
-    const std::string& lastTagName() const { return lastName_; }
+    const std::string& lastTagName() const { return tagNames_[lastNameSlot_]; }
 
     // Pending block, as the element constructors take it.
     const std::string& pendingText() const { return pendingText_; }
@@ -213,8 +213,9 @@ private:
     // Tag stream state.
     int lastIsStart_ = 0;
     int lastId_ = 0;
-    std::string lastName_;
-    std::string readName_;
+    // The name of the last tag read, and the next one being read.
+    std::array<std::string, 2> tagNames_;
+    int lastNameSlot_ = 0;
     bool supplyEnd_ = false;
     bool endSupplied_ = false;
     int noEndId_ = 0;

@@ -31,11 +31,8 @@ constexpr std::array<std::string_view, 12> kNoEndTagNames{
 
 namespace {
 
-constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-
-// The key of a name: its first 8 bytes, blank-padded, the ASCII letters
-// upper-cased, as one number (the bytes in memory order).
-constexpr std::uint64_t keyOf(std::string_view name) {
+// tagkeys::keyOf at compile time: byte by byte.
+constexpr std::uint64_t constKeyOf(std::string_view name) {
     std::uint64_t key = 0;
     for (size_t i = 0; i < kTagNameWidth; ++i) {
         const char c = i < name.size() ? name[i] : ' ';
@@ -45,97 +42,32 @@ constexpr std::uint64_t keyOf(std::string_view name) {
     return key;
 }
 
-// keyOf for the lookups, without a loop over the bytes: the name's bytes are
-// loaded in at most three reads and upper-cased eight at a time.
-std::uint64_t fastKeyOf(std::string_view name) {
-    const size_t n = name.size();
-    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
-    std::uint64_t v = kBlanks;
-    if (n >= kTagNameWidth) {
-        std::memcpy(&v, p, sizeof v);
-    } else if (n >= 4) {
-        // Two reads that overlap cover the n bytes.
-        std::uint32_t head = 0;
-        std::uint32_t tail = 0;
-        std::memcpy(&head, p, sizeof head);
-        std::memcpy(&tail, p + n - 4, sizeof tail);
-        v = head | (static_cast<std::uint64_t>(tail) << (8 * (n - 4))) | (kBlanks << (8 * n));
-    } else if (n > 0) {
-        v = p[0] | (static_cast<std::uint64_t>(p[n / 2]) << (8 * (n / 2))) |
-            (static_cast<std::uint64_t>(p[n - 1]) << (8 * (n - 1))) | (kBlanks << (8 * n));
-    }
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    constexpr std::uint64_t high = 0x8080808080808080ull;
-    const std::uint64_t low7 = v & ~high;
-    // The high bit of each byte: its low 7 bits are at least 'a' / above 'z'.
-    const std::uint64_t atLeastA = low7 + (0x80 - 'a') * ones;
-    const std::uint64_t aboveZ = low7 + (0x80 - 'z' - 1) * ones;
-    const std::uint64_t lower = atLeastA & ~aboveZ & ~v & high;
-    return v ^ (lower >> 2);
-}
-
-// Every known key (names and no-end-tag names) in an open-addressed table
-// built at compile time, so that a lookup costs a multiply and a probe or
-// two. A name in two slots keeps its first id.
-struct KeyTable {
-    struct Slot {
-        std::uint64_t key = 0;
-        int id = -1;
-        bool used = false;
-        bool noEnd = false;
+// The table built at compile time: names in table order (a name in two
+// slots keeps its first id), then the no-end-tag names.
+constexpr std::array<tagkeys::Slot, tagkeys::kSlots> buildKeyTable() {
+    std::array<tagkeys::Slot, tagkeys::kSlots> table{};
+    auto slotFor = [&table](std::uint64_t key) -> tagkeys::Slot& {
+        size_t i = tagkeys::home(key);
+        while (table[i].key != 0 && table[i].key != key)
+            i = (i + 1) % tagkeys::kSlots;
+        table[i].key = key;
+        return table[i];
     };
-    static constexpr size_t kSlots = 1024;
-    std::array<Slot, kSlots> slots{};
-
-    static constexpr size_t home(std::uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 54); }
-    constexpr Slot& slotFor(std::uint64_t key) {
-        size_t i = home(key);
-        while (slots[i].used && slots[i].key != key)
-            i = (i + 1) % kSlots;
-        slots[i].used = true;
-        slots[i].key = key;
-        return slots[i];
-    }
-    constexpr const Slot* find(std::uint64_t key) const {
-        for (size_t i = home(key);; i = (i + 1) % kSlots) {
-            if (!slots[i].used)
-                return nullptr;
-            if (slots[i].key == key)
-                return &slots[i];
+    for (int i = 0; i < kTagNameCount; ++i) {
+        tagkeys::Slot& slot = slotFor(constKeyOf(kTagNames[static_cast<size_t>(i)]));
+        if (!slot.found.known) {
+            slot.found.id = i;
+            slot.found.known = true;
         }
     }
-};
-
-constexpr KeyTable buildKeyTable() {
-    KeyTable table;
-    for (int i = 0; i < kTagNameCount; ++i) {
-        KeyTable::Slot& slot = table.slotFor(keyOf(kTagNames[static_cast<size_t>(i)]));
-        if (slot.id < 0)
-            slot.id = i;
-    }
     for (std::string_view name : kNoEndTagNames)
-        table.slotFor(keyOf(name)).noEnd = true;
+        slotFor(constKeyOf(name)).found.noEndTag = true;
     return table;
 }
 
-constexpr KeyTable kKeyTable = buildKeyTable();
-
-static_assert(kKeyTable.find(keyOf("TERM"))->id == 53);
-static_assert(kKeyTable.find(keyOf("LoC"))->noEnd);
-
 }  // namespace
 
-TagLookup lookupTagId(std::string_view name) {
-    TagLookup result;
-    if (const auto* slot = kKeyTable.find(fastKeyOf(name))) {
-        if (slot->id >= 0) {
-            result.id = slot->id;
-            result.known = true;
-        }
-        result.noEndTag = slot->noEnd;
-    }
-    return result;
-}
+constexpr std::array<tagkeys::Slot, tagkeys::kSlots> tagkeys::kTable = buildKeyTable();
 
 std::string_view tagName(int id) {
     if (id < 0 || id >= kTagNameCount)

@@ -10,6 +10,9 @@
 // (53) and so on. Code that looks for those elements uses the first id.
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace orvalin::sgml {
@@ -46,8 +49,64 @@ struct TagLookup {
     bool noEndTag = false;
 };
 
+namespace tagkeys {
+
+// A name's key: its first 8 bytes, blank-padded, the ASCII letters
+// upper-cased, as one number (the bytes in memory order). Read in at most
+// three loads and upper-cased eight bytes at a time.
+inline std::uint64_t keyOf(std::string_view name) {
+    constexpr std::uint64_t blanks = 0x2020202020202020ull;
+    const size_t n = name.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    std::uint64_t v = blanks;
+    if (n >= kTagNameWidth) {
+        std::memcpy(&v, p, sizeof v);
+    } else if (n >= 4) {
+        // Two reads that overlap cover the n bytes.
+        std::uint32_t head = 0;
+        std::uint32_t tail = 0;
+        std::memcpy(&head, p, sizeof head);
+        std::memcpy(&tail, p + n - 4, sizeof tail);
+        v = head | (static_cast<std::uint64_t>(tail) << (8 * (n - 4))) | (blanks << (8 * n));
+    } else if (n > 0) {
+        v = p[0] | (static_cast<std::uint64_t>(p[n / 2]) << (8 * (n / 2))) |
+            (static_cast<std::uint64_t>(p[n - 1]) << (8 * (n - 1))) | (blanks << (8 * n));
+    }
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    const std::uint64_t low7 = v & ~high;
+    // The high bit of each byte: its low 7 bits are at least 'a' / above 'z'.
+    const std::uint64_t atLeastA = low7 + (0x80 - 'a') * ones;
+    const std::uint64_t aboveZ = low7 + (0x80 - 'z' - 1) * ones;
+    const std::uint64_t lower = atLeastA & ~aboveZ & ~v & high;
+    return v ^ (lower >> 2);
+}
+
+// Every known key in an open-addressed table; a free slot has key 0 and the
+// answer for an unknown name.
+struct Slot {
+    std::uint64_t key = 0;
+    TagLookup found;
+};
+inline constexpr size_t kSlots = 1024;
+extern const std::array<Slot, kSlots> kTable;
+
+constexpr size_t home(std::uint64_t key) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 54);
+}
+
+}  // namespace tagkeys
+
 // The id of a tag name (its first 8 characters, without regard to case).
-TagLookup lookupTagId(std::string_view name);
+// Inline: the reader asks it for every tag.
+inline TagLookup lookupTagId(std::string_view name) {
+    const std::uint64_t key = tagkeys::keyOf(name);
+    for (size_t i = tagkeys::home(key);; i = (i + 1) % tagkeys::kSlots) {
+        const tagkeys::Slot& slot = tagkeys::kTable[i];
+        if (slot.key == key || slot.key == 0)
+            return slot.found;
+    }
+}
 
 // The table name of an id, "" out of range.
 std::string_view tagName(int id);

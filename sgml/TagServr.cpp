@@ -86,6 +86,13 @@ struct TagServr::Level {
     int validStart = kHome;
     bool lineEnded = true;
     std::string carry;
+    // The markup start that the last search for one found and where its
+    // name ends, so that reading it does not scan the name again; -1 when
+    // none is known. Forgotten whenever bytes before end move or go.
+    int knownMarkup = -1;
+    int knownNameEnd = -1;
+
+    void forgetMarkup() { knownMarkup = -1; }
 
     ~Level() { closeSource(); }
 
@@ -231,6 +238,9 @@ struct OrgEntry {
     std::string_view display;
     size_t record;
     size_t entry;
+    // The entry's spellings up to the first empty one.
+    std::array<std::string_view, text::standardsOrgSpellingCount> spellings;
+    size_t spellingCount;
 };
 using OrgEntryIndex = std::array<std::vector<OrgEntry>, 256>;
 
@@ -240,8 +250,16 @@ const OrgEntryIndex& orgEntriesByInitial() {
         for (size_t r = 0; r < text::standardsOrgCount; ++r) {
             for (size_t e = 0; e < text::standardsOrgEntryCount; ++e) {
                 const std::string_view display = text::standardsOrgDisplayName(r, e);
-                if (!display.empty())
-                    built[static_cast<unsigned char>(asciiUpper(display[0]))].push_back(OrgEntry{display, r, e});
+                if (display.empty())
+                    continue;
+                OrgEntry entry{display, r, e, {}, 0};
+                for (size_t s = 1; s <= text::standardsOrgSpellingCount; ++s) {
+                    const std::string_view spelling = text::standardsOrgSpelling(r, e, s);
+                    if (spelling.empty())
+                        break;
+                    entry.spellings[entry.spellingCount++] = spelling;
+                }
+                built[static_cast<unsigned char>(asciiUpper(display[0]))].push_back(entry);
             }
         }
         return built;
@@ -429,6 +447,7 @@ void TagServr::compact(Level& level) {
     if (n >= kHome)
         return;
     std::memmove(level.buf.data() + kHome - n, level.buf.data() + level.cur, static_cast<size_t>(n));
+    level.forgetMarkup();
     level.cur = kHome - n;
     level.end = kHome;
     level.validStart = level.cur;
@@ -473,10 +492,18 @@ bool TagServr::addPiece(Level& level) {
                 std::memcpy(level.buf.data() + level.end, from, n);
                 level.end += static_cast<int>(n);
                 count += static_cast<int>(n);
+                // A run that stops at the line end takes the line feed too,
+                // as the next turn would, without looking for it again.
+                const bool lineFeedNext = lf && static_cast<const char*>(lf) == from + n && count < room;
+                const size_t taken = n + (lineFeedNext ? 1 : 0);
                 if (level.mem)
-                    level.mem += n;
+                    level.mem += taken;
                 else
-                    level.ioPos += static_cast<int>(n);
+                    level.ioPos += static_cast<int>(taken);
+                if (lineFeedNext) {
+                    level.lineEnded = true;
+                    break;
+                }
                 continue;
             }
         }
@@ -536,7 +563,9 @@ bool containsStandrefEnd(std::string_view text) {
 
 }  // namespace
 
-bool TagServr::isMarkupStart(const Level& level, int at) const {
+bool TagServr::isMarkupStart(const Level& level, int at, int* nameEnd) const {
+    if (nameEnd)
+        *nameEnd = -1;
     if (level.buf[at] != '<')
         return false;
     if (at + 1 >= level.end)
@@ -548,7 +577,11 @@ bool TagServr::isMarkupStart(const Level& level, int at) const {
     while (p < level.end && !endsName(level.buf[p]))
         ++p;
     // A name cut off by the end of the buffer may still be a tag's.
-    return p >= level.end || isMarkupStartEndingAt(level, at, p);
+    if (p >= level.end)
+        return true;
+    if (nameEnd)
+        *nameEnd = p;
+    return isMarkupStartEndingAt(level, at, p);
 }
 
 bool TagServr::isMarkupStartEndingAt(const Level& level, int at, int nameEnd) const {
@@ -561,15 +594,22 @@ bool TagServr::isMarkupStartEndingAt(const Level& level, int at, int nameEnd) co
     return static_cast<size_t>(nameEnd - (at + 1)) <= limit;
 }
 
-int TagServr::findMarkupStart(const Level& level, int from) const {
+int TagServr::findMarkupStart(Level& level, int from) {
     const char* const base = level.buf.data();
+    level.forgetMarkup();
     for (int i = from; i < level.end;) {
         const void* lt = std::memchr(base + i, '<', static_cast<size_t>(level.end - i));
         if (!lt)
             break;
         i = static_cast<int>(static_cast<const char*>(lt) - base);
-        if (isMarkupStart(level, i))
+        int nameEnd = -1;
+        if (isMarkupStart(level, i, &nameEnd)) {
+            if (nameEnd >= 0) {
+                level.knownMarkup = i;
+                level.knownNameEnd = nameEnd;
+            }
             return i;
+        }
         ++i;
     }
     return level.end;
@@ -632,6 +672,7 @@ bool TagServr::insertText(Level& level, int at, std::string_view text) {
     int n = static_cast<int>(text.size());
     if (level.end + n > kBufferSize - 1 && level.cur > 0) {
         // Make room: what was read already is not needed any more.
+        level.forgetMarkup();
         const int shift = level.cur;
         std::memmove(level.buf.data(), level.buf.data() + shift, static_cast<size_t>(level.unread()));
         level.cur = 0;
@@ -642,6 +683,7 @@ bool TagServr::insertText(Level& level, int at, std::string_view text) {
     }
     if (level.end + n > kBufferSize - 1)
         return false;
+    level.forgetMarkup();
     std::memmove(level.buf.data() + at + n, level.buf.data() + at, static_cast<size_t>(level.end - at));
     std::memcpy(level.buf.data() + at, text.data(), text.size());
     level.end += n;
@@ -659,53 +701,64 @@ bool TagServr::tagDesignations(Level& level, int markup) {
     const size_t lineStart = (level.cur > level.validStart && buffer[static_cast<size_t>(level.cur) - 1] == '\n')
                                  ? static_cast<size_t>(level.cur)
                                  : static_cast<size_t>(level.validStart);
+    const size_t from = static_cast<size_t>(level.cur);
+    if (from >= static_cast<size_t>(markup))
+        return false;
+    // Most text holds no acronym: this part stays small, the rest is apart.
+    auto acronym = finder_->findAcronym(buffer, from, static_cast<size_t>(markup), lineStart);
+    if (!acronym || acronym->position < from || acronym->position >= static_cast<size_t>(markup))
+        return false;
+    return tagDesignationsFrom(level, markup, lineStart, taggedAtCursor, *acronym);
+}
+
+bool TagServr::tagDesignationsFrom(Level& level, int markup, size_t lineStart, bool taggedAtCursor,
+                                   DesignationFinder::Acronym acronym) {
+    std::string_view buffer(level.buf.data(), static_cast<size_t>(level.end));
     // A designation already marked (by the document or by an earlier pass)
     // is left alone. Looked for only once an acronym is found: most text
     // has none, and the finder reads without changing anything.
-    bool markedChecked = false;
-    size_t from = static_cast<size_t>(level.cur);
-    while (from < static_cast<size_t>(markup)) {
-        auto acronym = finder_->findAcronym(buffer, from, static_cast<size_t>(markup), lineStart);
-        if (!acronym || acronym->position < from || acronym->position >= static_cast<size_t>(markup))
-            return false;
-        if (!markedChecked) {
-            if (containsStandrefEnd(buffer.substr(static_cast<size_t>(markup))))
-                return false;
-            markedChecked = true;
-        }
-        const size_t at = acronym->position;
-        if (taggedAtCursor && at == static_cast<size_t>(level.cur)) {
-            from = at + 4;
-            continue;
-        }
-        // A designation that may go on in the next piece is read again in
-        // front of it.
-        const size_t tail = buffer.size() - at;
-        if (tail <= kCarryLength && markup == level.end && !level.sourceDone()) {
-            level.carry.assign(buffer.substr(at));
-            level.end = static_cast<int>(at);
-            level.buf[level.end] = '\0';
-            return true;
-        }
-        int code = 0;
-        if (finder_->matchPrefix(code, buffer.substr(at))) {
-            std::string tag;
-            if (acronym->delimiter >= 0 && acronym->delimiter != ' ')
-                tag += kParagraphMark;
-            tag += "<standref idref=";
-            tag += text::standardsOrgDisplayName(static_cast<size_t>(code & 63), static_cast<size_t>((code >> 6) & 3));
-            tag += '>';
-            if (insertText(level, static_cast<int>(at), tag)) {
-                ++openStandrefs_;
+    if (containsStandrefEnd(buffer.substr(static_cast<size_t>(markup))))
+        return false;
+    for (;;) {
+        const size_t at = acronym.position;
+        if (!taggedAtCursor || at != static_cast<size_t>(level.cur)) {
+            // A designation that may go on in the next piece is read again in
+            // front of it.
+            const size_t tail = buffer.size() - at;
+            if (tail <= kCarryLength && markup == level.end && !level.sourceDone()) {
+                level.carry.assign(buffer.substr(at));
+                level.forgetMarkup();
+                level.end = static_cast<int>(at);
+                level.buf[level.end] = '\0';
                 return true;
             }
-            log_.linef("ERROR: Overflow inserting OPENING <standref> tag by %d.",
-                       level.end + static_cast<int>(tag.size()) - (kBufferSize - 1));
-            return true;  // the buffer may have moved to make room
+            int code = 0;
+            if (finder_->matchPrefix(code, buffer.substr(at))) {
+                std::string& tag = designationTag_;
+                tag.clear();
+                if (acronym.delimiter >= 0 && acronym.delimiter != ' ')
+                    tag += kParagraphMark;
+                tag += "<standref idref=";
+                tag += text::standardsOrgDisplayName(static_cast<size_t>(code & 63),
+                                                     static_cast<size_t>((code >> 6) & 3));
+                tag += '>';
+                if (insertText(level, static_cast<int>(at), tag)) {
+                    ++openStandrefs_;
+                    return true;
+                }
+                log_.linef("ERROR: Overflow inserting OPENING <standref> tag by %d.",
+                           level.end + static_cast<int>(tag.size()) - (kBufferSize - 1));
+                return true;  // the buffer may have moved to make room
+            }
         }
-        from = at + 4;
+        const size_t from = at + 4;
+        if (from >= static_cast<size_t>(markup))
+            return false;
+        auto next = finder_->findAcronym(buffer, from, static_cast<size_t>(markup), lineStart);
+        if (!next || next->position < from || next->position >= static_cast<size_t>(markup))
+            return false;
+        acronym = *next;
     }
-    return false;
 }
 
 void TagServr::placeStandrefEnd(Level& level, const std::string& idref) {
@@ -719,12 +772,9 @@ void TagServr::placeStandrefEnd(Level& level, const std::string& idref) {
     for (const OrgEntry& entry : orgEntriesByInitial()[static_cast<unsigned char>(asciiUpper(idref[0]))]) {
         if (!startsWithNoCase(idref, entry.display))
             continue;
-        for (size_t s = 1; s <= text::standardsOrgSpellingCount; ++s) {
-            std::string_view spelling = text::standardsOrgSpelling(entry.record, entry.entry, s);
-            if (spelling.empty())
-                break;
-            if (startsWithNoCase(after, spelling)) {
-                code = static_cast<int>(entry.record | (entry.entry << 6) | ((s - 1) << 8));
+        for (size_t k = 0; k < entry.spellingCount; ++k) {
+            if (startsWithNoCase(after, entry.spellings[k])) {
+                code = static_cast<int>(entry.record | (entry.entry << 6) | (k << 8));
                 break;
             }
         }
@@ -964,6 +1014,10 @@ int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool at
             placeStandrefEnd(level, idref);
             --openStandrefs_;
             designationAtCursor_ = &level;
+        } else {
+            // The document marked this designation itself: its text is not
+            // tagged again, wherever the piece read so far happens to end.
+            manualStandref_ = 1;
         }
     }
     if (item.state == TagItem::Start && atLineStart && initial == 'E' && equalNoCase(name, "empty")) {
@@ -1044,8 +1098,13 @@ int TagServr::getTag(TagItem& item, std::string& name) {
             // A name cut off by the end of the piece is completed first, so the
             // decision does not depend on where the piece ended.
             int p = L.cur + 1;
-            while (p < L.end && !endsName(L.buf[p]))
-                ++p;
+            if (L.cur == L.knownMarkup) {
+                // The search for the markup read this name already.
+                p = L.knownNameEnd;
+            } else {
+                while (p < L.end && !endsName(L.buf[p]))
+                    ++p;
+            }
             bool markupStart = false;
             int closeAt = -1;
             if (p >= L.end) {

@@ -144,15 +144,21 @@ private:
     bool addPiece(Level& level);
     void compact(Level& level);
     bool ensureUnread(Level& level, int n);
-    bool isMarkupStart(const Level& level, int at) const;
+    // nameEnd (when given) receives where the name ends when that lies
+    // before the end of the buffer, else -1.
+    bool isMarkupStart(const Level& level, int at, int* nameEnd = nullptr) const;
     // The same, with the end of the name already found at nameEnd (before
     // the end of the buffer).
     bool isMarkupStartEndingAt(const Level& level, int at, int nameEnd) const;
-    int findMarkupStart(const Level& level, int from) const;
+    // Also notes the markup found, with the end of its name, in level.
+    int findMarkupStart(Level& level, int from);
     void addText(Level& level, int from, int to, bool lineStart, bool textOnly);
     bool readEntityReference(Level& level, int chunkEnd);
     // True when the buffer changed (a tag inserted, a tail held back).
     bool tagDesignations(Level& level, int markup);
+    // The same from the first acronym found on.
+    bool tagDesignationsFrom(Level& level, int markup, std::size_t lineStart, bool taggedAtCursor,
+                             DesignationFinder::Acronym acronym);
     void placeStandrefEnd(Level& level, const std::string& idref);
     bool insertText(Level& level, int at, std::string_view text);
     // closeAt: where the tag's '>' stands when the caller found it; -1 when not known.
@@ -168,6 +174,7 @@ private:
 
     std::string pendingText_;
     std::string markupText_;  // the text of the tag being read, kept to reuse its storage
+    std::string designationTag_;  // the standref tag being put in, kept likewise
     int droppedText_ = 0;
     int attrCount_ = 0;
     std::array<std::string, kMaxAttributes> attrNames_;

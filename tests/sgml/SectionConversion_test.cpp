@@ -155,6 +155,26 @@ TEST(SectionConversion, ReferencesAreSummarised) {
     EXPECT_TRUE(parser.standardsSummary.items.empty());
 }
 
+TEST(SectionConversion, AReferenceTheDocumentMarkedCountsOnceWhereverThePieceEnds) {
+    // The reader takes the master in pieces; where one ends inside the
+    // reference's end tag, its designation must not be tagged a second time.
+    for (const std::string& designation : {std::string("CSA A23.1-04"), "ASTM A" + std::string(70, '1')}) {
+        for (size_t pad = 0; pad < 400; ++pad) {
+            SCOPED_TRACE(designation + ", lead " + std::to_string(pad));
+            const std::string master = "<krv><sect id=S1><header><no>01 33 00</no><title><eng>T</eng></title>"
+                                       "</header><sectcon><general><para><title><eng>Summary</eng></title><text><eng>" +
+                                       std::string(pad, 'x') + " Use <standref idref=" +
+                                       designation.substr(0, designation.find(' ')) + ">" + designation +
+                                       "</standref> here.</eng></text></para></general></sectcon></sect></krv>";
+            SGMLParser parser;
+            ASSERT_EQ(convert(parser, master).result, 0);
+            ASSERT_EQ(parser.standardsSummary.items.size(), 1u);
+            EXPECT_EQ(parser.standardsSummary.items.items()[0]->count, 1);
+            EXPECT_EQ(parser.statistics.standardRefTotal, 1);
+        }
+    }
+}
+
 TEST(SectionConversion, StandardKeysAreUpperCasedQualifiedAndBounded) {
     const std::string longNumber = "A" + std::string(70, '1');
     const std::string master =

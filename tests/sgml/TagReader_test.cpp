@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sgml/CharEntities.h"
+#include "sgml/NoCase.h"
 #include "sgml/ParseLog.h"
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
@@ -93,7 +94,7 @@ TEST(TagNames, LookupAgreesWithAPlainReadingOfTheTables) {
             r.noEndTag = r.noEndTag || key(n) == key(name);
         return r;
     };
-    std::vector<std::string> names = {"", "`", "{", "@", "[", "\xE1", "\xC1", std::string("p\0", 2),
+    std::vector<std::string> names = {"", "`", "{", "@", "[", "\xE1", "\xC1", std::string("p\0", 2), std::string(8, '\0'), std::string(3, '\0'),
                                       "P", "tol.unix", "\xEDmpty", "empty\x80", "LoC"};
     for (std::string_view n : kTagNames) {
         std::string lower(n), upper(n);
@@ -619,4 +620,71 @@ TEST(TagReader, TagsReadTheSameWhereverThePieceEnds) {
             EXPECT_EQ(read(tag, pad), inside);
         }
     }
+}
+
+// A '<' starts markup only when the name after it is at most 41 characters
+// (an end tag's '/' not counted); a longer one is text. The name is measured
+// once when the markup is searched for after text and reused when the tag is
+// read, so the same name must be judged alike with and without text before it.
+TEST(TagReader, NamesLongerThanTheLimitAreText) {
+    for (size_t length : {40u, 41u, 42u, 43u}) {
+        for (const std::string& before : {std::string(), std::string("some text ")}) {
+            for (bool end : {false, true}) {
+                const std::string name(length, 'n');
+                const std::string tag = std::string(end ? "</" : "<") + name + ">";
+                SCOPED_TRACE(tag + " after '" + before + "'");
+                SGMLParser parser;
+                auto tags = readText(parser, "<p>" + before + tag + "after</p>");
+                const bool markup = length <= 41;
+                if (markup) {
+                    ASSERT_EQ(tags.size(), 3u);
+                    EXPECT_EQ(tags[1].name, name.substr(0, 41));
+                    EXPECT_EQ(tags[1].isStart, end ? 0 : 1);
+                    EXPECT_EQ(tags[1].text, before.empty() ? "" : "some text ");
+                    EXPECT_EQ(tags[2].text, "after");
+                } else {
+                    ASSERT_EQ(tags.size(), 2u);
+                    EXPECT_EQ(tags[1].text, before + tag + "after");
+                }
+            }
+        }
+    }
+}
+
+// A closed log formats nothing but still counts every line, formatted or not,
+// so that callers can tell something was reported; once open, the lines are
+// written indented by the depth.
+TEST(ParseLog, AClosedLogCountsLinesAndAnOpenOneWritesThem) {
+    ParseLog closed;
+    closed.linef("WARNING: %s %d", "count", 1);
+    closed.line("plain");
+    EXPECT_EQ(closed.linesReported(), 2);
+    EXPECT_TRUE(closed.path().empty());
+
+    TestFolder folder;
+    ParseLog open;
+    open.setTraceFolder(folder.path());
+    ASSERT_TRUE(open.open(1));
+    open.setDepth(2);
+    open.linef("Found %s '%d'.", "entity", 7);
+    open.close();
+    EXPECT_EQ(open.linesReported(), 1);
+    EXPECT_EQ(TestFolder::read(folder.file("EViewer.txt")), "      Found entity '7'.\n");
+}
+
+// Names compare without regard to case by the ASCII letters alone: every pair
+// of bytes must compare as their upper-case forms do.
+TEST(NoCase, EveryPairOfBytesComparesAsItsUpperCaseForms) {
+    for (int x = 0; x < 256; ++x) {
+        for (int y = 0; y < 256; ++y) {
+            const std::string a = "n" + std::string(1, static_cast<char>(x)) + "Z";
+            const std::string b = "N" + std::string(1, static_cast<char>(y)) + "z";
+            const bool expected = asciiUpper(static_cast<char>(x)) == asciiUpper(static_cast<char>(y));
+            if (equalNoCase(a, b) != expected)
+                ADD_FAILURE() << "bytes " << x << " and " << y;
+        }
+    }
+    EXPECT_FALSE(equalNoCase("standref", "standre"));
+    EXPECT_TRUE(startsWithNoCase("StandRef idref", "STANDREF"));
+    EXPECT_EQ(findNoCase("a </STANDREF> b", "</standref>"), 2u);
 }
