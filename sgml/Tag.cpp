@@ -102,13 +102,14 @@ void Tag::appendPendingText() {
     parser_.dropPendingText();
 }
 
-void Tag::appendToNewBlock(std::unique_ptr<Node> node) {
+void Tag::appendToNewBlock(Node* node) {
+    std::unique_ptr<Node> owned(node);
     if (!children_)
         children_.emplace();
     // Most elements have a few children: one allocation holds them.
     if (children_->empty())
         children_->reserve(4);
-    children_->push_back(std::move(node));
+    children_->push_back(std::move(owned));
 }
 
 void Tag::removeChild(const Node* node) {

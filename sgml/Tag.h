@@ -144,7 +144,7 @@ public:
         if (children_ && children_->size() < children_->capacity())
             children_->push_back(std::move(node));
         else
-            appendToNewBlock(std::move(node));
+            appendToNewBlock(node.release());
     }
     // Takes a child out of the list and destroys it.
     void removeChild(const Node* node);
@@ -166,8 +166,9 @@ protected:
     virtual void childBuilt(Tag&) {}
     // Turns the pending character data into a Text child; true when it did.
     bool flushPendingText();
-    // Appends where the child list has no room left (or is missing).
-    void appendToNewBlock(std::unique_ptr<Node> node);
+    // Appends where the child list has no room left (or is missing), taking
+    // the node over (a plain pointer: no owner object to pass and destroy).
+    void appendToNewBlock(Node* node);
     // The Text child of flushPendingText for a pending text that is not empty.
     void appendPendingText();
     // Builds the inline element (or generic element) for a start tag; the
