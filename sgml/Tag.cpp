@@ -41,12 +41,7 @@ void Tag::captureAttributes() {
         attrs_ = parser_.takePendingPairs();
 }
 
-void Tag::setVisibilityFromPrivPub(bool readsPrivPub) {
-    sectionRefCount_ = 0;
-    standardRefCount_ = 0;
-    visibility_ = readsPrivPub ? visibilityCommon : visibilityNotCounted;
-    if (attrs_.empty())
-        return;
+void Tag::readPrivPub() {
     const std::string_view value = parser_.findAttributeView(attrs_, "PRIVPUB");
     if (value.empty())
         return;

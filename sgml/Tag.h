@@ -157,7 +157,16 @@ protected:
     Tag(SGMLParser& parser, int tagId, Tag* parent, bool readsPrivPub, BaseOnly);
 
     void captureAttributes();
-    void setVisibilityFromPrivPub(bool readsPrivPub);
+    // Inline: every element passes here, and most have no attributes to read.
+    void setVisibilityFromPrivPub(bool readsPrivPub) {
+        sectionRefCount_ = 0;
+        standardRefCount_ = 0;
+        visibility_ = readsPrivPub ? visibilityCommon : visibilityNotCounted;
+        if (!attrs_.empty())
+            readPrivPub();
+    }
+    // The visibility PRIVPUB names, when it names one.
+    void readPrivPub();
     // The generic content loop; calls the two hooks below as content comes.
     void readContent();
     // A text run was added to the children.
