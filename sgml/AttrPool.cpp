@@ -18,9 +18,9 @@ void AttrPool::reset() {
 namespace {
 
 // The slot of an entry, from its length and its first and last eight bytes
-// (four for a short entry; read whole, not byte by byte). Entries that differ only in between share
-// a slot, which costs a search of the area, never a wrong answer: a slot is
-// believed only after its bytes are compared.
+// (four for a short entry), read whole rather than byte by byte. Entries that
+// differ only in between share a slot, which costs a search of the area, never
+// a wrong answer: a slot is believed only after its bytes are compared.
 size_t recentSlot(std::string_view entry, size_t slots) {
     const size_t n = entry.size();
     const char* p = entry.data();
