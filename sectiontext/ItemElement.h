@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvalin::text {
@@ -111,6 +112,13 @@ public:
     virtual void copyContents(const ItemElement& other);
     // The text under which the element is filed; empty for a bare element.
     virtual std::string keyText() const { return {}; }
+    // The same text as a view: of the element's own field where it keeps the
+    // key whole, else of scratch, which it is built into. Sorting asks for
+    // keys many times and needs no copy of them.
+    virtual std::string_view keyView(std::string& scratch) const {
+        scratch = keyText();
+        return scratch;
+    }
     // A deep copy: every field and copies of the occurrences.
     virtual std::unique_ptr<ItemElement> clone() const;
 
@@ -130,6 +138,7 @@ public:
     int kind() const override { return 2; }
     void copyContents(const ItemElement& other) override;
     std::string keyText() const override { return sectionNumber; }
+    std::string_view keyView(std::string&) const override { return sectionNumber; }
     std::unique_ptr<ItemElement> clone() const override;
 
     std::uint8_t spare = 0;
@@ -159,6 +168,7 @@ public:
     int kind() const override { return 5; }
     void copyContents(const ItemElement& other) override;
     std::string keyText() const override { return key; }
+    std::string_view keyView(std::string&) const override { return key; }
     std::unique_ptr<ItemElement> clone() const override;
 
     std::string key;
@@ -203,14 +213,14 @@ struct ElementListInfo {
 
 class CListRefIDElement : public ElementList {
 public:
-    CListRefIDElement() { clearInfo(); }
+    CListRefIDElement() = default;  // the texts start empty, as clearInfo leaves them
     void clearInfo() { info = {}; }
     std::array<ElementListInfo, 2> info;
 };
 
 class CListStdNoElement : public ElementList {
 public:
-    CListStdNoElement() { clearInfo(); }
+    CListStdNoElement() = default;
     void clearInfo() { info = {}; }
     std::array<ElementListInfo, 1> info;
 };

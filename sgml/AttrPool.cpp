@@ -17,13 +17,31 @@ void AttrPool::reset() {
 
 namespace {
 
+// The slot of an entry, from its length and its first and last eight bytes
+// (four for a short entry), read whole rather than byte by byte. Entries that
+// differ only in between share a slot, which costs a search of the area, never
+// a wrong answer: a slot is believed only after its bytes are compared.
 size_t recentSlot(std::string_view entry, size_t slots) {
-    std::uint32_t hash = 2166136261u;
-    for (unsigned char c : entry) {
-        hash ^= c;
-        hash *= 16777619u;
+    const size_t n = entry.size();
+    const char* p = entry.data();
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    if (n >= 8) {
+        std::memcpy(&head, p, 8);
+        std::memcpy(&tail, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t a = 0;
+        std::uint32_t b = 0;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        head = a;
+        tail = b;
+    } else if (n > 0) {
+        head = static_cast<unsigned char>(p[0]) | static_cast<unsigned>(static_cast<unsigned char>(p[n / 2])) << 8 |
+               static_cast<unsigned>(static_cast<unsigned char>(p[n - 1])) << 16;
     }
-    return hash % slots;
+    const std::uint64_t hash = (head * 0x9E3779B97F4A7C15u) ^ ((tail + n) * 0xC2B2AE3D27D4EB4Fu);
+    return static_cast<size_t>(hash >> 40) % slots;
 }
 
 }  // namespace

@@ -101,12 +101,26 @@ void addToSummary(text::SRSummary& summary, const text::CMapStringToElement* map
 }
 
 // Orders a summary by its elements' keys; elements with equal keys keep the
-// order in which they were added.
+// order in which they were added. Each key is read once, cut at its first NUL
+// as the byte comparison cuts it, and the sort moves plain records.
 void sortSummary(text::SRSummary& summary) {
-    std::vector<std::shared_ptr<text::ItemElement>> items(summary.items.begin(), summary.items.end());
-    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-        return text::compareKeyBytes(a->keyText(), b->keyText()) < 0;
-    });
+    const auto& listed = summary.items.items();
+    const size_t n = listed.size();
+    std::vector<std::string> built(n);  // keys an element builds rather than keeps
+    struct Keyed {
+        std::string_view key;
+        size_t index;
+    };
+    std::vector<Keyed> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        std::string_view key = listed[i]->keyView(built[i]);
+        order[i] = {key.substr(0, std::min(key.find('\0'), key.size())), i};
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    std::vector<std::shared_ptr<text::ItemElement>> items;
+    items.reserve(n);
+    for (const Keyed& k : order)
+        items.push_back(listed[k.index]);
     summary.items.clear();
     for (auto& item : items)
         summary.items.append(std::move(item));

@@ -55,8 +55,12 @@ std::string_view trimTrailingView(std::string_view s, char c) {
     return s;
 }
 
+std::string_view trimmedView(std::string_view s, char c = ' ') {
+    return trimTrailingView(trimLeadingView(s, c), c);
+}
+
 std::string trimmed(std::string_view s, char c = ' ') {
-    return std::string(trimTrailingView(trimLeadingView(s, c), c));
+    return std::string(trimmedView(s, c));
 }
 
 std::string trimLeading(std::string s, char c) {
@@ -141,7 +145,7 @@ std::optional<RenderInputs> cleanRenderInputs(LayoutEngine& engine) {
 }
 
 // Pieces kept one after another in a string, each after its length.
-void appendCounted(std::string& out, std::string_view piece) {
+void appendCounted(PooledString& out, std::string_view piece) {
     const size_t n = piece.size();
     out.append(reinterpret_cast<const char*>(&n), sizeof n);
     out.append(piece);
@@ -162,7 +166,7 @@ bool takeCounted(std::string_view& rest, std::string_view piece) {
 
 // The key, then the text runs of an element that holds nothing else, as
 // counted pieces (in one allocation); false when it holds an element.
-bool keyAndTextRuns(const Tag& element, std::string_view key, std::string& out) {
+bool keyAndTextRuns(const Tag& element, std::string_view key, PooledString& out) {
     size_t size = sizeof(size_t) + key.size();
     if (element.children()) {
         for (const auto& child : *element.children()) {
@@ -272,7 +276,7 @@ EFText::EFText(SGMLParser& parser, int tagId, Tag* parent) : Tag(parser, tagId, 
 // Title capture of a section reference: an action holding a sectref, a text
 // run " - ", then an action whose text is the referenced section's title.
 void EFText::textRunAdded(const Text& text) {
-    if (capture_ == WaitingForDash && trimmed(text.text()) == "-")
+    if (capture_ == WaitingForDash && trimmedView(text.text()) == "-")
         capture_ = DashSeen;
 }
 
@@ -350,7 +354,8 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
         // need not have their attribute looked up.
         if (ctx->textLanguage() != ctx->standardsLanguage())
             return;
-        const std::string idref(ref.attributeView("IDREF"));
+        // A view into the attribute pool, which nothing here adds to.
+        const std::string_view idref = ref.attributeView("IDREF");
         if (idref.empty())
             return;
         ScratchBlock blockScratch(parser_.layout());
@@ -358,7 +363,9 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
         const std::optional<RenderInputs> inputs = cleanRenderInputs(parser_.layout());
         const long logged = parser_.log().linesReported();
         parser_.layout().renderIntoBlock(ref, block, ctx->textLanguage(), parser_.writers().queryOnlyWriter());
-        std::string designation;
+        // Reused by every reference of the thread: the designation is
+        // normalised into storage that is already there.
+        thread_local std::string designation;
         const bool matched = matchStandardDesignation(parser_, designation, block, idref);
         // Output renders the reference again (a plain Tag: text runs lay out
         // the same in either language). Keep this match for it when the
@@ -372,10 +379,10 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
             kept_.finder = parser_.designationFinder();
         }
         if (matched) {
-            kept_.designation = std::move(designation);
-            designation = trimmed(kept_.designation, kFiller);
-            if (!designation.empty())
-                ctx->collectStandardReference(designation, idref, ctx->partNumber() == 1);
+            kept_.designation.assign(designation);
+            const std::string_view recorded = trimmedView(kept_.designation, kFiller);
+            if (!recorded.empty())
+                ctx->collectStandardReference(recorded, idref, ctx->partNumber() == 1);
         }
         ++standardRefCount_;
     } else if (tagId == tagSectref) {
@@ -487,7 +494,7 @@ void Options::optionsOutput(int language, LineWriter* writer, LabelWriter* first
                 continue;
             chars.resize(static_cast<size_t>(std::clamp(block.used, 0, block.capacity())));
             cellsToChars(chars.data(), block.cells.data(), static_cast<int>(chars.size()));
-            std::string_view text = trimTrailingView(trimLeadingView(chars, ' '), ' ');
+            std::string_view text = trimmedView(chars);
             const bool isFirst = i == 0;
             const bool isLast = i + 1 == count;
             if (!isFirst || isLast)
@@ -509,10 +516,10 @@ Action::Action(SGMLParser& parser, int tagId, Tag* parent) : Options(parser, tag
         !children_->back()->isText())
         return;
     const Text* text = static_cast<const Text*>(children_->back().get());
-    std::string title = trimmed(text->text());
-    title = trimLeading(title, '-');
-    title = trimLeading(title, ' ');
-    ctx->setLastReferencedSectionTitle(titleOf(title), text);
+    std::string_view title = trimmedView(text->text());
+    title.remove_prefix(std::min(title.find_first_not_of('-'), title.size()));
+    title.remove_prefix(std::min(title.find_first_not_of(' '), title.size()));
+    ctx->setLastReferencedSectionTitle(titleOf(std::string(title)), text);
 }
 
 // ---- Empty, SubSuper, Fraction, ProcInst ----
@@ -806,7 +813,7 @@ void Dlst::outputTo(int language, LineWriter& writer) {
 // ---- Designations and section numbers ----
 
 bool matchStandardDesignation(const SGMLParser& parser, std::string& out, const CellBlock& block,
-                              const std::string& key) {
+                              std::string_view key) {
     const int n = block.used;
     if (n < 1 || n > 84)
         return false;

@@ -9,6 +9,7 @@
 // their content themselves.
 
 #include <string>
+#include <string_view>
 
 #include "sgml/Tag.h"
 
@@ -53,8 +54,9 @@ private:
     struct KeptMatch {
         bool kept = false;
         bool matched = false;
-        std::string designation;
-        std::string source;  // IDREF, then the reference's text runs, each after its length
+        // Pooled: a master holds thousands of references, each keeping both.
+        PooledString designation;
+        PooledString source;  // IDREF, then the reference's text runs, each after its length
         int attr = 0;
         int firstRightIndent = 0;
         int nextRightIndent = 0;
@@ -146,7 +148,7 @@ void writeListMarker(SGMLParser& parser, bool begin, LineWriter& writer);
 // A block's cells as a normalised standard designation (organisation from
 // key), using the parser's designation rules; false when it is not one.
 bool matchStandardDesignation(const SGMLParser& parser, std::string& out, const CellBlock& block,
-                              const std::string& key);
+                              std::string_view key);
 // A block's cells as a section number text (at most 14 characters).
 bool sectionRefText(std::string& out, const CellBlock& block);
 

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -104,5 +105,9 @@ struct PooledAllocator {
         return true;
     }
 };
+
+// A string kept by a node of the tree, its characters past the inline buffer
+// from the pools.
+using PooledString = std::basic_string<char, std::char_traits<char>, PooledAllocator<char>>;
 
 }  // namespace orvalin::sgml

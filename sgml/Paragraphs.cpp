@@ -13,6 +13,7 @@
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
 #include "sgml/Tables.h"
+#include "sgml/cells.h"
 
 namespace orvalin::sgml {
 
@@ -44,6 +45,13 @@ std::string upper(std::string s) {
     return s;
 }
 
+
+// A reference element or occurrence with its count block, from the node pools:
+// a master records thousands of them and drops them with its sections.
+template <class T>
+std::shared_ptr<T> makePooledShared() {
+    return std::allocate_shared<T>(PooledAllocator<T>{});
+}
 
 // A use count held in one byte stops at its largest value.
 void countUse(std::uint8_t& count) {
@@ -133,8 +141,12 @@ void Para::captureCaption(Tag& title) {
         engine.renderIntoBlock(title, block, language, parser_.writers().queryOnlyWriter());
         if (block.used < 1)
             continue;
-        // Trimmed and collapsed in place: the caption needs no second copy.
-        auto caption = std::make_unique<Text>(block.text());
+        // The characters pass through storage kept for the thread, and are
+        // trimmed and collapsed in place: the caption needs no other copy.
+        thread_local std::string chars;
+        chars.resize(static_cast<size_t>(std::clamp(block.used, 0, block.capacity())));
+        cellsToChars(chars.data(), block.cells.data(), static_cast<int>(chars.size()));
+        auto caption = std::make_unique<Text>(chars);
         caption->trim(true, true, true);
         (language ? captionFR_ : captionEN_) = std::move(caption);
     }
@@ -303,7 +315,7 @@ int Para::standardsLanguage() const {
     return standards_ ? standards_->setting() : -1;
 }
 
-int Para::collectStandardReference(const std::string& designation, const std::string& referenceId, bool inPart1) {
+int Para::collectStandardReference(std::string_view designation, std::string_view referenceId, bool inPart1) {
     const std::uint8_t org = organisationCode(referenceId);
     std::string qualifier;
     bool hasQualifier = false;
@@ -315,7 +327,7 @@ int Para::collectStandardReference(const std::string& designation, const std::st
     if (open != std::string::npos && open >= 5 && close != std::string::npos && close > open &&
         close - open - 1 <= kQualifierLength) {
         hasQualifier = true;
-        qualifier = upper(designation.substr(open + 1, close - open - 1));
+        qualifier = upper(std::string(designation.substr(open + 1, close - open - 1)));
         const char before = designation[open - 1];
         joint = before == kHardSpace ? 3 : before == ' ' ? 1 : before == '-' ? 2 : 0;
         keyText = keyText.substr(0, joint ? open - 1 : open);
@@ -351,7 +363,7 @@ int Para::collectStandardReference(const std::string& designation, const std::st
         }
         return 1;
     }
-    auto element = std::make_shared<text::StandSummElem>();
+    auto element = makePooledShared<text::StandSummElem>();
     element->key = key;
     element->orgCode = org;
     element->joint = joint;
@@ -371,7 +383,7 @@ bool Para::collectSectionReference(int mapIndex, const std::string& sectionText,
     if (map.lookup(key, element)) {
         countUse(element->count);
     } else {
-        element = std::make_shared<text::RefIDElem>();
+        element = makePooledShared<text::RefIDElem>();
         element->sectionNumber = key;
         element->count = 1;
         element->inPart1 = inPart1;
@@ -379,7 +391,7 @@ bool Para::collectSectionReference(int mapIndex, const std::string& sectionText,
     }
     // The occurrence keeps the number of the paragraph it stands in, cut to
     // its field.
-    auto use = std::make_shared<text::RefIDItemInstance>();
+    auto use = makePooledShared<text::RefIDItemInstance>();
     const std::string number = paraNumber();
     const size_t n = std::min(number.size(), use->bytes.size() - 1);
     std::copy_n(number.begin(), n, use->bytes.begin());

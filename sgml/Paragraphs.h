@@ -78,7 +78,7 @@ public:
     void clearAfterSectionRef() override { afterSectionRef_ = false; }
     int partNumber() const override { return partNumber_; }
     int standardsLanguage() const override;
-    int collectStandardReference(const std::string& designation, const std::string& referenceId,
+    int collectStandardReference(std::string_view designation, std::string_view referenceId,
                                  bool inPart1) override;
     bool collectSectionReference(int mapIndex, const std::string& sectionText, Node* instanceValue, Tag* element,
                                  bool inPart1) override;

@@ -41,12 +41,7 @@ void Tag::captureAttributes() {
         attrs_ = parser_.takePendingPairs();
 }
 
-void Tag::setVisibilityFromPrivPub(bool readsPrivPub) {
-    sectionRefCount_ = 0;
-    standardRefCount_ = 0;
-    visibility_ = readsPrivPub ? visibilityCommon : visibilityNotCounted;
-    if (attrs_.empty())
-        return;
+void Tag::readPrivPub() {
     const std::string_view value = parser_.findAttributeView(attrs_, "PRIVPUB");
     if (value.empty())
         return;
@@ -102,13 +97,14 @@ void Tag::appendPendingText() {
     parser_.dropPendingText();
 }
 
-void Tag::appendToNewBlock(std::unique_ptr<Node> node) {
+void Tag::appendToNewBlock(Node* node) {
+    std::unique_ptr<Node> owned(node);
     if (!children_)
         children_.emplace();
     // Most elements have a few children: one allocation holds them.
     if (children_->empty())
         children_->reserve(4);
-    children_->push_back(std::move(node));
+    children_->push_back(std::move(owned));
 }
 
 void Tag::removeChild(const Node* node) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sgml/AttrPool.h"
@@ -62,7 +63,7 @@ public:
     // The language of the section's standards map, -1 when there is none.
     virtual int standardsLanguage() const = 0;
     // Records a normalised standard designation; nonzero when the map was reached.
-    virtual int collectStandardReference(const std::string& designation, const std::string& referenceId,
+    virtual int collectStandardReference(std::string_view designation, std::string_view referenceId,
                                          bool inPart1) = 0;
     // Records a section reference made in text of language mapIndex; true
     // when it was recorded (and added to the paragraph's referenced sections).
@@ -143,7 +144,7 @@ public:
         if (children_ && children_->size() < children_->capacity())
             children_->push_back(std::move(node));
         else
-            appendToNewBlock(std::move(node));
+            appendToNewBlock(node.release());
     }
     // Takes a child out of the list and destroys it.
     void removeChild(const Node* node);
@@ -156,7 +157,16 @@ protected:
     Tag(SGMLParser& parser, int tagId, Tag* parent, bool readsPrivPub, BaseOnly);
 
     void captureAttributes();
-    void setVisibilityFromPrivPub(bool readsPrivPub);
+    // Inline: every element passes here, and most have no attributes to read.
+    void setVisibilityFromPrivPub(bool readsPrivPub) {
+        sectionRefCount_ = 0;
+        standardRefCount_ = 0;
+        visibility_ = readsPrivPub ? visibilityCommon : visibilityNotCounted;
+        if (!attrs_.empty())
+            readPrivPub();
+    }
+    // The visibility PRIVPUB names, when it names one.
+    void readPrivPub();
     // The generic content loop; calls the two hooks below as content comes.
     void readContent();
     // A text run was added to the children.
@@ -165,8 +175,9 @@ protected:
     virtual void childBuilt(Tag&) {}
     // Turns the pending character data into a Text child; true when it did.
     bool flushPendingText();
-    // Appends where the child list has no room left (or is missing).
-    void appendToNewBlock(std::unique_ptr<Node> node);
+    // Appends where the child list has no room left (or is missing), taking
+    // the node over (a plain pointer: no owner object to pass and destroy).
+    void appendToNewBlock(Node* node);
     // The Text child of flushPendingText for a pending text that is not empty.
     void appendPendingText();
     // Builds the inline element (or generic element) for a start tag; the

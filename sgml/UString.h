@@ -51,8 +51,7 @@ protected:
 private:
     // Text runs of the element tree are made and dropped by the hundred
     // thousand: characters past the inline buffer come from the node pools.
-    using Chars = std::basic_string<char, std::char_traits<char>, PooledAllocator<char>>;
-    Chars chars_;
+    PooledString chars_;
 };
 
 }  // namespace orvalin::sgml

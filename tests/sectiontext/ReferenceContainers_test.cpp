@@ -52,6 +52,23 @@ TEST(ReferenceContainers, KeysAreWholeTextsOfAnyLength) {
     EXPECT_EQ(StandSummElem().kind(), 5);
 }
 
+TEST(ReferenceContainers, KeyViewIsTheKeyText) {
+    StdNoElem std3;
+    std3.orgCode = 3;
+    std3.designation = "A23.1";
+    RefIDElem ref;
+    ref.sectionNumber = "01 23 45.67.89";
+    StandSummElem summary;
+    summary.key = "CAN/CSA-A23.1-04 LONGER THAN A SHORT STRING";
+    const ItemElement bare;
+    const ItemElement* elements[] = {&std3, &ref, &summary, &bare};
+    for (const ItemElement* element : elements) {
+        SCOPED_TRACE(element->kind());
+        std::string scratch = "left over";
+        EXPECT_EQ(element->keyView(scratch), element->keyText());
+    }
+}
+
 TEST(ReferenceContainers, CompareIsByUnsignedBytesUpToTheFirstNul) {
     struct Case {
         std::string a, b;

@@ -34,8 +34,8 @@ public:
     void clearAfterSectionRef() override { afterRef = false; }
     int partNumber() const override { return 1; }
     int standardsLanguage() const override { return standardsLanguage_; }
-    int collectStandardReference(const std::string& designation, const std::string& id, bool) override {
-        standards.push_back(designation + "|" + id);
+    int collectStandardReference(std::string_view designation, std::string_view id, bool) override {
+        standards.push_back(std::string(designation) + "|" + std::string(id));
         return 1;
     }
     bool collectSectionReference(int mapIndex, const std::string& text, Node*, Tag*, bool) override {
