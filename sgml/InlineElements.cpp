@@ -63,10 +63,6 @@ std::string trimmed(std::string_view s, char c = ' ') {
     return std::string(trimmedView(s, c));
 }
 
-std::string trimLeading(std::string s, char c) {
-    return std::string(trimLeadingView(s, c));
-}
-
 std::string trimTrailing(std::string s, char c) {
     s.resize(trimTrailingView(s, c).size());
     return s;
