@@ -79,20 +79,29 @@ void writeText(SGMLParser& parser, std::string_view text, LineWriter* writer, La
         Text(text).outputLabelsTo(first ? first : second);
 }
 
-// Inline, a text laid out straight from its string: it runs for every piece
-// of text in a paragraph.
+// Inline, a text laid out straight from its string: they run for every piece
+// of a paragraph. Callers that know the kind of the node skip the test.
+inline void writeTextNode(Text& text, SGMLParser& parser, LineWriter* writer, LabelWriter* first,
+                          LabelWriter* second) {
+    if (writer)
+        parser.layout().layoutText(text.text(), *writer);
+    else
+        text.outputLabelsTo(first ? first : second);
+}
+
+inline void writeTagNode(Tag& tag, int language, LineWriter* writer, LabelWriter* first, LabelWriter* second) {
+    if (writer)
+        tag.outputTo(language, *writer);
+    else
+        tag.outputLabelsTo(language, first, second);
+}
+
 inline void writeNode(Node& node, SGMLParser& parser, int language, LineWriter* writer, LabelWriter* first,
                       LabelWriter* second) {
-    if (node.isText()) {
-        if (writer)
-            parser.layout().layoutText(static_cast<Text&>(node).text(), *writer);
-        else
-            static_cast<Text&>(node).outputLabelsTo(first ? first : second);
-    } else if (writer) {
-        static_cast<Tag&>(node).outputTo(language, *writer);
-    } else {
-        static_cast<Tag&>(node).outputLabelsTo(language, first, second);
-    }
+    if (node.isText())
+        writeTextNode(static_cast<Text&>(node), parser, writer, first, second);
+    else
+        writeTagNode(static_cast<Tag&>(node), language, writer, first, second);
 }
 
 void collectWalk(Tag& element, int wanted, int depth, int current, bool remove, std::string& acc) {
@@ -208,8 +217,14 @@ void Tag::outputTo(int language, LineWriter& writer) {
     if (!children_)
         return;
     for (auto& child : *children_) {
-        writeNode(*child, parser_, language, &writer, nullptr, nullptr);
-        if (!child->isText() && static_cast<Tag&>(*child).tagId() == tagText)
+        // One test of the kind (a virtual call) per child.
+        if (child->isText()) {
+            writeTextNode(static_cast<Text&>(*child), parser_, &writer, nullptr, nullptr);
+            continue;
+        }
+        Tag& tag = static_cast<Tag&>(*child);
+        tag.outputTo(language, writer);
+        if (tag.tagId() == tagText)
             parser_.layout().endParagraph(writer);
     }
 }
@@ -317,7 +332,7 @@ void EFText::outputVariant(int language, LineWriter* writer, LabelWriter* first,
                     continue;
                 }
             }
-            writeNode(text, parser_, language, writer, first, second);
+            writeTextNode(text, parser_, writer, first, second);
             joinPunctuation = false;
             continue;
         }
@@ -329,7 +344,7 @@ void EFText::outputVariant(int language, LineWriter* writer, LabelWriter* first,
             continue;
         if (id == tagDel)
             continue;
-        writeNode(tag, parser_, language, writer, first, second);
+        writeTagNode(tag, language, writer, first, second);
         joinPunctuation = id == tagParentRf || id == tagAction || id == tagEmpty;
     }
 }
