@@ -649,7 +649,7 @@ void LayoutEngine::writeLine(LineWriter& writer, int endOfParagraph) {
     line.written = written > refill ? written : 0;
 }
 
-void LayoutEngine::emitBlankLines(int n, LineWriter& writer) {
+void LayoutEngine::writeBlankLines(int n, LineWriter& writer) {
     LayoutState& s = state_;
     int first = s.sideWidth > 0 && line_->used == s.sideWidth ? 2 : 1;
     flushLine(writer, 1);

@@ -190,7 +190,14 @@ public:
         if (line_->used > 0)
             writeLine(writer, endOfParagraph);
     }
-    void emitBlankLines(int n, LineWriter& writer);
+    // Most calls, from a paragraph's first run, have nothing to write: that
+    // test is inline.
+    void emitBlankLines(int n, LineWriter& writer) {
+        if (n <= 0 && line_->used == 0 && header_.used == 0)
+            state_.sideWidth = 0;  // all a call does when nothing is pending
+        else
+            writeBlankLines(n, writer);
+    }
     void endParagraph(LineWriter& writer);
     void endParagraphWithBlankLines(int n, LineWriter& writer);
     // Lays a node (a Text, or an element with its outputTo) out into block as
@@ -214,6 +221,7 @@ private:
     void startHeader(LineWriter& writer);
     void layoutHeaderLines(LineWriter& writer);
     void writeLine(LineWriter& writer, int endOfParagraph);
+    void writeBlankLines(int n, LineWriter& writer);
     void resetLine();
     void layoutTextRun(std::string_view text, int attr, LineWriter& writer);
     class RunCells;
