@@ -122,19 +122,14 @@ char* putCharsOf(char* out, const Cell* cells, int from, int to) {
 }
 
 // The underline line's bytes for cells from..to (to not included), sixteen at
-// a time, the last sixteen overlapping the ones before rather than reading
-// past to. Returns the byte after them.
+// a time. Returns the byte after them.
 char* putUnderlineOf(char* out, const Cell* cells, int from, int to) {
 #if defined(__SSE2__)
     if (to - from >= 16) {
-        int i = from;
-        for (; i + 16 <= to; i += 16, out += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), underlineOfSixteen(cells + i));
-        if (i < to) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out - (i - (to - 16))), underlineOfSixteen(cells + to - 16));
-            out += to - i;
-        }
-        return out;
+        bySixteen(to - from, [&](int i) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), underlineOfSixteen(cells + from + i));
+        });
+        return out + (to - from);
     }
 #endif
     for (int i = from; i < to; ++i)

@@ -42,16 +42,11 @@ const Cell* cellsToChars(char* characters, const Cell* cells, int length) {
 #if defined(__SSE2__)
     if (length >= 16) {
         const __m128i low = _mm_set1_epi16(0x00FF);
-        auto sixteen = [&](int i) {
+        bySixteen(length, [&](int i) {
             const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i)), low);
             const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i + 8)), low);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(characters + i), _mm_packus_epi16(a, b));
-        };
-        int i = 0;
-        for (; i + 16 <= length; i += 16)
-            sixteen(i);
-        if (i < length)
-            sixteen(length - 16);  // the last sixteen, overlapping characters already written alike
+        });
         return cells + length;
     }
 #endif

@@ -58,6 +58,18 @@ void replaceCellChar(Cell* cells, std::uint8_t from, std::uint8_t to, int count)
 // Copies count cells (the ranges may overlap).
 void copyCells(Cell* destination, const Cell* source, int count);
 
+// For n of at least 16: step(i) for i = 0, 16, 32, ... while sixteen fit,
+// then once for the last sixteen (overlapping those before) when some are
+// left, so that a group never reads or writes past n.
+template <typename Step>
+inline void bySixteen(int n, Step step) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        step(i);
+    if (i < n)
+        step(n - 16);
+}
+
 // One cell per character of text, all with the attribute; returns the cell after them.
 // Inline, sixteen (or eight) characters at a time interleaved with the
 // attribute byte: the layout engine copies every text run into its lines so.
@@ -67,16 +79,11 @@ inline Cell* textToCells(Cell* cells, std::string_view text, std::uint8_t attrib
     const char* chars = text.data();
     const __m128i attrs = _mm_set1_epi8(static_cast<char>(attribute));
     if (n >= 16) {
-        auto sixteen = [&](int i) {
+        bySixteen(n, [&](int i) {
             const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), _mm_unpacklo_epi8(from, attrs));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i + 8), _mm_unpackhi_epi8(from, attrs));
-        };
-        int i = 0;
-        for (; i + 16 <= n; i += 16)
-            sixteen(i);
-        if (i < n)
-            sixteen(n - 16);  // the last sixteen, overlapping cells already written alike
+        });
         return cells + n;
     }
     if (n >= 8) {
