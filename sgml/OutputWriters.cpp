@@ -175,7 +175,7 @@ void MemoryOutput::set(std::string* target, std::size_t limit) {
 
 void MemoryOutput::reset() { set(nullptr); }
 
-bool MemoryOutput::append(std::string_view bytes) {
+bool MemoryOutput::appendCut(std::string_view bytes) {
     if (!target_)
         return false;
     const std::size_t room = limit_ > target_->size() ? limit_ - target_->size() : 0;
