@@ -203,17 +203,8 @@ void LayoutEngine::pushFullWidthParaDef(LineWriter& writer) {
     f.nextRightIndent = 0;
 }
 
-CellBlock& LayoutEngine::borrowBlock() {
-    if (blocksLent_ == blocks_.size())
-        blocks_.push_back(std::make_unique<CellBlock>(kHeaderCells));
-    CellBlock& block = *blocks_[blocksLent_++];
-    block.clearUsed();
-    return block;
-}
-
-void LayoutEngine::returnBlock() {
-    if (blocksLent_ > 0)
-        --blocksLent_;
+void LayoutEngine::addBlock() {
+    blocks_.push_back(std::make_unique<CellBlock>(kHeaderCells));
 }
 
 void LayoutEngine::popParaDef() {

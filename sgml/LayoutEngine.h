@@ -207,8 +207,18 @@ public:
 
     // Blocks of 640 cells lent for one use at a time (nested uses get their
     // own), so laying out the many small elements allocates nothing.
-    CellBlock& borrowBlock();
-    void returnBlock();
+    // Inline: a block is lent for every option, reference and title rendered.
+    CellBlock& borrowBlock() {
+        if (blocksLent_ == blocks_.size())
+            addBlock();
+        CellBlock& block = *blocks_[blocksLent_++];
+        block.clearUsed();
+        return block;
+    }
+    void returnBlock() {
+        if (blocksLent_ > 0)
+            --blocksLent_;
+    }
 
     LayoutState& state() { return state_; }
     const CellBlock& line() const { return *line_; }
@@ -222,6 +232,7 @@ private:
     void layoutHeaderLines(LineWriter& writer);
     void writeLine(LineWriter& writer, int endOfParagraph);
     void writeBlankLines(int n, LineWriter& writer);
+    void addBlock();
     void resetLine();
     void layoutTextRun(std::string_view text, int attr, LineWriter& writer);
     class RunCells;
