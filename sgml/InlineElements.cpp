@@ -42,30 +42,29 @@ int mapIndex(char c) {
     return -1;
 }
 
-std::string_view trimmedView(std::string_view s, char c = ' ') {
-    size_t a = 0;
-    size_t b = s.size();
-    while (a < b && s[a] == c)
-        ++a;
-    while (b > a && s[b - 1] == c)
-        --b;
-    return s.substr(a, b - a);
-}
-
-std::string trimmed(std::string_view s, char c = ' ') {
-    return std::string(trimmedView(s, c));
-}
-
-std::string trimLeading(std::string s, char c) {
+std::string_view trimLeadingView(std::string_view s, char c) {
     size_t a = 0;
     while (a < s.size() && s[a] == c)
         ++a;
     return s.substr(a);
 }
 
-std::string trimTrailing(std::string s, char c) {
+std::string_view trimTrailingView(std::string_view s, char c) {
     while (!s.empty() && s.back() == c)
-        s.pop_back();
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string_view trimmedView(std::string_view s, char c = ' ') {
+    return trimTrailingView(trimLeadingView(s, c), c);
+}
+
+std::string trimmed(std::string_view s, char c = ' ') {
+    return std::string(trimmedView(s, c));
+}
+
+std::string trimTrailing(std::string s, char c) {
+    s.resize(trimTrailingView(s, c).size());
     return s;
 }
 
@@ -80,18 +79,29 @@ void writeText(SGMLParser& parser, std::string_view text, LineWriter* writer, La
         Text(text).outputLabelsTo(first ? first : second);
 }
 
-void writeNode(Node& node, SGMLParser& parser, int language, LineWriter* writer, LabelWriter* first,
-               LabelWriter* second) {
-    if (node.isText()) {
-        if (writer)
-            static_cast<Text&>(node).outputTo(parser, *writer);
-        else
-            static_cast<Text&>(node).outputLabelsTo(first ? first : second);
-    } else if (writer) {
-        static_cast<Tag&>(node).outputTo(language, *writer);
-    } else {
-        static_cast<Tag&>(node).outputLabelsTo(language, first, second);
-    }
+// Inline, a text laid out straight from its string: they run for every piece
+// of a paragraph. Callers that know the kind of the node skip the test.
+inline void writeTextNode(Text& text, SGMLParser& parser, LineWriter* writer, LabelWriter* first,
+                          LabelWriter* second) {
+    if (writer)
+        parser.layout().layoutText(text.text(), *writer);
+    else
+        text.outputLabelsTo(first ? first : second);
+}
+
+inline void writeTagNode(Tag& tag, int language, LineWriter* writer, LabelWriter* first, LabelWriter* second) {
+    if (writer)
+        tag.outputTo(language, *writer);
+    else
+        tag.outputLabelsTo(language, first, second);
+}
+
+inline void writeNode(Node& node, SGMLParser& parser, int language, LineWriter* writer, LabelWriter* first,
+                      LabelWriter* second) {
+    if (node.isText())
+        writeTextNode(static_cast<Text&>(node), parser, writer, first, second);
+    else
+        writeTagNode(static_cast<Tag&>(node), language, writer, first, second);
 }
 
 void collectWalk(Tag& element, int wanted, int depth, int current, bool remove, std::string& acc) {
@@ -207,8 +217,14 @@ void Tag::outputTo(int language, LineWriter& writer) {
     if (!children_)
         return;
     for (auto& child : *children_) {
-        writeNode(*child, parser_, language, &writer, nullptr, nullptr);
-        if (!child->isText() && static_cast<Tag&>(*child).tagId() == tagText)
+        // One test of the kind (a virtual call) per child.
+        if (child->isText()) {
+            writeTextNode(static_cast<Text&>(*child), parser_, &writer, nullptr, nullptr);
+            continue;
+        }
+        Tag& tag = static_cast<Tag&>(*child);
+        tag.outputTo(language, writer);
+        if (tag.tagId() == tagText)
             parser_.layout().endParagraph(writer);
     }
 }
@@ -316,7 +332,7 @@ void EFText::outputVariant(int language, LineWriter* writer, LabelWriter* first,
                     continue;
                 }
             }
-            writeNode(text, parser_, language, writer, first, second);
+            writeTextNode(text, parser_, writer, first, second);
             joinPunctuation = false;
             continue;
         }
@@ -328,7 +344,7 @@ void EFText::outputVariant(int language, LineWriter* writer, LabelWriter* first,
             continue;
         if (id == tagDel)
             continue;
-        writeNode(tag, parser_, language, writer, first, second);
+        writeTagNode(tag, language, writer, first, second);
         joinPunctuation = id == tagParentRf || id == tagAction || id == tagEmpty;
     }
 }
@@ -475,29 +491,31 @@ void Options::optionsOutput(int language, LineWriter* writer, LabelWriter* first
     if ((visibility_ == visibilityPrivate || visibility_ == visibilityPublic) &&
         parser_.filter.leavesOut(visibility_, kOptionsGroup))
         return;
-    writeText(parser_, std::string{kFiller, '[', kFiller}, writer, first, second);
+    static constexpr char open[] = {kFiller, '[', kFiller};
+    static constexpr char close[] = {kFiller, ']', kFiller};
+    writeText(parser_, std::string_view(open, 3), writer, first, second);
     if (children_) {
         const size_t count = children_->size();
+        std::string chars;  // one option's characters, trimmed as views of them
         for (size_t i = 0; i < count; ++i) {
             ScratchBlock blockScratch(parser_.layout());
             CellBlock& block = *blockScratch;
             parser_.layout().renderIntoBlock(*(*children_)[i], block, language, parser_.writers().queryOnlyWriter());
             if (block.used == 0)
                 continue;
-            std::string text = trimmed(block.text());
+            chars.resize(static_cast<size_t>(std::clamp(block.used, 0, block.capacity())));
+            cellsToChars(chars.data(), block.cells.data(), static_cast<int>(chars.size()));
+            std::string_view text = trimmedView(chars);
             const bool isFirst = i == 0;
             const bool isLast = i + 1 == count;
-            if (isFirst && !isLast) {
-                text = trimTrailing(text, kFiller);
-            } else if (!isFirst && !isLast) {
-                text = trimTrailing(trimLeading(text, kFiller), kFiller);
-            } else if (isLast) {
-                text = trimLeading(text, kFiller);
-            }
+            if (!isFirst || isLast)
+                text = trimLeadingView(text, kFiller);
+            if (!isLast)
+                text = trimTrailingView(text, kFiller);
             writeText(parser_, text, writer, first, second);
         }
     }
-    writeText(parser_, std::string{kFiller, ']', kFiller}, writer, first, second);
+    writeText(parser_, std::string_view(close, 3), writer, first, second);
 }
 
 Action::Action(SGMLParser& parser, int tagId, Tag* parent) : Options(parser, tagId, parent, BaseOnly{}) {

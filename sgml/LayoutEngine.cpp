@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "sgml/ParseLog.h"
 #include "sgml/Tag.h"
@@ -63,8 +64,7 @@ void blankCells(Cell* cells, int n) {
 void toCells(std::vector<Cell>& cells, std::string_view text, int attr) {
     if (cells.size() < text.size())
         cells.resize(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-        cells[i] = Cell{static_cast<unsigned char>(text[i]), static_cast<unsigned char>(attr)};
+    textToCells(cells.data(), text, static_cast<unsigned char>(attr));
 }
 
 // Lends a vector's storage for the length of a call and takes it back after,
@@ -121,8 +121,7 @@ public:
             copyCells(out, borrowed_->cells.data() + from, to - from + 1);
             return;
         }
-        for (int i = from; i <= to; ++i)
-            out[i - from] = Cell{static_cast<unsigned char>(text_[static_cast<size_t>(i)]), attr_};
+        textToCells(out, std::string_view(text_.data() + from, static_cast<size_t>(to - from + 1)), attr_);
         if (blankAt_ >= from && blankAt_ <= to)
             out[blankAt_ - from].ch = kBlank;
     }
@@ -204,17 +203,8 @@ void LayoutEngine::pushFullWidthParaDef(LineWriter& writer) {
     f.nextRightIndent = 0;
 }
 
-CellBlock& LayoutEngine::borrowBlock() {
-    if (blocksLent_ == blocks_.size())
-        blocks_.push_back(std::make_unique<CellBlock>(kHeaderCells));
-    CellBlock& block = *blocks_[blocksLent_++];
-    block.clearUsed();
-    return block;
-}
-
-void LayoutEngine::returnBlock() {
-    if (blocksLent_ > 0)
-        --blocksLent_;
+void LayoutEngine::addBlock() {
+    blocks_.push_back(std::make_unique<CellBlock>(kHeaderCells));
 }
 
 void LayoutEngine::popParaDef() {
@@ -285,7 +275,8 @@ void LayoutEngine::appendBlankCells(int count, int attr) {
         line.cells[static_cast<size_t>(line.used++)] = Cell{kBlank, static_cast<unsigned char>(attr)};
 }
 
-bool LayoutEngine::joinRun(unsigned char c, int& p, int last) {
+// Inline: it runs for every run that continues a line.
+inline bool LayoutEngine::joinRun(unsigned char c, int& p, int last) {
     CellBlock& line = *line_;
     auto lastCell = [&]() -> Cell& { return line.cells[static_cast<size_t>(line.used - 1)]; };
     bool result = false;
@@ -324,6 +315,21 @@ bool LayoutEngine::joinRun(unsigned char c, int& p, int last) {
     return result;
 }
 
+// The rest of the run fits on the line, the usual case: copied whole, as the
+// wrap copy would. Inline: it runs for nearly every run.
+inline bool LayoutEngine::placeRestOfRun(RunCells& run, int p, int last, int width) {
+    if (p > last)
+        return true;
+    CellBlock& line = *line_;
+    const int index = line.used;
+    const int limit = std::max(std::min(width, line.capacity()) - 1, index - 1);
+    if (last - p > limit - index)
+        return false;
+    run.copy(line.cells.data() + index, p, last);
+    line.used += last - p + 1;
+    return true;
+}
+
 bool LayoutEngine::placeRun(RunCells& run, int& p, int last, int width, int cut) {
     if (p > last)
         return true;
@@ -332,12 +338,6 @@ bool LayoutEngine::placeRun(RunCells& run, int& p, int last, int width, int cut)
     if (limit < line.used - 1)
         limit = line.used - 1;
     int index = line.used;
-    if (last - p <= limit - index) {
-        // The rest fits, the usual case: copied whole, as the wrap copy would.
-        run.copy(line.cells.data() + index, p, last);
-        line.used += last - p + 1;
-        return true;
-    }
     int finished = wrapCellsInto(run.cells(), p, last, line.cells, index, limit, cut != 0);
     int copied = limit - index + 1;
     if (copied > 0)
@@ -419,7 +419,7 @@ void LayoutEngine::layoutTextRun(std::string_view text, int attr, LineWriter& wr
         }
         // width < 2.5 * (width - used), in whole numbers.
         int cut = 2 * width < 5 * (width - line.used) ? 1 : 0;
-        bool placed = placeRun(run, p, last, width, cut);
+        bool placed = placeRestOfRun(run, p, last, width) || placeRun(run, p, last, width, cut);
         if (s.centreLine) {
             int origin = s.leftMargin + (s.lineWidth - s.rightIndent - s.leftMargin - line.used) / 2;
             s.start = kOrigin - origin;
@@ -593,12 +593,18 @@ void LayoutEngine::writeLine(LineWriter& writer, int endOfParagraph) {
     CellBlock& line = *line_;
     LayoutState& s = state_;
     static const std::array<Cell, kOutputCells> blankOutput{};
-    output_ = blankOutput;
     const int copy = std::min({line.capacity(), kLineCells, kOutputCells - kOrigin});
+    // Only leaders write outside the cells the line is copied to: the output
+    // line is blanked whole only after them (or for a short line).
+    if (outputHasLeaders_ || copy < kOutputCells - kOrigin) {
+        output_ = blankOutput;
+        outputHasLeaders_ = false;
+    }
     copyCells(output_.data() + kOrigin, line.cells.data(), copy);
     int start = std::clamp(s.start, 0, kOutputCells - 1);
     int count = 0;
     if (s.activeLeader != kBlank) {
+        outputHasLeaders_ = true;
         const Cell leader{static_cast<unsigned char>(s.activeLeader), kBaseAttr};
         for (int i = std::max(s.leftMargin + start, 0); i <= 49; ++i)
             output_[static_cast<size_t>(i)] = leader;
@@ -634,7 +640,7 @@ void LayoutEngine::writeLine(LineWriter& writer, int endOfParagraph) {
     line.written = written > refill ? written : 0;
 }
 
-void LayoutEngine::emitBlankLines(int n, LineWriter& writer) {
+void LayoutEngine::writeBlankLines(int n, LineWriter& writer) {
     LayoutState& s = state_;
     int first = s.sideWidth > 0 && line_->used == s.sideWidth ? 2 : 1;
     flushLine(writer, 1);
@@ -671,7 +677,10 @@ void LayoutEngine::endParagraphWithBlankLines(int n, LineWriter& writer) {
 }
 
 void LayoutEngine::renderIntoBlock(Node& node, CellBlock& block, int language, LineWriter& writer) {
-    const LayoutState savedState = state_;
+    // Saved as bytes: a plain copy of the state is split into its fields.
+    static_assert(std::is_trivially_copyable_v<LayoutState>);
+    alignas(LayoutState) unsigned char savedState[sizeof(LayoutState)];
+    std::memcpy(savedState, &state_, sizeof(LayoutState));
     CellBlock* savedLine = line_;
     // Only the used part of the header buffer means anything; it is most
     // often empty, so this costs nothing for the many small blocks.
@@ -704,7 +713,7 @@ void LayoutEngine::renderIntoBlock(Node& node, CellBlock& block, int language, L
     endParagraph(writer);
     popParaDef();
 
-    state_ = savedState;
+    std::memcpy(&state_, savedState, sizeof(LayoutState));
     line_ = savedLine;
     std::copy(savedHeader.begin(), savedHeader.end(), header_.cells.begin());
     header_.used = static_cast<int>(savedHeader.size());

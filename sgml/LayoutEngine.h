@@ -190,7 +190,14 @@ public:
         if (line_->used > 0)
             writeLine(writer, endOfParagraph);
     }
-    void emitBlankLines(int n, LineWriter& writer);
+    // Most calls, from a paragraph's first run, have nothing to write: that
+    // test is inline.
+    void emitBlankLines(int n, LineWriter& writer) {
+        if (n <= 0 && line_->used == 0 && header_.used == 0)
+            state_.sideWidth = 0;  // all a call does when nothing is pending
+        else
+            writeBlankLines(n, writer);
+    }
     void endParagraph(LineWriter& writer);
     void endParagraphWithBlankLines(int n, LineWriter& writer);
     // Lays a node (a Text, or an element with its outputTo) out into block as
@@ -200,8 +207,18 @@ public:
 
     // Blocks of 640 cells lent for one use at a time (nested uses get their
     // own), so laying out the many small elements allocates nothing.
-    CellBlock& borrowBlock();
-    void returnBlock();
+    // Inline: a block is lent for every option, reference and title rendered.
+    CellBlock& borrowBlock() {
+        if (blocksLent_ == blocks_.size())
+            addBlock();
+        CellBlock& block = *blocks_[blocksLent_++];
+        block.clearUsed();
+        return block;
+    }
+    void returnBlock() {
+        if (blocksLent_ > 0)
+            --blocksLent_;
+    }
 
     LayoutState& state() { return state_; }
     const CellBlock& line() const { return *line_; }
@@ -214,10 +231,13 @@ private:
     void startHeader(LineWriter& writer);
     void layoutHeaderLines(LineWriter& writer);
     void writeLine(LineWriter& writer, int endOfParagraph);
+    void writeBlankLines(int n, LineWriter& writer);
+    void addBlock();
     void resetLine();
     void layoutTextRun(std::string_view text, int attr, LineWriter& writer);
     class RunCells;
     bool joinRun(unsigned char first, int& p, int last);
+    bool placeRestOfRun(RunCells& run, int p, int last, int width);
     bool placeRun(RunCells& run, int& p, int last, int width, int cut);
     void appendBlankCells(int count, int attr);
 
@@ -232,6 +252,7 @@ private:
     CellBlock header_{kHeaderCells};
     int headerLinesLaidOut_ = 0;
     std::array<Cell, kOutputCells> output_{};
+    bool outputHasLeaders_ = false;  // output_ holds cells written outside the copied line
     std::vector<std::unique_ptr<CellBlock>> blocks_;
     size_t blocksLent_ = 0;
     std::vector<Cell> runScratch_;  // storage lent to the run being laid out

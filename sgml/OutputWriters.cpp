@@ -18,6 +18,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvalin::sgml {
 
 namespace {
@@ -33,57 +37,104 @@ struct Indent {
     std::size_t skip;
 };
 
-// Four cells read as one word: the characters in the low byte of each 16-bit
-// lane, the attributes in the high byte (cells are two bytes, little endian).
+// Cells are two bytes, the character first: sixteen bytes hold eight cells,
+// and a byte mask of them has the character of cell k at bit 2k and its
+// attribute at bit 2k + 1.
 static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0);
-static_assert(std::endian::native == std::endian::little, "cells are read four at a time as little-endian words");
-constexpr std::uint64_t kFour = 0x0001000100010001ULL;       // 1 in each lane's low byte
-constexpr std::uint64_t kCharBytes = 0x00FF00FF00FF00FFULL;
+static_assert(std::endian::native == std::endian::little, "cells are read eight at a time as little-endian lanes");
+constexpr unsigned kCellBits = 0x5555;  // bit 2k of each of eight cells
 
-std::uint64_t fourCells(const Cell* cells) {
-    std::uint64_t word;
-    std::memcpy(&word, cells, sizeof word);
-    return word;
+// Eight cells sorted at once, one bit per cell at bit 2k.
+struct EightCells {
+    unsigned special;    // a NUL character, or an attribute other than 0x10, 0x70 and 0x80
+    unsigned underline;  // the attribute 0x80
+    unsigned blank;      // the character 0x20
+};
+
+int cellAt(unsigned bit) { return std::countr_zero(bit) / 2; }
+int lastCellAt(unsigned bits) { return (31 - std::countl_zero(bits)) / 2; }
+// The bits of the cells before cell k.
+unsigned cellsBefore(int k) { return (1u << (2 * k)) - 1; }
+
+#if defined(__SSE2__)
+EightCells sortEight(const Cell* cells) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+    const __m128i under = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(attrUnderline)));
+    const __m128i plain = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(attrText)),
+                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(attrLayoutBlank))),
+                                       under);
+    const auto zero = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+    const auto plainAttr = static_cast<unsigned>(_mm_movemask_epi8(plain));
+    const auto underAttr = static_cast<unsigned>(_mm_movemask_epi8(under));
+    const auto blank = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(blankChar))));
+    return {(zero | ~plainAttr >> 1) & kCellBits, (underAttr >> 1) & kCellBits, blank & kCellBits};
 }
 
-// Whether one of the four characters is NUL (a lane of 0 borrows into its high bit).
-bool hasNulCharacter(std::uint64_t four) {
-    const std::uint64_t chars = four & kCharBytes;
-    return ((chars - kFour) & ~chars & (kFour << 15)) != 0;
+// Whether eight cells are all plain text or margin (attribute 0x10 or 0x70)
+// with no NUL character: the test most cells pass, cheaper than sorting.
+bool plainEight(const Cell* cells) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells));
+    const __m128i attrs = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF00)));
+    const __m128i plain = _mm_or_si128(_mm_cmpeq_epi16(attrs, _mm_set1_epi16(attrText << 8)),
+                                       _mm_cmpeq_epi16(attrs, _mm_set1_epi16(attrLayoutBlank << 8)));
+    // A NUL byte can only be a character here: a NUL attribute is not plain.
+    const __m128i bad = _mm_or_si128(_mm_andnot_si128(plain, _mm_set1_epi8(-1)), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    return _mm_movemask_epi8(bad) == 0;
 }
 
-// Whether none of four cells has a NUL character and each has the attribute
-// 0x10 (plain text) or 0x70 (layout blank): 0x10 with bits 5 and 6 both
-// clear or both set.
-bool plainCells(std::uint64_t four) {
-    constexpr std::uint64_t fixedBits = kFour * 0x9F00;  // bits 7, 4 and 3-0 of every attribute: 0x10
-    constexpr std::uint64_t bit5 = kFour * 0x2000;
-    return (four & fixedBits) == kFour * 0x1000 && (((four >> 1) ^ four) & bit5) == 0 && !hasNulCharacter(four);
+// Sixteen cells to sixteen bytes: '_' for an underlined cell, ' ' for any other.
+__m128i underlineOfSixteen(const Cell* cells) {
+    const __m128i a = _mm_srai_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), 15);
+    const __m128i b = _mm_srai_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 8)), 15);
+    const __m128i marked = _mm_packs_epi16(a, b);
+    return _mm_xor_si128(_mm_set1_epi8(' '), _mm_and_si128(marked, _mm_set1_epi8('_' ^ ' ')));
 }
 
-// The same for eight cells at once, as eight 16-bit lanes of a vector.
-bool plainCells(const Cell* cells) {
-    using Lanes = std::uint16_t __attribute__((vector_size(16)));
-    Lanes eight;
-    std::memcpy(&eight, cells, sizeof eight);
-    const Lanes chars = eight & 0x00FF;
-    const Lanes attrs = eight & 0xFF00;
-    const auto other = (chars == 0) | ((attrs != 0x1000) & (attrs != 0x7000));
-    std::uint64_t halves[2];
-    std::memcpy(halves, &other, sizeof halves);
-    return (halves[0] | halves[1]) == 0;
+#else
+bool plainEight(const Cell* cells) {
+    for (int k = 0; k < 8; ++k)
+        if (cells[k].ch == 0 || (cells[k].attr != attrText && cells[k].attr != attrLayoutBlank))
+            return false;
+    return true;
 }
 
-// Whether eight cells all have the attribute 0x80 (underlined, nothing
-// else) and none a NUL character.
-bool underlinedCells(const Cell* cells) {
-    using Lanes = std::uint16_t __attribute__((vector_size(16)));
-    Lanes eight;
-    std::memcpy(&eight, cells, sizeof eight);
-    const auto other = ((eight & 0x00FF) == 0) | ((eight & 0xFF00) != (attrUnderline << 8));
-    std::uint64_t halves[2];
-    std::memcpy(halves, &other, sizeof halves);
-    return (halves[0] | halves[1]) == 0;
+EightCells sortEight(const Cell* cells) {
+    EightCells m{0, 0, 0};
+    for (int k = 0; k < 8; ++k) {
+        const Cell c = cells[k];
+        const bool plainAttr = c.attr == attrText || c.attr == attrLayoutBlank || c.attr == attrUnderline;
+        if (c.ch == 0 || !plainAttr)
+            m.special |= 1u << (2 * k);
+        if (c.attr == attrUnderline)
+            m.underline |= 1u << (2 * k);
+        if (c.ch == blankChar)
+            m.blank |= 1u << (2 * k);
+    }
+    return m;
+}
+#endif
+
+char* putCharsOf(char* out, const Cell* cells, int from, int to) {
+    if (to <= from)
+        return out;
+    cellsToChars(out, cells + from, to - from);
+    return out + (to - from);
+}
+
+// The underline line's bytes for cells from..to (to not included), sixteen at
+// a time. Returns the byte after them.
+char* putUnderlineOf(char* out, const Cell* cells, int from, int to) {
+#if defined(__SSE2__)
+    if (to - from >= 16) {
+        bySixteen(to - from, [&](int i) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), underlineOfSixteen(cells + from + i));
+        });
+        return out + (to - from);
+    }
+#endif
+    for (int i = from; i < to; ++i)
+        *out++ = (cells[i].attr & attrUnderline) ? '_' : ' ';
+    return out;
 }
 
 Indent indentFor(int n) {
@@ -124,7 +175,7 @@ void MemoryOutput::set(std::string* target, std::size_t limit) {
 
 void MemoryOutput::reset() { set(nullptr); }
 
-bool MemoryOutput::append(std::string_view bytes) {
+bool MemoryOutput::appendCut(std::string_view bytes) {
     if (!target_)
         return false;
     const std::size_t room = limit_ > target_->size() ? limit_ - target_->size() : 0;
@@ -187,31 +238,13 @@ void OutputWriters::emitEditorLine(const Cell* cells, int count, int flag) {
     int firstUnder = -1;
     int lastUnder = -1;
     int lastEmphasis = -1;
-    for (int i = 0; i < n; ++i) {
-        // Cells of plain text and margins need nothing, and runs of
-        // underlined cells (header lines) only mark the underline: take them
-        // eight (or four) at a time.
-        for (;;) {
-            const int from = i;
-            while (i + 8 <= n && plainCells(cells + i))
-                i += 8;
-            while (zeroAttr == n && i + 8 <= n && underlinedCells(cells + i)) {
-                if (firstUnder < 0)
-                    firstUnder = i;
-                lastUnder = i + 7;
-                i += 8;
-            }
-            if (i == from)
-                break;
-        }
-        while (i + 4 <= n && plainCells(fourCells(cells + i)))
-            i += 4;
-        if (i >= n)
-            break;
+    // A cell that is not plain text, a margin or plainly underlined; true
+    // when the characters end there.
+    auto special = [&](int i) {
         const Cell cell = cells[i];
         if (cell.ch == 0) {
             end = i;
-            break;
+            return true;
         }
         if (cell.attr == 0 && zeroAttr == n)
             zeroAttr = i;
@@ -222,6 +255,49 @@ void OutputWriters::emitEditorLine(const Cell* cells, int count, int flag) {
         }
         if (isEmphasisAttribute(cell.attr))
             lastEmphasis = i;
+        return false;
+    };
+    // Underlined cells (bits of eight cells from base) only mark the underline.
+    auto markUnderline = [&](int base, unsigned bits) {
+        if (bits == 0 || zeroAttr != n)
+            return;
+        if (firstUnder < 0)
+            firstUnder = base + cellAt(bits);
+        lastUnder = base + lastCellAt(bits);
+    };
+    // Eight cells from base, the first `seen` of them already looked at:
+    // the plain ones in one step, from the first special one on cell by cell.
+    auto scanEight = [&](int base, int seen) {
+        if (plainEight(cells + base))
+            return false;
+        const EightCells m = sortEight(cells + base);
+        const unsigned fresh = ~cellsBefore(seen);
+        const unsigned specials = m.special & fresh;
+        if (specials == 0) {
+            markUnderline(base, m.underline & fresh);
+            return false;
+        }
+        const int first = cellAt(specials);
+        markUnderline(base, m.underline & fresh & cellsBefore(first));
+        for (int i = base + first; i < base + 8; ++i)
+            if (special(i))
+                return true;
+        return false;
+    };
+    int scanned = 0;
+    bool ended = false;
+    while (!ended && scanned + 8 <= n) {
+        ended = scanEight(scanned, 0);
+        scanned += 8;
+    }
+    if (!ended && scanned < n) {
+        if (n >= 8) {
+            // The last eight cells, overlapping those already scanned.
+            scanEight(n - 8, scanned - (n - 8));
+        } else {
+            for (int i = scanned; i < n && !special(i); ++i) {
+            }
+        }
     }
     for (int i = end; i < n && zeroAttr == n; ++i) {
         if (cells[i].attr == 0)
@@ -260,10 +336,6 @@ void OutputWriters::emitEditorLine(const Cell* cells, int count, int flag) {
         *o++ = '\r';
         *o++ = '\n';
     };
-    auto putCells = [&o, cells](int from, int to) {
-        for (int i = from; i < to; ++i)
-            *o++ = static_cast<char>(cells[i].ch);
-    };
 
     if (lastEmphasis < 0) {
         if (groupOpen_) {
@@ -272,20 +344,25 @@ void OutputWriters::emitEditorLine(const Cell* cells, int count, int flag) {
             resetEditorTextWriter();
         }
         int blanks = 0;
-        while (blanks + 4 <= end && (fourCells(cells + blanks) & kCharBytes) == kFour * blankChar)
-            blanks += 4;
+        for (; blanks + 8 <= end; blanks += 8) {
+            const unsigned notBlank = ~sortEight(cells + blanks).blank & kCellBits;
+            if (notBlank != 0) {
+                blanks += cellAt(notBlank);
+                break;
+            }
+        }
         while (blanks < end && cells[blanks].ch == ' ')
             ++blanks;
         const Indent indent = indentFor(blanks);
         put(static_cast<char>(indent.code));
-        putCells(static_cast<int>(indent.skip), end);
+        o = putCharsOf(o, cells, static_cast<int>(indent.skip), end);
         putCrLf();
         if (underlined && end > static_cast<int>(indent.skip)) {
-            // The underline line is blank but for the underlined cells, up to the last.
+            // The underline line is blank but for the underlined cells, up to
+            // the last (all before the first NUL attribute).
             const Indent under = indentFor(firstUnder);
             put(static_cast<char>(kUnderlineLead + under.code));
-            for (int i = static_cast<int>(under.skip); i <= lastUnder; ++i)
-                put(i < zeroAttr && (cells[i].attr & attrUnderline) ? '_' : ' ');
+            o = putUnderlineOf(o, cells, static_cast<int>(under.skip), lastUnder + 1);
             putCrLf();
         }
         memory_.append(std::string_view(first, static_cast<std::size_t>(o - first)));
@@ -312,7 +389,7 @@ void OutputWriters::emitEditorLine(const Cell* cells, int count, int flag) {
             } else if (!inEmphasis) {
                 put(kEmphasisOn);
             }
-            putCells(i, j);
+            o = putCharsOf(o, cells, i, j);
             inEmphasis = true;
         } else if (groupOpen_) {
             for (int k = i; k < j; ++k)  // held back until the emphasis goes on
@@ -322,7 +399,7 @@ void OutputWriters::emitEditorLine(const Cell* cells, int count, int flag) {
                 put(kEmphasisOff);
                 inEmphasis = false;
             }
-            putCells(i, j);
+            o = putCharsOf(o, cells, i, j);
         }
         i = j;
     }

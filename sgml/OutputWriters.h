@@ -55,13 +55,22 @@ public:
     // No memory output.
     void reset();
     bool isSet() const { return target_ != nullptr; }
-    // Appends what fits; false when something did not.
-    bool append(std::string_view bytes);
+    // Appends what fits; false when something did not. Inline when all of
+    // it fits: every line of editor text comes this way.
+    bool append(std::string_view bytes) {
+        if (target_ && limit_ >= target_->size() && bytes.size() <= limit_ - target_->size()) {
+            target_->append(bytes);
+            return true;
+        }
+        return appendCut(bytes);
+    }
     bool overflowed() const { return overflowed_; }
     // Bytes written so far.
     std::size_t size() const { return target_ ? target_->size() : 0; }
 
 private:
+    bool appendCut(std::string_view bytes);
+
     std::string* target_ = nullptr;
     std::size_t limit_ = unlimited;
     bool overflowed_ = false;

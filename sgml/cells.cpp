@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvalin::sgml {
 
 Cell* fillCells(Cell* cells, std::uint8_t character, std::uint8_t attribute, int count) {
@@ -23,12 +27,6 @@ void copyCells(Cell* destination, const Cell* source, int count) {
         std::memmove(destination, source, static_cast<std::size_t>(count) * sizeof(Cell));
 }
 
-Cell* textToCells(Cell* cells, std::string_view text, std::uint8_t attribute) {
-    for (char c : text)
-        *cells++ = Cell{static_cast<std::uint8_t>(c), attribute};
-    return cells;
-}
-
 std::string cellsToString(const Cell* cells, int length) {
     std::string text;
     if (length > 0) {
@@ -38,7 +36,20 @@ std::string cellsToString(const Cell* cells, int length) {
     return text;
 }
 
+// Sixteen cells at a time packed to their characters: every line of editor
+// text is written so.
 const Cell* cellsToChars(char* characters, const Cell* cells, int length) {
+#if defined(__SSE2__)
+    if (length >= 16) {
+        const __m128i low = _mm_set1_epi16(0x00FF);
+        bySixteen(length, [&](int i) {
+            const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i)), low);
+            const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i + 8)), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(characters + i), _mm_packus_epi16(a, b));
+        });
+        return cells + length;
+    }
+#endif
     for (int i = 0; i < length; ++i)
         *characters++ = static_cast<char>((cells++)->ch);
     return cells;

@@ -11,10 +11,15 @@
 // zero or below. The wrap copies take spans and never read or write outside
 // them: a last index or limit past a span's end is taken as its last cell.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvalin::sgml {
 
@@ -41,7 +46,7 @@ struct Cell {
     std::uint8_t attr = attrLayoutBlank;
     friend bool operator==(const Cell&, const Cell&) = default;
 };
-static_assert(sizeof(Cell) == 2, "a cell is a character byte and an attribute byte");
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0, "a cell is a character byte, then an attribute byte");
 
 // A break point of the word wrap: 0x20 or 0xFA.
 constexpr bool isBreakChar(std::uint8_t c) { return c == blankChar || c == secondBlankChar; }
@@ -52,8 +57,49 @@ Cell* fillCells(Cell* cells, std::uint8_t character, std::uint8_t attribute, int
 void replaceCellChar(Cell* cells, std::uint8_t from, std::uint8_t to, int count);
 // Copies count cells (the ranges may overlap).
 void copyCells(Cell* destination, const Cell* source, int count);
+
+// For n of at least 16: step(i) for i = 0, 16, 32, ... while sixteen fit,
+// then once for the last sixteen (overlapping those before) when some are
+// left, so that a group never reads or writes past n.
+template <typename Step>
+inline void bySixteen(int n, Step step) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        step(i);
+    if (i < n)
+        step(n - 16);
+}
+
 // One cell per character of text, all with the attribute; returns the cell after them.
-Cell* textToCells(Cell* cells, std::string_view text, std::uint8_t attribute);
+// Inline, sixteen (or eight) characters at a time interleaved with the
+// attribute byte: the layout engine copies every text run into its lines so.
+inline Cell* textToCells(Cell* cells, std::string_view text, std::uint8_t attribute) {
+    const int n = static_cast<int>(text.size());
+#if defined(__SSE2__)
+    const char* chars = text.data();
+    const __m128i attrs = _mm_set1_epi8(static_cast<char>(attribute));
+    if (n >= 16) {
+        bySixteen(n, [&](int i) {
+            const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), _mm_unpacklo_epi8(from, attrs));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i + 8), _mm_unpackhi_epi8(from, attrs));
+        });
+        return cells + n;
+    }
+    if (n >= 8) {
+        auto eight = [&](int i) {
+            const __m128i from = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chars + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + i), _mm_unpacklo_epi8(from, attrs));
+        };
+        eight(0);
+        eight(n - 8);
+        return cells + n;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+        cells[i] = Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attribute};
+    return cells + n;
+}
 
 // The characters of length cells.
 std::string cellsToString(const Cell* cells, int length);

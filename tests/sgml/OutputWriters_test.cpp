@@ -545,3 +545,31 @@ TEST(OutputWriters, EditorTextMatchesTheStepByStepRulesOnRandomLines) {
     }
 }
 
+
+TEST(OutputWriters, EditorTextMatchesTheRulesWithOneMarkedCellAnywhere) {
+    // Plain lines of every length up to a few times eight cells, with one
+    // marked cell at every place, behind a blank margin or an underlined run:
+    // the writer takes plain cells eight at a time and must find the marked
+    // one wherever it falls.
+    const Cell marks[] = {{0x00, 0x10}, {'e', 0x50}, {'u', 0x90}, {'z', 0x00}, {'t', 0x80}, {0xB6, 0x30}, {'x', 0x60}};
+    const Cell fills[] = {{'a', 0x10}, {' ', 0x70}, {'h', 0x80}};
+    OutputWriters w;
+    std::string out;
+    w.memory().set(&out);
+    EditorTextModel model;
+    for (const Cell fill : fills) {
+        for (const Cell mark : marks) {
+            for (int n = 1; n <= 35; ++n) {
+                for (int at = 0; at < n; ++at) {
+                    std::vector<Cell> cells(static_cast<std::size_t>(n), fill);
+                    cells[static_cast<std::size_t>(at)] = mark;
+                    SCOPED_TRACE(testing::Message() << "fill " << int(fill.ch) << " mark " << int(mark.attr) << " n "
+                                                    << n << " at " << at);
+                    const std::size_t before = out.size();
+                    w.editorTextWriter().write(0, cells.data(), 0, n, 1);
+                    ASSERT_EQ(out.substr(before), model.line(cells, 1));
+                }
+            }
+        }
+    }
+}

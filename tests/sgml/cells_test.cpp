@@ -170,3 +170,26 @@ TEST(Cells, WrapCopyStaysInsideItsSpans) {
     EXPECT_EQ(limit, 6);
     EXPECT_EQ(start, 0);
 }
+
+TEST(Cells, TextToCellsAndBackWriteExactlyTheirCellsAtEveryLength) {
+    // Long texts are taken sixteen or eight characters at a time, the last
+    // group overlapping the one before: every length must come out the same
+    // as one cell per character, the way back too, and what lies after stays
+    // as it was.
+    std::string text;
+    for (int i = 0; i < 50; ++i)
+        text += static_cast<char>(i % 3 == 0 ? 0xB6 : 'a' + i % 26);
+    for (std::size_t n = 0; n <= text.size(); ++n) {
+        SCOPED_TRACE(n);
+        std::vector<Cell> cells(text.size() + 4, Cell{'#', 0x01});
+        const Cell* after = textToCells(cells.data(), std::string_view(text).substr(0, n), 0x90);
+        ASSERT_EQ(after, cells.data() + n);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const Cell expected = i < n ? Cell{static_cast<std::uint8_t>(text[i]), 0x90} : Cell{'#', 0x01};
+            ASSERT_EQ(cells[i], expected) << i;
+        }
+        std::string back(n + 4, '#');
+        ASSERT_EQ(cellsToChars(back.data(), cells.data(), static_cast<int>(n)), cells.data() + n);
+        ASSERT_EQ(back, text.substr(0, n) + "####");
+    }
+}
