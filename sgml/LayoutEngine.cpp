@@ -143,6 +143,8 @@ void CellBlock::clear(unsigned char attr) {
     }
     for (Cell& c : cells)
         c = Cell{' ', attr};
+    // None of them is a layout blank: clearUsed must blank them all.
+    written = capacity();
 }
 
 void CellBlock::clearUsed() {

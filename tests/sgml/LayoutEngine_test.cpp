@@ -312,6 +312,21 @@ TEST_F(Layout, RenderIntoBlockLeavesTheCurrentLineAlone) {
     EXPECT_EQ(line(0), "outer more");
 }
 
+TEST_F(Layout, ABlockClearedToAnyAttributeIsLaidOutIntoFromBlanks) {
+    // Laying out into a block starts from layout blanks in every cell, also
+    // when the block was last cleared to cells of another attribute.
+    for (const unsigned char attr : {std::uint8_t{0x10}, std::uint8_t{0x80}, attrLayoutBlank}) {
+        SCOPED_TRACE(static_cast<int>(attr));
+        CellBlock block;
+        block.clear(attr);
+        Text inner("ab");
+        OutputWriters writers;
+        engine.renderIntoBlock(inner, block, 0, writers.queryOnlyWriter());
+        EXPECT_EQ(lastCells(block), "ab");
+        EXPECT_TRUE(std::all_of(block.cells.begin() + 2, block.cells.end(), [](const Cell& c) { return c == Cell{}; }));
+    }
+}
+
 TEST(LayoutEngineLine, CellsLeftPastTheLineEndByOneParagraphDoNotReachTheNext) {
     // Dropped fillers and a word moved down leave cells past the line's end;
     // a leader line writes cells up to the right margin. Each paragraph must
