@@ -121,11 +121,6 @@ bool decodeEntities(std::string& out, std::string_view in, ParseLog* log, size_t
         if (room != std::string::npos)
             room -= text.size();
     };
-    // Most text has no reference: it is copied at once.
-    if (in.find('&') == std::string_view::npos) {
-        put(in);
-        return fitted;
-    }
     size_t pos = 0;
     while (pos < in.size()) {
         size_t amp = in.find('&', pos);

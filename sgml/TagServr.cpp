@@ -1017,8 +1017,12 @@ int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool at
         } else {
             // The document marked this designation itself: its text is not
             // tagged again, wherever the piece read so far happens to end.
-            manualStandref_ = 1;
+            // The mark ends with its end tag, or where an element ends when
+            // the document left it open.
+            manualStandref_ = kMarkedUntilEndTag;
         }
+    } else if (item.state == TagItem::End && manualStandref_ == kMarkedUntilEndTag) {
+        manualStandref_ = 0;
     }
     if (item.state == TagItem::Start && atLineStart && initial == 'E' && equalNoCase(name, "empty")) {
         if (pendingText_.empty())

@@ -185,7 +185,11 @@ private:
     std::string masterFolder_;  // absolute; "" for memory input
     const char* memoryText_ = nullptr;
     int memoryLength_ = 0;
+    // Nonzero while a standard reference the document marked is read: its
+    // text is not tagged. 1 (no attributes) lasts until </standref>;
+    // kMarkedUntilEndTag ends at the next end tag of any element.
     int manualStandref_ = 0;
+    static constexpr int kMarkedUntilEndTag = 2;
     int logLanguage_ = 1;
     int openStandrefs_ = 0;
     // The level whose text at the cursor is the designation that the

@@ -268,6 +268,24 @@ TEST(TagReader, DesignationsInRunningTextAreWrappedAsStandref) {
     EXPECT_EQ(tags[5].text, ") and CSAX 3.");
 }
 
+TEST(TagReader, AMarkedReferenceLeftOpenStopsTaggingOnlyUntilItsElementEnds) {
+    // The document marked the first designation itself but never closed the
+    // mark: its own text is not tagged again, and designations after the
+    // element it stands in are still found.
+    SGMLParser parser;
+    CsaFinder finder;
+    parser.setDesignationFinder(&finder);
+    auto tags = readText(parser, "<p>See <standref idref=CSA>CSA A23.1</p>\n<p>Also CSA B51 here.</p>");
+    ASSERT_EQ(names(tags), (std::vector<std::string>{"p", "standref", "/p", "p", "standref", "/standref", "/p"}));
+    EXPECT_EQ(tags[2].text, "CSA A23.1");
+    EXPECT_EQ(tags[5].text, "CSA B51");
+    // Closed as it should be, it is read once and the text after it is tagged.
+    tags = readText(parser, "<p>See <standref idref=CSA>CSA A23.1</standref>, then CSA B51.</p>");
+    ASSERT_EQ(names(tags), (std::vector<std::string>{"p", "standref", "/standref", "standref", "/standref", "/p"}));
+    EXPECT_EQ(tags[2].text, "CSA A23.1");
+    EXPECT_EQ(tags[4].text, "CSA B51");
+}
+
 TEST(TagReader, DesignationSplitAcrossPiecesIsStillWrapped) {
     SGMLParser parser;
     CsaFinder finder;
