@@ -87,10 +87,14 @@ void Tag::readContent() {
 bool Tag::flushPendingText() {
     if (parser_.pendingText().empty())
         return false;
+    appendPendingText();
+    return true;
+}
+
+void Tag::appendPendingText() {
     // The text node copies the block once; the block keeps its capacity.
     appendChild(std::make_unique<Text>(parser_.pendingText()));
     parser_.dropPendingText();
-    return true;
 }
 
 void Tag::appendToNewBlock(Node* node) {

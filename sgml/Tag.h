@@ -178,6 +178,10 @@ protected:
     // Appends where the child list has no room left (or is missing), taking
     // the node over (a plain pointer: no owner object to pass and destroy).
     void appendToNewBlock(Node* node);
+    // The Text child of flushPendingText for a pending text that is not empty.
+    // Kept apart so that the check made for every tag, most often finding no
+    // text, does not pay for setting up the child.
+    void appendPendingText();
     // Builds the inline element (or generic element) for a start tag; the
     // child appended, or null when none was. Structural elements build their
     // own children here.
