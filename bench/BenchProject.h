@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "store/KRVPIO.h"
+#include "store/projectfile/KRVPIO.h"
 
 namespace orvalin::bench {
 

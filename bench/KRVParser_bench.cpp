@@ -1,6 +1,6 @@
 // Reading a large section text line by line, with attribute lines and a few
 // over-long lines, as the exporters and loaders do for every section.
-#include "sectiontext/KRVParser.h"
+#include "sectiontext/lineformat/KRVParser.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,7 +15,7 @@
 
 #include "bench/BenchProject.h"
 #include "platform/TempFiles.h"
-#include "store/KRVPIO.h"
+#include "store/projectfile/KRVPIO.h"
 
 using namespace orvalin::store;
 

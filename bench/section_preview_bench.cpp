@@ -1,11 +1,11 @@
 // The section preview's road over a large section: load two texts, compare
 // them, collect references, link standards and write the HTML page; and
 // the line-format export of the same section.
-#include "sectiontext/DocExportMeta.h"
-#include "sectiontext/HTMLExport.h"
-#include "sectiontext/KRVEditExport.h"
-#include "sectiontext/ReferencePasses.h"
-#include "sectiontext/SectionCompare.h"
+#include "sectiontext/model/DocExportMeta.h"
+#include "sectiontext/export/HTMLExport.h"
+#include "sectiontext/export/KRVEditExport.h"
+#include "sectiontext/model/ReferencePasses.h"
+#include "sectiontext/model/SectionCompare.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,9 +10,9 @@
 
 #include "bench/BenchProject.h"
 #include "platform/TempFiles.h"
-#include "store/KRVPIO.h"
-#include "store/SYSIO.h"
-#include "workspace/PFileViewers.h"
+#include "store/projectfile/KRVPIO.h"
+#include "store/settings/SYSIO.h"
+#include "workspace/list/PFileViewers.h"
 
 using namespace orvalin::store;
 using namespace orvalin::workspace;

@@ -12,7 +12,7 @@
 #include "bench/BenchProject.h"
 #include "platform/BinaryFile.h"
 #include "platform/TempFiles.h"
-#include "store/KRVPIO.h"
+#include "store/projectfile/KRVPIO.h"
 
 using namespace orvalin::store;
 

@@ -19,8 +19,8 @@
 #include "bench/BenchProject.h"
 #include "platform/BinaryFile.h"
 #include "platform/TempFiles.h"
-#include "store/KRVPIO.h"
-#include "store/SectionBodies.h"
+#include "store/projectfile/KRVPIO.h"
+#include "store/projectfile/SectionBodies.h"
 
 using namespace orvalin::store;
 

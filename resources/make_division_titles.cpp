@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "resources/tools/tablebuildstep.h"
-#include "shell/DivisionTitleSet.h"
+#include "shell/data/DivisionTitleSet.h"
 
 int main(int argc, char** argv) {
     using namespace orvalin::shell;

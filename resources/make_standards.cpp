@@ -2,7 +2,7 @@
 // Build step: turns the text table of the sample standards catalogue into
 // the database the program ships. Usage: make_standards <table.txt> <out.db>
 #include "resources/tools/tablebuildstep.h"
-#include "shell/TechStandardsSet.h"
+#include "shell/data/TechStandardsSet.h"
 
 int main(int argc, char** argv) {
     using namespace orvalin::shell;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <optional>
 
-#include "sectiontext/FormatConstants.h"
+#include "sectiontext/lineformat/FormatConstants.h"
 #include "sgml/LayoutEngine.h"
 #include "sgml/NoCase.h"
 #include "sgml/ParseLog.h"

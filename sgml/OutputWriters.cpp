@@ -5,7 +5,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TempFiles.h"
 #include "platform/TextViewer.h"
-#include "sectiontext/FormatConstants.h"
+#include "sectiontext/lineformat/FormatConstants.h"
 
 #include <cxxabi.h>
 

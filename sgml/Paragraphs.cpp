@@ -7,7 +7,7 @@
 #include <charconv>
 #include <vector>
 
-#include "sectiontext/FormatConstants.h"
+#include "sectiontext/lineformat/FormatConstants.h"
 #include "sgml/LayoutEngine.h"
 #include "sgml/NoCase.h"
 #include "sgml/SGMLParser.h"

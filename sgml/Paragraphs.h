@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "sectiontext/CMapStringToElement.h"
+#include "sectiontext/model/CMapStringToElement.h"
 #include "sgml/Tag.h"
 #include "sgml/Text.h"
 

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sectiontext/CMapStringToElement.h"
+#include "sectiontext/model/CMapStringToElement.h"
 #include "sgml/AttrPool.h"
 #include "sgml/LineWriter.h"
 #include "sgml/OutputWriters.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "sectiontext/SectionNumbers.h"
+#include "sectiontext/lineformat/SectionNumbers.h"
 #include "sgml/InlineElements.h"
 #include "sgml/LayoutEngine.h"
 #include "sgml/SGMLParser.h"

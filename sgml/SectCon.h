@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "sectiontext/CMapStringToElement.h"
+#include "sectiontext/model/CMapStringToElement.h"
 #include "sgml/Paragraphs.h"
 
 namespace orvalin::sgml {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "sectiontext/HDRUtils.h"
+#include "sectiontext/headers/HDRUtils.h"
 #include "sgml/SGMLParser.h"
 
 namespace orvalin::sgml {

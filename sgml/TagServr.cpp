@@ -16,7 +16,7 @@
 #include "platform/StoredPath.h"
 #include "sgml/NoCase.h"
 #include "sgml/designations.h"
-#include "sectiontext/FormatConstants.h"
+#include "sectiontext/lineformat/FormatConstants.h"
 #include "sgml/ParseLog.h"
 
 namespace orvalin::sgml {

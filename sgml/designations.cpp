@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sgml/designations.h"
 
-#include "sectiontext/FormatConstants.h"
+#include "sectiontext/lineformat/FormatConstants.h"
 
 #include <algorithm>
 #include <cstdint>

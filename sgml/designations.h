@@ -16,7 +16,7 @@
 // standardsOrgTable in bits 0-5, the entry in bits 6-7 and the spelling
 // index minus 1 in bits 8-9. Its low byte names the entry.
 
-#include "sectiontext/texthelpers.h"
+#include "sectiontext/lineformat/texthelpers.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,9 +10,9 @@
 // is written in the OEM code page and folded into lines of at most 66
 // characters, the folded part one tab column further in.
 
-#include "store/KRVPIO.h"
-#include "sectiontext/ANSI_OEM_Cnvrt.h"
-#include "store/SectionDirectory.h"
+#include "store/projectfile/KRVPIO.h"
+#include "sectiontext/lineformat/ANSI_OEM_Cnvrt.h"
+#include "store/projectfile/SectionDirectory.h"
 
 #include <cstdio>
 #include <fstream>

@@ -2,8 +2,8 @@
 // Fuzz driver: compound files (a signature is put in front of the input so
 // that the reader is reached) and the document type probe.
 // Not built by the test suite: see build.sh.
-#include "sectiontext/CompoundFile.h"
-#include "sectiontext/DocConvert.h"
+#include "sectiontext/import/CompoundFile.h"
+#include "sectiontext/import/DocConvert.h"
 #include <cstdint>
 #include <string>
 using namespace orvalin::text;

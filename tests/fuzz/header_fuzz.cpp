@@ -3,9 +3,9 @@
 // header data of any text (fields split by 0x1F) and the Word export's
 // formatted header.
 // Not built by the test suite: see build.sh.
-#include "sectiontext/HDRUtils.h"
-#include "sectiontext/HdrLayout.h"
-#include "sectiontext/WordExport.h"
+#include "sectiontext/headers/HDRUtils.h"
+#include "sectiontext/headers/HdrLayout.h"
+#include "sectiontext/export/WordExport.h"
 #include <cstdint>
 #include <cstring>
 #include <string>

@@ -2,8 +2,8 @@
 // Fuzz driver: RTF from converted documents through the header reader, the
 // plain text and the paragraph cutter (whole batches and single paragraphs).
 // Not built by the test suite: see build.sh.
-#include "sectiontext/RTFParse.h"
-#include "sectiontext/PARParse.h"
+#include "sectiontext/import/RTFParse.h"
+#include "sectiontext/import/PARParse.h"
 #include <cstdint>
 #include <string_view>
 using namespace orvalin::text;

@@ -4,14 +4,14 @@
 // HTML, line-format and Word exports, the line copy and the format check. The
 // first byte picks the layout and the options.
 // Not built by the test suite: see build.sh.
-#include "sectiontext/DocExportMeta.h"
-#include "sectiontext/SectionCompare.h"
-#include "sectiontext/ReferencePasses.h"
-#include "sectiontext/HTMLExport.h"
-#include "sectiontext/KRVEditExport.h"
-#include "sectiontext/WordExport.h"
-#include "sectiontext/HDRUtils.h"
-#include "sectiontext/HdrLayout.h"
+#include "sectiontext/model/DocExportMeta.h"
+#include "sectiontext/model/SectionCompare.h"
+#include "sectiontext/model/ReferencePasses.h"
+#include "sectiontext/export/HTMLExport.h"
+#include "sectiontext/export/KRVEditExport.h"
+#include "sectiontext/export/WordExport.h"
+#include "sectiontext/headers/HDRUtils.h"
+#include "sectiontext/headers/HdrLayout.h"
 #include <cstdint>
 #include <string>
 using namespace orvalin::text;

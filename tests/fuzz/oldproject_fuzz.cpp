@@ -2,8 +2,8 @@
 // Fuzz driver: the resource file and the project image of old projects, and
 // the header layout made from old header words.
 // Not built by the test suite: see build.sh.
-#include "store/OldProjectImage.h"
-#include "sectiontext/HdrLayout.h"
+#include "store/documents/OldProjectImage.h"
+#include "sectiontext/headers/HdrLayout.h"
 #include <cstdint>
 #include <cstring>
 using namespace orvalin::store;

@@ -4,7 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TempFiles.h"
 #include "platform/TextViewer.h"
-#include "sectiontext/KRVParser.h"
+#include "sectiontext/lineformat/KRVParser.h"
 #include "tests/support/RecordingTextViewer.h"
 #include "tests/support/TestFolder.h"
 

@@ -14,7 +14,7 @@
 #include "platform/TempFiles.h"
 #include "tests/support/RecordingTextViewer.h"
 #include "tests/support/TestFolder.h"
-#include "sectiontext/ItemElement.h"
+#include "sectiontext/model/ItemElement.h"
 
 using namespace orvalin::sgml;
 using orvalin::testing::TestFolder;

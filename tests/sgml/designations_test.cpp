@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "sectiontext/FormatConstants.h"
-#include "sectiontext/texthelpers.h"
+#include "sectiontext/lineformat/FormatConstants.h"
+#include "sectiontext/lineformat/texthelpers.h"
 
 using namespace orvalin::sgml;
 using namespace std::string_literals;

@@ -3,11 +3,11 @@
 // writes what happens to it into one shared log, so a test can check the
 // order of start-up and shutdown.
 
-#include "shell/AppContext.h"
-#include "shell/AppServices.h"
-#include "shell/Application.h"
-#include "shell/MainWindow.h"
-#include "store/Profile.h"
+#include "shell/app/AppContext.h"
+#include "shell/app/AppServices.h"
+#include "shell/app/Application.h"
+#include "shell/windows/MainWindow.h"
+#include "store/settings/Profile.h"
 
 #include <map>
 #include <string>

@@ -12,7 +12,7 @@
 
 #include "platform/BinaryFile.h"
 #include "platform/TempFiles.h"
-#include "store/KRVPIO.h"
+#include "store/projectfile/KRVPIO.h"
 #include "tests/support/TestFolder.h"
 
 namespace orvalin::store::testing {

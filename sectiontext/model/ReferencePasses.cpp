@@ -1,0 +1,622 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sectiontext/model/ReferencePasses.h"
+
+#include "sectiontext/lineformat/ANSI_OEM_Cnvrt.h"
+#include "sectiontext/lineformat/FormatConstants.h"
+#include "sectiontext/lineformat/texthelpers.h"
+#include "sgml/designations.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace orvalin::text {
+
+namespace {
+
+constexpr std::string_view brTag = "<br>";
+constexpr std::string_view closingTags = "</B></FONT></A>";
+constexpr char hardSpace = static_cast<char>(hardSpaceCode);
+constexpr int typeTitle = 21;
+constexpr int typeNote = 26;
+constexpr int typePara = 28;
+
+void removeAll(std::string& s, std::string_view what) {
+    replaceAll(s, what, "");
+}
+
+std::string cutTrailingBlanks(std::string s) {
+    const std::size_t last = s.find_last_not_of(' ');
+    s.resize(last == std::string::npos ? 0 : last + 1);
+    return s;
+}
+
+void addCount(ItemElement& element) {
+    if (element.count < 255)
+        ++element.count;
+}
+
+// The record's occurrence list of one sort, made on first use.
+SRItemInstanceList& recordList(std::unique_ptr<RecordReferences>& slot, ItemElement* owner, const DocMeta* record) {
+    auto* list = dynamic_cast<SRItemInstanceList*>(slot.get());
+    if (!list) {
+        auto made = std::make_unique<SRItemInstanceList>();
+        made->owner = owner;
+        made->record = record;
+        list = made.get();
+        slot = std::move(made);
+    }
+    return *list;
+}
+
+const SRItemInstanceList* recordListIfAny(const std::unique_ptr<RecordReferences>& slot) {
+    return dynamic_cast<const SRItemInstanceList*>(slot.get());
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+std::string sectionKey(std::string_view number) {
+    std::string key(number);
+    std::replace(key.begin(), key.end(), hardSpace, ' ');
+    return key;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+std::string escapeAttributeText(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c < 0x20 ? ' ' : static_cast<char>(c); break;
+            }
+            ++i;
+            continue;
+        }
+        // One UTF-8 sequence, checked.
+        const int extra = c >= 0xF0 && c < 0xF5 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : -1;
+        std::uint32_t code = extra == 3 ? c & 0x07u : extra == 2 ? c & 0x0Fu : c & 0x1Fu;
+        bool valid = extra > 0 && i + static_cast<std::size_t>(extra) < utf8.size();
+        for (int k = 1; valid && k <= extra; ++k) {
+            const auto cc = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+            valid = (cc & 0xC0) == 0x80;
+            code = (code << 6) | (cc & 0x3Fu);
+        }
+        if (valid && ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+                      (code >= 0xD800 && code <= 0xDFFF)))
+            valid = false;
+        if (!valid) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        out += "&#" + std::to_string(code) + ";";
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+std::string displayedSectionNumber(std::string_view newNumber) {
+    if (newNumber.size() <= 5)
+        return std::string(newNumber);
+    std::string out(newNumber.substr(0, 2));
+    out += hardSpace;
+    out.append(newNumber.substr(2, 2));
+    out += hardSpace;
+    out.append(newNumber.substr(4));
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+ReferencePass::ReferencePass(MyMetaList& list) : DocExportMetaEmission(0) {
+    borrowList(&list);
+}
+
+// ---------------------------------------------------------------------------
+// Compile pass
+
+CompileMetaDataReferences::CompileMetaDataReferences(MyMetaList& list, CListRefIDElement& referenceIds,
+                                                     CListStdNoElement& standards)
+    : ReferencePass(list), referenceIds_(referenceIds), standards_(standards) {}
+
+void CompileMetaDataReferences::emitParagraph(bool, int) {
+    DocMeta* record = current();
+    if (!record)
+        return;
+    collectSectionReferences(*record);
+    collectStandardReferences(*record);
+}
+
+void CompileMetaDataReferences::collectSectionReferences(DocMeta& record) {
+    static const ANSI_OEM_Cnvrt convert;
+    const std::string& text = record.text;
+    std::size_t from = 1;
+    while (from <= text.size()) {
+        std::size_t limit = 0;
+        std::string title;
+        SectionReferenceInfo info;
+        const auto start = scanSectionReference(text, from, limit, title, info);
+        if (!start)
+            break;
+        from = std::max(limit, from + 1);
+
+        const bool plain = info.kind == 0 || info.kind == 7;
+        const bool kept = info.kind == 1 || info.kind == 4 || info.kind == 5 ||
+                          (plain && (info.sectionWord || admitPlainNumbers));
+        if (!kept)
+            continue;
+        std::size_t keyLength = 0;
+        switch (info.lengthForm) {
+        case 1: keyLength = 5; break;
+        case 3: keyLength = 8; break;
+        case 4: keyLength = 11; break;
+        case 5: keyLength = 14; break;
+        default: keyLength = info.length; break;
+        }
+        const std::string key = sectionKey(std::string_view(text).substr(*start, keyLength));
+
+        std::shared_ptr<RefIDElem> element;
+        if (referenceIdMap_.lookup(key, element)) {
+            addCount(*element);
+        } else {
+            element = std::make_shared<RefIDElem>();
+            element->sectionNumber = key;
+            element->count = 1;
+            element->inPart1 = partCount == 1;
+            referenceIdMap_.setAt(key, element);
+            element->title = convert.toAnsi(title).substr(0, maxTitle);
+            referenceIds_.append(element);
+            element->instanceList().record = &record;
+        }
+        auto occurrence = std::make_shared<RefIDItemInstance>();
+        occurrence->numberPosition = static_cast<std::int32_t>(info.position);
+        occurrence->numberLength = static_cast<std::int32_t>(info.length);
+        occurrence->titlePosition = static_cast<std::int32_t>(info.titlePosition);
+        occurrence->titleLength = static_cast<std::int32_t>(info.titleLength);
+        element->instanceList().append(occurrence);
+        recordList(record.sectionRefs, element.get(), &record).append(occurrence);
+    }
+}
+
+void CompileMetaDataReferences::collectStandardReferences(DocMeta& record) {
+    static const sgml::SectionTextDesignations designations;
+    const std::string& text = record.text;
+    std::size_t from = 1;
+    while (from <= text.size()) {
+        std::size_t limit = 0;
+        StandardReferenceInfo info;
+        const auto start = scanStandardReference(designations, text, from, limit, info);
+        if (!start)
+            break;
+        std::size_t length = info.length;
+        sgml::trimStandardNumberEnd(std::string_view(text).substr(*start), length);
+        const std::string reference = text.substr(*start, length);
+        from = std::max(*start + reference.size() + 1, from + 1);
+        if (reference.empty())
+            continue;
+        const std::uint16_t code = info.orgCode;
+
+        // The designation without the organisation's spelling.
+        std::string designation = reference.substr(std::min(sgml::standardOrgSpelling(code).size(), reference.size()));
+        designation.erase(0, std::min(designation.find_first_not_of(' '), designation.size()));
+        removeAll(designation, "[");
+        removeAll(designation, "]");
+        removeAll(designation, std::string(1, hardSpace));
+        removeAll(designation, brTag);
+
+        sgml::StandardNumberParts parts;
+        int significant = 0;
+        if (sgml::parseStandardNumber(parts, designation, code) == 1) {
+            significant = parts.numberLength;
+            if (significant >= 1) {
+                designation = designation.substr(0, std::min<std::size_t>(static_cast<std::size_t>(significant),
+                                                                          designation.size()));
+                removeAll(designation, " ");
+            } else {
+                parts.rest.clear();
+            }
+        }
+
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "%3.3d", code & 0xFF);
+        const std::string key = prefix + designation;
+        std::shared_ptr<StdNoElem> element;
+        if (standardNoMap_.lookup(key, element)) {
+            addCount(*element);
+        } else {
+            element = std::make_shared<StdNoElem>();
+            element->count = 1;
+            element->inPart1 = partCount == 1;
+            standardNoMap_.setAt(key, element);
+            element->orgCode = code;
+            element->designation = designation.substr(0, maxDesignation);
+            element->parsed = significant >= 1 ? 1 : 0;
+            standards_.append(element);
+            element->instanceList().record = &record;
+        }
+
+        auto occurrence = std::make_shared<StdNoItemInstance>();
+        occurrence->values[0] = static_cast<std::int32_t>(*start + 1);
+        occurrence->values[1] = static_cast<std::int32_t>(reference.size());
+        occurrence->orgCode = code;
+        occurrence->referenceText = reference.substr(0, maxDesignation);
+        occurrence->parsedParts = {parts.french.substr(0, 1), parts.year.substr(0, 12), parts.revision.substr(0, 24),
+                                   parts.rest.substr(0, 24)};
+        occurrence->extraValues[0] = significant;
+        if (significant >= 1) {
+            occurrence->location = locationOf(record);
+            const char first = occurrence->location.empty() ? '\0' : occurrence->location[0];
+            occurrence->partNumber = first >= '1' && first <= '3' ? first - '0' : 0;
+        }
+        element->instanceList().append(occurrence);
+        recordList(record.standardRefs, element.get(), &record).append(occurrence);
+    }
+}
+
+std::string CompileMetaDataReferences::locationOf(const DocMeta& record) {
+    MyMetaList* list = metaList();
+    // The driver walks the list in order: look from where the last record was found.
+    const auto isRecord = [&record](const std::unique_ptr<DocMeta>& r) { return r.get() == &record; };
+    auto here = std::find_if(lastLocated_ ? *lastLocated_ : list->records.begin(), list->records.end(), isRecord);
+    // The last walk lies behind this record only when it was found from there.
+    const DocMeta* previous = lastLocated_ && here != list->records.end() ? lastWalk_.record : nullptr;
+    if (here == list->records.end())
+        here = std::find_if(list->records.begin(), list->records.end(), isRecord);
+    if (here == list->records.end())
+        return {};
+    lastLocated_ = here;
+
+    // Walking back: the nearest paragraph, then each nearer to the top of the
+    // outline than the one before, a note only before any paragraph, up to
+    // the title (or a record of kind 0, which ends the search).
+    LocationWalk walk;
+    walk.record = &record;
+    bool stopped = false;
+    bool reachedPrevious = false;
+    for (auto p = std::make_reverse_iterator(std::next(here)); p != list->records.rend(); ++p) {
+        const DocMeta& r = **p;
+        if (&r == previous) {
+            reachedPrevious = true;
+            break;
+        }
+        if (r.type == typeTitle) {
+            walk.title = &r;
+            stopped = true;
+            break;
+        }
+        if (r.kind == 0) {
+            stopped = true;
+            break;
+        }
+        if (r.type == typePara && r.kind < walk.bound) {
+            walk.taken.push_back(&r);
+            walk.bound = r.kind;
+        } else if (r.type == typeNote && walk.bound == 99) {
+            walk.taken.push_back(&r);
+            walk.bound = 98;
+        }
+    }
+    if (!stopped && reachedPrevious) {
+        // The rest of the walk is the last one's, less what the bound now leaves out.
+        for (const DocMeta* t : lastWalk_.taken) {
+            if (walk.bound == 99 || (t->type == typePara && t->kind < walk.bound)) {
+                walk.taken.push_back(t);
+                walk.bound = t->type == typePara ? t->kind : 98;
+            }
+        }
+        walk.title = lastWalk_.title;
+    }
+    std::string path;
+    if (walk.title) {
+        path = walk.title->number;
+        for (auto t = walk.taken.rbegin(); t != walk.taken.rend(); ++t)
+            path += (*t)->type == typePara ? (*t)->number : std::string(".0");
+    } else if (walk.bound == 98) {
+        path = "SPEC.NOTE.at.header";
+    }
+    lastWalk_ = std::move(walk);
+    return path.substr(0, maxLocation);
+}
+
+// ---------------------------------------------------------------------------
+// Link marks
+
+void LinkMarks::add(const DocMeta* record, std::size_t offset, std::size_t length) {
+    marks_[record].push_back({offset, length});
+}
+
+void LinkMarks::shift(const DocMeta* record, std::size_t from, std::ptrdiff_t delta) {
+    const auto found = marks_.find(record);
+    if (found == marks_.end())
+        return;
+    for (Span& span : found->second)
+        if (span.offset >= from)
+            span.offset = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(span.offset) + delta);
+}
+
+std::size_t LinkMarks::markAt(const DocMeta* record, std::size_t offset) const {
+    const auto found = marks_.find(record);
+    if (found == marks_.end())
+        return 0;
+    for (const Span& span : found->second)
+        if (span.offset == offset)
+            return span.length;
+    return 0;
+}
+
+const std::vector<LinkMarks::Span>* LinkMarks::marksOf(const DocMeta* record) const {
+    const auto found = marks_.find(record);
+    return found == marks_.end() ? nullptr : &found->second;
+}
+
+// ---------------------------------------------------------------------------
+// Hyperlink pass
+
+HyperlinkMetaDataReferences::HyperlinkMetaDataReferences(MyMetaList& list, bool linksOn,
+                                                         StandardsCatalogue* catalogue, bool popUp,
+                                                         CListStdNoElement& standards,
+                                                         CMapStringToStandardNo& standardMap, std::string storeAddress)
+    : ReferencePass(list), catalogue_(catalogue), popUp_(popUp), standards_(standards), standardMap_(standardMap) {
+    if (!linksOn) {
+        outputNameText = "<A><FONT COLOR=DARKBLUE><B>";
+        return;
+    }
+    const std::string page = storeAddress + productPath;
+    std::string t = "<A TITLE=\"TITLETITLE\" HREF=\"" + page;
+    if (popUp_)
+        t += "\" onClick=\"MyWindowTS=window.open('" + page +
+             "','MyWindowTS','toolbar=yes,location=no,directories=no,status=no,menubar=no,scrollbars=yes,"
+             "resizable=yes,width=800,height=700,left=0,top=0'); return  false;";
+    t += "\"><FONT COLOR=DARKBLUE><B>";
+    outputNameText = t;
+}
+
+std::string HyperlinkMetaDataReferences::openingFor(const StdNoItemInstance& instance, const std::string& normalized,
+                                                    int numberStart) {
+    if (!catalogue_)
+        return outputNameText;
+    long productId = 0;
+    StandardLookup found;
+    if (instance.extraValues[0] >= 1) {
+        const std::size_t from = numberStart > 0 ? static_cast<std::size_t>(numberStart - 1) : 0;
+        productId = catalogue_->lookupStandard(found, instance.orgCode & 0xFF,
+                                               std::string_view(normalized).substr(std::min(from, normalized.size())));
+    }
+    if (productId == 0)
+        return "<A TITLE=\"Standard not available\"><FONT COLOR=BLACK><B>";
+
+    std::string tip;
+    if (!found.edition.empty() && !found.revision.empty())
+        tip = "Rev " + found.edition + " (" + found.revision + ") - " + found.title;
+    else if (!found.edition.empty())
+        tip = "Rev " + found.edition + " - " + found.title;
+    else
+        tip = found.title + " [No revision]";
+    std::string opening = outputNameText;
+    replaceAll(opening, "TITLETITLE", escapeAttributeText(tip));
+    if (productId == StandardsCatalogue::noProductPage)
+        replaceAll(opening, "<FONT COLOR=DARKBLUE>", "<FONT COLOR=BROWN>");
+    else
+        replaceAll(opening, "0000000", std::to_string(productId));
+    return opening;
+}
+
+void HyperlinkMetaDataReferences::emitParagraph(bool, int) {
+    DocMeta* record = current();
+    if (!record)
+        return;
+    const SRItemInstanceList* references = recordListIfAny(record->standardRefs);
+    if (!references || references->empty())
+        return;
+    std::string text = record->text;
+    const auto& items = references->items();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        const auto* instance = dynamic_cast<const StdNoItemInstance*>(it->get());
+        if (!instance || instance->values[0] < 1 || instance->values[1] < 1)
+            continue;
+        const auto position = static_cast<std::size_t>(instance->values[0] - 1);
+        const auto length = static_cast<std::size_t>(instance->values[1]);
+        if (position + length > text.size())
+            continue;  // the text is not the one the compile pass saw
+        std::string normalized;
+        const int numberStart =
+            sgml::normalizeStandardNumber(normalized, std::string_view(text).substr(position, length), instance->orgCode);
+        if (numberStart < 0 || normalized.empty())
+            continue;
+        const std::string opening = openingFor(*instance, normalized, numberStart);
+
+        // The pieces of the wrapped reference and where the markup stands in them.
+        std::string wrapped;
+        std::vector<LinkMarks::Span> spans;
+        const auto addMark = [&](std::string_view markup) {
+            spans.push_back({position + wrapped.size(), markup.size()});
+            wrapped.append(markup);
+        };
+        const std::size_t split = normalized.find(brTag);
+        if (split == std::string::npos) {
+            addMark(opening);
+            wrapped.append(normalized);
+            addMark(closingTags);
+        } else {
+            std::string before = normalized.substr(0, split);
+            if (!before.empty() && before.back() == hardSpace)
+                before.pop_back();
+            addMark(opening);
+            wrapped.append(before);
+            addMark(closingTags);
+            wrapped.append(brTag);
+            addMark(opening);
+            wrapped.append(normalized.substr(split + brTag.size()));
+            addMark(closingTags);
+        }
+        text.replace(position, length, wrapped);
+        marks_.shift(record, position + length,
+                     static_cast<std::ptrdiff_t>(wrapped.size()) - static_cast<std::ptrdiff_t>(length));
+        for (const LinkMarks::Span& span : spans)
+            marks_.add(record, span.offset, span.length);
+    }
+    record->text = cutTrailingBlanks(std::move(text));
+    record->attributeText = cutTrailingBlanks(record->attributeText);
+    record->textCursor = 0;
+    record->attributeCursor = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Update pass
+
+namespace {
+
+// The attribute text laid line by line under the text: each line as long as
+// its text line, padded with blanks (plain) or cut.
+std::vector<std::string> linesOf(const std::string& s) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = s.find(brTag, from);
+        lines.push_back(s.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            return lines;
+        from = at + brTag.size();
+    }
+}
+
+std::string alignedAttributes(const std::string& text, const std::string& attributes) {
+    const std::vector<std::string> textLines = linesOf(text);
+    const std::vector<std::string> markLines = linesOf(attributes);
+    std::string out;
+    for (std::size_t i = 0; i < textLines.size(); ++i) {
+        std::string line = i < markLines.size() ? markLines[i] : std::string();
+        line.resize(textLines[i].size(), ' ');
+        if (i > 0)
+            out += brTag;
+        out += line;
+    }
+    return out;
+}
+
+std::string joinedPieces(const std::string& s, const std::vector<std::pair<std::size_t, std::size_t>>& cuts) {
+    std::string out;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        if (i > 0)
+            out += brTag;
+        const std::size_t from = std::min(cuts[i].first, s.size());
+        const std::size_t to = std::min(cuts[i].second, s.size());
+        out += cutTrailingBlanks(s.substr(from, to - from));
+    }
+    return cutTrailingBlanks(out);
+}
+
+}  // namespace
+
+UpdateMetaDataReferences::UpdateMetaDataReferences(MyMetaList& list, CListRefIDElement& referenceIds,
+                                                   CMapStringToReferenceID& referenceIdMap)
+    : ReferencePass(list), referenceIds_(referenceIds), referenceIdMap_(referenceIdMap) {}
+
+void UpdateMetaDataReferences::emitParagraph(bool, int) {
+    DocMeta* record = current();
+    if (!record)
+        return;
+    const SRItemInstanceList* references = recordListIfAny(record->sectionRefs);
+    if (!references || references->empty())
+        return;
+
+    std::string t = record->text;
+    // Attribute marks stand under their characters: every edit below
+    // replaces the same stretch of both texts with strings of one length.
+    std::string m = alignedAttributes(t, record->attributeText);
+    bool changed = false;
+    const auto& items = references->items();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        const auto* instance = dynamic_cast<const RefIDItemInstance*>(it->get());
+        if (!instance || instance->numberPosition < 1 || instance->numberLength < 1)
+            continue;
+        const auto numberAt = static_cast<std::size_t>(instance->numberPosition - 1);
+        const auto numberLength = static_cast<std::size_t>(instance->numberLength);
+        if (numberAt + numberLength > t.size())
+            continue;
+        const std::string oldNumber = t.substr(numberAt, numberLength);
+        std::shared_ptr<RefIDElem> element;
+        if (!referenceIdMap_.lookup(sectionKey(oldNumber), element))
+            continue;
+
+        // The title after the number.
+        if (!element->newTitle.empty() && instance->titlePosition > 0) {
+            const auto titleAt = static_cast<std::size_t>(instance->titlePosition - 1);
+            const std::size_t titleLength =
+                std::min(static_cast<std::size_t>(std::max(instance->titleLength, 0)), t.size() - std::min(titleAt, t.size()));
+            if (titleAt < t.size() && titleAt > numberAt) {
+                std::string foundTitle = t.substr(titleAt, titleLength);
+                replaceAll(foundTitle, brTag, " ");
+                std::optional<std::size_t> titleEnd;
+                if (equalsIgnoringCase(foundTitle, element->title)) {
+                    titleEnd = titleAt + titleLength;
+                } else if (!element->title.empty() && foundTitle.size() > element->title.size() &&
+                           equalsIgnoringCase(foundTitle.substr(0, element->title.size()), element->title)) {
+                    // Walk the stretch of T that the old title covers; a
+                    // line break stands for one blank of the title.
+                    std::size_t p = titleAt;
+                    for (std::size_t k = 0; k < element->title.size() && p < t.size(); ++k)
+                        p += t.compare(p, brTag.size(), brTag) == 0 ? brTag.size() : 1;
+                    titleEnd = p;
+                }
+                element->spare = titleEnd ? 1 : 0;
+                if (titleEnd) {
+                    t.replace(titleAt, *titleEnd - titleAt, element->newTitle);
+                    m.replace(titleAt, *titleEnd - titleAt, std::string(element->newTitle.size(), ' '));
+                    element->flags |= ItemElement::titleReplaced;
+                    changed = true;
+                }
+            }
+        }
+
+        const std::string newNumber =
+            element->newNumber.empty() ? oldNumber : displayedSectionNumber(element->newNumber);
+        if (newNumber != oldNumber) {
+            t.replace(numberAt, numberLength, newNumber);
+            m.replace(numberAt, numberLength, std::string(newNumber.size(), ' '));
+            element->flags |= ItemElement::numberReplaced;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+
+    // Wrap the record again to the widths of its indent.
+    const int layoutRow = singleColumn ? 1 : 0;
+    int code = record->kind == -1 || record->kind == -7 ? 1 : record->kind;
+    code = std::clamp(code, 1, static_cast<int>(tabStopCount));
+    const auto column = [layoutRow](int n) {
+        return static_cast<int>(tabStopColumns[static_cast<std::size_t>(layoutRow)]
+                                              [static_cast<std::size_t>(std::clamp(n, 1, static_cast<int>(tabStopCount)) - 1)]);
+    };
+    const int keep = levelKeepFlags[static_cast<std::size_t>(layoutRow)][static_cast<std::size_t>(code - 1)];
+    const int firstWidth = std::max(1, 67 - column(code));
+    const int nextWidth = std::max(1, 72 - column(code + keep));
+
+    replaceAll(t, brTag, " ");
+    replaceAll(m, brTag, " ");
+    m.resize(t.size(), ' ');
+    // M is cut where T is, so that its marks stay under their characters; a
+    // word longer than a line is cut at the widest line a section holds, and
+    // no part of a long record is dropped.
+    const auto cuts = wrapTextSpans(t, firstWidth, nextWidth, 1, maxFieldWidth);
+    record->text = joinedPieces(t, cuts);
+    record->attributeText = joinedPieces(m, cuts);
+    record->textCursor = 0;
+    record->attributeCursor = 0;
+}
+
+}  // namespace orvalin::text

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/windows/SectionPanes.h"
+
+#include "shell/app/AppContext.h"
+#include "shell/data/DivisionTitlesService.h"
+#include "shell/app/EditorConversation.h"
+#include "shell/app/KrvpioProjectStore.h"
+#include "shell/windows/MainWindow.h"
+
+#include <QPointer>
+#include "workspace/list/ParserStatistics.h"
+#include "workspace/list/SectionListPane.h"
+
+namespace orvalin::shell {
+
+namespace {
+
+workspace::ListSwitches switchesOf(const ProjectFrame& frame) {
+    return {frame.viewByDivision, frame.retiredSections, frame.structuredSections};
+}
+
+}  // namespace
+
+workspace::SectionListPane* SectionPaneFactory::listPaneOf(ProjectFrame& frame) {
+    return dynamic_cast<workspace::SectionListPane*>(frame.pane(ProjectFrame::Pane::List));
+}
+
+QWidget* SectionPaneFactory::makeListView(ProjectFrame& frame) {
+    store::SYSIO* sysio = ctx_.settings ? ctx_.settings->settingsIO() : nullptr;
+    if (!sysio || !frame.store().isValidSlot(frame.slot()))
+        return nullptr;
+    DivisionTitlesService* titles = divisionTitlesOf(ctx_.divisionTitleCache.get());
+    const workspace::ListSwitches switches = switchesOf(frame);
+    auto* pane = new workspace::SectionListPane(frame.store(), sysio->settings(), titles ? &titles->cache() : nullptr,
+                                                frame.slot(), &switches);
+    pane->setObjectName("sectionList");
+    pane->view()->listModel()->setIconProvider([this](int image, int overlay) { return listIcon(image, overlay); });
+    // A structured section is filtered as its last parse (the store's structured reader) shows it.
+    if (auto* krv = dynamic_cast<KrvpioProjectStore*>(ctx_.store.get()))
+        pane->setSectionStatistics(std::make_unique<workspace::ParserStatistics>(&krv->structuredParser()));
+    // Opening a section hands it to the external editor.
+    if (auto* conversation = dynamic_cast<EditorConversation*>(ctx_.ddeClient.get()); conversation && conversation->events())
+        pane->attachEditor(conversation->client(), *conversation->events(), ctx_.french);
+    if (MainWindow* mw = ctx_.mainWindow.get()) {
+        QPointer<MainWindow> main(mw);
+        pane->view()->dragInProgress = [main] { return main && main->dragInProgress != 0; };
+        pane->view()->endDrag = [main] {
+            if (!main)
+                return;
+            main->dragInProgress = 0;
+            main->dragCopyOptions = 0;
+            main->dragSourceSlot = 0xFFFF;
+        };
+    }
+    showCounts(frame, *pane);
+    return pane;
+}
+
+QWidget* SectionPaneFactory::makeTreeView(ProjectFrame& frame) {
+    workspace::SectionListPane* pane = listPaneOf(frame);
+    if (!pane)
+        return nullptr;
+    QWidget* tree = pane->makeTree();
+    tree->setObjectName("sectionTree");
+    return tree;
+}
+
+void SectionPaneFactory::refreshViews(ProjectFrame& frame, bool refit) {
+    workspace::SectionListPane* pane = listPaneOf(frame);
+    if (!pane)
+        return;
+    pane->switches() = switchesOf(frame);
+    // A save under a new name moves the project to another slot.
+    pane->viewers().setSlot(frame.slot());
+    pane->refresh(refit);
+    showCounts(frame, *pane);
+}
+
+std::vector<uint16_t> SectionPaneFactory::listedSectionCodes(ProjectFrame& frame) {
+    workspace::SectionListPane* pane = listPaneOf(frame);
+    return pane ? pane->listedSectionCodes() : std::vector<uint16_t>{};
+}
+
+int SectionPaneFactory::listFixedColumnsWidth(ProjectFrame& frame) {
+    workspace::SectionListPane* pane = listPaneOf(frame);
+    return pane ? pane->view()->fixedColumnsWidth() : 0;
+}
+
+QIcon SectionPaneFactory::listIcon(int image, int overlay) {
+    if (!imagesBuilt_)
+        imagesBuilt_ = listImages_.createListImages();
+    if (image <= 0 || image >= listImages_.count())
+        return {};
+    // Marked and list-of-contents together have no overlay of their own: the mark shows.
+    if (overlay > 6)
+        overlay = 5;
+    return QIcon(overlay > 0 && listImages_.overlayImage(overlay) >= 0 ? listImages_.withOverlay(image, overlay)
+                                                                       : listImages_.image(image));
+}
+
+void SectionPaneFactory::showCounts(ProjectFrame& frame, workspace::SectionListPane& pane) {
+    frame.hiddenSections = pane.viewers().hiddenStructured();
+    if (ListStrip* strip = frame.listStrip()) {
+        strip->showHiddenCount(frame.hiddenSections);
+        // A project of more than 12 groups shows how full it is.
+        if (frame.store().slot(frame.slot()).directory->groupCount > 12)
+            strip->showCapacity(frame.store().countSections(frame.slot()));
+    }
+}
+
+}  // namespace orvalin::shell

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/projectfile/DirectoryJournal.h"
+
+#include <cstring>
+
+#include "platform/ByteCodec.h"
+#include "platform/FileResult.h"
+#include "platform/FileSystem.h"
+#include "store/projectfile/StoreResult.h"
+
+namespace orvalin::store {
+
+using platform::BinaryFile;
+
+namespace {
+
+constexpr char kJournalTag[8] = {'S', 'P', 'P', 'J', 'R', 'N', 'L', 0x1A};
+constexpr size_t kJournalHead = 24;
+constexpr size_t kJournalTrailer = 16;
+constexpr size_t kRecordHead = 12;
+// Directory records are at most a group long; anything larger is damage.
+constexpr uint32_t kLargestRecord = kGroupSize;
+// A commit journals at most the whole directory, as whole records or as
+// entry pieces with their heads (a little more than the records they sit
+// in); twice the directory holds either. A longer file is not a journal of
+// ours, and is never read into memory.
+constexpr uint64_t kDirectorySpace =
+    kHeaderSize + kMaxEventRecords * kEventRecordSize + kMaxGroups * kGroupSize;
+constexpr uint64_t kLargestJournal = kJournalHead + kJournalTrailer + 2 * kDirectorySpace;
+
+uint64_t fnv1a64(std::span<const uint8_t> bytes) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint8_t b : bytes) {
+        h ^= b;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+}  // namespace
+
+std::string journalPathFor(const std::string& projectPath) { return projectPath + "-journal"; }
+
+std::vector<uint8_t> writeDirectoryJournal(const DirectoryJournal& j) {
+    size_t total = kJournalHead + kJournalTrailer;
+    for (const auto& r : j.records)
+        total += kRecordHead + r.bytes.size();
+    platform::ByteWriter w(total);
+    w.bytes(kJournalTag, sizeof kJournalTag);
+    w.u32(kJournalFormatVersion);
+    w.u32(static_cast<uint32_t>(j.records.size()));
+    w.u64(j.fileLength);
+    for (const auto& r : j.records) {
+        w.u64(r.offset);
+        w.u32(static_cast<uint32_t>(r.bytes.size()));
+        w.bytes(r.bytes.data(), r.bytes.size());
+    }
+    w.u64(total);
+    w.u64(fnv1a64(w.data()));
+    return w.take();
+}
+
+RecordResult readDirectoryJournal(std::span<const uint8_t> bytes, DirectoryJournal& out) {
+    if (bytes.size() < kJournalHead + kJournalTrailer)
+        return {kShortRead, bytes.size()};
+    if (std::memcmp(bytes.data(), kJournalTag, sizeof kJournalTag) != 0)
+        return {kBadRecordTag, 0};
+    // The trailer first: a journal cut short by a crash ends in record bytes.
+    platform::ByteReader tail(bytes.subspan(bytes.size() - kJournalTrailer));
+    const uint64_t total = tail.u64();
+    const uint64_t sum = tail.u64();
+    if (total != bytes.size())
+        return {total > bytes.size() ? kShortRead : kBadRecordTag, bytes.size() - kJournalTrailer};
+    if (sum != fnv1a64(bytes.first(bytes.size() - 8)))
+        return {kBadRecordTag, bytes.size() - 8};
+
+    platform::ByteReader in(bytes.first(bytes.size() - kJournalTrailer));
+    in.skip(sizeof kJournalTag);
+    if (in.u32() != kJournalFormatVersion)
+        return {kBadRecordTag, 8};
+    const uint32_t count = in.u32();
+    DirectoryJournal j;
+    j.fileLength = in.u64();
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t at = in.offset();
+        JournalRecord r;
+        r.offset = in.u64();
+        const uint32_t n = in.u32();
+        // Compared without adding: an offset near 2^64 must not wrap into range.
+        if (in.failed() || n > kLargestRecord || n > in.remaining() || r.offset > j.fileLength ||
+            n > j.fileLength - r.offset)
+            return {kBadRecordTag, at};
+        r.bytes.resize(n);
+        in.bytes(r.bytes.data(), n);
+        j.records.push_back(std::move(r));
+    }
+    if (in.failed() || in.remaining() != 0)
+        return {kBadRecordTag, in.offset()};
+    out = std::move(j);
+    return {};
+}
+
+int saveDirectoryJournal(const std::string& journalPath, const DirectoryJournal& journal) {
+    const std::vector<uint8_t> bytes = writeDirectoryJournal(journal);
+    BinaryFile f;
+    if (f.open(journalPath, BinaryFile::Mode::CreateTruncate) != 0)
+        return kOpenFailed;
+    if (f.writeAt(0, bytes.data(), bytes.size()) != 0 || f.sync() != 0)
+        return kWriteFailed;
+    f.close();
+    // The name must be on disk before the project is touched.
+    if (platform::syncParentFolder(journalPath) != 0)
+        return kWriteFailed;
+    return kStoreOk;
+}
+
+void removeDirectoryJournal(const std::string& journalPath) {
+    if (platform::removeFile(journalPath))
+        platform::syncParentFolder(journalPath);
+}
+
+int replayDirectoryJournal(const std::string& journalPath, BinaryFile& project, JournalReplay* what,
+                           uint64_t* replayedLength) {
+    if (what)
+        *what = JournalReplay::None;
+    BinaryFile jf;
+    if (jf.open(journalPath, BinaryFile::Mode::Read) != 0)
+        return kStoreOk;
+    const long long size = jf.size();
+    const bool fits = size > 0 && static_cast<uint64_t>(size) <= kLargestJournal;
+    std::vector<uint8_t> bytes(fits ? static_cast<size_t>(size) : 0);
+    const long long got = bytes.empty() ? 0 : jf.readSomeAt(0, bytes.data(), bytes.size());
+    jf.close();
+    DirectoryJournal j;
+    const bool complete = fits && got == size && readDirectoryJournal(bytes, j);
+    // The bodies a journal's records refer to were synced before it was
+    // written, so a file shorter than the journal's length is not the file
+    // it was written for.
+    const long long projectLength = project.size();
+    if (!complete || projectLength < 0 || static_cast<uint64_t>(projectLength) < j.fileLength) {
+        removeDirectoryJournal(journalPath);
+        if (what)
+            *what = JournalReplay::Discarded;
+        return kStoreOk;
+    }
+    for (const auto& r : j.records)
+        if (project.writeAt(r.offset, r.bytes.data(), r.bytes.size()) != 0)
+            return kWriteFailed;
+    if (project.sync() != 0)
+        return kWriteFailed;
+    removeDirectoryJournal(journalPath);
+    if (what)
+        *what = JournalReplay::Replayed;
+    if (replayedLength)
+        *replayedLength = j.fileLength;
+    return kStoreOk;
+}
+
+int recoverInterruptedCommit(const std::string& projectPath) {
+    const std::string journal = journalPathFor(projectPath);
+    if (!platform::pathExists(journal))
+        return kStoreOk;
+    BinaryFile project;
+    if (project.open(projectPath, BinaryFile::Mode::ReadWrite) != 0 || !project.tryLockExclusive())
+        return kStoreOk;
+    return replayDirectoryJournal(journal, project);
+}
+
+}  // namespace orvalin::store

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The side journal of a commit: the directory records a commit is about to
+// rewrite in place, kept in a file beside the project ("<project>-journal")
+// while the rewrite runs. A project commit journals whole records; an entry
+// commit journals only the pieces it rewrites (entries of 512 bytes, a
+// group's 2-byte entry count, a group's 4-byte link).
+//
+// A commit appends bodies first and syncs them, then writes and syncs the
+// journal, then rewrites the records in place, syncs the project and removes
+// the journal. Whatever the moment a process dies, the project file together
+// with its journal holds either the last committed directory (no journal, or
+// an incomplete one that is thrown away) or the new one (a complete journal
+// that the next open replays). The ".spp" format itself is unchanged: a
+// program that knows nothing of journals reads a project whose last commit
+// finished exactly as before.
+//
+// Journal file (little-endian):
+//   OFFSET  SIZE  DESCRIPTION
+//        0     8  "SPPJRNL" 0x1A
+//        8     4  journal format version (1)
+//       12     4  number of records n
+//       16     8  length of the project file the records belong to (its
+//                 end when the journal was written; bodies up to it are on disk)
+//       24     .  n records: offset (8), length (4), the bytes
+//      end-16  8  total journal length, this trailer included
+//      end-8   8  FNV-1a 64 checksum of every byte before it
+//
+// Only the project's writer (the holder of its exclusive lock) writes,
+// replays or removes a journal.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/BinaryFile.h"
+#include "store/projectfile/ProjectRecords.h"
+
+namespace orvalin::store {
+
+constexpr uint32_t kJournalFormatVersion = 1;
+
+struct JournalRecord {
+    uint64_t offset = 0;
+    std::vector<uint8_t> bytes;
+    bool operator==(const JournalRecord&) const = default;
+};
+
+struct DirectoryJournal {
+    uint64_t fileLength = 0;
+    std::vector<JournalRecord> records;
+    bool operator==(const DirectoryJournal&) const = default;
+};
+
+// "<projectPath>-journal".
+std::string journalPathFor(const std::string& projectPath);
+
+// Decodes a journal. -54 when it ends early (a journal cut off by a crash),
+// -31 for a wrong tag, version, record bounds or checksum; the offset says
+// where. Records reaching past fileLength are refused (-31) too.
+RecordResult readDirectoryJournal(std::span<const uint8_t> bytes, DirectoryJournal& out);
+std::vector<uint8_t> writeDirectoryJournal(const DirectoryJournal& journal);
+
+// Writes the journal file (replacing an old one) and syncs it and its folder.
+// 0, -48 or -55.
+int saveDirectoryJournal(const std::string& journalPath, const DirectoryJournal& journal);
+
+// What replayDirectoryJournal did.
+enum class JournalReplay {
+    None,       // no journal
+    Discarded,  // incomplete or not this file's: removed, the project unchanged
+    Replayed,   // complete: its records are in the project, synced, the journal removed
+};
+
+// Applies the journal at journalPath to project, which the caller holds open
+// for writing under its exclusive lock. A complete journal whose length fits
+// the file is written in place and synced, then removed; anything else is
+// removed unapplied. *replayedLength receives the journal's file length when
+// it was replayed. 0, or -55 (the journal is kept for the next try).
+int replayDirectoryJournal(const std::string& journalPath, platform::BinaryFile& project,
+                           JournalReplay* what = nullptr, uint64_t* replayedLength = nullptr);
+
+// Finishes or throws away the journal of a commit that another run left half
+// done, before the project at projectPath is opened. Only a process that can
+// take the project's exclusive lock touches the journal: while a writer holds
+// it, its commit may be running and the journal is left alone. 0 (nothing to
+// do, done, or not ours to do), or -55 when a complete journal could not be
+// written into the project (the journal is kept).
+int recoverInterruptedCommit(const std::string& projectPath);
+
+// Removes the journal and syncs its folder so that it does not come back.
+void removeDirectoryJournal(const std::string& journalPath);
+
+}  // namespace orvalin::store

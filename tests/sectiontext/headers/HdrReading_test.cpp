@@ -1,0 +1,261 @@
+#include "sectiontext/headers/HDRUtils.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvalin::text;
+
+namespace {
+
+std::string pad(std::string s, size_t width) {
+    s.resize(width, ' ');
+    return s;
+}
+
+// A header line of the standard KRV layout: P in 1-25, S in 27-55, right column 57-72.
+std::string krvLine(const std::string& p, const std::string& s, const std::string& right) {
+    return std::string(1, '\0') + pad(p, 25) + " " + pad(s, 29) + " " + right + "\r\n";
+}
+
+const std::string kFormatLine = std::string("\0\x03! 72 10 Courier", 17) + "\r\n";
+const std::string kIdLine = std::string("\0KRV-ID 011000", 14) + "\r\n";
+const std::string kRule = "@" + std::string(72, '_') + "\r\n";
+const std::string kBody = std::string("\0PART 1 GENERAL", 15) + "\r\n" + std::string("\x01" "1.1 Scope", 10) + "\r\n";
+
+std::string standardHeaderText() {
+    return kFormatLine + kIdLine + kRule + krvLine("Kreviano Project", "Summary of Work", "Section 01 10 00") +
+           krvLine("Tower Block", "General", "Page 1") + krvLine("", "", "2001-12-31") + kRule + kBody;
+}
+
+HDRUtils standardReader(int language = 0) {
+    HDRUtils h;
+    h.languageMode = language;
+    h.family = kHdrFamilyKRV;
+    h.variantCode = 1;
+    h.reset();
+    HdrLayout layout;
+    setHdrLayoutDefaults(layout);
+    h.buildLayoutGrid(&layout);
+    return h;
+}
+
+}  // namespace
+
+TEST(HdrReading, ReadsTheItemsOfAStandardHeader) {
+    HDRUtils h = standardReader();
+    ASSERT_EQ(h.getHdrData(nullptr, standardHeaderText(), kUnknownTextFormat, false), 1);
+    EXPECT_TRUE(h.headerRead());
+    EXPECT_EQ(h.data().projectEnglish, "Kreviano Project Tower Block");
+    EXPECT_EQ(h.data().titleEnglish, "Summary of Work General");
+    EXPECT_EQ(h.data().sectionNumber, "Section 01 10 00");
+    EXPECT_EQ(h.data().page, "Page 1");
+    EXPECT_EQ(h.data().date, "2001-12-31");
+    EXPECT_EQ(h.getHeaderNumberText(), "01 10 00");
+    const HeaderPosition& p = h.position();
+    EXPECT_EQ(p.formatLine, 1);
+    EXPECT_EQ(p.idLine, 1);
+    EXPECT_EQ(p.topRule, 1);
+    EXPECT_EQ(p.bottomRule, 1);
+    EXPECT_EQ(p.firstLine, 4);
+    EXPECT_EQ(p.lineCount, 3);
+}
+
+TEST(HdrReading, JoinModeMarksLineBreaksInsideAnItem) {
+    HDRUtils h = standardReader();
+    ASSERT_EQ(h.getHdrData(nullptr, standardHeaderText(), kLineFormatText, true), 1);
+    EXPECT_EQ(h.data().titleEnglish, "Summary of Work\x0E" "General");
+    EXPECT_EQ(h.data().projectEnglish, "Kreviano Project\x0E" "Tower Block");
+    // Trailing breaks of empty lines are dropped.
+    EXPECT_EQ(h.data().sectionNumber, "Section 01 10 00");
+}
+
+TEST(HdrReading, FrenchModeFillsTheFrenchSlots) {
+    HDRUtils h = standardReader(1);
+    ASSERT_EQ(h.getHdrData(nullptr, standardHeaderText(), kLineFormatText, false), 1);
+    EXPECT_EQ(h.data().projectFrench, "Kreviano Project Tower Block");
+    EXPECT_EQ(h.data().titleFrench, "Summary of Work General");
+    EXPECT_TRUE(h.data().projectEnglish.empty());
+}
+
+TEST(HdrReading, WhereTheHeaderBegins) {
+    const std::string h1 = krvLine("Project", "Title", "Section 01 10 00");
+    const std::string h2 = krvLine("", "", "Page 1");
+    const std::string h3 = krvLine("", "", "2001-12-31");
+    const std::string blank = std::string(1, '\0') + "\r\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int firstLine;
+        int topRule;
+        int bottomRule;
+    };
+    const Case cases[] = {
+        {"format, id and rule", kFormatLine + kIdLine + kRule + h1 + h2 + h3 + kRule + kBody, 4, 1, 1},
+        {"format and id, no rule", kFormatLine + kIdLine + h1 + h2 + h3 + blank + kBody, 3, 0, 0},
+        {"format line and rule", kFormatLine + kRule + h1 + h2 + h3 + blank + kBody, 3, 1, 0},
+        {"header on line 1", h1 + h2 + h3 + blank + kBody, 1, 0, 0},
+        {"rule on line 1", kRule + h1 + h2 + h3 + kRule + kBody, 2, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HDRUtils h = standardReader();
+        ASSERT_EQ(h.readLineFormatHeader(c.text, false), 1);
+        EXPECT_EQ(h.position().firstLine, c.firstLine);
+        EXPECT_EQ(h.position().topRule, c.topRule);
+        EXPECT_EQ(h.position().bottomRule, c.bottomRule);
+        EXPECT_EQ(h.position().lineCount, 3);
+        EXPECT_EQ(h.data().titleEnglish, "Title");
+        EXPECT_EQ(h.data().date, "2001-12-31");
+    }
+}
+
+TEST(HdrReading, AttributeLineStaysWithItsHeaderLine) {
+    const std::string marks = "@" + std::string(26, ' ') + std::string(5, '_') + "\r\n";
+    const std::string text = kFormatLine + kIdLine + kRule + krvLine("Project", "Title", "Section 01 10 00") +
+                             marks + krvLine("", "", "Page 1") + krvLine("", "", "2001-12-31") + kRule + kBody;
+    HDRUtils h = standardReader();
+    ASSERT_EQ(h.readLineFormatHeader(text, false), 1);
+    EXPECT_EQ(h.position().lineCount, 3);
+    EXPECT_EQ(h.linesStored(), 3);
+    EXPECT_EQ(h.lineArea().attrFlag[1], 1);
+    EXPECT_EQ(h.lineArea().attrCode[1], '@');
+    EXPECT_EQ(h.lineArea().attrText[1], std::string(26, ' ') + std::string(5, '_'));
+    EXPECT_EQ(h.data().page, "Page 1");
+}
+
+TEST(HdrReading, EmptyLineEndsTheHeaderButAHardSpaceDoesNot) {
+    const std::string hard = std::string(1, '\0') + "\xB0" + "\r\n";
+    const std::string empty = std::string(1, '\0') + "\r\n";
+    const std::string head = kFormatLine + kIdLine + kRule + krvLine("Project", "Title", "Section 01 10 00") +
+                             krvLine("", "", "Page 1") + krvLine("", "", "2001-12-31");
+    HDRUtils h = standardReader();
+    ASSERT_EQ(h.readLineFormatHeader(head + hard + empty + kBody, false), 1);
+    EXPECT_EQ(h.position().lineCount, 4);
+    EXPECT_EQ(h.lineArea().lines[4], "");
+    HDRUtils e = standardReader();
+    ASSERT_EQ(e.readLineFormatHeader(head + empty + kBody, false), 1);
+    EXPECT_EQ(e.position().lineCount, 3);
+}
+
+// A header that never ends keeps at most ten lines.
+TEST(HdrReading, MoreThanTenHeaderLinesAreBounded) {
+    std::string text = kFormatLine + kIdLine + kRule;
+    for (int i = 0; i < 14; ++i)
+        text += krvLine("P" + std::to_string(i), "S" + std::to_string(i), "x");
+    HDRUtils h = standardReader();
+    ASSERT_EQ(h.readLineFormatHeader(text, false), 1);
+    EXPECT_EQ(h.linesStored(), 10);
+    EXPECT_EQ(h.position().lineCount, 10);
+    EXPECT_EQ(h.data().projectEnglish.substr(0, 5), "P0 P1");
+}
+
+TEST(HdrReading, NoHeaderInAnEmptyOrUnterminatedText) {
+    HDRUtils h = standardReader();
+    EXPECT_EQ(h.readLineFormatHeader("", false), 0);
+    EXPECT_EQ(h.readLineFormatHeader(std::string("\0no line end at all", 19), false), 0);
+    EXPECT_FALSE(h.headerRead());
+}
+
+TEST(HdrReading, PageTexts) {
+    struct Case {
+        const char* line;
+        int position;
+    };
+    const Case cases[] = {
+        {"Tower   Page 12", 9},  {"PAGE 3", 1},     {"page  7", 1},  {"Page 12a", 0},
+        {"Page 1 of 3", 0},    {"pages 3", 0},     {"Page", 0},     {"Page ", 0},
+        {"Pagination Page 4", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(findPageText(c.line), c.position);
+    }
+}
+
+TEST(HdrReading, DateForms) {
+    struct Case {
+        const char* line;
+        bool date;
+    };
+    const Case cases[] = {
+        {"2001-12-31", true},         {"Issued 12/31/2001", true}, {"31.12.2001", true},
+        // October is a month like the others.
+        {"2001-10-15", true},         {"10/15/2001", true},        {"15.10.2001", true},
+        {"2001-13-01", false},        {"2001-12-32", false},       {"2001-12-00", false},
+        {"3001-12-01", false},        {"2001-1-1", false},         {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(holdsHeaderDate(c.line), c.date);
+    }
+}
+
+TEST(HdrReading, FourLinesMoveTheRowsOfTheRightColumn) {
+    const std::string text = kFormatLine + kIdLine + kRule + krvLine("Project", "Title", "Section 01 10 00") +
+                             krvLine("", "", "Sect two") + krvLine("", "", "Page 3") +
+                             krvLine("", "", "2001-12-31") + kRule + kBody;
+    HDRUtils h = standardReader();
+    ASSERT_EQ(h.readLineFormatHeader(text, false), 1);
+    EXPECT_EQ(h.item(kHdrItemSN).lastRow, 2);
+    EXPECT_EQ(h.item(kHdrItemPg).firstRow, 3);
+    EXPECT_EQ(h.item(kHdrItemDt).firstRow, 4);
+    EXPECT_EQ(h.item(kHdrItemDt).lastRow, 4);
+    EXPECT_EQ(h.item(kHdrItemP).lastRow, 4);
+    EXPECT_EQ(h.data().sectionNumber, "Section 01 10 00 Sect two");
+    EXPECT_EQ(h.data().page, "Page 3");
+    EXPECT_EQ(h.data().date, "2001-12-31");
+}
+
+TEST(HdrReading, NumberRunningIntoTheTitleColumnMovesTheBorder) {
+    // The number starts in column 45, inside the title's columns; the
+    // nearest two-blank gutter lies before it.
+    const std::string line1 =
+        std::string(1, '\0') + pad("Project", 26) + pad("Summary", 18) + "Section 01 10 00" + "\r\n";
+    const std::string text = kFormatLine + kIdLine + kRule + line1 + krvLine("", "", "Page 1") +
+                             krvLine("", "", "2001-12-31") + kRule + kBody;
+    HDRUtils h = standardReader();
+    ASSERT_EQ(h.readLineFormatHeader(text, false), 1);
+    EXPECT_EQ(h.item(kHdrItemS).lastCol, 43);
+    EXPECT_EQ(h.item(kHdrItemSN).firstCol, 45);
+    EXPECT_EQ(h.data().titleEnglish, "Summary");
+    EXPECT_EQ(h.data().sectionNumber, "Section 01 10 00");
+    EXPECT_EQ(h.data().page, "Page 1");
+}
+
+TEST(HdrReading, HeaderNumberText) {
+    struct Case {
+        const char* number;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Sect 09 21 16", "09 21 16"},
+        {"Sect Pt 01 10 00", "01 10 00"},
+        {"SECTION  A1", "A1"},
+        {"01 10 00", "01 10 00"},
+        {"Section B1234", "B1234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        HDRUtils h = standardReader();
+        const std::string text = kFormatLine + kIdLine + kRule + krvLine("P", "S", c.number) +
+                                 krvLine("", "", "Page 1") + krvLine("", "", "") + kRule + kBody;
+        ASSERT_EQ(h.readLineFormatHeader(text, false), 1);
+        EXPECT_EQ(h.getHeaderNumberText(), c.text);
+    }
+    HDRUtils none = standardReader();
+    EXPECT_EQ(none.getHeaderNumberText(), "");
+}
+
+// A line of underscores closes the header only from the last line the
+// reader waits for; before that it underlines the line above it.
+TEST(HdrReading, UnderscoreLineBeforeTheLastLineIsAnAttributeLine) {
+    const std::string text = kFormatLine + kIdLine + kRule + krvLine("Project", "Title", "Section 01 10 00") +
+                             kRule + krvLine("", "", "Page 1") + krvLine("", "", "2001-12-31") + kRule + kBody;
+    HDRUtils h = standardReader();
+    ASSERT_EQ(h.readLineFormatHeader(text, false), 1);
+    EXPECT_EQ(h.lineArea().attrFlag[1], 1);
+    EXPECT_EQ(h.lineArea().attrText[1], std::string(72, '_'));
+    EXPECT_EQ(h.position().lineCount, 3);
+    EXPECT_EQ(h.position().bottomRule, 1);
+    EXPECT_EQ(h.position().blockLines, 6);  // rule, three lines, one attribute line, rule
+    EXPECT_EQ(h.data().date, "2001-12-31");
+}

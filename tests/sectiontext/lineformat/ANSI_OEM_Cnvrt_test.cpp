@@ -1,0 +1,63 @@
+#include "sectiontext/lineformat/ANSI_OEM_Cnvrt.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace orvalin::text;
+using namespace std::string_literals;
+
+TEST(ANSI_OEM_Cnvrt, TableBothWays) {
+    const ANSI_OEM_Cnvrt maps;
+    struct Case {
+        unsigned char oem;
+        unsigned char ansi;
+        bool backToSame;  // ANSI converts back to this OEM code
+    };
+    const Case cases[] = {
+        {'A', 'A', true},
+        {130, 233, true},   // e acute
+        {144, 201, true},   // E acute
+        {135, 231, true},   // c cedilla
+        {176, '~', true},   // the hard space shows as a tilde
+        {248, 176, true},   // degree: of two table entries the higher OEM code wins
+        {224, 176, false},  // ... so this one converts back to 248
+        {152, 255, true},
+        {255, 255, false},  // the table's 152 -> 255 wins over the identity
+        {'~', '~', false},  // ANSI "~" is the hard space
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.oem));
+        EXPECT_EQ(maps.toAnsi(c.oem), c.ansi);
+        if (c.backToSame)
+            EXPECT_EQ(maps.toOem(c.ansi), c.oem);
+        else
+            EXPECT_NE(maps.toOem(c.ansi), c.oem);
+    }
+    EXPECT_EQ(maps.toOem('~'), 176);
+    EXPECT_EQ(maps.toOem(176), 248);
+    EXPECT_EQ(maps.oemIsDefault['A'], 1);
+    EXPECT_EQ(maps.oemIsDefault[130], 0);
+    EXPECT_EQ(maps.blank, " ");
+}
+
+// Converting imported text used to map every character without a
+// counterpart to NUL, which cut the line short and lost tabs and line ends.
+TEST(ANSI_OEM_Cnvrt, NoCharacterBecomesNul) {
+    const ANSI_OEM_Cnvrt maps;
+    for (int b = 1; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_NE(maps.toOem(static_cast<unsigned char>(b)), 0);
+        EXPECT_NE(maps.toAnsi(static_cast<unsigned char>(b)), 0);
+    }
+    EXPECT_EQ(maps.toOem("a\tb\r\nc\xA0" "d"s), "a\tb\r\nc\xB0" "d"s);  // no-break space -> hard space
+    EXPECT_EQ(maps.toAnsi("x\ty\n"s), "x\ty\n"s);
+    // An ANSI character that no OEM code reaches becomes the visible fallback.
+    int fallbacks = 0;
+    for (int a = 32; a < 256; ++a)
+        if (maps.toOem(static_cast<unsigned char>(a)) == ANSI_OEM_Cnvrt::ansiFallback && a != '?')
+            ++fallbacks;
+    EXPECT_GT(fallbacks, 0);
+    EXPECT_EQ(maps.toOem("caf\xE9"s), "caf\x82"s);
+    EXPECT_EQ(maps.toAnsi(maps.toOem("caf\xE9 ~"s)), "caf\xE9 ~"s);
+}

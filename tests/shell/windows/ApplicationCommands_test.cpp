@@ -1,0 +1,465 @@
+// The application commands with the program's own store and settings, offscreen.
+#include "shell/windows/ApplicationCommands.h"
+
+#include "tests/shell/FakeServices.h"
+#include "shell/app/Application.h"
+#include "shell/app/ProgramServices.h"
+#include "shell/windows/ProjectFrame.h"
+#include "store/projectfile/KRVPIO.h"
+#include "store/documents/OldProjectImage.h"
+#include "store/settings/SYSIO.h"
+#include "tests/support/TestFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace orvalin::shell;
+using namespace orvalin::shell::testing;
+using orvalin::platform::MsgAnswer;
+using orvalin::testing::TestFolder;
+
+namespace {
+
+// The program's settings, store and shell command under the fakes of the other steps.
+class ProjectServices : public FakeServices {
+public:
+    std::unique_ptr<SystemSettings> makeSettings(Profile& profile) override {
+        return ProgramServices().makeSettings(profile);
+    }
+    std::unique_ptr<ProjectStore> makeStore() override { return ProgramServices().makeStore(); }
+    bool processShellCommand(AppContext& c, const CommandLine& cl) override {
+        return ProgramServices().processShellCommand(c, cl);
+    }
+    bool openFile(AppContext& c, const std::string& path) override { return ProgramServices().openFile(c, path); }
+};
+
+class ApplicationCommandsTest : public ::testing::Test {
+protected:
+    ApplicationCommandsTest() { services.iniPath = dir.file("profile.ini"); }
+    ~ApplicationCommandsTest() override {
+        if (app)
+            app->shutdown();
+    }
+
+    void start(const std::vector<std::string>& args = {}) {
+        app = std::make_unique<Application>(services);
+        keepToTheTest(*app);
+        ASSERT_EQ(app->start(args), Application::StartResult::Running);
+        app->closeSplash();
+        // Prompts are answered by the test from here on.
+        orvalin::platform::setMessageSink(&sink);
+        for (ProjectFrame* f : frames())
+            answerPrompts(*f);
+        commands().frameCreated = [this](ProjectFrame& f) { answerPrompts(f); };
+    }
+    void answerPrompts(ProjectFrame& f) {
+        f.promptSave = [this](const std::string&) -> std::optional<std::string> {
+            if (savePaths.empty())
+                return std::nullopt;
+            std::string p = savePaths.front();
+            savePaths.erase(savePaths.begin());
+            return p;
+        };
+        f.askSave = [](const std::string&) { return MsgAnswer::No; };
+    }
+    AppContext& ctx() { return app->context(); }
+    ApplicationCommands& commands() { return *ctx().commands; }
+    orvalin::store::SYSIO& sysio() { return *ctx().settings->settingsIO(); }
+    orvalin::store::KRVPIO& io() { return *ctx().store->storeIO(); }
+    std::vector<ProjectFrame*> frames() {
+        std::vector<ProjectFrame*> out;
+        for (QMdiSubWindow* w : ctx().mainWindow->mdiArea()->subWindowList())
+            if (auto* f = qobject_cast<ProjectFrame*>(w))
+                out.push_back(f);
+        return out;
+    }
+    QAction* action(const char* name) { return ctx().mainWindow->findChild<QAction*>(name); }
+    std::string project(const std::string& name, int sections) {
+        orvalin::store::KRVPIO io;
+        int s = 0;
+        const std::string path = dir.file(name);
+        EXPECT_EQ(io.createProject(3, &s, false, 1, false, &path, true), 0);
+        for (int i = 0; i < sections; ++i) {
+            orvalin::store::SectionDescriptor d;
+            d.number = orvalin::store::makeField(std::to_string(100000 + i), 7);
+            uint16_t code = 0;
+            EXPECT_EQ(io.addSectionBuffer(s, d, nullptr, &code, std::string_view("\x00Text\r\n", 7), true, nullptr), 0);
+        }
+        io.slot(s).headerDirty = 1;
+        io.slot(s).temporary = 0;
+        EXPECT_EQ(io.closeProject(s), 0);
+        return path;
+    }
+
+    TestFolder dir;
+    ProjectServices services;
+    orvalin::platform::ScriptedMessageSink sink;
+    std::vector<std::string> savePaths;
+    std::unique_ptr<Application> app;
+};
+
+}  // namespace
+
+TEST_F(ApplicationCommandsTest, WithoutAFileTheProgramStartsOnANewProjectInItsWindow) {
+    start();
+    ASSERT_EQ(frames().size(), 1u);
+    ProjectFrame* f = frames()[0];
+    EXPECT_EQ(f->windowTitle(), "NewProject");
+    EXPECT_TRUE(io().isValidSlot(f->slot()));
+    EXPECT_EQ(ctx().mainWindow->paneText(2), "AutoSave off");
+    // The three columns with their strips, the panes still empty.
+    for (auto p : {ProjectFrame::Pane::ListStrip, ProjectFrame::Pane::List, ProjectFrame::Pane::TreeStrip,
+                   ProjectFrame::Pane::Tree, ProjectFrame::Pane::Preview})
+        EXPECT_NE(f->pane(p), nullptr);
+    EXPECT_EQ(f->pane(ProjectFrame::Pane::List)->objectName(), "listPane");
+}
+
+TEST_F(ApplicationCommandsTest, SampleProjectFromTheMenuIsCopiedIntoDocumentsAndOpensWithItsInstructions) {
+    start();
+    const std::string installed = dir.file("pf/Halvorn/KRV-Edit Professional/KRVProDemo.spp");
+    std::filesystem::create_directories(dir.file("pf/Halvorn/KRV-Edit Professional"));
+    std::filesystem::copy_file(std::string(ORVALIN_BINARY_DIR) + "/KRVProDemo.spp", installed);
+    auto& s = sysio().settings();
+    s.documentsFolder = dir.file("docs") + "/";
+    s.programFilesFolder = dir.file("pf");
+    s.programFolder = std::string(ORVALIN_BINARY_DIR) + "/";
+
+    action("actionSampleProject")->trigger();
+    const std::string copy = dir.file("docs/KRV-Edit Projects/KRVProDemo.spp");
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    ProjectFrame* f = commands().activeProjectFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->document().path(), copy);
+    EXPECT_EQ(f->windowTitle(), "KRVProDemo.spp");
+    EXPECT_EQ(io().countSections(f->slot()), 4);
+    EXPECT_EQ(f->listStrip()->capacityText(), "");  // 4 of 4096 sections
+    EXPECT_TRUE(sink.boxes.empty());
+
+    QPlainTextEdit* instructions = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "textWindow" && w->isVisible())
+            instructions = qobject_cast<QPlainTextEdit*>(w);
+    ASSERT_NE(instructions, nullptr);
+    EXPECT_TRUE(instructions->toPlainText().contains("KRVProDemo.spp"));
+    EXPECT_EQ(instructions->windowTitle(), "KRVPDemoInst.wrd");
+    EXPECT_FALSE(ctx().recentFiles.files().empty());
+    EXPECT_EQ(ctx().recentFiles.files().front(), copy);
+}
+
+TEST_F(ApplicationCommandsTest, WithoutASampleProjectTheUserIsTold) {
+    start();
+    auto& s = sysio().settings();
+    s.documentsFolder = dir.file("docs") + "/";
+    s.programFilesFolder = dir.file("pf");
+    s.programFolder = dir.file("bin") + "/";
+    EXPECT_EQ(commands().openSampleProject(), nullptr);
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].text, "Sorry, the demo project file is not available.");
+}
+
+TEST_F(ApplicationCommandsTest, OpenLastProjectStartsOnTheNewestSppOfTheRecentList) {
+    const std::string last = project("Last.spp", 41);
+    dir.write("profile.ini", "[Settings]\nOpenLastProject=1\n[Recent%20File%20List]\nFile1=" + dir.file("Old.prj") +
+                                 "\nFile2=" + last + "\n");
+    dir.write("Old.prj", "old");
+    start();
+    ASSERT_EQ(frames().size(), 1u);
+    EXPECT_EQ(frames()[0]->document().path(), last);
+    // The window's strip shows the project's share of its room once the list reports its count.
+    EXPECT_EQ(frames()[0]->listStrip()->showCapacity(41), 1);
+    EXPECT_EQ(frames()[0]->listStrip()->capacityText(), "1% capacity");
+}
+
+TEST_F(ApplicationCommandsTest, ARelativeCommandLinePathOpensFromTheWorkingFolder) {
+    const std::string p = project("Here.spp", 1);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    start({"Here.spp"});
+    std::filesystem::current_path(before);
+    ASSERT_EQ(frames().size(), 1u);
+    EXPECT_EQ(frames()[0]->document().path(), p);
+    EXPECT_EQ(ctx().commandLine.file, p);
+}
+
+TEST_F(ApplicationCommandsTest, AHandedOverFileOpensOnceAndADamagedOldProjectIsRefused) {
+    start();
+    const std::string p = project("Handed.spp", 2);
+    EXPECT_TRUE(services.openFile(ctx(), p));
+    EXPECT_TRUE(services.openFile(ctx(), p));  // already open: brought to the front
+    int windows = 0;
+    for (ProjectFrame* f : frames())
+        windows += f->document().path() == p;
+    EXPECT_EQ(windows, 1);
+
+    // No ".res" beside it: the import fails and leaves no project behind.
+    dir.write("Legacy.prj", "old");
+    const size_t before = frames().size();
+    std::vector<int> slotsBefore;
+    for (int slot = 1; slot <= 8; ++slot)
+        if (io().isValidSlot(slot))
+            slotsBefore.push_back(slot);
+    EXPECT_FALSE(services.openFile(ctx(), dir.file("Legacy.prj")));
+    EXPECT_EQ(frames().size(), before);
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].text.rfind("Create KRV-2 Project: Unable to import old project; error=", 0), 0u)
+        << sink.boxes[0].text;
+    std::vector<int> slotsAfter;
+    for (int slot = 1; slot <= 8; ++slot)
+        if (io().isValidSlot(slot))
+            slotsAfter.push_back(slot);
+    EXPECT_EQ(slotsAfter, slotsBefore);
+}
+
+TEST_F(ApplicationCommandsTest, AnOldProjectFromTheMenuIsImportedIntoANewProjectSavedUnderANewName) {
+    using namespace orvalin::store;
+    using namespace std::string_view_literals;
+    start();
+    constexpr std::string_view text = "\0\3!format\r\n\0A-KRV01100++\r\n\0Header\r\n\0\r\n\0PART 1 - GENERAL\r\n"sv;
+    dir.write("old/01100.MAS", std::string(text));
+    dir.write("old/02200.MAS", std::string(text));
+    std::string header(2 * kOldHeaderWords, '\0');
+    dir.write("old/Spec.res", writeOldResource("STR#", 1, "strings") +
+                                  writeOldResource("HEDR", kOldHeaderResourceId, header));
+    std::string image;
+    for (auto [number, file] : {std::pair<uint32_t, const char*>{1100, "01100.MAS"}, {2200, "02200.MAS"}}) {
+        OldProjectRecord r;
+        r.number = number;
+        r.fileName = file;
+        r.title = "Section " + std::to_string(number);
+        r.folder = dir.file("old");
+        const auto bytes = writeOldProjectRecord(r);
+        image.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    const std::string prj = dir.write("old/Spec.prj", image);
+
+    sysio().settings().ImportKRV1ProjectPath = dir.file("start") + "/";
+    std::string promptedIn;
+    commands().promptOpen = [&](const std::string& folder, const std::string& filter) -> std::optional<std::string> {
+        promptedIn = folder;
+        EXPECT_NE(filter.find("*.prj"), std::string::npos) << filter;
+        return prj;
+    };
+    const size_t before = frames().size();
+    action("actionOpenOld")->trigger();
+    EXPECT_TRUE(sink.boxes.empty()) << sink.boxes.front().text;
+    EXPECT_EQ(promptedIn, dir.file("start") + "/");
+    EXPECT_EQ(sysio().settings().ImportKRV1ProjectPath, dir.file("old") + "/");
+    ASSERT_EQ(frames().size(), before + 1);
+    ProjectFrame* f = commands().activeProjectFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->document().kind(), ProjectDocument::kOldProjectKind);
+    EXPECT_EQ(f->windowTitle(), "Spec");
+    EXPECT_TRUE(f->document().isModified());
+    EXPECT_EQ(io().countSections(f->slot()), 2);
+    EXPECT_EQ(io().slot(f->slot()).header->titleText(), "Spec");
+
+    // Saving always asks for a new project file; the old files stay as they were.
+    savePaths = {dir.file("Imported")};
+    action("actionSave")->trigger();
+    EXPECT_TRUE(savePaths.empty());
+    ASSERT_TRUE(std::filesystem::exists(dir.file("Imported.spp")));
+    EXPECT_EQ(TestFolder::read(prj), image);
+    KRVPIO check;
+    int slot = 0;
+    ASSERT_EQ(check.openProject(dir.file("Imported.spp"), 1, &slot), 0);
+    ASSERT_EQ(check.loadProject(slot), 0);
+    EXPECT_EQ(check.countSections(slot), 2);
+    EXPECT_EQ(check.slot(slot).header->titleText(), "Spec");
+    check.closeProject(slot);
+}
+
+TEST_F(ApplicationCommandsTest, SaveAsAndCloseFromTheMenus) {
+    start();
+    ASSERT_EQ(frames().size(), 1u);
+    ProjectFrame* f = frames()[0];
+    const int oldSlot = f->slot();
+    savePaths = {dir.file("Saved")};
+    action("actionSaveAs")->trigger();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("Saved.spp")));
+    EXPECT_EQ(f->windowTitle(), "Saved.spp");
+    EXPECT_EQ(ctx().recentFiles.files().front(), dir.file("Saved.spp"));
+    EXPECT_TRUE(io().isValidSlot(f->slot()));
+    (void)oldSlot;
+
+    const int slot = f->slot();
+    action("actionClose")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(frames().empty());
+    EXPECT_FALSE(io().isValidSlot(slot));
+    EXPECT_EQ(ctx().mainWindow->paneText(2), "");
+    EXPECT_TRUE(sink.boxes.empty());
+}
+
+TEST_F(ApplicationCommandsTest, TheWorkspaceFillsTheListPaneAndItsSwitchesReachIt) {
+    struct Panes : ProjectPaneFactory {
+        QWidget* makeListView(ProjectFrame& frame) override {
+            madeFor.push_back(frame.slot());
+            auto* w = new QWidget;
+            w->setObjectName("sectionList");
+            return w;
+        }
+        void refreshViews(ProjectFrame& frame, bool refit) override {
+            refreshes.push_back({frame.structuredSections, refit});
+        }
+        std::vector<int> madeFor;
+        std::vector<std::pair<int, bool>> refreshes;
+    } panes;
+    start();
+    for (ProjectFrame* other : frames())
+        other->close();  // the window the strip's messages go to is the active one
+    ctx().panes = &panes;
+    ProjectFrame* f = commands().newProject();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(panes.madeFor, std::vector<int>{f->slot()});
+    EXPECT_EQ(f->pane(ProjectFrame::Pane::List)->objectName(), "sectionList");
+    EXPECT_TRUE(f->hasListView());
+
+    // The boxes start from the preferences, as the frame's switches do.
+    const int structured = f->structuredSections;
+    const int byDivision = f->viewByDivision;
+    EXPECT_EQ(f->listStrip()->structured()->isChecked(), structured == 1);
+    EXPECT_EQ(f->listStrip()->byDivision()->isChecked(), byDivision == 1);
+    f->listStrip()->structured()->click();
+    EXPECT_EQ(f->structuredSections, 1 - structured);
+    f->listStrip()->byDivision()->click();
+    EXPECT_EQ(f->viewByDivision, 1 - byDivision);
+    // Structured sections refresh as they are; a new grouping fits the columns anew.
+    EXPECT_EQ(panes.refreshes, (std::vector<std::pair<int, bool>>{{1 - structured, false}, {1 - structured, true}}));
+    f->close();
+    ctx().panes = nullptr;
+}
+
+TEST_F(ApplicationCommandsTest, ClearRecentFilesKeepsTheMenuButNotTheStoredList) {
+    dir.write("profile.ini", "[Recent%20File%20List]\nFile1=/old/a.spp\n");
+    start();
+    QAction* clear = action("actionClearRecent");
+    ASSERT_NE(clear, nullptr);
+    EXPECT_TRUE(clear->isEnabled());
+    clear->trigger();
+    EXPECT_FALSE(clear->isEnabled());
+    EXPECT_EQ(ctx().recentFiles.files(), std::vector<std::string>{"/old/a.spp"});
+    app->shutdown();
+    EXPECT_EQ(TestFolder::read(dir.file("profile.ini")).find("/old/a.spp"), std::string::npos);
+}
+
+TEST_F(ApplicationCommandsTest, LinkedProjectsOpenReadOnlyAndBoundOnlyInsideTheLinkingFolder) {
+    std::filesystem::create_directories(dir.file("proj"));
+    std::filesystem::create_directories(dir.file("outside"));
+    const std::string linked = project("proj/Linked.spp", 1);
+    project("outside/Secret.spp", 1);
+    const std::string main = dir.file("proj/Main.spp");
+    std::vector<uint16_t> links;
+    {
+        orvalin::store::KRVPIO io;
+        int s = 0;
+        ASSERT_EQ(io.createProject(3, &s, false, 1, false, &main, true), 0);
+        for (const char* stored : {".\\Linked.spp", "..\\outside\\Secret.spp", "Missing.spp"}) {
+            orvalin::store::SectionDescriptor d;
+            d.role = orvalin::store::kRoleLink;
+            d.type = 7;
+            d.kept47 = 0x01;  // relative to the linking project
+            const std::string part1 = stored;
+            uint16_t code = 0;
+            ASSERT_EQ(io.addSectionBuffer(s, d, &part1, &code, {}, false, nullptr), 0) << stored;
+            links.push_back(code);
+        }
+        io.slot(s).temporary = 0;
+        ASSERT_EQ(io.closeProject(s), 0);
+    }
+    start({main});
+    ASSERT_EQ(frames().size(), 1u);
+    const int s = frames()[0]->slot();
+    int linkedSlot = 0;
+    for (int other = 1; other <= 8; ++other)
+        if (other != s && io().isValidSlot(other))
+            linkedSlot = linkedSlot ? -1 : other;
+    ASSERT_GT(linkedSlot, 0) << "exactly the one link inside the project's folder opens";
+    EXPECT_EQ(io().slot(linkedSlot).path.value_or(""), linked);
+    EXPECT_EQ(io().slot(linkedSlot).openMode, 1);
+    EXPECT_EQ(io().slot(linkedSlot).linkRefCount, 1);
+    const auto relink = [&](uint16_t code) { return static_cast<uint16_t>(((s - 1) << 12) | (code & 0x0FFF)); };
+    EXPECT_EQ(io().getLinkedSlot(relink(links[0])), static_cast<uint32_t>(linkedSlot));
+    frames()[0]->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(io().isValidSlot(linkedSlot));  // released with the project that linked it
+}
+
+TEST_F(ApplicationCommandsTest, ResettingThePreferencesAsksFirst) {
+    start();
+    auto& s = sysio().settings();
+    s.OpenProjectPath = "/somewhere/";
+    sink.script(MsgAnswer::Cancel);
+    action("actionResetPreferences")->trigger();
+    EXPECT_EQ(s.OpenProjectPath, "/somewhere/");
+    sink.script(MsgAnswer::Ok);
+    action("actionResetPreferences")->trigger();
+    EXPECT_EQ(sink.boxes.size(), 2u);
+    EXPECT_NE(s.OpenProjectPath, "/somewhere/");
+}
+
+TEST_F(ApplicationCommandsTest, AMultiFileSelectionOfAnyLengthComesBackLastChosenFirst) {
+    start();
+    std::vector<std::string> chosen;
+    for (int i = 0; i < 40; ++i)  // far more than 260 characters of names
+        chosen.push_back(dir.file("folder/a-long-section-file-name-" + std::to_string(i) + ".mas"));
+    commands().promptOpenMany = [&](const std::string&, const std::string&) { return chosen; };
+    std::vector<std::string> paths{"stale"};
+    ASSERT_TRUE(commands().promptFileOpenMulti(paths));
+    ASSERT_EQ(paths.size(), 40u);
+    EXPECT_EQ(paths.front(), chosen.back());
+    EXPECT_EQ(paths.back(), chosen.front());
+    EXPECT_EQ(sysio().settings().MultiFileOpenPath, dir.file("folder") + "/");
+
+    commands().promptOpenMany = [](const std::string&, const std::string&) { return std::vector<std::string>{}; };
+    EXPECT_FALSE(commands().promptFileOpenMulti(paths));
+    EXPECT_TRUE(paths.empty());
+}
+
+TEST_F(ApplicationCommandsTest, TheAutoSavePaneFollowsTheActivePane) {
+    start();
+    ASSERT_EQ(frames().size(), 1u);
+    ProjectFrame* f = frames()[0];
+    MainWindow& mw = *ctx().mainWindow;
+    io().slot(f->slot()).autoSave = 1;
+    const std::pair<ProjectFrame::Pane, const char*> cases[] = {
+        {ProjectFrame::Pane::Preview, ""},
+        {ProjectFrame::Pane::ListStrip, "AutoSave ON"},
+        {ProjectFrame::Pane::Preview, ""},
+        {ProjectFrame::Pane::TreeStrip, "AutoSave ON"},
+        {ProjectFrame::Pane::Tree, "AutoSave ON"},
+    };
+    for (const auto& [pane, text] : cases) {
+        SCOPED_TRACE(static_cast<int>(pane));
+        f->showAutoSaveState(pane);
+        EXPECT_EQ(mw.paneText(2), text);
+    }
+    // Activating the tree gives the preview its full width where the window has room.
+    f->resize(1100, 400);
+    QApplication::processEvents();
+    f->showAutoSaveState(ProjectFrame::Pane::Tree);
+    EXPECT_EQ(f->columnWidths().preview, kPreviewWidth);
+}
+
+TEST_F(ApplicationCommandsTest, AnEditorResultForAProjectWithoutAListIsStoredAllTheSame) {
+    start();
+    const std::string path = project("Job.spp", 1);
+    ProjectFrame* f = commands().openDocumentFile(path);
+    ASSERT_NE(f, nullptr);
+    const uint16_t code = orvalin::store::makeCodenum(f->slot(), 1, 1);
+    std::string work;
+    ASSERT_EQ(io().checkOutSection(code, work, false, 1), 0);
+    // The editor closed with its edit: no list view takes it, the store does.
+    ASSERT_EQ(ctx().mainWindow->send({MessageId::EditorClosed, 2, code, {}}), 0);
+    EXPECT_EQ(io().getSectionWorkData(code), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(work));
+    EXPECT_TRUE(io().sectionEntry(code).isStamped());
+    EXPECT_EQ(io().countSections(f->slot()), 2);
+    f->close();
+}

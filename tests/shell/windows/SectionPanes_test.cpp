@@ -1,0 +1,160 @@
+// A project window lists its sections: the sample project opened offscreen
+// with the program's store, settings, division titles and section panes.
+#include "shell/windows/SectionPanes.h"
+
+#include "tests/shell/FakeServices.h"
+#include "shell/app/Application.h"
+#include "shell/windows/ApplicationCommands.h"
+#include "shell/data/DivisionTitlesService.h"
+#include "shell/data/DivisionTitlesWindow.h"
+#include "shell/windows/MainWindow.h"
+#include "shell/app/ProgramServices.h"
+#include "shell/windows/ProjectFrame.h"
+#include "store/projectfile/KRVPIO.h"
+#include "tests/support/TestFolder.h"
+#include "workspace/list/SectionListPane.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QIcon>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace orvalin::shell;
+using namespace orvalin::shell::testing;
+using orvalin::testing::TestFolder;
+using orvalin::workspace::SectionListPane;
+using orvalin::workspace::SectionTreeView;
+using orvalin::workspace::kColTitle;
+
+namespace {
+
+class PaneServices : public FakeServices {
+public:
+    explicit PaneServices(std::string userFolder) : userFolder_(std::move(userFolder)) {}
+    std::unique_ptr<SystemSettings> makeSettings(Profile& profile) override { return real_.makeSettings(profile); }
+    std::unique_ptr<ProjectStore> makeStore() override { return real_.makeStore(); }
+    bool processShellCommand(AppContext& c, const CommandLine& cl) override { return real_.processShellCommand(c, cl); }
+    std::unique_ptr<ProgramObject> makeDivisionTitleCache() override {
+        return std::make_unique<DivisionTitlesService>(userFolder_, ORVALIN_BINARY_DIR);
+    }
+    ProjectPaneFactory* projectPanes(AppContext& ctx) override { return real_.projectPanes(ctx); }
+
+private:
+    std::string userFolder_;
+    ProgramServices real_;
+};
+
+class SectionPanesTest : public ::testing::Test {
+protected:
+    SectionPanesTest() : services(dir.file("data")) { services.iniPath = dir.file("profile.ini"); }
+    ~SectionPanesTest() override {
+        if (app)
+            app->shutdown();
+    }
+    void start() {
+        app = std::make_unique<Application>(services);
+        keepToTheTest(*app);
+        ASSERT_EQ(app->start({}), Application::StartResult::Running);
+        app->closeSplash();
+        orvalin::platform::setMessageSink(&sink);
+    }
+    std::vector<std::string> column(SectionListPane& pane, int c) {
+        std::vector<std::string> out;
+        for (const auto& r : pane.viewers().rows())
+            out.push_back(pane.viewers().cellText(r, c));
+        return out;
+    }
+
+    TestFolder dir;
+    orvalin::platform::ScriptedMessageSink sink;
+    PaneServices services;
+    std::unique_ptr<Application> app;
+};
+
+}  // namespace
+
+TEST_F(SectionPanesTest, TheSampleProjectListsItsSectionsInItsWindow) {
+    start();
+    const std::string sample = dir.file("KRVProDemo.spp");
+    std::filesystem::copy_file(std::string(ORVALIN_BINARY_DIR) + "/KRVProDemo.spp", sample);
+    ProjectFrame* f = app->context().commands->openDocumentFile(sample);
+    ASSERT_NE(f, nullptr);
+    auto* pane = dynamic_cast<SectionListPane*>(f->pane(ProjectFrame::Pane::List));
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->objectName(), "sectionList");
+    EXPECT_NE(dynamic_cast<SectionTreeView*>(f->pane(ProjectFrame::Pane::Tree)), nullptr);
+    ASSERT_EQ(pane->view()->model()->rowCount(), 4);
+    EXPECT_EQ(column(*pane, 0), (std::vector<std::string>{"01 11 00", "03 30 00", "07 92 00", "09 91 00"}));
+    EXPECT_EQ(column(*pane, kColTitle)[1], "CAST-IN-PLACE CONCRETE");
+    EXPECT_EQ(pane->view()->model()->index(3, 0).data().toString(), "09 91 00");
+    EXPECT_FALSE(pane->view()->model()->index(3, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(f->document().slot(), pane->viewers().slot());
+
+    // The window's by-division switch groups the list under the titles of the shipped database.
+    f->listStrip()->byDivision()->click();
+    ASSERT_EQ(pane->view()->model()->rowCount(), 8);
+    EXPECT_TRUE(pane->viewers().grouped());
+    const auto numbers = column(*pane, 0);
+    EXPECT_EQ(numbers[0].substr(0, 3), "01 ");
+    EXPECT_EQ(numbers[1], "01 11 00");
+    EXPECT_EQ(column(*pane, kColTitle)[0], "GENERAL REQUIREMENTS");
+    EXPECT_EQ(column(*pane, kColTitle)[2], "CONCRETE");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("data") + "/" + kDivisionTitlesFile));
+
+    // A window of about 1000 pixels widens the list beyond the layout's 581
+    // where this platform's fonts need it, so that titles stay readable.
+    f->resize(1020, 500);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const int cap = listColumnCap(pane->view()->fixedColumnsWidth(), pane->fontMetrics().averageCharWidth());
+    EXPECT_EQ(f->columnWidths().list, std::min(cap, f->columnWidths().list + f->columnWidths().tree +
+                                                        f->columnWidths().preview - 5));
+    EXPECT_GE(pane->view()->columnWidth(kColTitle), kTitleRoomChars * pane->fontMetrics().averageCharWidth());
+
+    // Saved under a new name the project is opened again (perhaps in another slot); the list follows it.
+    const int before = f->slot();
+    f->promptSave = [this](const std::string&) -> std::optional<std::string> { return dir.file("Copy.spp"); };
+    app->context().mainWindow->findChild<QAction*>("actionSaveAs")->trigger();
+    ASSERT_NE(f->slot(), 0);
+    EXPECT_EQ(pane->viewers().slot(), f->slot());
+    EXPECT_EQ(pane->view()->model()->rowCount(), 8) << "slot " << before << " -> " << f->slot();
+
+    // A click in the list ends a drag between project windows.
+    MainWindow& mw = *app->context().mainWindow;
+    mw.dragInProgress = 1;
+    mw.dragSourceSlot = 3;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(pane->view()->viewport(), &press);
+    EXPECT_EQ(mw.dragInProgress, 0);
+    EXPECT_EQ(mw.dragSourceSlot, 0xFFFF);
+    EXPECT_TRUE(sink.boxes.empty());
+}
+
+TEST_F(SectionPanesTest, TheDivisionTitlesCommandOpensOneWindowAndEditsRefreshTheLists) {
+    start();
+    QAction* action = app->context().mainWindow->findChild<QAction*>("actionDivisionTitles");
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    DivisionTitlesWindow* w = DivisionTitlesWindow::current();
+    ASSERT_NE(w, nullptr);
+    action->trigger();
+    EXPECT_EQ(DivisionTitlesWindow::current(), w);
+    EXPECT_EQ(app->context().mainWindow->divisionTitlesCount, 1);
+    EXPECT_EQ(w->rows().catalogue(), 2);
+    DivisionTitlesService* titles = divisionTitlesOf(app->context().divisionTitleCache.get());
+    ASSERT_NE(titles, nullptr);
+    titles->cache().load(0);
+    titles->cache().setCurrentCatalogue(1);
+    w->editRow(1, "General Requirements (Edited)", w->rows().rows()[1].french);
+    EXPECT_EQ(titles->cache().titleFor("01"), "General Requirements (Edited)");
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app->context().mainWindow->divisionTitlesCount, 0);
+    EXPECT_TRUE(sink.boxes.empty());
+}

@@ -1,0 +1,81 @@
+// A section of the sample project the program ships goes to the stand-in
+// editor from the section list and comes back as a new revision that a
+// fresh store reads from the saved file.
+
+#include "tests/workspace/editing/EditorFixture.h"
+
+#include "workspace/list/ListSectionRows.h"
+#include "workspace/list/PFileViewers.h"
+
+#include <filesystem>
+
+using namespace editorfixture;
+
+namespace {
+
+uint16_t findSection(KRVPIO& io, int slot, const std::string& number) {
+    SectionQuery q;
+    initSectionQuery(q);
+    addSectionQueryCriterion(q, kAnyType, kAnyState, kAnyFlags, false);
+    for (uint16_t c = io.firstSection(slot, true, q); c != kNoSection; c = io.nextSection(c, true, q))
+        if (fieldText(io.sectionEntry(c).descriptor.number) == number)
+            return c;
+    return kNoSection;
+}
+
+TEST_F(EditorLinkTest, ASectionOfTheSampleProjectComesBackAsANewRevision) {
+    script("");
+    const std::string sample = dir.file("My Jobs/KRVProDemo.spp");
+    std::filesystem::copy_file(std::string(ORVALIN_BINARY_DIR) + "/KRVProDemo.spp", sample);
+    int demo = 0;
+    ASSERT_EQ(io.openProject(sample, 2, &demo), 0);
+    ASSERT_EQ(io.loadProject(demo), 0);
+    const uint16_t concrete = findSection(io, demo, "033000");
+    ASSERT_NE(concrete, kNoSection);
+
+    PFileViewers viewers(io, settings, nullptr);
+    viewers.setSlot(demo);
+    ASSERT_EQ(viewers.refreshViews(false, 0), 0);
+    ListSectionRows list(viewers);
+    SectionEditing fromList({io, settings, *client, router, list, false, demo, {}});
+    fromList.setWaitSteps(20, 10);
+    router.editing = &fromList;
+
+    ASSERT_EQ(fromList.openSection(concrete, kRunEditor, 2), 1);
+    EXPECT_EQ(list.rowImage(concrete), 2);
+    ASSERT_TRUE(transcriptHas("Execute " + topicText(concrete) + " /FILEOPEN"));
+    ASSERT_TRUE(peer("Edit", {QString("1.1 CONCRETE SUPPLIED BY THE OWNER")}));
+    ASSERT_TRUE(peer("Advise", {QString("/DOSAVEEXIT"), QString("0003072010")}));
+    ASSERT_TRUE(waitFor([&] { return io.getSectionWorkData(concrete) == nullptr; }));
+    const uint16_t edited = findSection(io, demo, "033000");
+    ASSERT_NE(edited, concrete);
+    EXPECT_EQ(list.rowImage(edited), 1);
+    ASSERT_TRUE(peer("Disconnect"));
+    ASSERT_TRUE(waitFor([&] { return fromList.documents().empty(); }));
+    ASSERT_EQ(io.commitProject(demo), 0);
+    ASSERT_EQ(io.closeProject(demo), 0);
+    router.editing = editing.get();
+
+    KRVPIO again;
+    int s = 0;
+    ASSERT_EQ(again.openProject(sample, 1, &s), 0);
+    ASSERT_EQ(again.loadProject(s), 0);
+    const uint16_t stored = findSection(again, s, "033000");
+    ASSERT_NE(stored, kNoSection);
+    const SectionEntry e = again.sectionEntry(stored);
+    EXPECT_EQ(e.descriptor.state, kEntryEdited);
+    EXPECT_EQ(e.descriptor.pageCount, 3);
+    EXPECT_EQ(e.format.width & 0x7FFF, 72);
+    EXPECT_FALSE(fieldText(e.descriptor.date).empty());
+    std::vector<char> buf(1 << 16);
+    size_t n = 0;
+    ASSERT_EQ(again.readSectionText(stored, buf, &n), 0);
+    const std::string text(buf.data(), n);
+    EXPECT_NE(text.find("1.1 CONCRETE SUPPLIED BY THE OWNER"), std::string::npos);
+    EXPECT_NE(text.find("CAST-IN-PLACE CONCRETE"), std::string::npos);
+    const SectionAddress was = decodeCodenum(concrete);
+    EXPECT_TRUE(again.sectionEntry(makeCodenum(s, was.group, was.entry)).isStamped());
+    again.closeProject(s);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What a project window shows of its sections: the list (SectionListView)
+// and the tree of version chains, both built by one PFileViewers that the
+// pane owns. The window hands its switches in through switches() and asks
+// for a refresh; everything else is the list's own.
+
+#include <QPointer>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "workspace/editing/EditorEvents.h"
+#include "workspace/list/PFileViewers.h"
+#include "workspace/list/SectionStatistics.h"
+#include "workspace/list/SectionListView.h"
+
+namespace orvalin::workspace {
+
+// The section tree: the project root, one node per version chain, the
+// chain's versions under it.
+class SectionTreeView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit SectionTreeView(QWidget* parent = nullptr);
+    void fill(const PFileViewers& viewers);
+    // Selects the version node of a section; false when it has none.
+    bool selectSection(uint16_t codenum);
+    bool busy() const { return busy_; }
+
+private:
+    bool busy_ = false;
+};
+
+class ListSectionRows;
+class SectionEditing;
+class TDDEClient;
+
+// The pane is also its project's list view as the main window reaches it:
+// once attachEditor() has given it the editor link, opening a row hands the
+// section to the editor and the editor's results come back through it.
+class SectionListPane : public QWidget, public ProjectViewLink {
+    Q_OBJECT
+public:
+    // switches: the window's (null: the settings' view-by-division and retired switches).
+    SectionListPane(store::KRVPIO& io, store::SystemSettings& settings, DivisionTitleCache* titles, int slot,
+                    const ListSwitches* switches = nullptr, QWidget* parent = nullptr);
+    ~SectionListPane() override;
+
+    PFileViewers& viewers() { return *viewers_; }
+    SectionListView* view() const { return view_; }
+    // The window's switches; read at every refresh.
+    ListSwitches& switches() { return switches_; }
+    // A tree that follows the list (owned by whoever places it).
+    SectionTreeView* makeTree(QWidget* parent = nullptr);
+
+    // Reads the store again and rebuilds list and tree; refit fits the columns anew.
+    void refresh(bool refit);
+    // The 12-bit codes of the rows that stand for a section.
+    std::vector<uint16_t> listedSectionCodes() const;
+
+    // Opening a row (double click, the context menu's open commands) opens
+    // its section in the external editor through client; the run's reports
+    // go to events. interfaceFrench chooses the index file's extension.
+    void attachEditor(TDDEClient& client, EditorEvents& events, bool interfaceFrench);
+    // What the last parse of a structured section left (the program's
+    // structured reader); with it, opening a structured section first asks
+    // for its filter, without it the section is copied unfiltered.
+    void setSectionStatistics(std::unique_ptr<SectionStatisticsSource> source) { statistics_ = std::move(source); }
+    // The editor operations of this project; null before attachEditor().
+    SectionEditing* editing() const { return editing_.get(); }
+
+    // ProjectViewLink: forwarded to the editor operations.
+    void onEditorCommand(int command, uint16_t code, EditorDocumentLink* doc, uint32_t value) override;
+    bool isWrapperProject() const override;
+    void writeBackSectionFile(uint16_t code) override;
+    void closeProjectDocument() override;
+    void updateEditorViews() override;
+
+private:
+    std::unique_ptr<PFileViewers> viewers_;
+    ListSwitches switches_;
+    SectionListView* view_;
+    QPointer<SectionTreeView> tree_;
+    std::unique_ptr<ListSectionRows> editorRows_;
+    std::unique_ptr<SectionStatisticsSource> statistics_;
+    std::unique_ptr<SectionEditing> editing_;
+};
+
+}  // namespace orvalin::workspace
