@@ -134,6 +134,8 @@ StringTable makeBuiltin() {
          "Supprimés :"},
         {230, "No WordPerfect converter is configured, so the WordPerfect format was left out. Name the converter program (an absolute path) as \"WordPerfectConverter\" in the \"Installer\" section of the preferences file.",
          "Aucun convertisseur WordPerfect n'est configuré : le format WordPerfect a été laissé de côté. Indiquez le programme de conversion (un chemin absolu) comme « WordPerfectConverter » dans la section « Installer » du fichier de préférences."},
+        {250, "No standards database was found at '%1', so standard references cannot be linked.",
+         "Aucune base de données des normes n'a été trouvée à « %1 » : les références aux normes ne peuvent pas être liées."},
         // Default texts of status panes 1 and 2: blanks that give the panes their width.
         {0xE706, "                        ", "                        "},
         {0xE709, "                ", "                "},
