@@ -12,7 +12,10 @@ namespace {
 
 constexpr std::string_view lineBreakTag = "<br>";
 
-// Serves the segment of `text` from `cursor` up to the next "<br>".
+// Serves the segment of `text` from `cursor` up to the next "<br>", whole:
+// the anchors the hyperlink pass puts into a line make it far longer than
+// any line typed, and a cut would lose the rest of the line and break an
+// anchor apart.
 void serveSegment(const std::string& text, std::size_t& cursor, std::string& out) {
     out.clear();
     if (cursor >= text.size()) {
@@ -21,7 +24,7 @@ void serveSegment(const std::string& text, std::size_t& cursor, std::string& out
     }
     const std::size_t end = text.find(lineBreakTag, cursor);
     const std::size_t stop = end == std::string::npos ? text.size() : end;
-    out.assign(text, cursor, std::min(stop - cursor, MetaData::maxServedLine));
+    out.assign(text, cursor, stop - cursor);
     cursor = end == std::string::npos ? text.size() : end + lineBreakTag.size();
 }
 
