@@ -125,6 +125,8 @@ TEST(KRVEditExport, RecordsSurviveTheRoundTrip) {
         {"a paragraph beside a narrow-margin article", 2,
          header + plainLine("PART 2 - PRODUCTS") + plainLine("") + plainLine("2.01 .1 Cement to CSA A3001.")},
         {"a text line in columns", 1, header + plainLine(at(10, "Indented words."))},
+        {"a short article number in the narrow margin", 2,
+         header + plainLine("PART 1 - GENERAL") + plainLine("") + plainLine("1.2 .1 Text.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
