@@ -94,7 +94,7 @@ void MetaData::upperCaseLine(std::size_t from, std::size_t to) {
 SectionNumberReplacement MetaData::replaceSectionNumber(std::string_view number, std::size_t from, std::size_t limit) {
     SectionNumberReplacement result;
     std::string& line = lineText_;
-    const std::size_t searchEnd = std::min(std::max(limit, line.size()), maxServedLine);
+    const std::size_t searchEnd = std::min(std::max(limit, line.size()), maxEditColumn);
     // Blank padding up to the limit could not hold the word, so the search
     // runs over the line's own characters up to the limit.
     std::string upper = line.substr(0, searchEnd);
@@ -146,7 +146,7 @@ SectionNumberReplacement MetaData::replaceSectionNumber(std::string_view number,
     }
     const std::size_t head = numberStart - static_cast<std::size_t>(takeBefore);
     const std::size_t newLength = head + number.size() + static_cast<std::size_t>(gapAfter) + restText.size();
-    const std::size_t bound = std::min(std::max(limit, line.size()), maxServedLine);
+    const std::size_t bound = std::min(std::max(limit, line.size()), maxEditColumn);
     if (needed > 0 && newLength > bound) {
         result.status = SectionNumberReplacement::noRoom;
         result.shortfall = newLength - bound;
@@ -162,7 +162,7 @@ SectionNumberReplacement MetaData::replaceSectionNumber(std::string_view number,
 }
 
 bool MetaData::fitIntoColumns(std::string_view text, int lineNumber, std::size_t from, std::size_t to) {
-    if (from < 1 || to < from || to > maxServedLine)
+    if (from < 1 || to < from || to > maxEditColumn)
         return false;
     if (lineText_.size() < to)
         lineText_.resize(to, ' ');

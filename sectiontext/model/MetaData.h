@@ -40,7 +40,7 @@ struct SectionNumberReplacement {
 class MetaData {
 public:
     // The last column the line operations work in.
-    static constexpr std::size_t maxServedLine = 1600;
+    static constexpr std::size_t maxEditColumn = 1600;
 
     MetaData() = default;
     virtual ~MetaData();
