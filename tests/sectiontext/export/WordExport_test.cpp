@@ -408,10 +408,25 @@ TEST(WordExportReader, LibreOfficeShowsTextAndHeader) {
         for (const std::string& l : exportWith(c, text, false, "", 0, 1).lines)
             out << l << "\r\n";
     }
+    // Text that looks like the preview's markup, braces and backslashes in it.
+    const std::string typedMarkup = "<A TITLE=\"{\"><FONT COLOR=BLACK><B>C:\\x</B></FONT></A> <U>}</U>";
+    const std::string typed = folder.file("typed.rtf");
+    {
+        std::ofstream out(typed, std::ios::binary);
+        const std::string text = line(0, "\x03! 72 10 Courier") + line(0, "HDR") + line(0, "") +
+                                 line(1, ".1   " + typedMarkup + " first.") + line(0, "") +
+                                 line(1, ".2   Second paragraph.") + line(0, "");
+        for (const std::string& l : exportWith(WordExportChoices(), text).lines)
+            out << l << "\r\n";
+    }
     const std::string out = folder.file("out");
     const std::string profile = folder.file("profile");
-    ASSERT_EQ(orvalin::testing::convertWithLibreOffice({twoColumn, formatted}, "txt:Text", out, profile), 0);
+    ASSERT_EQ(orvalin::testing::convertWithLibreOffice({twoColumn, formatted, typed}, "txt:Text", out, profile), 0);
     ASSERT_EQ(orvalin::testing::convertWithLibreOffice({twoColumn, formatted}, "fodt", out, profile), 0);
+
+    const std::string typedText = TestFolder::read(out + "/typed.txt");
+    EXPECT_NE(typedText.find(typedMarkup + " first."), std::string::npos) << typedText;
+    EXPECT_NE(typedText.find("Second paragraph."), std::string::npos) << typedText;
 
     const std::string text = TestFolder::read(out + "/two.txt");
     const std::size_t part = text.find("PART 1 - GENERAL");
