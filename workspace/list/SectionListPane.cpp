@@ -4,6 +4,7 @@
 #include "workspace/commands/HeaderWindow.h"
 #include "workspace/commands/SectionCommandMenu.h"
 #include "workspace/commands/SectionCommands.h"
+#include "workspace/commands/SectionFileAdder.h"
 #include "workspace/commands/TitleScopeDialog.h"
 #include "workspace/editing/EditIndexFile.h"
 #include "workspace/list/ListSectionRows.h"
@@ -135,7 +136,6 @@ RuleContext SectionListPane::ruleContext() const {
     c.io = &viewers_->store();
     c.slot = viewers_->slot();
     // The record as the store stands now: a run may have ended since the row was chosen.
-    c.selection = viewers_->selection;
     if (const int row = view_->firstSelectedRow(); row >= 0 && size_t(row) < viewers_->rows().size())
         c.selection = selectionOfRow(viewers_->store(), viewers_->rows()[size_t(row)]);
     c.selectedRows = int(view_->selectionModel()->selectedRows().size());
@@ -154,6 +154,33 @@ int SectionListPane::rowImageOf(uint16_t code) const {
 bool SectionListPane::runCommand(int command) {
     const RuleContext c = ruleContext();
     return commands_->run(command, c, rowImageOf(c.selection.current));
+}
+
+int SectionListPane::addAndEditSectionFile(const std::string& path) {
+    store::KRVPIO& io = viewers_->store();
+    const int slot = viewers_->slot();
+    if (const int rc = addSectionFile(io, slot, path, kAddFileAsIs, nullptr); rc != 0)
+        return rc;
+    view_->setupColumns();
+    refresh(false);
+    // Nothing to save yet: the project is the file.
+    if (editorRows_)
+        editorRows_->clearModified();
+    store::ProjectSlot& ps = io.slot(slot);
+    ps.headerDirty = 0;
+    if (store::SectionGroupState* g = io.groupState(slot, 1)) {
+        g->groupDirty = 0;
+        g->entryDirty.fill(0);
+        g->nextLinkDirty = 0;
+        g->countDirty = 0;
+    }
+    store::SectionQuery q;
+    store::initSectionQuery(q);
+    store::addSectionQueryCriterion(q, store::kAnyType, store::kAnyState, store::kAnyFlags, false);
+    const uint16_t first = io.firstSection(slot, true, q);
+    if (!(first & store::kNoSection) && editing_)
+        editing_->openSection(first, kRunEditor, 2);
+    return 0;
 }
 
 void SectionListPane::toggleHeaderWindow(uint16_t code) {

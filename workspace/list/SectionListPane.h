@@ -87,6 +87,10 @@ public:
     std::function<int()> askTitleScope;
     HeaderWindow* headerWindow() const { return headerWindow_; }
 
+    // A project made around one section file: adds the file as its section
+    // and opens that in the editor. 0, or the result of adding the file.
+    int addAndEditSectionFile(const std::string& path);
+
     // ProjectViewLink: forwarded to the editor operations.
     void onEditorCommand(int command, uint16_t code, EditorDocumentLink* doc, uint32_t value) override;
     bool isWrapperProject() const override;
