@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/commands/TitleUppercase.h"
 
+#include <algorithm>
+#include <array>
 #include <span>
 #include <string>
 
@@ -76,7 +78,13 @@ int upperCaseSectionTitles(store::KRVPIO& io, uint16_t code, int scope) {
         }
     }
 
-    text::DocExportMeta loader(text::textLayoutOf(std::span<const uint8_t>(entry.format.tabs).subspan(2, 10)));
+    // The section's tab stops, or the project's where it holds none.
+    std::array<uint8_t, 28> tabs = entry.format.tabs;
+    const int slotOfCode = store::decodeCodenum(code).slot;
+    if (std::all_of(tabs.begin() + 2, tabs.begin() + 12, [](uint8_t t) { return t == 0; }) &&
+        io.isValidSlot(slotOfCode))
+        tabs = io.slot(slotOfCode).header->defaultFormat.tabs;
+    text::DocExportMeta loader(text::textLayoutOf(std::span<const uint8_t>(tabs).subspan(2, 10)));
     loader.setBuffer(std::string_view(work).substr(formatLine));
     loader.createMetaList(loader.layout());
     loader.buildMetaList(false);
