@@ -15,6 +15,7 @@
 #include "tests/support/TestFolder.h"
 #include "workspace/commands/SectionCommandMenu.h"
 #include "workspace/commands/SectionCommandRules.h"
+#include "store/settings/SYSIO.h"
 #include "workspace/list/SectionListPane.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
 
 using namespace orvalin::shell;
@@ -180,4 +182,38 @@ TEST_F(SampleProjectCommands, AddedSectionFilesArriveInTheList) {
     EXPECT_EQ(app->context().addFilesFilterIndex, 1);
     ASSERT_EQ(sink.boxes.size(), 1u);
     EXPECT_NE(sink.boxes[0].text.find(missing), std::string::npos);
+}
+
+TEST_F(SampleProjectCommands, EditingOneSectionFileMakesAProjectAroundIt) {
+    SectionMenu* menu = app->context().commands->sectionMenu();
+    const std::string nul(1, '\0');
+    const std::string mas = dir.write(
+        "files/022000.mas", nul + "\x03! 72\r\n" + nul + "KRV-ID\r\n" + nul + "Project" + std::string(19, ' ') +
+                                "Earthwork" + std::string(21, ' ') + "Section 02 20 00\r\n" + nul +
+                                std::string(56, ' ') + "Page 1\r\n" + nul + std::string(56, ' ') + "2004-10-01\r\n" +
+                                nul + "\r\n" + nul + "PART 1 GENERAL\r\n");
+    std::string offered;
+    menu->promptSectionFile = [&](const std::string& folder) -> std::optional<std::string> {
+        offered = folder;
+        return mas;
+    };
+    ProjectFrame* wrapper = menu->editSectionFile();
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_NE(wrapper, frame);
+    EXPECT_FALSE(wrapper->document().realProject);
+    ws::SectionListPane* wrapperPane = SectionPaneFactory::listPaneOf(*wrapper);
+    ASSERT_NE(wrapperPane, nullptr);
+    EXPECT_TRUE(wrapperPane->isWrapperProject());
+    ASSERT_EQ(io().countSections(wrapper->slot()), 1);
+    st::SectionQuery q;
+    st::initSectionQuery(q);
+    st::addSectionQueryCriterion(q, st::kAnyType, st::kAnyState, st::kAnyFlags, false);
+    const uint16_t code = io().firstSection(wrapper->slot(), true, q);
+    EXPECT_EQ(st::fieldText(io().sectionEntry(code).descriptor.number), "022000");
+    // Its section went to the editor at once.
+    EXPECT_NE(io().getSectionWorkData(code), nullptr);
+    // The file's folder is remembered for the next time.
+    EXPECT_EQ(app->context().settings->settingsIO()->settings().OpenSectionPath, dir.file("files") + "/");
+    wrapper->document().setModified(false);
+    wrapper->close();
 }
