@@ -127,6 +127,8 @@ void SectionMenu::install(MainWindow& window) {
                                        : QString("Edit a &Section File..."),
                                     file);
         edit->setObjectName("actionEditSectionFile");
+        // Without the program's store there is no project to make around the file.
+        edit->setEnabled(app_.available());
         connect(edit, &QAction::triggered, this, [this] { editSectionFile(); });
         QAction* first = file->actions().value(0);
         // After the project commands: before the first separator.

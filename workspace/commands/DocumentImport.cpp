@@ -14,6 +14,7 @@
 #include "sectiontext/lineformat/FormatConstants.h"
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/SectionDirectory.h"
+#include "workspace/commands/HeaderWindow.h"
 #include "workspace/commands/SectionFileAdder.h"
 
 namespace orvalin::workspace {
@@ -104,12 +105,7 @@ std::string headerPreview(const store::KRVPIO& io, int slot, const std::string& 
     if (!io.isValidSlot(slot))
         return {};
     const text::HdrLayout layout = text::HdrLayout::fromBytes(io.slot(slot).header->layout.data());
-    text::HDRUtils h;
-    h.languageMode = 2;
-    h.family = layout.family();
-    h.variantCode = text::matchStdHdrLayout(layout);
-    h.reset();
-    h.buildLayoutGrid(&layout);
+    text::HDRUtils h = headerReaderFor(layout, 2);
     h.getHdrDataFromFile(path);
     static const text::ANSI_OEM_Cnvrt codePages;
     const text::HdrData& d = h.data();

@@ -174,26 +174,12 @@ int SectionCommands::retire(uint16_t code) {
         if (platform::messageSink().messageBox(ask) != platform::MsgAnswer::Ok)
             return 1;
     }
-    int rc = 0;
-    const int slot = store::decodeCodenum(code).slot;
-    if (!at)
-        rc = store::kBadSlot;
-    else if (!io_.acceptsEdits(slot))
-        rc = store::kWriteRefusedReadOnly;
-    else {
-        io_.openTransaction(kRetireFile);
-        const int stamped = io_.stampSection(code);
-        const int saved = io_.closeTransactionSectionProperties(code);
-        rc = stamped ? saved : store::kBadSlot;
-    }
-    if (rc != 0)
-        warn(platform::formatNumbered(148, {sectionName(io_, code), std::to_string(rc)}));
-    if (hooks_.refresh)
-        hooks_.refresh();
-    return rc;
+    return changeStamp(code, kRetireFile, 148);
 }
 
-int SectionCommands::restore(uint16_t code) {
+int SectionCommands::restore(uint16_t code) { return changeStamp(code, kRestoreFile, 149); }
+
+int SectionCommands::changeStamp(uint16_t code, uint16_t kind, int failureText) {
     int rc = 0;
     const int slot = store::decodeCodenum(code).slot;
     if (!store::entryAt(io_, code))
@@ -201,13 +187,13 @@ int SectionCommands::restore(uint16_t code) {
     else if (!io_.acceptsEdits(slot))
         rc = store::kWriteRefusedReadOnly;
     else {
-        io_.openTransaction(kRestoreFile);
-        const int cleared = io_.clearSectionStamp(code);
+        io_.openTransaction(kind);
+        const int changed = kind == kRetireFile ? io_.stampSection(code) : io_.clearSectionStamp(code);
         const int saved = io_.closeTransactionSectionProperties(code);
-        rc = cleared ? saved : store::kBadSlot;
+        rc = changed ? saved : store::kBadSlot;
     }
     if (rc != 0)
-        warn(platform::formatNumbered(149, {sectionName(io_, code), std::to_string(rc)}));
+        warn(platform::formatNumbered(failureText, {sectionName(io_, code), std::to_string(rc)}));
     if (hooks_.refresh)
         hooks_.refresh();
     return rc;

@@ -57,6 +57,10 @@ public:
     int restore(uint16_t code);
 
 private:
+    // Stamps (retire) or clears the stamp (restore) under the transaction
+    // kind; a failure is told with the numbered text.
+    int changeStamp(uint16_t code, uint16_t kind, int failureText);
+
     store::KRVPIO& io_;
     Hooks hooks_;
 };

@@ -16,7 +16,7 @@
 #include "store/files/FileUtilities.h"
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/SectionDirectory.h"
-#include "workspace/commands/FormatOverrides.h"
+#include "workspace/commands/HeaderWindow.h"
 #include "workspace/editing/EditorResults.h"
 
 namespace orvalin::workspace {
@@ -107,12 +107,7 @@ int addSectionFile(store::KRVPIO& io, int slot, const std::string& path, int kin
     const store::ProjectHeader& header = *io.slot(slot).header;
     const bool french = header.language != 0;
     const text::HdrLayout layout = projectReadingLayout(io, slot);
-    text::HDRUtils h;
-    h.languageMode = french ? 1 : 0;
-    h.family = layout.family();
-    h.variantCode = text::matchStdHdrLayout(layout);
-    h.reset();
-    h.buildLayoutGrid(&layout);
+    text::HDRUtils h = headerReaderFor(layout, french ? 1 : 0);
     int read = 0;
     if (buffer) {
         read = h.getHdrData(nullptr, *buffer, text::kLineFormatText, false);

@@ -14,6 +14,7 @@
 #include "sectiontext/model/DocExportMeta.h"
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/TransactionRecord.h"
+#include "workspace/commands/HeaderWindow.h"
 #include "workspace/editing/EditorResults.h"
 
 namespace orvalin::workspace {
@@ -27,12 +28,7 @@ constexpr uint16_t kUppercaseTitles = 27;  // "U-CASETitles"
 std::optional<text::HdrEditRange> headerTitleRange(const store::SectionEntry& e, std::string_view work,
                                                    size_t formatLine) {
     const text::HdrLayout layout = text::HdrLayout::fromBytes(e.layout.data());
-    text::HDRUtils h;
-    h.languageMode = (e.format.flags & 0x81) == 0x81 ? 1 : 0;
-    h.family = layout.family();
-    h.variantCode = text::matchStdHdrLayout(layout);
-    h.reset();
-    h.buildLayoutGrid(&layout);
+    text::HDRUtils h = headerReaderFor(layout, (e.format.flags & 0x81) == 0x81 ? 1 : 0);
     h.getHdrData(nullptr, work, text::kLineFormatText, false);
     if (!h.headerRead())
         return std::nullopt;
