@@ -19,6 +19,7 @@
 #include "workspace/list/SectionListPane.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -175,9 +176,15 @@ TEST_F(SampleProjectCommands, AddedSectionFilesArriveInTheList) {
         SectionMenu::AddChoice c;
         c.paths = {mas, rtf, missing};
         c.filterIndex = 1;
+        c.structuredSeen = true;
         return c;
     };
+    frame->structuredSections = 0;
+    frame->listStrip()->structured()->setChecked(false);
     EXPECT_EQ(menu->addSectionFiles(), 3);
+    // A structured file was seen: structured sections are shown from now on.
+    EXPECT_TRUE(frame->listStrip()->structured()->isChecked());
+    EXPECT_EQ(frame->structuredSections, 1);
     EXPECT_EQ(io().countSections(frame->slot()), before + 2);
     EXPECT_EQ(app->context().addFilesFilterIndex, 1);
     ASSERT_EQ(sink.boxes.size(), 1u);
