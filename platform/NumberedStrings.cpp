@@ -116,8 +116,6 @@ StringTable makeBuiltin() {
          "L'en-tête du fichier de section « %1 » n'a pas pu être lu (erreur %2) ; le fichier n'a pas été ajouté."},
         {151, "The section file '%1' could not be added to the project (error %2).",
          "Le fichier de section « %1 » n'a pas pu être ajouté au projet (erreur %2)."},
-        {156, "Error selecting files to add.",
-         "Erreur du choix de fichiers à ajouter."},
         {157, "No running header was found in the section; nothing was changed.",
          "Aucun en-tête n'a été trouvé dans la section ; rien n'a été modifié."},
         {158, "The section file '%1' cannot be read; the file was not added.",
