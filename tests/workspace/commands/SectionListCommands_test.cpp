@@ -2,12 +2,19 @@
 // double clicks and its context menu, with the real editor link.
 
 #include "tests/workspace/editing/EditorFixture.h"
+#include "sgml/SGMLParser.h"
+#include "sgml/StructuredHeaders.h"
+#include "store/conversion/StructuredConversion.h"
 #include "workspace/commands/SectionCommandMenu.h"
+#include "workspace/commands/SectionFileAdder.h"
+#include "workspace/list/ParserStatistics.h"
 #include "workspace/list/SectionListPane.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 using namespace editorfixture;
 
@@ -83,4 +90,40 @@ TEST_F(SilentEditorList, DoubleClickOpensButNeverCloses) {
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
     EXPECT_EQ(pane->editing()->documents().size(), 1u);
     EXPECT_NE(io.getSectionWorkData(code), nullptr);
+}
+
+// A structured section added from its file is asked for its filter when it is opened.
+TEST_F(SilentEditorList, AnAddedStructuredSectionReachesTheFilterDialog) {
+    orvalin::sgml::SGMLParser parser;
+    orvalin::sgml::ParserHeaderReader headers(parser);
+    orvalin::store::ParserStructuredConverter converter(parser);
+    orvalin::text::setStructuredHeaderReader(&headers);
+    io.bodyServices.converter = &converter;
+    pane->setSectionStatistics(std::make_unique<ParserStatistics>(&parser));
+    const std::string sgm = dir.write(
+        "013300.sgm",
+        "<!DOCTYPE krv SYSTEM \"krv.dtd\">\n<sect id=S013300><header><no>01 33 00</no><title>"
+        "<eng>Submittal Procedures</eng><fr>Documents</fr></title></header><sectcon><aprvldt>2007-04-02</aprvldt>"
+        "<general><para><title><eng>Summary</eng></title><text><eng>Text.</eng></text></para></general>"
+        "</sectcon></sect>\n");
+    uint16_t structured = kNoSection;
+    ASSERT_EQ(addSectionFile(io, slot, sgm, kAddFileLineFormatLayout, nullptr, &structured), 0);
+    ASSERT_EQ(io.sectionEntry(structured).descriptor.type, kTypeStructured);
+    pane->refresh(false);
+    pane->view()->clearSelection();
+    pane->view()->selectSectionRow(structured);
+    pane->view()->selectRow(pane->viewers().rowOf(structured), 1);
+    QString asked;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            asked = dialog->windowTitle();
+            dialog->close();
+        }
+    });
+    pressEnter();
+    EXPECT_FALSE(asked.isEmpty());
+    // Cancelled: nothing was copied or opened.
+    EXPECT_TRUE(pane->editing()->documents().empty());
+    io.bodyServices.converter = nullptr;
+    orvalin::text::setStructuredHeaderReader(nullptr);
 }
