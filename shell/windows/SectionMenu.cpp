@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include "platform/MessageSink.h"
 #include "platform/NumberedStrings.h"
@@ -153,7 +154,7 @@ void SectionMenu::update() {
     // Follow the active list's selection.
     QObject::disconnect(watched_);
     if (pane)
-        watched_ = connect(pane, &workspace::SectionListPane::selectionChanged, this, &SectionMenu::update);
+        watched_ = connect(pane, &workspace::SectionListPane::selectionChanged, this, &SectionMenu::scheduleUpdate);
     if (commands_) {
         if (pane) {
             const workspace::RuleContext c = pane->ruleContext();
@@ -166,6 +167,18 @@ void SectionMenu::update() {
         addFiles_->setEnabled(pane != nullptr);
     if (importFiles_)
         importFiles_->setEnabled(pane != nullptr);
+}
+
+void SectionMenu::scheduleUpdate() {
+    // Selecting many rows at once changes the selection row by row: the
+    // rules are asked once, after the last change.
+    if (updatePending_)
+        return;
+    updatePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        updatePending_ = false;
+        update();
+    });
 }
 
 int SectionMenu::addSectionFiles() {

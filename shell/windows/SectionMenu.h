@@ -70,6 +70,8 @@ public:
     text::TextConverters* converters = nullptr;
 
 private:
+    void scheduleUpdate();
+
     AppContext& ctx_;
     ApplicationCommands& app_;
     QMenu* menu_ = nullptr;
@@ -77,6 +79,7 @@ private:
     QAction* addFiles_ = nullptr;
     QAction* importFiles_ = nullptr;
     QMetaObject::Connection watched_;
+    bool updatePending_ = false;
 };
 
 }  // namespace orvalin::shell

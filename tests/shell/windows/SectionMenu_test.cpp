@@ -152,11 +152,12 @@ TEST_F(SampleProjectCommands, TheSectionMenuFollowsTheActiveListsSelection) {
     ASSERT_NE(retire, nullptr);
     ASSERT_NE(report, nullptr);
     pane->view()->clearSelection();
-    menu->update();
+    QApplication::processEvents();
     EXPECT_FALSE(retire->isEnabled());
     const uint16_t code = firstLineSection();
     pane->view()->selectSectionRow(code);
     pane->view()->selectRow(pane->viewers().rowOf(code), 1);
+    QApplication::processEvents();
     EXPECT_TRUE(retire->isEnabled());
     // Not offered yet: disabled whatever is selected.
     EXPECT_FALSE(report->isEnabled());
