@@ -76,7 +76,7 @@ StringTable makeBuiltin() {
         {166, "The section file '%1' is empty or could not be added to the project.",
          "Le fichier de section « %1 » est vide ou n'a pas pu être ajouté au projet."},
         {153, "%1 section(s) selected.", "%1 section(s) sélectionnée(s)."},
-        {154, "%1 section(s) copied.", "%1 section(s) copiée(s)."},
+        {154, "%1 section(s) added to the project.", "%1 section(s) ajoutée(s) au projet."},
         {173, "'%1' is not a valid section number.", "« %1 » n'est pas un numéro de section valide."},
         {174, "'%1' is not a number from 0 to 255.", "« %1 » n'est pas un nombre de 0 à 255."},
         {177, "This structured section already has a working copy in the project's language.",
