@@ -382,9 +382,8 @@ TEST(WordExportReader, LibreOfficeShowsTextAndHeader) {
             out << l << "\r\n";
     }
     const std::string out = folder.file("out");
-    const std::string profile = folder.file("profile");
-    ASSERT_EQ(orvalin::testing::convertWithLibreOffice({twoColumn, formatted}, "txt:Text", out, profile), 0);
-    ASSERT_EQ(orvalin::testing::convertWithLibreOffice({twoColumn, formatted}, "fodt", out, profile), 0);
+    ASSERT_EQ(orvalin::testing::convertWithLibreOffice({twoColumn, formatted}, "txt:Text", out), 0);
+    ASSERT_EQ(orvalin::testing::convertWithLibreOffice({twoColumn, formatted}, "fodt", out), 0);
 
     const std::string text = TestFolder::read(out + "/two.txt");
     const std::size_t part = text.find("PART 1 - GENERAL");

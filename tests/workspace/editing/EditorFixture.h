@@ -12,6 +12,7 @@
 #include "store/projectfile/KRVPIO.h"
 #include "store/settings/SYSIO.h"
 #include "store/projectfile/TransactionRecord.h"
+#include "tests/support/StandInEditors.h"
 #include "tests/support/TestFolder.h"
 #include "workspace/editing/COrvalinDoc.h"
 #include "workspace/editing/COrvalinView.h"
@@ -38,7 +39,7 @@ using namespace orvalin::store;
 using orvalin::testing::TestFolder;
 using namespace std::string_literals;
 
-inline const std::string kPeer = std::string(ORVALIN_BINARY_DIR) + "/peers/peer_krve2000";
+inline const std::string& kPeer = orvalin::testing::kStandInEditor;
 
 inline bool waitFor(const std::function<bool()>& done, int ms = 8000) {
     QElapsedTimer t;
@@ -130,6 +131,7 @@ protected:
             running.wait();
         }
         client.reset();
+        EXPECT_TRUE(orvalin::testing::stopStandInEditors(pidFile())) << "a stand-in editor would not end";
         io.discardProject(slot);
         orvalin::platform::setPrivateTempFolderForTests("");
         for (const char* v : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
@@ -139,7 +141,8 @@ protected:
     void registerPeer() {
         dir.write("data/applications/krve2000-test.desktop",
                   "[Desktop Entry]\nType=Application\nName=KRVE2000\nExec=\"" + kPeer + "\" --transcript \"" +
-                      transcriptPath() + "\" --script \"" + dir.file("script.txt") + "\" %f\n");
+                      transcriptPath() + "\" --script \"" + dir.file("script.txt") + "\" --pid-file \"" +
+                      pidFile() + "\" %f\n");
         dir.write("config/mimeapps.list",
                   "[Default Applications]\napplication/x-orvalin-section-index=krve2000-test.desktop\n");
     }
@@ -155,7 +158,8 @@ protected:
     // A stand-in editor started ahead of the program, as one already running.
     void startPeer() {
         running = orvalin::platform::Process::start(
-            kPeer, {"--transcript", transcriptPath(), "--script", dir.file("script.txt"), dir.write("none.spd", "")});
+            kPeer, {"--transcript", transcriptPath(), "--script", dir.file("script.txt"), "--pid-file", pidFile(),
+                    dir.write("none.spd", "")});
         ASSERT_TRUE(running.started());
         ASSERT_TRUE(waitFor([&] { return transcriptHas("Ready"); }));
     }
@@ -179,6 +183,7 @@ protected:
 
     void script(const std::string& text) { dir.write("script.txt", text); }
     std::string transcriptPath() const { return dir.file("transcript.txt"); }
+    std::string pidFile() const { return dir.file("stand-ins.pid"); }
     std::vector<std::string> transcript() const {
         std::vector<std::string> lines;
         std::istringstream in(TestFolder::read(transcriptPath()));
