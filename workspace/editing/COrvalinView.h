@@ -77,7 +77,9 @@ public:
                  EditorEvents& events, EditorStarter starter, CChildFrame* frame);
     ~COrvalinView() override;
 
-    void initialUpdate();
+    // False when the external editor could not be started: the opener
+    // closes the run at once, and the section is released.
+    bool initialUpdate();
     void activateFrame();
     void focusGained();
     void focusLost();
@@ -86,7 +88,8 @@ public:
     // The view goes: shut down, forget the topic, report the end. Runs once.
     void destroyRun();
     int releaseNextInSeries(uint16_t code);
-    void launchEditor();
+    // False, after telling the user why, when the editor did not start.
+    bool launchEditor();
     void printViaShell();
 
     void log(const std::string& row);

@@ -45,6 +45,7 @@ struct SectionEditing::Run {
     std::unique_ptr<COrvalinDoc> doc;
     std::unique_ptr<CChildFrame> frame;
     COrvalinView* view = nullptr;  // a child of the frame
+    bool closing = false;
 };
 
 SectionEditing::SectionEditing(const Setup& setup, QObject* parent) : QObject(parent), s_(setup) {
@@ -233,9 +234,15 @@ int SectionEditing::createEditDocument(uint16_t code, int runMode, bool french, 
                      (io.isValidSlot(slot) ? io.slot(slot).path.value_or("") : std::string());
         runs_.push_back(std::move(run));
         QPointer<COrvalinDoc> guard(doc);
-        runs_.back()->view->initialUpdate();
-        if (runMode != kRunEditor && runMode != kRunExecFile && guard)
+        const bool started = runs_.back()->view->initialUpdate();
+        if ((!started || (runMode != kRunEditor && runMode != kRunExecFile)) && guard)
             closeEditor(guard);
+        if (!started) {
+            // Whatever the close reported, the section is not left lent out to an editor that never came.
+            if (checkedOut && io.getSectionWorkData(code))
+                io.discardSection(code);
+            rc = kEditorNotStarted;
+        }
     } else if (checkedOut) {
         io.discardSection(code);
     }
@@ -294,8 +301,17 @@ void SectionEditing::closeEditor(COrvalinDoc* doc) {
             Qt::QueuedConnection);
         return;
     }
-    if (Run* r = runOf(doc); r && r->view)
-        r->view->destroyRun();
+    Run* run = runOf(doc);
+    if (run->closing)
+        return;
+    run->closing = true;
+    // What the editor said while the run's command waited (a save and exit
+    // during a batch command) reaches the store before the close discards
+    // the work file. Delivering it may close the run itself: the flag above
+    // keeps that from happening twice.
+    s_.client.deliverPending();
+    if (run->view)
+        run->view->destroyRun();
     // The main window forgets the mark on the view's report; no mark may
     // outlive the document whatever it did.
     for (uint16_t code : {doc->openCode, doc->latestCode, doc->firstSaveCode})

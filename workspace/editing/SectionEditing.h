@@ -69,6 +69,8 @@ public:
 
 inline constexpr int kIndexFileNotWritten = -28;
 inline constexpr int kNoSuchEditor = -61;
+// The external editor could not be started (the run is closed, the section released).
+inline constexpr int kEditorNotStarted = -62;
 
 class SectionEditing : public QObject, public ProjectViewLink {
     Q_OBJECT

@@ -170,11 +170,54 @@ TEST_F(EditorLinkTest, NoEditorGivesUpWithNoAnswer) {
     EXPECT_GT(ticks, 10);
     EXPECT_EQ(counter.topicCount(link.topic()), 0);
     EXPECT_EQ(link.connected(), 0);
+}
 
-    ASSERT_EQ(open(), 1);
+TEST_F(EditorLinkTest, AnEditorThatCannotStartReleasesTheSection) {
+    script("");
+    dir.write("config/mimeapps.list", "");
+    ::unlink(dir.file("data/applications/krve2000-test.desktop").c_str());
+    PFileViewers viewers(io, settings, nullptr);
+    viewers.setSlot(slot);
+    ASSERT_EQ(viewers.refreshViews(false, 0), 0);
+    ListSectionRows list(viewers);
+    SectionEditing fromList({io, settings, *client, router, list, false, slot, {}});
+    fromList.setWaitSteps(20, 10);
+    router.editing = &fromList;
+    EXPECT_EQ(fromList.openSection(code, kRunEditor, 0), 0);
+    // Said once, with what to do about it; no waiting for an editor that never came.
     ASSERT_EQ(messages.boxes.size(), 1u);
-    EXPECT_EQ(messages.boxes[0].text, "Error: There is no application associated with the given file name extension.");
-    EXPECT_EQ(messages.statusIds, std::vector<int>{141});
+    EXPECT_NE(messages.boxes[0].text.find("No section editor is installed for the type "
+                                          "application/x-orvalin-section-index"),
+              std::string::npos);
+    EXPECT_NE(messages.boxes[0].text.find("xdg-mime default"), std::string::npos);
+    EXPECT_TRUE(messages.statusIds.empty());
+    // The section is back: not lent out, no run, no file left, the list shows it in.
+    EXPECT_EQ(io.getSectionWorkData(code), nullptr);
+    EXPECT_TRUE(fromList.documents().empty());
+    EXPECT_TRUE(filesIn(dir.file("tmp")).empty());
+    EXPECT_EQ(list.rowImage(code), 1);
+    // Once an editor is associated, the same section opens.
+    registerPeer();
+    ASSERT_EQ(fromList.openSection(code, kRunEditor, 0), 1);
+    EXPECT_EQ(fromList.documents().size(), 1u);
+    EXPECT_NE(io.getSectionWorkData(code), nullptr);
+    ASSERT_TRUE(waitFor([&] { return transcriptHas("Execute " + topicText(code) + " /FILEOPEN"); }));
+    fromList.closeEditor(fromList.documents()[0]);
+    router.editing = editing.get();
+}
+
+TEST_F(EditorLinkTest, ASaveAndExitDuringABatchCommandIsStoredBeforeTheRunCloses) {
+    // The editor saves and exits while the program still waits for the
+    // answer to the run's command; the run closes right after that command.
+    script("slow /GLOBREPL 300\nadvise-during /GLOBREPL /DOSAVEEXIT 0002\n");
+    ASSERT_EQ(open(kRunReplace), 1);
+    EXPECT_TRUE(editing->documents().empty());
+    EXPECT_EQ(router.calls, (std::vector<std::string>{"command 2", "view destroyed", "closed 5"}));
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes[0].text;
+    // The edit is a new revision; the old one is frozen.
+    EXPECT_TRUE(io.sectionEntry(code).isStamped());
+    EXPECT_EQ(io.getSectionWorkData(code), nullptr);
+    EXPECT_TRUE(filesIn(dir.file("tmp")).empty());
 }
 
 TEST_F(EditorLinkTest, ARefusedPokeStopsTheRun) {
