@@ -70,6 +70,14 @@ void CChildFrame::followEditor(COrvalinView* view) {
 
 void CChildFrame::onMoved() { followEditor(view_); }
 
+void CChildFrame::standAt(const QRect& area) {
+    const bool resized = !placed_ || area.size() != size();
+    placed_ = true;
+    setGeometry(area);
+    if (resized)
+        onResized(0, area.width(), area.height());
+}
+
 void CChildFrame::onResized(int sizeKind, int width, int height) {
     width -= 2;
     height -= 2;

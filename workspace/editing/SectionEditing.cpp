@@ -15,7 +15,9 @@
 #include "workspace/editing/EditorResults.h"
 #include "workspace/editing/TDDEClient.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -223,6 +225,9 @@ int SectionEditing::createEditDocument(uint16_t code, int runMode, bool french, 
         run->doc = std::make_unique<COrvalinDoc>(*indexPath);
         run->frame = std::make_unique<CChildFrame>();
         run->view = new COrvalinView(*run->doc, s_.client, io, s_.settings, s_.events, s_.starter, run->frame.get());
+        // The frame takes its place before it has a view, so that it records
+        // the rectangle the editor window is first given.
+        run->frame->standAt(editorArea());
         run->frame->setView(run->view);
         run->view->link().setWaitSteps(connectStepMs_, printUnitMs_);
         COrvalinDoc* doc = run->doc.get();
@@ -234,9 +239,12 @@ int SectionEditing::createEditDocument(uint16_t code, int runMode, bool french, 
                      (io.isValidSlot(slot) ? io.slot(slot).path.value_or("") : std::string());
         runs_.push_back(std::move(run));
         QPointer<COrvalinDoc> guard(doc);
-        const bool started = runs_.back()->view->initialUpdate();
+        COrvalinView* view = runs_.back()->view;
+        const bool started = view->initialUpdate();
         if ((!started || (runMode != kRunEditor && runMode != kRunExecFile)) && guard)
             closeEditor(guard);
+        else if (guard)
+            view->activateFrame();  // the editor window takes the frame's place
         if (!started) {
             // Whatever the close reported, the section is not left lent out to an editor that never came.
             if (checkedOut && io.getSectionWorkData(code))
@@ -410,9 +418,20 @@ int SectionEditing::writeBackProject(int slot) {
 }
 
 void SectionEditing::updateEditorViews() {
-    for (const auto& r : runs_)
-        if (r->view)
-            r->view->updateFromDocument();
+    const QRect area = editorArea();
+    for (const auto& r : runs_) {
+        if (!r->view)
+            continue;
+        r->frame->standAt(area);
+        r->view->updateFromDocument();
+    }
+}
+
+QRect SectionEditing::editorArea() const {
+    if (s_.editorArea)
+        return s_.editorArea();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
 }
 
 // ---- results ----

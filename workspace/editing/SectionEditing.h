@@ -24,6 +24,7 @@
 #include "workspace/editing/EditorResults.h"
 
 #include <QObject>
+#include <QRect>
 
 #include <cstdint>
 #include <memory>
@@ -87,6 +88,9 @@ public:
         int slot = 0;
         // Starts the editor on the index file (default: the desktop's association).
         EditorStarter starter;
+        // Where on the screen the editor windows stand: the frames' rectangle
+        // (default: the primary screen's work area).
+        std::function<QRect()> editorArea = nullptr;
     };
     explicit SectionEditing(const Setup& setup, QObject* parent = nullptr);
     ~SectionEditing() override;
@@ -144,6 +148,7 @@ public:
 private:
     struct Run;
     Run* runOf(const COrvalinDoc* doc) const;
+    QRect editorArea() const;
     uint16_t firstCurrentSection(int slot);
     void clearChangeMarks(int slot);
 

@@ -6,6 +6,7 @@
 #include "workspace/list/SectFilterDialogs.h"
 #include "workspace/editing/SectionEditing.h"
 
+#include <QMdiArea>
 #include <QVBoxLayout>
 
 namespace orvalin::workspace {
@@ -94,8 +95,17 @@ void SectionListPane::attachEditor(TDDEClient& client, EditorEvents& events, boo
             return 0;
         return askSectionFilter(*statistics_, viewers_->settings().DefaultFiltertoPrivatePublic, interfaceFrench, this);
     };
-    editing_ = std::make_unique<SectionEditing>(SectionEditing::Setup{
-        viewers_->store(), viewers_->settings(), client, events, *editorRows_, interfaceFrench, viewers_->slot(), {}});
+    // Editor windows stand over the main window's document area, where the project windows are.
+    auto editorArea = [this]() -> QRect {
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QMdiArea*>(w))
+                return {area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size()};
+        const QWidget* top = window();
+        return {top->mapToGlobal(QPoint(0, 0)), top->size()};
+    };
+    editing_ = std::make_unique<SectionEditing>(SectionEditing::Setup{viewers_->store(), viewers_->settings(), client,
+                                                                      events, *editorRows_, interfaceFrench,
+                                                                      viewers_->slot(), {}, editorArea});
     // The project's language, or the other one.
     connect(view_, &SectionListView::openRequested, this, [this](uint16_t code, OpenAction action) {
         if (action == OpenAction::Open)

@@ -150,7 +150,8 @@ protected:
     void makeEditing() {
         client = std::make_unique<TDDEClient>("KRVE2000", nullptr, nullptr);
         installEditorCallbacks(*client, router);
-        editing = std::make_unique<SectionEditing>(SectionEditing::Setup{io, settings, *client, router, rows, false, slot, {}});
+        editing = std::make_unique<SectionEditing>(
+            SectionEditing::Setup{io, settings, *client, router, rows, false, slot, {}, [this] { return area; }});
         editing->setWaitSteps(20, 10);
         router.editing = editing.get();
     }
@@ -232,6 +233,8 @@ protected:
     SystemSettings settings;
     NoSectionRows rows;
     Router router;
+    // Where the editor windows stand (the main window's document area).
+    QRect area{100, 50, 802, 602};
     int slot = 0;
     uint16_t code = kNoSection;
     std::unique_ptr<TDDEClient> client;

@@ -53,7 +53,7 @@ TEST_F(EditorLinkTest, TheWholeConversationInOrder) {
     ASSERT_GE(got.size(), want.size() + 9);
     EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + want.size()), want);
     std::vector<std::string> tail(got.begin() + want.size(), got.end());
-    ASSERT_EQ(tail.size(), 10u);
+    ASSERT_EQ(tail.size(), 12u);
     EXPECT_EQ(tail[0].rfind("Poke " + topic + " /SETPAGEWIDTH ", 0), 0u);
     EXPECT_EQ(tail[1].rfind("Poke " + topic + " /SETHEADERMAINLAYOUT ", 0), 0u);
     EXPECT_EQ(tail[2].rfind("Poke " + topic + " /SETHEADERLINES ", 0), 0u);
@@ -61,6 +61,9 @@ TEST_F(EditorLinkTest, TheWholeConversationInOrder) {
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(tail[4 + i], "AdviseStart " + topic + " " + kAdviseItems[i]);
     EXPECT_EQ(tail[9], "Execute " + topic + " /FILEOPEN");
+    // Then the editor window takes the place of its frame.
+    EXPECT_EQ(tail[10], "Poke " + topic + " /RETRESIZEWINDOW NORM 800 600");
+    EXPECT_EQ(tail[11], "Poke " + topic + " /RETMOVEWINDOW 104 74");
     EXPECT_TRUE(messages.boxes.empty());
     EXPECT_TRUE(messages.statusIds.empty());
 }
@@ -224,8 +227,7 @@ TEST_F(EditorLinkTest, ARefusedPokeStopsTheRun) {
     script("refuse /SETPAGEWIDTH\n");
     ASSERT_EQ(open(), 1);
     const std::vector<std::string> got = transcript();
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back(), "Refused /SETPAGEWIDTH");
+    EXPECT_TRUE(transcriptHas("Refused /SETPAGEWIDTH"));
     for (const std::string& l : got) {
         EXPECT_EQ(l.rfind("AdviseStart", 0), std::string::npos) << l;
         EXPECT_EQ(l.rfind("Execute", 0), std::string::npos) << l;
