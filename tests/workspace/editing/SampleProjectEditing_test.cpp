@@ -32,6 +32,10 @@ TEST_F(EditorLinkTest, ASectionOfTheSampleProjectComesBackAsANewRevision) {
     ASSERT_EQ(io.loadProject(demo), 0);
     const uint16_t concrete = findSection(io, demo, "033000");
     ASSERT_NE(concrete, kNoSection);
+    // The sample's sections carry a running header, as real ones do: the list
+    // shows their pages and header dates.
+    EXPECT_EQ(io.sectionEntry(concrete).descriptor.pageCount, 1);
+    EXPECT_EQ(fieldText(io.sectionEntry(concrete).descriptor.headerDate), "2026-01-15");
 
     PFileViewers viewers(io, settings, nullptr);
     viewers.setSlot(demo);
@@ -64,6 +68,10 @@ TEST_F(EditorLinkTest, ASectionOfTheSampleProjectComesBackAsANewRevision) {
     ASSERT_NE(stored, kNoSection);
     const SectionEntry e = again.sectionEntry(stored);
     EXPECT_EQ(e.descriptor.state, kEntryEdited);
+    // Number and title as the section had them, from its running header.
+    EXPECT_EQ(fieldText(e.descriptor.title), "CAST-IN-PLACE CONCRETE");
+    EXPECT_EQ(fieldText(e.descriptor.headerNumber), "03 30 00");
+    EXPECT_EQ(fieldText(e.descriptor.headerDate), "2026-01-15");
     EXPECT_EQ(e.descriptor.pageCount, 3);
     EXPECT_EQ(e.format.width & 0x7FFF, 72);
     EXPECT_FALSE(fieldText(e.descriptor.date).empty());
