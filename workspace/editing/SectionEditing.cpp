@@ -66,7 +66,10 @@ SectionEditing::~SectionEditing() {
 int SectionEditing::openSection(uint16_t code, int runMode, int language) {
     store::KRVPIO& io = s_.io;
     const int image = s_.rows.rowImage(code);
-    if (image == kImageOut || image == kImageSavedOut) {
+    // A section whose edit could not be stored stays out with no editor: it
+    // opens again on its kept work file, so that the edit can be stored.
+    const bool resumeKept = io.isWorkKept(code) && !findDocument(code) && !documentOf(code);
+    if ((image == kImageOut || image == kImageSavedOut) && !resumeKept) {
         platform::messageSink().statusString(140);
         io.freeEditRunOptions(code);
         return 1;
@@ -157,6 +160,8 @@ int SectionEditing::createEditDocument(uint16_t code, int runMode, bool french, 
         warn("An external file section cannot be printed through the print command of its own program on "
              "Linux; export it and print it from that program.");
         rc = kNoSuchEditor;
+    } else if (editor == kKrvEdit && io.isWorkKept(code)) {
+        data = *io.getSectionWorkData(code);
     } else if (editor == kKrvEdit) {
         const int numberFormat =
             !s_.settings.HeaderSectionNumberFormatExpanded ? 1 : s_.settings.HeaderSectionNumberWidthAdjust ? 3 : 2;

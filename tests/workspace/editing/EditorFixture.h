@@ -220,6 +220,14 @@ protected:
         return w ? *w : std::string();
     }
 
+    // The section's current revision.
+    uint16_t newestRevision() {
+        SectionQuery q;
+        initSectionQuery(q);
+        addSectionQueryCriterion(q, kAnyType, kAnyState, kAnyFlags, false);
+        return io.firstSection(slot, true, q);
+    }
+
     std::string storedText(uint16_t c) {
         std::vector<char> buf(1 << 16);
         size_t n = 0;

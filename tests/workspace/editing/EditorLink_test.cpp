@@ -302,7 +302,46 @@ TEST_F(EditorLinkTest, AFailedCheckInKeepsTheWorkFileAndSaysWhere) {
     EXPECT_NE(messages.boxes[0].text.find("kept in '" + work + "'"), std::string::npos);
     EXPECT_NE(TestFolder::read(work).find("precious"), std::string::npos);
     EXPECT_FALSE(io.sectionEntry(code).isStamped());
+
+    // The editor lets go: the run ends, but the edit and the loan stay.
+    ASSERT_TRUE(peer("Disconnect"));
+    ASSERT_TRUE(waitFor([&] { return editing->documents().empty(); }));
+    EXPECT_EQ(router.calls.back(), "closed 5");
+    EXPECT_NE(TestFolder::read(work).find("precious"), std::string::npos);
+    EXPECT_EQ(workFile(), work);
+
+    // Opened again, the section goes to the editor on the kept file, and now the edit is stored.
     io.slot(slot).openMode = mode;
+    ASSERT_EQ(open(), 1);
+    ASSERT_EQ(editing->documents().size(), 1u);
+    EXPECT_EQ(lastPoke("/SETFILESPEC"), work);
+    ASSERT_TRUE(peer("Advise", {QString("/DOSAVEEXIT"), QString("0001")}));
+    ASSERT_TRUE(waitFor([&] { return io.getSectionWorkData(code) == nullptr; }));
+    EXPECT_TRUE(io.sectionEntry(code).isStamped());
+    EXPECT_NE(storedText(newestRevision()).find("precious"), std::string::npos);
+    EXPECT_FALSE(exists(work));
+    EXPECT_EQ(messages.boxes.size(), 1u);
+}
+
+TEST_F(EditorLinkTest, AKeptEditGoesBesideTheProjectWhenTheProjectCloses) {
+    script("");
+    ASSERT_EQ(open(), 1);
+    const std::string work = workFile();
+    ASSERT_TRUE(peer("Edit", {QString("precious")}));
+    io.slot(slot).openMode = 1;
+    ASSERT_TRUE(peer("Advise", {QString("/DOSAVEEXIT"), QString("0001")}));
+    ASSERT_TRUE(waitFor([&] { return !messages.boxes.empty(); }));
+    // The run ends and the project closes before the edit could be stored.
+    editing->closeEditor(editing->documents()[0]);
+    EXPECT_TRUE(exists(work));
+    ASSERT_EQ(io.discardProject(slot), 0);
+    // The private folder is cleared at the next start: the edit is not left there.
+    const std::string kept = dir.file("My Jobs/Job 011100 kept.spd");
+    EXPECT_FALSE(exists(work));
+    ASSERT_TRUE(exists(kept));
+    EXPECT_NE(TestFolder::read(kept).find("precious"), std::string::npos);
+    ASSERT_EQ(messages.boxes.size(), 2u);
+    EXPECT_NE(messages.boxes[1].text.find("kept in '" + kept + "'"), std::string::npos);
 }
 
 TEST_F(EditorLinkTest, APrintRunClosesAtOnceAndLeavesNoFileBehind) {
