@@ -4,6 +4,7 @@
 
 #include "tests/workspace/editing/EditorFixture.h"
 
+#include "sectiontext/lineformat/ANSI_OEM_Cnvrt.h"
 #include "workspace/list/ListSectionRows.h"
 #include "workspace/list/PFileViewers.h"
 
@@ -84,6 +85,42 @@ TEST_F(EditorLinkTest, ASectionOfTheSampleProjectComesBackAsANewRevision) {
     const SectionAddress was = decodeCodenum(concrete);
     EXPECT_TRUE(again.sectionEntry(makeCodenum(s, was.group, was.entry)).isStamped());
     again.closeProject(s);
+}
+
+// The sections of both sample projects carry the running header real ones
+// do: reading it gives the section's own number, title and date.
+TEST(SampleProject, EverySectionCarriesItsRunningHeader) {
+    const orvalin::text::ANSI_OEM_Cnvrt codePages;
+    for (const char* name : {"KRVProDemo.spp", "PVBProDemo.spp"}) {
+        SCOPED_TRACE(name);
+        TestFolder dir;
+        const std::string sample = dir.file(name);
+        std::filesystem::copy_file(std::string(ORVALIN_BINARY_DIR) + "/" + name, sample);
+        KRVPIO io;
+        int slot = 0;
+        ASSERT_EQ(io.openProject(sample, 1, &slot), 0);
+        ASSERT_EQ(io.loadProject(slot), 0);
+        const bool french = io.slot(slot).header->language != 0;
+        SectionQuery q;
+        initSectionQuery(q);
+        addSectionQueryCriterion(q, kAnyType, kAnyState, kAnyFlags, false);
+        int sections = 0;
+        for (uint16_t c = io.firstSection(slot, true, q); c != kNoSection; c = io.nextSection(c, true, q), ++sections) {
+            const SectionEntry e = io.sectionEntry(c);
+            SCOPED_TRACE(fieldText(e.descriptor.number));
+            std::vector<char> buf(1 << 16);
+            size_t n = 0;
+            ASSERT_EQ(io.readSectionText(c, buf, &n), 0);
+            SectionDescriptor d;
+            d.number = makeField("", 7);
+            ASSERT_EQ(io.readSectionHeader(french, std::string_view(buf.data(), n), e.layout, d), 1);
+            EXPECT_EQ(fieldText(d.number), fieldText(e.descriptor.number));
+            EXPECT_EQ(fieldText(d.title), codePages.toAnsi(fieldText(e.descriptor.title)));
+            EXPECT_EQ(fieldText(d.headerDate), fieldText(e.descriptor.headerDate));
+        }
+        EXPECT_EQ(sections, 4);
+        io.closeProject(slot);
+    }
 }
 
 }  // namespace
