@@ -33,6 +33,13 @@ std::string readAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A stand-in for LibreOffice's launcher: a shell script with body.
+std::string fakeOffice(TestFolder& folder, const std::string& body) {
+    const std::string script = folder.write("soffice", "#!/bin/sh\n" + body);
+    ::chmod(script.c_str(), 0755);
+    return script;
+}
+
 }  // namespace
 
 TEST(DocConvert, TypeOfFixtureFiles) {
@@ -146,8 +153,7 @@ TEST(DocConvert, StalledConverterEndsAtItsLimitWithEverythingItStarted) {
     TestFolder folder;
     const std::string pidFile = folder.file("child.pid");
     // Starts a helper of its own, as LibreOffice's launcher does, and hangs.
-    const std::string script = folder.write("soffice", "#!/bin/sh\nsleep 60 &\necho $! >> '" + pidFile + "'\nsleep 60\n");
-    ::chmod(script.c_str(), 0755);
+    const std::string script = fakeOffice(folder, "sleep 60 &\necho $! >> '" + pidFile + "'\nsleep 60\n");
     ScriptedMessageSink sink;
     ScopedMessageSink scope(sink);
     LibreOfficeConverter stalled(script, 300);
@@ -182,13 +188,11 @@ TEST(DocConvert, ConverterThatStallsOnceIsStartedAgain) {
     TestFolder folder;
     const std::string mark = folder.file("tried");
     // Hangs on its first start; on the next writes the RTF where it is asked to.
-    const std::string script = folder.write(
-        "soffice", "#!/bin/sh\n"
-                   "if [ ! -e '" + mark + "' ]; then : > '" + mark + "'; sleep 60; fi\n"
-                   "while [ $# -gt 1 ]; do [ \"$1\" = --outdir ] && out=\"$2\"; shift; done\n"
-                   "name=$(basename \"$1\")\n"
-                   "printf '{\\\\rtf1 Retried\\\\par}' > \"$out/${name%.*}.rtf\"\n");
-    ::chmod(script.c_str(), 0755);
+    const std::string script =
+        fakeOffice(folder, "if [ ! -e '" + mark + "' ]; then : > '" + mark + "'; sleep 60; fi\n"
+                           "while [ $# -gt 1 ]; do [ \"$1\" = --outdir ] && out=\"$2\"; shift; done\n"
+                           "name=$(basename \"$1\")\n"
+                           "printf '{\\\\rtf1 Retried\\\\par}' > \"$out/${name%.*}.rtf\"\n");
     ScriptedMessageSink sink;
     ScopedMessageSink scope(sink);
     LibreOfficeConverter once(script, 1500);

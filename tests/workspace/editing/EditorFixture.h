@@ -20,6 +20,8 @@
 #include "workspace/editing/SectionEditing.h"
 #include "workspace/editing/TDDEClient.h"
 #include "workspace/editing/editorvocabulary.h"
+#include "workspace/list/ListSectionRows.h"
+#include "workspace/list/PFileViewers.h"
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -219,6 +221,26 @@ protected:
         const std::string* w = io.getSectionWorkData(code);
         return w ? *w : std::string();
     }
+
+    // The section list of a project and the editing operations it drives;
+    // while it lives, the editor's reports go to it.
+    struct ListEditing {
+        ListEditing(EditorLinkTest& t, int onSlot)
+            : test(t), list(viewers),
+              editing({t.io, t.settings, *t.client, t.router, list, false, onSlot, {}, [&t] { return t.area; }}) {
+            viewers.setSlot(onSlot);
+            listed = viewers.refreshViews(false, 0);
+            editing.setWaitSteps(20, 10);
+            t.router.editing = &editing;
+        }
+        ~ListEditing() { test.router.editing = test.editing.get(); }
+
+        EditorLinkTest& test;
+        PFileViewers viewers{test.io, test.settings, nullptr};
+        ListSectionRows list;
+        SectionEditing editing;
+        int listed = -1;  // the list's first refresh
+    };
 
     // The section's current revision.
     uint16_t newestRevision() {

@@ -179,14 +179,9 @@ TEST_F(EditorLinkTest, AnEditorThatCannotStartReleasesTheSection) {
     script("");
     dir.write("config/mimeapps.list", "");
     ::unlink(dir.file("data/applications/krve2000-test.desktop").c_str());
-    PFileViewers viewers(io, settings, nullptr);
-    viewers.setSlot(slot);
-    ASSERT_EQ(viewers.refreshViews(false, 0), 0);
-    ListSectionRows list(viewers);
-    SectionEditing fromList({io, settings, *client, router, list, false, slot, {}});
-    fromList.setWaitSteps(20, 10);
-    router.editing = &fromList;
-    EXPECT_EQ(fromList.openSection(code, kRunEditor, 0), 0);
+    ListEditing fromList(*this, slot);
+    ASSERT_EQ(fromList.listed, 0);
+    EXPECT_EQ(fromList.editing.openSection(code, kRunEditor, 0), 0);
     // Said once, with what to do about it; no waiting for an editor that never came.
     ASSERT_EQ(messages.boxes.size(), 1u);
     EXPECT_NE(messages.boxes[0].text.find("No section editor is installed for the type "
@@ -196,17 +191,16 @@ TEST_F(EditorLinkTest, AnEditorThatCannotStartReleasesTheSection) {
     EXPECT_TRUE(messages.statusIds.empty());
     // The section is back: not lent out, no run, no file left, the list shows it in.
     EXPECT_EQ(io.getSectionWorkData(code), nullptr);
-    EXPECT_TRUE(fromList.documents().empty());
+    EXPECT_TRUE(fromList.editing.documents().empty());
     EXPECT_TRUE(filesIn(dir.file("tmp")).empty());
-    EXPECT_EQ(list.rowImage(code), 1);
+    EXPECT_EQ(fromList.list.rowImage(code), 1);
     // Once an editor is associated, the same section opens.
     registerPeer();
-    ASSERT_EQ(fromList.openSection(code, kRunEditor, 0), 1);
-    EXPECT_EQ(fromList.documents().size(), 1u);
+    ASSERT_EQ(fromList.editing.openSection(code, kRunEditor, 0), 1);
+    EXPECT_EQ(fromList.editing.documents().size(), 1u);
     EXPECT_NE(io.getSectionWorkData(code), nullptr);
     ASSERT_TRUE(waitFor([&] { return transcriptHas("Execute " + topicText(code) + " /FILEOPEN"); }));
-    fromList.closeEditor(fromList.documents()[0]);
-    router.editing = editing.get();
+    fromList.editing.closeEditor(fromList.editing.documents()[0]);
 }
 
 TEST_F(EditorLinkTest, ASaveAndExitDuringABatchCommandIsStoredBeforeTheRunCloses) {
@@ -403,26 +397,21 @@ TEST_F(EditorLinkTest, ASectionAlreadyOutIsNotOpenedTwice) {
 
 TEST_F(EditorLinkTest, TheSectionListShowsTheSectionOutAndRefusesASecondRun) {
     script("");
-    PFileViewers viewers(io, settings, nullptr);
-    viewers.setSlot(slot);
-    ASSERT_EQ(viewers.refreshViews(false, 0), 0);
-    ListSectionRows list(viewers);
+    ListEditing fromList(*this, slot);
+    ASSERT_EQ(fromList.listed, 0);
+    ListSectionRows& list = fromList.list;
     bool modified = false;
     list.modified = [&](bool on) { modified = on; };
-    SectionEditing fromList({io, settings, *client, router, list, false, slot, {}});
-    fromList.setWaitSteps(20, 10);
-    router.editing = &fromList;
     EXPECT_EQ(list.rowImage(code), 1);
-    ASSERT_EQ(fromList.openSection(code, kRunEditor, 0), 1);
+    ASSERT_EQ(fromList.editing.openSection(code, kRunEditor, 0), 1);
     EXPECT_EQ(list.rowImage(code), 2);
-    EXPECT_EQ(fromList.openSection(code, kRunEditor, 0), 1);
-    EXPECT_EQ(fromList.documents().size(), 1u);
+    EXPECT_EQ(fromList.editing.openSection(code, kRunEditor, 0), 1);
+    EXPECT_EQ(fromList.editing.documents().size(), 1u);
     EXPECT_EQ(messages.statusIds, std::vector<int>{140});
     ASSERT_TRUE(peer("Advise", {QString("/DOSAVE"), QString("0001")}));
-    ASSERT_TRUE(waitFor([&] { return fromList.documents()[0]->latestCode != code; }));
+    ASSERT_TRUE(waitFor([&] { return fromList.editing.documents()[0]->latestCode != code; }));
     EXPECT_TRUE(modified);
-    EXPECT_EQ(list.rowImage(fromList.documents()[0]->latestCode), 3);  // saved from a running editor
-    router.editing = editing.get();
+    EXPECT_EQ(list.rowImage(fromList.editing.documents()[0]->latestCode), 3);  // saved from a running editor
 }
 
 TEST_F(EditorLinkTest, AStructuredSectionIsCopiedThroughTheChosenFilter) {

@@ -38,15 +38,11 @@ TEST_F(EditorLinkTest, ASectionOfTheSampleProjectComesBackAsANewRevision) {
     EXPECT_EQ(io.sectionEntry(concrete).descriptor.pageCount, 1);
     EXPECT_EQ(fieldText(io.sectionEntry(concrete).descriptor.headerDate), "2026-01-15");
 
-    PFileViewers viewers(io, settings, nullptr);
-    viewers.setSlot(demo);
-    ASSERT_EQ(viewers.refreshViews(false, 0), 0);
-    ListSectionRows list(viewers);
-    SectionEditing fromList({io, settings, *client, router, list, false, demo, {}});
-    fromList.setWaitSteps(20, 10);
-    router.editing = &fromList;
+    auto fromList = std::make_unique<ListEditing>(*this, demo);
+    ASSERT_EQ(fromList->listed, 0);
+    ListSectionRows& list = fromList->list;
 
-    ASSERT_EQ(fromList.openSection(concrete, kRunEditor, 2), 1);
+    ASSERT_EQ(fromList->editing.openSection(concrete, kRunEditor, 2), 1);
     EXPECT_EQ(list.rowImage(concrete), 2);
     ASSERT_TRUE(transcriptHas("Execute " + topicText(concrete) + " /FILEOPEN"));
     ASSERT_TRUE(peer("Edit", {QString("1.1 CONCRETE SUPPLIED BY THE OWNER")}));
@@ -56,10 +52,10 @@ TEST_F(EditorLinkTest, ASectionOfTheSampleProjectComesBackAsANewRevision) {
     ASSERT_NE(edited, concrete);
     EXPECT_EQ(list.rowImage(edited), 1);
     ASSERT_TRUE(peer("Disconnect"));
-    ASSERT_TRUE(waitFor([&] { return fromList.documents().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return fromList->editing.documents().empty(); }));
+    fromList.reset();
     ASSERT_EQ(io.commitProject(demo), 0);
     ASSERT_EQ(io.closeProject(demo), 0);
-    router.editing = editing.get();
 
     KRVPIO again;
     int s = 0;
