@@ -407,6 +407,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
+    letEditorsFollow();
+}
+
+// The editor windows stand over the document area: they follow it when it
+// moves or changes its size.
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    letEditorsFollow();
+}
+
+void MainWindow::letEditorsFollow() {
     if (!ctx_.workspace || !ctx_.store)
         return;
     for (int slot = 1; slot <= 8; ++slot)

@@ -142,10 +142,12 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void letEditorsFollow();
     EditorDocumentLink* findEditorDocument(int slot, uint16_t code, bool beforeFirstSave) const;
     std::string ui(const char* key, const char* english, const char* french) const;
     void buildMenusAndToolbar();

@@ -84,7 +84,7 @@ SectionGroupState::SectionGroupState() {
 
 SectionGroupState::~SectionGroupState() {
     for (size_t e = 0; e < workData.size(); ++e)
-        if (workData[e] && workLength[e] == 0 && !workData[e]->empty())
+        if (workData[e] && workLength[e] == 0 && !workData[e]->empty() && !workKept[e])
             platform::removeFile(*workData[e]);
 }
 
@@ -133,7 +133,9 @@ int KRVPIO::firstFreeSlot() const {
 }
 
 void KRVPIO::freeSlot(int s) {
-    // Destroying the states deletes the work files of checked-out sections.
+    // Destroying the states deletes the work files of checked-out sections,
+    // but never the only copy of an edit.
+    moveKeptWorkBesideProject(s);
     slots_[s - 1] = ProjectSlot();
 }
 

@@ -111,6 +111,10 @@ struct SectionGroupState {
     std::array<std::optional<std::string>, 64> workData;
     std::array<uint32_t, 64> workLength{};
     std::array<std::optional<std::string>, 64> workPart1;
+    // Set when a check-in of the work file failed: the file is then the only
+    // copy of an edit. Only a check-in or an explicit discard ends it; the
+    // project's close moves it out of the private folder (KRVPIO::keepWorkData).
+    std::array<uint8_t, 64> workKept{};
     std::array<EditorDocument*, 64> editorDocument{};
 
     bool anyEntryDirty() const;
@@ -310,6 +314,12 @@ public:
     int zcloseSection(uint16_t codenum, std::string_view text, uint16_t* newCodenumOut, bool useProjectLayout);
     // Deletes the work file and drops the work data: 0, -23, -58.
     int discardSection(uint16_t codenum);
+    // After a failed check-in: the section stays lent out and its work file
+    // stays until a check-in or an explicit discard, whatever else closes;
+    // when the project closes first, the file is moved beside the project
+    // file and the user is told where. 0; -23 nothing lent out as a file.
+    int keepWorkData(uint16_t codenum);
+    bool isWorkKept(uint16_t codenum) const;
     // Drops the work data without deleting any file: 0, -23.
     int resetSection(uint16_t codenum);
     // Stamps the entry with the current date and time (state 12 keeps the
@@ -564,6 +574,10 @@ public:
     // ---- end of old-format project import ----
 private:
     void freeSlot(int slot);
+    // Moves the kept work files of a closing project out of the private
+    // folder (which the next start clears), beside the project file, and
+    // tells the user where each went.
+    void moveKeptWorkBesideProject(int slot);
     int writeBytes(int slot, uint64_t offset, const std::vector<uint8_t>& bytes);
     bool checkEntries(int slot);
     int firstFreeSlot() const;

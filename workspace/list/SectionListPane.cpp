@@ -12,6 +12,7 @@
 #include "workspace/editing/SectionEditing.h"
 
 #include <QItemSelectionModel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -211,8 +212,17 @@ void SectionListPane::attachEditor(TDDEClient& client, EditorEvents& events, boo
             return 0;
         return askSectionFilter(*statistics_, viewers_->settings().DefaultFiltertoPrivatePublic, interfaceFrench, this);
     };
-    editing_ = std::make_unique<SectionEditing>(SectionEditing::Setup{
-        viewers_->store(), viewers_->settings(), client, events, *editorRows_, interfaceFrench, viewers_->slot(), {}});
+    // Editor windows stand over the main window's document area, where the project windows are.
+    auto editorArea = [this]() -> QRect {
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QMdiArea*>(w))
+                return {area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size()};
+        const QWidget* top = window();
+        return {top->mapToGlobal(QPoint(0, 0)), top->size()};
+    };
+    editing_ = std::make_unique<SectionEditing>(SectionEditing::Setup{viewers_->store(), viewers_->settings(), client,
+                                                                      events, *editorRows_, interfaceFrench,
+                                                                      viewers_->slot(), {}, editorArea});
 }
 
 void SectionListPane::onEditorCommand(int command, uint16_t code, EditorDocumentLink* doc, uint32_t value) {

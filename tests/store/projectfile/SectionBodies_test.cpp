@@ -343,7 +343,7 @@ TEST_F(SectionBodiesTest, RtfExportWithoutTheExporterIsReported) {
 // A section exported through the real RTF export opens in a word processor
 // with its running header (read from the text and built from its data) and
 // its text; the header's title becomes the document's title.
-TEST_F(SectionBodiesTest, RtfExportOpensWithHeaderAndText) {
+TEST_F(SectionBodiesTest, RtfExportOpensInLibreOfficeWithHeaderAndText) {
     WordRtfExporter rtf;
     io.bodyServices.rtf = &rtf;
     const auto pad = [](std::string t, size_t n) {
@@ -380,7 +380,7 @@ TEST_F(SectionBodiesTest, RtfExportOpensWithHeaderAndText) {
     EXPECT_NE(rtfText.find("Caf\\'e9 \\{Main\\} Street\\tab "), std::string::npos);
 
     const std::string out = folder.file("read");
-    ASSERT_EQ(orvalin::testing::convertWithLibreOffice({name}, "fodt", out, folder.file("profile")), 0);
+    ASSERT_EQ(orvalin::testing::convertWithLibreOffice({name}, "fodt", out), 0);
     const std::string xml = TestFolder::read(orvalin::testing::convertedName(out, name, "fodt"));
     const size_t header = xml.find("<style:header>");
     ASSERT_NE(header, std::string::npos) << xml;
