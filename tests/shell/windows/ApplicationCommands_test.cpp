@@ -440,11 +440,17 @@ TEST_F(ApplicationCommandsTest, TheAutoSavePaneFollowsTheActivePane) {
         f->showAutoSaveState(pane);
         EXPECT_EQ(mw.paneText(2), text);
     }
-    // Activating the tree gives the preview its full width where the window has room.
+    // Activating a pane leaves the columns as they are.
     f->resize(1100, 400);
     QApplication::processEvents();
-    f->showAutoSaveState(ProjectFrame::Pane::Tree);
-    EXPECT_EQ(f->columnWidths().preview, kPreviewWidth);
+    const ColumnWidths before = f->columnWidths();
+    for (auto pane : {ProjectFrame::Pane::Tree, ProjectFrame::Pane::List, ProjectFrame::Pane::Preview,
+                      ProjectFrame::Pane::ListStrip}) {
+        SCOPED_TRACE(static_cast<int>(pane));
+        f->showAutoSaveState(pane);
+        QApplication::processEvents();
+        EXPECT_EQ(f->columnWidths(), before);
+    }
 }
 
 TEST_F(ApplicationCommandsTest, AnEditorResultForAProjectWithoutAListIsStoredAllTheSame) {
