@@ -177,7 +177,9 @@ void ApplicationCommands::installMenus(MainWindow& window) {
                       [this] { openProject(); });
     add("file.openOld", "Open Old-Format Project (.prj)...", "Ouvrir un ancien projet (.prj)...", "actionOpenOld", {},
         [this] { openOldProject(); });
-    closeAction_ = add("file.close", "&Close", "&Fermer", "actionClose", QKeySequence::Close, [this] { closeActive(); });
+    closeAction_ = add("file.close", "&Close", "&Fermer", "actionClose", {}, [this] { closeActive(); });
+    // Ctrl+W and Ctrl+F4 both close the active project (the project windows' own menus give them up).
+    closeAction_->setShortcuts(QKeySequence::Close);
     file->insertSeparator(first);
     saveAction_ = add("file.save", "&Save", "&Enregistrer", "actionSave", QKeySequence::Save, [this] { saveActive(); });
     saveAsAction_ = add("file.saveAs", "Save &As...", "Enregistrer &sous...", "actionSaveAs", {},

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QTimer>
@@ -120,6 +121,11 @@ ProjectFrame::ProjectFrame(AppContext& ctx, store::KRVPIO& io, store::SYSIO& set
         doc_->setImporter(oldProjects_.get());
     }
     setAttribute(Qt::WA_DeleteOnClose);
+    // File > Close owns the closing keys: the same keys on every project
+    // window's own menu would make them ambiguous, and then they do nothing.
+    if (QMenu* own = systemMenu())
+        for (QAction* a : own->actions())
+            a->setShortcuts({});
     viewByDivision = settings.settings().ViewSectionListByDivision ? 1 : 0;
     structuredSections = settings.settings().ViewStructuredSections ? 1 : 0;
     retiredSections = settings.settings().ViewRetiredSections ? 1 : 0;

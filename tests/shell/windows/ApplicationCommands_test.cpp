@@ -469,3 +469,20 @@ TEST_F(ApplicationCommandsTest, AnEditorResultForAProjectWithoutAListIsStoredAll
     EXPECT_EQ(io().countSections(f->slot()), 2);
     f->close();
 }
+
+TEST_F(ApplicationCommandsTest, EveryShortcutBelongsToOneAction) {
+    start();
+    ASSERT_NE(commands().newProject(), nullptr);
+    ASSERT_EQ(frames().size(), 2u);
+    // Every action of the main window, its menus, toolbar and project windows.
+    std::map<QString, QStringList> owners;
+    for (QAction* a : ctx().mainWindow->findChildren<QAction*>())
+        for (const QKeySequence& keys : a->shortcuts())
+            owners[keys.toString()].push_back(a->objectName().isEmpty() ? a->text() : a->objectName());
+    EXPECT_FALSE(owners.empty());
+    for (const auto& [keys, actions] : owners)
+        EXPECT_EQ(actions.size(), 1) << keys.toStdString() << ": " << actions.join(", ").toStdString();
+    // Ctrl+W is File > Close.
+    ASSERT_EQ(owners.count(QKeySequence(Qt::CTRL | Qt::Key_W).toString()), 1u);
+    EXPECT_EQ(owners[QKeySequence(Qt::CTRL | Qt::Key_W).toString()], QStringList{"actionClose"});
+}
