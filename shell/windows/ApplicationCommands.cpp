@@ -227,6 +227,7 @@ void ApplicationCommands::installMenus(MainWindow& window) {
             frame->showAutoSaveState(ProjectFrame::Pane::List);
         else if (ctx_.mainWindow)
             ctx_.mainWindow->setPaneText(2, {});
+        showActiveProjectTitle();
         updateActions();
     });
     // The toolbar's buttons follow the projects' state as the menus do when they open.
@@ -295,8 +296,17 @@ ProjectFrame* ApplicationCommands::makeFrame(int kind) {
     return frame;
 }
 
+void ApplicationCommands::showActiveProjectTitle() {
+    if (!ctx_.mainWindow)
+        return;
+    QMdiSubWindow* active = ctx_.mainWindow->mdiArea()->activeSubWindow();
+    ctx_.mainWindow->setActiveProjectTitle(active ? active->windowTitle() : QString());
+}
+
 void ApplicationCommands::showFrame(ProjectFrame* frame) {
     frame->updateTitle();
+    // A save under a new name renames the project.
+    connect(frame, &QWidget::windowTitleChanged, this, [this] { showActiveProjectTitle(); });
     frame->listStrip()->showCapacity(io_->countSections(frame->slot()));
     frame->fillPanes();
     QMdiArea* area = ctx_.mainWindow->mdiArea();

@@ -101,6 +101,8 @@ private:
     // The open-file prompt from the remembered folder, which becomes the chosen file's.
     void promptAndOpen(std::string& folder, const std::string& filter);
     void showFrame(ProjectFrame* frame);
+    // The main window's title names the active project.
+    void showActiveProjectTitle();
     void updateActions();
     std::string ui(const char* key, const char* english, const char* french) const;
 

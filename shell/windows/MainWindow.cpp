@@ -83,7 +83,7 @@ PlacementRect toPlacement(const QRect& r) {
 
 MainWindow::MainWindow(AppContext& context)
     : ctx_(context), wait_([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }) {
-    setWindowTitle(ctx_.french ? "PVB-Edit Professionnel" : "KRV-Edit Professional");
+    setWindowTitle(expectedTitle());
     setObjectName("MainWindow");
     mdi_ = new QMdiArea(this);
     setCentralWidget(mdi_);
@@ -140,6 +140,25 @@ void MainWindow::buildMenusAndToolbar() {
     tools->addAction(tile);
     tools->addAction(contents);
     refreshRecentFiles();
+}
+
+QString MainWindow::expectedTitle() const {
+    const QString program = ctx_.french ? "PVB-Edit Professionnel" : "KRV-Edit Professional";
+    return activeProject_.isEmpty() ? program : activeProject_ + " - " + program;
+}
+
+void MainWindow::setActiveProjectTitle(const QString& project) {
+    activeProject_ = project;
+    setWindowTitle(expectedTitle());
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // A maximised project window writes its own title into the main
+    // window's, and puts back an older one when restored; the desktop shows
+    // the active project's name in every state.
+    if (event->type() == QEvent::WindowTitleChange && windowTitle() != expectedTitle())
+        setWindowTitle(expectedTitle());
 }
 
 void MainWindow::refreshRecentFiles() {

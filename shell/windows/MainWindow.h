@@ -128,6 +128,11 @@ public:
     // Rebuilds the recent-file entries of the File menu.
     void refreshRecentFiles();
 
+    // The window's title names the active project ("Job.spp - KRV-Edit
+    // Professional"), whether or not its window is maximised; empty: no project.
+    void setActiveProjectTitle(const QString& project);
+    QString expectedTitle() const;
+
     // The wait before a ready-to-print report falls back to a type-6 section (tests shorten it).
     void setWaitFunction(std::function<void(int ms)> wait) { wait_ = std::move(wait); }
 
@@ -141,6 +146,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -159,6 +165,7 @@ private:
     std::vector<QAction*> recentActions_;
     std::function<void(int)> wait_;
     bool placementSaved_ = false;
+    QString activeProject_;
 
 public:
     // The two icons a drag between project windows shows (image 1 is dragged).

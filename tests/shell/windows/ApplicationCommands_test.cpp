@@ -486,3 +486,39 @@ TEST_F(ApplicationCommandsTest, EveryShortcutBelongsToOneAction) {
     ASSERT_EQ(owners.count(QKeySequence(Qt::CTRL | Qt::Key_W).toString()), 1u);
     EXPECT_EQ(owners[QKeySequence(Qt::CTRL | Qt::Key_W).toString()], QStringList{"actionClose"});
 }
+
+TEST_F(ApplicationCommandsTest, TheMainWindowsTitleNamesTheActiveProjectInEveryState) {
+    start();
+    ASSERT_EQ(frames().size(), 1u);
+    MainWindow& mw = *ctx().mainWindow;
+    mw.show();
+    ProjectFrame* first = frames()[0];
+    const std::string path = project("Job.spp", 1);
+    ProjectFrame* second = commands().openDocumentFile(path);
+    ASSERT_NE(second, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(mw.windowTitle(), "Job.spp - KRV-Edit Professional");
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* title;
+    };
+    const Step steps[] = {
+        {"other window", [&] { mw.mdiArea()->setActiveSubWindow(first); }, "NewProject - KRV-Edit Professional"},
+        {"maximised", [&] { first->showMaximized(); }, "NewProject - KRV-Edit Professional"},
+        {"restored", [&] { first->showNormal(); }, "NewProject - KRV-Edit Professional"},
+        {"back", [&] { mw.mdiArea()->setActiveSubWindow(second); }, "Job.spp - KRV-Edit Professional"},
+        {"saved as", [&] {
+             savePaths = {dir.file("Renamed")};
+             action("actionSaveAs")->trigger();
+         }, "Renamed.spp - KRV-Edit Professional"},
+        {"all closed", [&] { mw.mdiArea()->closeAllSubWindows(); }, "KRV-Edit Professional"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        QApplication::processEvents();
+        EXPECT_EQ(mw.windowTitle().toStdString(), s.title);
+    }
+}
