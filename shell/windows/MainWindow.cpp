@@ -14,6 +14,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -124,6 +127,9 @@ void MainWindow::buildMenusAndToolbar() {
     connect(cascade, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
     QAction* tile = window->addAction(q(ui("window.tile", "&Tile", "&Mosaïque")));
     connect(tile, &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
+    windowMenu_ = window;
+    windowListSeparator_ = window->addSeparator();
+    connect(window, &QMenu::aboutToShow, this, &MainWindow::refreshWindowList);
 
     QMenu* help = menuBar()->addMenu(q(ui("menu.help", "&Help", "&Aide")));
     helpMenu_ = help;
@@ -159,6 +165,35 @@ void MainWindow::changeEvent(QEvent* event) {
     // the active project's name in every state.
     if (event->type() == QEvent::WindowTitleChange && windowTitle() != expectedTitle())
         setWindowTitle(expectedTitle());
+}
+
+void MainWindow::refreshWindowList() {
+    // Called as the menu opens, never from one of its own actions.
+    for (QAction* a : windowActions_)
+        delete a;
+    windowActions_.clear();
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
+    windowListSeparator_->setVisible(!windows.isEmpty());
+    int n = 0;
+    for (QMdiSubWindow* w : windows) {
+        ++n;
+        // The first nine are reached by their digit.
+        const QString label = n < 10 ? QString("&%1 %2").arg(n).arg(w->windowTitle())
+                                     : QString("%1 %2").arg(n).arg(w->windowTitle());
+        auto* a = new QAction(label, windowMenu_);
+        a->setObjectName(QString("actionWindow%1").arg(n));
+        a->setCheckable(true);
+        a->setChecked(w == mdi_->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, w = QPointer<QMdiSubWindow>(w)] {
+            if (!w)
+                return;
+            if (w->isMinimized())
+                w->showNormal();
+            mdi_->setActiveSubWindow(w);
+        });
+        windowMenu_->addAction(a);
+        windowActions_.push_back(a);
+    }
 }
 
 void MainWindow::refreshRecentFiles() {

@@ -118,6 +118,8 @@ public:
     QMdiArea* mdiArea() const { return mdi_; }
     QMenu* fileMenu() const { return fileMenu_; }
     QMenu* helpMenu() const { return helpMenu_; }
+    // Lists the open windows at the end of the Window menu (done each time it opens).
+    void refreshWindowList();
 
     // Placement from the profile; see windowplacement.h.
     void restoreWindowPlacement(ShowCommand show);
@@ -161,6 +163,9 @@ private:
     QLabel* panes_[4] = {};
     QMenu* fileMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
+    QAction* windowListSeparator_ = nullptr;
+    std::vector<QAction*> windowActions_;
     QAction* recentSeparator_ = nullptr;
     std::vector<QAction*> recentActions_;
     std::function<void(int)> wait_;

@@ -522,3 +522,31 @@ TEST_F(ApplicationCommandsTest, TheMainWindowsTitleNamesTheActiveProjectInEveryS
         EXPECT_EQ(mw.windowTitle().toStdString(), s.title);
     }
 }
+
+TEST_F(ApplicationCommandsTest, TheWindowMenuListsTheProjectWindowsAndBringsOneForward) {
+    start();
+    ASSERT_EQ(frames().size(), 1u);
+    ProjectFrame* first = frames()[0];
+    ProjectFrame* second = commands().openDocumentFile(project("Job.spp", 1));
+    ASSERT_NE(second, nullptr);
+    MainWindow& mw = *ctx().mainWindow;
+    mw.refreshWindowList();
+    QAction* one = action("actionWindow1");
+    QAction* two = action("actionWindow2");
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->text(), "&1 NewProject");
+    EXPECT_EQ(two->text(), "&2 Job.spp");
+    EXPECT_TRUE(two->isChecked());
+    EXPECT_FALSE(one->isChecked());
+    // The window hidden behind the other comes forward, also from a minimised state.
+    first->showMinimized();
+    one->trigger();
+    EXPECT_EQ(mw.mdiArea()->activeSubWindow(), first);
+    EXPECT_FALSE(first->isMinimized());
+    // A closed window leaves the list.
+    second->close();
+    QApplication::processEvents();
+    mw.refreshWindowList();
+    EXPECT_EQ(action("actionWindow2"), nullptr);
+    EXPECT_EQ(action("actionWindow1")->text(), "&1 NewProject");
+}
