@@ -21,9 +21,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPointer>
-#include <QPrinter>
+#include <QPrinterInfo>
 #include <QTimer>
 #include <QToolBar>
 
@@ -111,6 +110,9 @@ ApplicationCommands::ApplicationCommands(AppContext& ctx)
             return std::nullopt;
         return chosen.toStdString();
     };
+    installedPrinters = [] { return QPrinterInfo::availablePrinterNames(); };
+    defaultPrinter = [] { return QPrinterInfo::defaultPrinterName(); };
+    runPrintSetup = [](PrintSetupDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
     promptOpenMany = [this](const std::string& folder, const std::string& filter) {
         std::vector<std::string> out;
         for (const QString& f : QFileDialog::getOpenFileNames(ctx_.mainWindow.get(), QString(), q(folder), q(filter)))
@@ -459,11 +461,17 @@ void ApplicationCommands::resetPreferences() {
 
 void ApplicationCommands::printSetup() {
     // The program's printer only: the system's default printer is never changed here.
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>();
-    QPrintDialog dialog(printer_.get(), ctx_.mainWindow.get());
-    dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());
-    dialog.exec();
+    const QStringList printers = installedPrinters();
+    if (printers.isEmpty()) {
+        platform::messageSink().messageBox({ctx_.french ? "Imprimante implicite non disponible."
+                                                        : "The default printer is unavailable.",
+                                            caption(ctx_.french), platform::MsgButtons::Ok,
+                                            platform::MsgIcon::Warning});
+        return;
+    }
+    PrintSetupDialog dialog(printers, defaultPrinter(), printChoice_, ctx_.french, ctx_.mainWindow.get());
+    if (runPrintSetup(dialog))
+        printChoice_ = dialog.choice();
 }
 
 void ApplicationCommands::contentsHelp(bool french) {

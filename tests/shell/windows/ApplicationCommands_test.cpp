@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 
@@ -549,4 +551,49 @@ TEST_F(ApplicationCommandsTest, TheWindowMenuListsTheProjectWindowsAndBringsOneF
     mw.refreshWindowList();
     EXPECT_EQ(action("actionWindow2"), nullptr);
     EXPECT_EQ(action("actionWindow1")->text(), "&1 NewProject");
+}
+
+TEST_F(ApplicationCommandsTest, PrintSetupChoosesPrinterAndPageFromTheDefaultPrinterAndPrintsNothing) {
+    start();
+    QStringList installed;
+    commands().installedPrinters = [&] { return installed; };
+    commands().defaultPrinter = [] { return QString("Plotter"); };
+    int runs = 0;
+    std::function<bool(PrintSetupDialog&)> answer;
+    commands().runPrintSetup = [&](PrintSetupDialog& d) {
+        ++runs;
+        return answer(d);
+    };
+
+    // No printer: nothing to choose from.
+    action("actionPrintSetup")->trigger();
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].text, "The default printer is unavailable.");
+
+    installed = {"Office", "Plotter"};
+    answer = [](PrintSetupDialog& d) {
+        // It opens on the default printer, named as such, and has no Print button.
+        EXPECT_EQ(d.printerBox()->currentText(), "Plotter (default printer)");
+        for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+            EXPECT_FALSE(b->text().remove('&').startsWith("Print")) << b->text().toStdString();
+        d.printerBox()->setCurrentIndex(0);
+        d.findChild<QComboBox*>("pageSize")->setCurrentText(QPageSize::name(QPageSize::A4));
+        d.findChildren<QRadioButton*>().at(1)->setChecked(true);
+        return true;
+    };
+    action("actionPrintSetup")->trigger();
+    const PrintSetupChoice chosen{"Office", QPageSize::A4, QPageLayout::Landscape};
+    EXPECT_EQ(commands().printSetupChoice(), chosen);
+
+    // The next setup opens on the chosen printer; a cancel keeps the choice.
+    answer = [](PrintSetupDialog& d) {
+        EXPECT_EQ(d.printerBox()->currentText(), "Office");
+        d.printerBox()->setCurrentIndex(1);
+        return false;
+    };
+    action("actionPrintSetup")->trigger();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(commands().printSetupChoice(), chosen);
+    EXPECT_EQ(sink.boxes.size(), 1u);
 }
