@@ -2,6 +2,7 @@
 #include "shell/windows/ApplicationCommands.h"
 
 #include "platform/MessageSink.h"
+#include "platform/NumberedStrings.h"
 #include "platform/TextViewer.h"
 #include "shell/app/AppContext.h"
 #include "shell/data/DivisionTitlesService.h"
@@ -426,6 +427,14 @@ bool ApplicationCommands::saveActiveProject(bool underNewName) {
     const bool ok = underNewName ? frame->document().fileSaveAs() : frame->document().fileSave();
     frame->updateTitle();
     updateActions();
+    // A finished save says so; a failed one has said why in its own message.
+    if (ok && ctx_.mainWindow) {
+        const std::string& path = frame->document().path();
+        ctx_.mainWindow->onStatusMessage(
+            underNewName ? platform::fillInserts(ui("status.savedAs", "Project saved as %1.", "Projet enregistré sous %1."), {path})
+                         : platform::fillInserts(ui("status.saved", "Project %1 saved.", "Projet %1 enregistré."),
+                                                 {QFileInfo(q(path)).fileName().toStdString()}));
+    }
     return ok;
 }
 

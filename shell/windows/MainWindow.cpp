@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -105,6 +106,7 @@ MainWindow::MainWindow(AppContext& context)
         bar->addPermanentWidget(panes_[i]);
     setAcceptDrops(true);
     dragImages.createDragImages();
+    qApp->installEventFilter(this);
 }
 
 MainWindow::~MainWindow() = default;
@@ -156,6 +158,19 @@ QString MainWindow::expectedTitle() const {
 void MainWindow::setActiveProjectTitle(const QString& project) {
     activeProject_ = project;
     setWindowTitle(expectedTitle());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
+        watched->isWidgetType() && !panes_[0]->text().isEmpty()) {
+        // A new action by the user in this window or in one of its menus: the
+        // last one's message goes, the new one's (if any) follows.
+        const QWidget* top = static_cast<QWidget*>(watched)->window();
+        if (top == this || (qobject_cast<const QMenu*>(top) && top->parentWidget() && top->parentWidget()->window() == this))
+            setPaneText(0, {});
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

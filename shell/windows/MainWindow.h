@@ -12,7 +12,9 @@
 // texts go to pane 0, message boxes are QMessageBoxes.
 //
 // Status panes: 0 messages, 1 header layout description, 2 auto-save state,
-// 3 cleared by project windows. Texts of posted messages are copied, so a
+// 3 cleared by project windows. Pane 0 is cleared when the user starts
+// something in the window (a click, a key, a menu), so that it only ever
+// shows the result of what was done last. Texts of posted messages are copied, so a
 // sender's buffer may go away at once.
 
 #include "platform/MessageSink.h"
@@ -149,6 +151,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

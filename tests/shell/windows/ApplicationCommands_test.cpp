@@ -14,6 +14,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QMdiArea>
 #include <QPlainTextEdit>
@@ -596,4 +599,47 @@ TEST_F(ApplicationCommandsTest, PrintSetupChoosesPrinterAndPageFromTheDefaultPri
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(commands().printSetupChoice(), chosen);
     EXPECT_EQ(sink.boxes.size(), 1u);
+}
+
+TEST_F(ApplicationCommandsTest, TheMessagePaneShowsOnlyTheLastActionsResult) {
+    start();
+    MainWindow& mw = *ctx().mainWindow;
+    mw.show();
+    // Whatever the user starts next in the window takes the old message away.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, {});
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, {});
+    QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_S, Qt::ControlModifier);
+    const std::pair<const char*, std::function<void()>> starts[] = {
+        {"menu bar click", [&] { QCoreApplication::sendEvent(mw.menuBar(), &press); }},
+        {"click in a project", [&] { QCoreApplication::sendEvent(frames()[0]->pane(ProjectFrame::Pane::Tree), &press); }},
+        {"key", [&] { QCoreApplication::sendEvent(mw.mdiArea(), &key); }},
+        {"shortcut", [&] { QCoreApplication::sendEvent(mw.mdiArea(), &shortcut); }},
+    };
+    for (const auto& [what, act] : starts) {
+        SCOPED_TRACE(what);
+        mw.onStatusMessage("Word 97-2003 document");
+        act();
+        EXPECT_EQ(mw.paneText(0), "");
+    }
+
+    // A finished save says so.
+    savePaths = {dir.file("Renamed")};
+    action("actionSaveAs")->trigger();
+    EXPECT_EQ(mw.paneText(0), "Project saved as " + dir.file("Renamed.spp") + ".");
+    QCoreApplication::sendEvent(mw.menuBar(), &press);
+    EXPECT_EQ(mw.paneText(0), "");
+    io().slot(frames()[0]->slot()).headerDirty = 1;
+    commands().saveActive();
+    EXPECT_EQ(mw.paneText(0), "Project Renamed.spp saved.");
+    // A cancelled one leaves nothing behind.
+    QCoreApplication::sendEvent(mw.menuBar(), &press);
+    action("actionSaveAs")->trigger();
+    EXPECT_EQ(mw.paneText(0), "");
+}
+
+TEST_F(ApplicationCommandsTest, AFinishedSaveSaysSoInFrench) {
+    start({"/f"});
+    savePaths = {dir.file("Devis")};
+    action("actionSaveAs")->trigger();
+    EXPECT_EQ(ctx().mainWindow->paneText(0), "Projet enregistré sous " + dir.file("Devis.spp") + ".");
 }
