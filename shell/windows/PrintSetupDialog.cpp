@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/PrintSetupDialog.h"
 
+#include "shell/windows/formdialog.h"
+
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 namespace orvalin::shell {
 
@@ -52,14 +51,7 @@ PrintSetupDialog::PrintSetupDialog(const QStringList& printers, const QString& d
     form->addRow(french ? "&Imprimante :" : "&Printer:", printers_);
     form->addRow(french ? "&Format du papier :" : "Paper &size:", sizes_);
     form->addRow(french ? "Orientation :" : "Orientation:", orientation);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    if (french)
-        buttons->button(QDialogButtonBox::Cancel)->setText("Annuler");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    layOutFormDialog(*this, form, french);
 }
 
 PrintSetupChoice PrintSetupDialog::choice() const {
