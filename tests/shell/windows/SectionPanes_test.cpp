@@ -182,13 +182,19 @@ TEST_F(SectionPanesTest, AtFullScreenTheListShowsItsTitlesAndTheTreeItsTextsWhat
     settle();
     expectUsable("tiled");
 
-    // Clicking or tabbing between the panes moves no column.
+    // Clicking or tabbing between the panes moves no column; the list and
+    // the tree show the project's auto-save state, the preview none.
     const ColumnWidths tiled = f->columnWidths();
-    for (QWidget* w : {static_cast<QWidget*>(tree), static_cast<QWidget*>(pane->view()),
-                       f->pane(ProjectFrame::Pane::Preview), static_cast<QWidget*>(tree)}) {
+    mw.activateWindow();
+    const std::pair<QWidget*, bool> focus[] = {
+        {tree, true}, {f->pane(ProjectFrame::Pane::Preview), false}, {pane->view(), true},
+        {f->pane(ProjectFrame::Pane::Preview), false}, {tree, true}};
+    for (const auto& [w, autoSaveShown] : focus) {
+        SCOPED_TRACE(w->metaObject()->className());
         w->setFocus(Qt::TabFocusReason);
         settle();
         EXPECT_EQ(f->columnWidths(), tiled);
+        EXPECT_EQ(mw.paneText(2).empty(), !autoSaveShown);
     }
     expectUsable("focus moved");
 
