@@ -109,7 +109,10 @@ MainWindow::MainWindow(AppContext& context)
     qApp->installEventFilter(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // No events reach the filter while the panes go.
+    qApp->removeEventFilter(this);
+}
 
 std::string MainWindow::ui(const char* key, const char* english, const char* french) const {
     std::string fallback = ctx_.french ? french : english;

@@ -160,13 +160,16 @@ ProjectFrame::ProjectFrame(AppContext& ctx, store::KRVPIO& io, store::SYSIO& set
     main_->installEventFilter(this);
     clientCreated_ = true;
     // The focus lands on a view inside a pane (the list's is inside its pane).
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (std::optional<Pane> p = paneHolding(now))
             showAutoSaveState(*p);
     });
 }
 
-ProjectFrame::~ProjectFrame() = default;
+ProjectFrame::~ProjectFrame() {
+    // The panes go with the window; focus moves as they do.
+    disconnect(focusWatch_);
+}
 
 void ProjectFrame::fillPanes() {
     if (!ctx_.panes)

@@ -196,6 +196,7 @@ private:
     bool clientCreated_ = false;
     bool resizePending_ = false;
     bool hasListView_ = false;
+    QMetaObject::Connection focusWatch_;
 };
 
 }  // namespace orvalin::shell
