@@ -2,6 +2,7 @@
 #include "shell/windows/ApplicationCommands.h"
 
 #include "platform/MessageSink.h"
+#include "platform/NumberedStrings.h"
 #include "platform/TextViewer.h"
 #include "shell/app/AppContext.h"
 #include "shell/data/DivisionTitlesService.h"
@@ -22,9 +23,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPointer>
-#include <QPrinter>
+#include <QPrinterInfo>
 #include <QTimer>
 #include <QToolBar>
 
@@ -112,6 +112,9 @@ ApplicationCommands::ApplicationCommands(AppContext& ctx)
             return std::nullopt;
         return chosen.toStdString();
     };
+    installedPrinters = [] { return QPrinterInfo::availablePrinterNames(); };
+    defaultPrinter = [] { return QPrinterInfo::defaultPrinterName(); };
+    runPrintSetup = [](PrintSetupDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
     promptOpenMany = [this](const std::string& folder, const std::string& filter) {
         std::vector<std::string> out;
         for (const QString& f : QFileDialog::getOpenFileNames(ctx_.mainWindow.get(), QString(), q(folder), q(filter)))
@@ -178,7 +181,9 @@ void ApplicationCommands::installMenus(MainWindow& window) {
                       [this] { openProject(); });
     add("file.openOld", "Open Old-Format Project (.prj)...", "Ouvrir un ancien projet (.prj)...", "actionOpenOld", {},
         [this] { openOldProject(); });
-    closeAction_ = add("file.close", "&Close", "&Fermer", "actionClose", QKeySequence::Close, [this] { closeActive(); });
+    closeAction_ = add("file.close", "&Close", "&Fermer", "actionClose", {}, [this] { closeActive(); });
+    // Ctrl+W and Ctrl+F4 both close the active project (the project windows' own menus give them up).
+    closeAction_->setShortcuts(QKeySequence::Close);
     file->insertSeparator(first);
     saveAction_ = add("file.save", "&Save", "&Enregistrer", "actionSave", QKeySequence::Save, [this] { saveActive(); });
     saveAsAction_ = add("file.saveAs", "Save &As...", "Enregistrer &sous...", "actionSaveAs", {},
@@ -228,6 +233,7 @@ void ApplicationCommands::installMenus(MainWindow& window) {
             frame->showAutoSaveState(ProjectFrame::Pane::List);
         else if (ctx_.mainWindow)
             ctx_.mainWindow->setPaneText(2, {});
+        showActiveProjectTitle();
         updateActions();
     });
     // The toolbar's buttons follow the projects' state as the menus do when they open.
@@ -296,8 +302,17 @@ ProjectFrame* ApplicationCommands::makeFrame(int kind) {
     return frame;
 }
 
+void ApplicationCommands::showActiveProjectTitle() {
+    if (!ctx_.mainWindow)
+        return;
+    QMdiSubWindow* active = ctx_.mainWindow->mdiArea()->activeSubWindow();
+    ctx_.mainWindow->setActiveProjectTitle(active ? active->windowTitle() : QString());
+}
+
 void ApplicationCommands::showFrame(ProjectFrame* frame) {
     frame->updateTitle();
+    // A save under a new name renames the project.
+    connect(frame, &QWidget::windowTitleChanged, this, [this] { showActiveProjectTitle(); });
     frame->listStrip()->showCapacity(io_->countSections(frame->slot()));
     frame->fillPanes();
     QMdiArea* area = ctx_.mainWindow->mdiArea();
@@ -415,6 +430,14 @@ bool ApplicationCommands::saveActiveProject(bool underNewName) {
     const bool ok = underNewName ? frame->document().fileSaveAs() : frame->document().fileSave();
     frame->updateTitle();
     updateActions();
+    // A finished save says so; a failed one has said why in its own message.
+    if (ok && ctx_.mainWindow) {
+        const std::string& path = frame->document().path();
+        ctx_.mainWindow->onStatusMessage(
+            underNewName ? platform::fillInserts(ui("status.savedAs", "Project saved as %1.", "Projet enregistré sous %1."), {path})
+                         : platform::fillInserts(ui("status.saved", "Project %1 saved.", "Projet %1 enregistré."),
+                                                 {QFileInfo(q(path)).fileName().toStdString()}));
+    }
     return ok;
 }
 
@@ -450,11 +473,17 @@ void ApplicationCommands::resetPreferences() {
 
 void ApplicationCommands::printSetup() {
     // The program's printer only: the system's default printer is never changed here.
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>();
-    QPrintDialog dialog(printer_.get(), ctx_.mainWindow.get());
-    dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());
-    dialog.exec();
+    const QStringList printers = installedPrinters();
+    if (printers.isEmpty()) {
+        platform::messageSink().messageBox({ctx_.french ? "Imprimante implicite non disponible."
+                                                        : "The default printer is unavailable.",
+                                            caption(ctx_.french), platform::MsgButtons::Ok,
+                                            platform::MsgIcon::Warning});
+        return;
+    }
+    PrintSetupDialog dialog(printers, defaultPrinter(), printChoice_, ctx_.french, ctx_.mainWindow.get());
+    if (runPrintSetup(dialog))
+        printChoice_ = dialog.choice();
 }
 
 void ApplicationCommands::contentsHelp(bool french) {

@@ -11,9 +11,12 @@
 #include "workspace/list/SectFilterDialogs.h"
 #include "workspace/editing/SectionEditing.h"
 
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace orvalin::workspace {
@@ -21,6 +24,12 @@ namespace orvalin::workspace {
 SectionTreeView::SectionTreeView(QWidget* parent) : QTreeWidget(parent) {
     setHeaderHidden(true);
     setColumnCount(1);
+    header()->setStretchLastSection(false);
+}
+
+int SectionTreeView::contentWidth() const {
+    return columnWidth(0) + 2 * frameWidth() +
+           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
 }
 
 void SectionTreeView::fill(const PFileViewers& viewers) {
@@ -46,6 +55,7 @@ void SectionTreeView::fill(const PFileViewers& viewers) {
         };
         make(0, nullptr, make);
     }
+    resizeColumnToContents(0);
     busy_ = false;
 }
 

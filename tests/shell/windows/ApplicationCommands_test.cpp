@@ -13,6 +13,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QRadioButton>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 
@@ -440,11 +445,17 @@ TEST_F(ApplicationCommandsTest, TheAutoSavePaneFollowsTheActivePane) {
         f->showAutoSaveState(pane);
         EXPECT_EQ(mw.paneText(2), text);
     }
-    // Activating the tree gives the preview its full width where the window has room.
+    // Activating a pane leaves the columns as they are.
     f->resize(1100, 400);
     QApplication::processEvents();
-    f->showAutoSaveState(ProjectFrame::Pane::Tree);
-    EXPECT_EQ(f->columnWidths().preview, kPreviewWidth);
+    const ColumnWidths before = f->columnWidths();
+    for (auto pane : {ProjectFrame::Pane::Tree, ProjectFrame::Pane::List, ProjectFrame::Pane::Preview,
+                      ProjectFrame::Pane::ListStrip}) {
+        SCOPED_TRACE(static_cast<int>(pane));
+        f->showAutoSaveState(pane);
+        QApplication::processEvents();
+        EXPECT_EQ(f->columnWidths(), before);
+    }
 }
 
 TEST_F(ApplicationCommandsTest, AnEditorResultForAProjectWithoutAListIsStoredAllTheSame) {
@@ -462,4 +473,173 @@ TEST_F(ApplicationCommandsTest, AnEditorResultForAProjectWithoutAListIsStoredAll
     EXPECT_TRUE(io().sectionEntry(code).isStamped());
     EXPECT_EQ(io().countSections(f->slot()), 2);
     f->close();
+}
+
+TEST_F(ApplicationCommandsTest, EveryShortcutBelongsToOneAction) {
+    start();
+    ASSERT_NE(commands().newProject(), nullptr);
+    ASSERT_EQ(frames().size(), 2u);
+    // Every action of the main window, its menus, toolbar and project windows.
+    std::map<QString, QStringList> owners;
+    for (QAction* a : ctx().mainWindow->findChildren<QAction*>())
+        for (const QKeySequence& keys : a->shortcuts())
+            owners[keys.toString()].push_back(a->objectName().isEmpty() ? a->text() : a->objectName());
+    EXPECT_FALSE(owners.empty());
+    for (const auto& [keys, actions] : owners)
+        EXPECT_EQ(actions.size(), 1) << keys.toStdString() << ": " << actions.join(", ").toStdString();
+    // Ctrl+W is File > Close.
+    ASSERT_EQ(owners.count(QKeySequence(Qt::CTRL | Qt::Key_W).toString()), 1u);
+    EXPECT_EQ(owners[QKeySequence(Qt::CTRL | Qt::Key_W).toString()], QStringList{"actionClose"});
+}
+
+TEST_F(ApplicationCommandsTest, TheMainWindowsTitleNamesTheActiveProjectInEveryState) {
+    start();
+    ASSERT_EQ(frames().size(), 1u);
+    MainWindow& mw = *ctx().mainWindow;
+    mw.show();
+    ProjectFrame* first = frames()[0];
+    const std::string path = project("Job.spp", 1);
+    ProjectFrame* second = commands().openDocumentFile(path);
+    ASSERT_NE(second, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(mw.windowTitle(), "Job.spp - KRV-Edit Professional");
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* title;
+    };
+    const Step steps[] = {
+        {"other window", [&] { mw.mdiArea()->setActiveSubWindow(first); }, "NewProject - KRV-Edit Professional"},
+        {"maximised", [&] { first->showMaximized(); }, "NewProject - KRV-Edit Professional"},
+        {"restored", [&] { first->showNormal(); }, "NewProject - KRV-Edit Professional"},
+        {"back", [&] { mw.mdiArea()->setActiveSubWindow(second); }, "Job.spp - KRV-Edit Professional"},
+        {"saved as", [&] {
+             savePaths = {dir.file("Renamed")};
+             action("actionSaveAs")->trigger();
+         }, "Renamed.spp - KRV-Edit Professional"},
+        {"all closed", [&] { mw.mdiArea()->closeAllSubWindows(); }, "KRV-Edit Professional"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        QApplication::processEvents();
+        EXPECT_EQ(mw.windowTitle().toStdString(), s.title);
+    }
+}
+
+TEST_F(ApplicationCommandsTest, TheWindowMenuListsTheProjectWindowsAndBringsOneForward) {
+    start();
+    ASSERT_EQ(frames().size(), 1u);
+    ProjectFrame* first = frames()[0];
+    ProjectFrame* second = commands().openDocumentFile(project("Job.spp", 1));
+    ASSERT_NE(second, nullptr);
+    MainWindow& mw = *ctx().mainWindow;
+    mw.refreshWindowList();
+    QAction* one = action("actionWindow1");
+    QAction* two = action("actionWindow2");
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->text(), "&1 NewProject");
+    EXPECT_EQ(two->text(), "&2 Job.spp");
+    EXPECT_TRUE(two->isChecked());
+    EXPECT_FALSE(one->isChecked());
+    // The window hidden behind the other comes forward, also from a minimised state.
+    first->showMinimized();
+    one->trigger();
+    EXPECT_EQ(mw.mdiArea()->activeSubWindow(), first);
+    EXPECT_FALSE(first->isMinimized());
+    // A closed window leaves the list.
+    second->close();
+    QApplication::processEvents();
+    mw.refreshWindowList();
+    EXPECT_EQ(action("actionWindow2"), nullptr);
+    EXPECT_EQ(action("actionWindow1")->text(), "&1 NewProject");
+}
+
+TEST_F(ApplicationCommandsTest, PrintSetupChoosesPrinterAndPageFromTheDefaultPrinterAndPrintsNothing) {
+    start();
+    QStringList installed;
+    commands().installedPrinters = [&] { return installed; };
+    commands().defaultPrinter = [] { return QString("Plotter"); };
+    int runs = 0;
+    std::function<bool(PrintSetupDialog&)> answer;
+    commands().runPrintSetup = [&](PrintSetupDialog& d) {
+        ++runs;
+        return answer(d);
+    };
+
+    // No printer: nothing to choose from.
+    action("actionPrintSetup")->trigger();
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].text, "The default printer is unavailable.");
+
+    installed = {"Office", "Plotter"};
+    answer = [](PrintSetupDialog& d) {
+        // It opens on the default printer, named as such, and has no Print button.
+        EXPECT_EQ(d.printerBox()->currentText(), "Plotter (default printer)");
+        for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+            EXPECT_FALSE(b->text().remove('&').startsWith("Print")) << b->text().toStdString();
+        d.printerBox()->setCurrentIndex(0);
+        d.findChild<QComboBox*>("pageSize")->setCurrentText(QPageSize::name(QPageSize::A4));
+        d.findChildren<QRadioButton*>().at(1)->setChecked(true);
+        return true;
+    };
+    action("actionPrintSetup")->trigger();
+    const PrintSetupChoice chosen{"Office", QPageSize::A4, QPageLayout::Landscape};
+    EXPECT_EQ(commands().printSetupChoice(), chosen);
+
+    // The next setup opens on the chosen printer; a cancel keeps the choice.
+    answer = [](PrintSetupDialog& d) {
+        EXPECT_EQ(d.printerBox()->currentText(), "Office");
+        d.printerBox()->setCurrentIndex(1);
+        return false;
+    };
+    action("actionPrintSetup")->trigger();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(commands().printSetupChoice(), chosen);
+    EXPECT_EQ(sink.boxes.size(), 1u);
+}
+
+TEST_F(ApplicationCommandsTest, TheMessagePaneShowsOnlyTheLastActionsResult) {
+    start();
+    MainWindow& mw = *ctx().mainWindow;
+    mw.show();
+    // Whatever the user starts next in the window takes the old message away.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, {});
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, {});
+    QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_S, Qt::ControlModifier);
+    const std::pair<const char*, std::function<void()>> starts[] = {
+        {"menu bar click", [&] { QCoreApplication::sendEvent(mw.menuBar(), &press); }},
+        {"click in a project", [&] { QCoreApplication::sendEvent(frames()[0]->pane(ProjectFrame::Pane::Tree), &press); }},
+        {"key", [&] { QCoreApplication::sendEvent(mw.mdiArea(), &key); }},
+        {"shortcut", [&] { QCoreApplication::sendEvent(mw.mdiArea(), &shortcut); }},
+    };
+    for (const auto& [what, act] : starts) {
+        SCOPED_TRACE(what);
+        mw.onStatusMessage("Word 97-2003 document");
+        act();
+        EXPECT_EQ(mw.paneText(0), "");
+    }
+
+    // A finished save says so.
+    savePaths = {dir.file("Renamed")};
+    action("actionSaveAs")->trigger();
+    EXPECT_EQ(mw.paneText(0), "Project saved as " + dir.file("Renamed.spp") + ".");
+    QCoreApplication::sendEvent(mw.menuBar(), &press);
+    EXPECT_EQ(mw.paneText(0), "");
+    io().slot(frames()[0]->slot()).headerDirty = 1;
+    commands().saveActive();
+    EXPECT_EQ(mw.paneText(0), "Project Renamed.spp saved.");
+    // A cancelled one leaves nothing behind.
+    QCoreApplication::sendEvent(mw.menuBar(), &press);
+    action("actionSaveAs")->trigger();
+    EXPECT_EQ(mw.paneText(0), "");
+}
+
+TEST_F(ApplicationCommandsTest, AFinishedSaveSaysSoInFrench) {
+    start({"/f"});
+    savePaths = {dir.file("Devis")};
+    action("actionSaveAs")->trigger();
+    EXPECT_EQ(ctx().mainWindow->paneText(0), "Projet enregistré sous " + dir.file("Devis.spp") + ".");
 }
