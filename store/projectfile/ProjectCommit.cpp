@@ -387,17 +387,24 @@ int writeCompactCopy(const ProjectSlot& source, const ProjectSlot& target, const
         h.len1 = c.record.len1;
         h.len2 = c.record.len2;
         h.formatLine = c.record.formatLine;
-        const size_t n = size_t(h.len1) + h.len2;
-        body.resize(n);
-        if (!source.file || uint64_t(c.sourceBodyAt) + n > source.fileEnd)
+        // The stored lengths were checked against the source file before the
+        // copy was laid out; the body is still copied piece by piece, so no
+        // stored length ever sizes memory.
+        const uint64_t n = uint64_t(h.len1) + h.len2;
+        if (!source.file || c.sourceBodyAt + n > source.fileEnd)
             return kShortRead;
-        if (const int rc = source.file->readAt(c.sourceBodyAt, body.data(), n); rc != 0)
-            return rc == platform::kFileShortRead ? kShortRead : kReadFailed;
         if (const int rc = out.put(writeSectionRecordHeader(h)); rc != 0)
             return rc;
-        if (const int rc = out.put(body.data(), n); rc != 0)
-            return rc;
-        if (const size_t pad = (16 - n % 16) % 16; pad != 0)
+        for (uint64_t done = 0; done < n;) {
+            const size_t piece = static_cast<size_t>(std::min<uint64_t>(n - done, kCopyBuffer));
+            body.resize(piece);
+            if (const int rc = source.file->readAt(c.sourceBodyAt + done, body.data(), piece); rc != 0)
+                return rc == platform::kFileShortRead ? kShortRead : kReadFailed;
+            if (const int rc = out.put(body.data(), piece); rc != 0)
+                return rc;
+            done += piece;
+        }
+        if (const size_t pad = static_cast<size_t>((16 - n % 16) % 16); pad != 0)
             if (const int rc = out.put(kPadding, pad); rc != 0)
                 return rc;
     }
@@ -488,6 +495,10 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
                         return fail(rc);
                 c.hasBody = true;
                 c.sourceBodyAt = at + kSectionRecordHeaderSize;
+                // A damaged length is found here, before anything is laid
+                // out or allocated: the body must lie inside the file.
+                if (c.sourceBodyAt + c.record.len1 + c.record.len2 > so.fileEnd)
+                    return fail(kShortRead);
             }
             const size_t k = kept.size();
             if (k >= kMaxGroups * kEntriesPerGroup)
