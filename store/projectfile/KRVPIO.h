@@ -514,8 +514,10 @@ public:
     // length. The records go through a side journal (DirectoryJournal.h), so
     // a commit cut short leaves a file that opens with the old directory or
     // the new one. 0; -33; a header check error (-31, -32, -52, -53, -54);
-    // -11 for a slot open read-only; -55. An error keeps the slot open with
-    // every change still in memory and marked dirty.
+    // -31 also when the slot's path no longer names the file it holds
+    // (another program renamed a file over it, or removed it); -11 for a
+    // slot open read-only; -55. An error keeps the slot open with every
+    // change still in memory and marked dirty.
     int commit(int slot);
     // Commits when the slot acceptsChanges, then rebuilds the version links.
     // A commit error is returned and the slot stays open.
@@ -528,7 +530,10 @@ public:
     // open for writing; with one, the records go through the archive and the
     // new slot has no file. 0; -33; -22 a kept section is checked out;
     // kTargetIsSource; -48 the target is held by another writer; errors of
-    // createProject, of reading and of writing.
+    // createProject, of reading and of writing. Without an archive the
+    // target's name is held from the start (a missing target is made empty
+    // and locked, and removed again when the save-as fails), and the copies
+    // that killed save-as runs left beside it are removed first.
     int saveProjectAs(int sourceSlot, const std::string& targetPath, int* slotOut, int32_t kind,
                       ProjectArchive* archive);
     // Truncates to the committed length, deletes the private temporary file

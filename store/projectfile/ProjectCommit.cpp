@@ -109,6 +109,90 @@ private:
     TransactionRecord* t_;
 };
 
+// The target's name, held from the start of a save-as until the copy has
+// replaced it: an existing target is locked against other writers, and a
+// missing one is made as an empty file and locked. No other program can
+// then create a project there, commit into it and lose everything to the
+// rename. An empty file made here goes again when the save-as fails.
+class TargetHold {
+public:
+    TargetHold() = default;
+    TargetHold(const TargetHold&) = delete;
+    TargetHold& operator=(const TargetHold&) = delete;
+    ~TargetHold() {
+        if (made_ && !replaced_) {
+            const auto held = platform::fileStatus(file_);
+            const auto atPath = platform::fileStatus(path_);
+            if (held && atPath && held->sameFileAs(*atPath) && atPath->size == 0)
+                platform::removeFile(path_);
+        }
+    }
+
+    // 0, or -48 when another program holds the name or it cannot be made.
+    int take(const std::string& target) {
+        path_ = target;
+        // The file locked must be the file at the path: a name replaced or
+        // removed between the open and the lock is taken again.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const bool existed = platform::fileStatus(target).has_value();
+            file_ = BinaryFile();
+            if (file_.open(target, existed ? BinaryFile::Mode::Read : BinaryFile::Mode::Create) != 0) {
+                if (existed)
+                    continue;
+                return kOpenFailed;
+            }
+            if (!file_.tryLockExclusive())
+                return kOpenFailed;
+            const auto held = platform::fileStatus(file_);
+            const auto atPath = platform::fileStatus(target);
+            if (held && atPath && held->sameFileAs(*atPath)) {
+                existed_ = existed && held->size > 0;
+                made_ = !existed && held->size == 0;
+                permissions_ = held->permissions;
+                return kStoreOk;
+            }
+        }
+        return kOpenFailed;
+    }
+
+    // The target held a file before the save-as (not one it made itself).
+    bool existed() const { return existed_; }
+    uint32_t permissions() const { return permissions_; }
+
+    // The directory journal at the target's path belongs to the file being
+    // replaced. It is finished into that file (or dropped), and removed,
+    // while the name is still held: left beside the copy, it would be
+    // replayed into the new file at its next open.
+    void settleJournal() {
+        const std::string journal = journalPathFor(path_);
+        if (!platform::pathExists(journal))
+            return;
+        if (existed_) {
+            BinaryFile old;
+            const auto held = platform::fileStatus(file_);
+            if (old.open(path_, BinaryFile::Mode::ReadWrite) == 0) {
+                const auto opened = platform::fileStatus(old);
+                if (held && opened && held->sameFileAs(*opened) && replayDirectoryJournal(journal, old) == 0 &&
+                    !platform::pathExists(journal))
+                    return;
+            }
+        }
+        removeDirectoryJournal(journal);
+    }
+
+    // The copy has been renamed over the target.
+    void replaced() { replaced_ = true; }
+    void close() { file_.close(); }
+
+private:
+    BinaryFile file_;
+    std::string path_;
+    bool existed_ = false;
+    bool made_ = false;
+    bool replaced_ = false;
+    uint32_t permissions_ = 0;
+};
+
 // Sequential output of a save-as, gathered into large writes.
 class CopyOutput {
 public:
@@ -163,6 +247,14 @@ int KRVPIO::writeDirectoryRecords(int s, const DirectoryJournal& journal) {
             if (sl.archive->writeAt(r.offset, r.bytes.data(), r.bytes.size()) != 0)
                 return kWriteFailed;
         return sl.archive->flush() == 0 ? kStoreOk : kWriteFailed;
+    }
+    // A file that another program renamed over (or removed) is no longer
+    // the project: what is written into it would be lost with it.
+    if (sl.path) {
+        const auto held = platform::fileStatus(*sl.file);
+        const auto atPath = platform::fileStatus(*sl.path);
+        if (!held || !atPath || !held->sameFileAs(*atPath))
+            return kBadRecordTag;
     }
     // The bodies and records appended since the last commit reach the disk
     // before any record that refers to them.
@@ -423,14 +515,15 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
     if (isSourceFile(slots_[src - 1], target))
         return kTargetIsSource;
 
-    // Another program writing the target keeps it: its lock is held until
-    // the new file has replaced it, so nobody starts writing it meanwhile.
-    BinaryFile held;
-    const std::optional<platform::FileStatus> existing = platform::fileStatus(target);
-    const bool targetExists = existing.has_value();
-    if (!archive && targetExists &&
-        (held.open(target, BinaryFile::Mode::Read) != 0 || !held.tryLockExclusive()))
-        return kOpenFailed;
+    // Another program writing the target keeps it; otherwise the name is
+    // held until the new file has replaced it, so nobody starts writing it
+    // meanwhile. The copies that killed runs left beside it go first.
+    TargetHold held;
+    if (!archive) {
+        if (const int rc = held.take(target); rc != 0)
+            return rc;
+        removeStaleSaveAsCopies(target);
+    }
 
     ProjectSlot& so = slots_[src - 1];
     const ProjectHeader& sh = *so.header;
@@ -590,12 +683,19 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
             return fail(kOpenFailed);
         // The new file gets the permissions the replaced one had, or those
         // of a new file.
-        platform::setFileMode(out, targetExists ? existing->permissions : platform::newFileMode());
+        platform::setFileMode(out, held.existed() ? held.permissions() : platform::newFileMode());
     }
     int rc = writeCompactCopy(so, st, kept, archive ? nullptr : &out, archive);
     if (rc == 0 && !archive) {
-        if (out.sync() != 0 || platform::renameReplacing(temp, target) != 0)
+        if (out.sync() != 0) {
             rc = kWriteFailed;
+        } else {
+            held.settleJournal();
+            if (platform::renameReplacing(temp, target) != 0)
+                rc = kWriteFailed;
+            else
+                held.replaced();
+        }
     }
     if (rc != 0) {
         if (!archive && !temp.empty()) {
