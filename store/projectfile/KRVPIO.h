@@ -17,7 +17,10 @@
 //
 // A project open for writing holds an exclusive lock on its file for as long
 // as the slot keeps it open, so a second program never writes it at the same
-// time: its writer open falls back to reading (-11).
+// time: its writer open falls back to reading (-11). A program reading the
+// project meanwhile never sees the directory half rewritten: its load waits
+// while a commit rewrites records in place, and reads the records of a
+// commit's complete journal over the file's (DirectoryJournal.h).
 //
 // Damaged files never get further than the records read before the damage:
 // chains are followed forwards only, at most 64 groups and 11 event records,
@@ -568,12 +571,19 @@ public:
                                const HdrLayoutBytes& layout);
     // ---- end of old-format project import ----
 private:
+    // Reads directory bytes of the slot's file as loadProject sees them:
+    // with the records of a complete journal over the file's. The count
+    // read, or -53.
+    long long readDirectoryBytes(int slot, uint64_t offset, void* out, size_t n) const;
     void freeSlot(int slot);
     int writeBytes(int slot, uint64_t offset, const std::vector<uint8_t>& bytes);
     bool checkEntries(int slot);
     int firstFreeSlot() const;
 
     std::array<ProjectSlot, kSlotCount> slots_;
+    // The journal whose records loadProject reads over the file's; null
+    // outside a load.
+    const DirectoryJournal* overlay_ = nullptr;
     const FormatLineService* formatLines_;
     const StoreSettings* settings_;
     StoreNotices* notices_;

@@ -263,6 +263,12 @@ int KRVPIO::writeDirectoryRecords(int s, const DirectoryJournal& journal) {
     // The slot's path, not the handle's: after a save-as the handle still
     // carries the temporary name it was opened under.
     const std::string journalPath = journalPathFor(sl.path.value_or(sl.file->path()));
+    // Programs reading the directory wait from before the journal is
+    // written until the rewrite is done; when they keep the rewrite out too
+    // long, the commit fails with nothing written.
+    DirectoryRewriteLock rewrite(*sl.file);
+    if (!rewrite.held())
+        return kWriteFailed;
     if (const int rc = saveDirectoryJournal(journalPath, journal); rc != 0) {
         removeDirectoryJournal(journalPath);  // incomplete: the file is untouched
         return rc == kOpenFailed ? kWriteFailed : rc;
