@@ -645,7 +645,9 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
         if (getParentSection(makeCodenum(src, c.sourceGroup, c.sourceEntry), true, &parent, true)) {
             const auto pa = decodeCodenum(parent);
             const uint16_t mapped = getCopyTarget(makeCodenum(src, pa.group, pa.entry));
-            if (!(mapped & 0x8000))
+            // A damaged parent word naming the entry itself is not copied.
+            const uint16_t own = static_cast<uint16_t>((tg - 1) << 6 | (te - 1));
+            if (!(mapped & 0x8000) && (mapped & 0x0FFF) != own)
                 ne.parentWord = static_cast<uint16_t>(0x8000 | (mapped & 0x0FFF));
         }
         if (c.hasBody) {

@@ -325,6 +325,26 @@ void runReaderPath(const std::string& path, const RunOptions& options) {
         }
         EXPECT_FALSE(io.isValidSlot(s));
     }
+    // A save-as of what loaded writes a copy that loads, or refuses with a
+    // code; for every third run that writes (each save-as syncs its copy).
+    static int writingRuns = 0;
+    if (options.write && ++writingRuns % 3 == 0) {
+        KRVPIO io;
+        int s = 0, t = 0;
+        const std::string copy = path + ".copy.spp";
+        if (io.openProject(path, 1, &s) == 0 && isResult(io.loadProject(s)) && io.isValidSlot(s)) {
+            const int saved = io.saveProjectAs(s, copy, &t, 3, nullptr);
+            EXPECT_TRUE(isResult(saved)) << saved;
+            if (saved == 0) {
+                EXPECT_EQ(io.closeProject(t), 0);
+                const ProjectContent c = readProject(copy);
+                EXPECT_EQ(c.loadResult, 0) << "the copy of a damaged project must load";
+            } else if (io.isValidSlot(s)) {
+                EXPECT_EQ(io.closeProject(s), 0);
+            }
+        }
+        fs::remove(copy);
+    }
     // Whatever the run left behind opens again the same way.
     KRVPIO again;
     int s = 0;

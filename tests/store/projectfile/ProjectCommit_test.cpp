@@ -457,6 +457,34 @@ TEST_F(ProjectCommitTest, SaveAsHoldsANewNameWhileItWritesTheCopy) {
     EXPECT_EQ(readProject(target).sections.size(), 2u);
 }
 
+// A damaged parent word that names its own entry was copied as it stood,
+// so the compact copy of a project that loaded opened with -64. The copy
+// now leaves such a word out.
+TEST_F(ProjectCommitTest, SaveAsDropsAParentWordNamingItsOwnEntry) {
+    const std::string source = folder.file("selfparent.spp");
+    {
+        KRVPIO io;
+        int s = 0;
+        ASSERT_EQ(io.createProject(3, &s, false, 1, false, &source, true), 0);
+        const std::vector<uint16_t> c = addSections(io, s, {plain(1), plain(2)});
+        SectionEntry e = io.sectionEntry(c[1]);
+        e.parentWord = static_cast<uint16_t>(0x8000 | (c[1] & 0x0FFF));
+        io.group(s, 1)->setEntry(2, e);
+        ASSERT_EQ(io.commit(s), 0);
+        ASSERT_EQ(io.closeProject(s), 0);
+    }
+    KRVPIO io;
+    int s = 0, t = 0;
+    ASSERT_EQ(io.openProject(source, 1, &s), 0);
+    ASSERT_EQ(io.loadProject(s), kGroupChainDamaged);
+    const std::string copy = folder.file("copy.spp");
+    ASSERT_EQ(io.saveProjectAs(s, copy, &t, 3, nullptr), 0);
+    ASSERT_EQ(io.closeProject(t), 0);
+    const ProjectContent c = readProject(copy);
+    EXPECT_EQ(c.loadResult, 0);
+    EXPECT_EQ(c.sections.size(), 2u);
+}
+
 // A save-as that fails takes back the empty file that held a new name.
 TEST_F(ProjectCommitTest, FailedSaveAsGivesANewNameBack) {
     const std::string source = folder.file("src.spp");
