@@ -17,7 +17,10 @@
 //
 // A project open for writing holds an exclusive lock on its file for as long
 // as the slot keeps it open, so a second program never writes it at the same
-// time: its writer open falls back to reading (-11).
+// time: its writer open falls back to reading (-11). A program reading the
+// project meanwhile never sees the directory half rewritten: its load waits
+// while a commit rewrites records in place, and reads the records of a
+// commit's complete journal over the file's (DirectoryJournal.h).
 //
 // Damaged files never get further than the records read before the damage:
 // chains are followed forwards only, at most 64 groups and 11 event records,
@@ -524,8 +527,10 @@ public:
     // length. The records go through a side journal (DirectoryJournal.h), so
     // a commit cut short leaves a file that opens with the old directory or
     // the new one. 0; -33; a header check error (-31, -32, -52, -53, -54);
-    // -11 for a slot open read-only; -55. An error keeps the slot open with
-    // every change still in memory and marked dirty.
+    // -31 also when the slot's path no longer names the file it holds
+    // (another program renamed a file over it, or removed it); -11 for a
+    // slot open read-only; -55. An error keeps the slot open with every
+    // change still in memory and marked dirty.
     int commit(int slot);
     // Commits when the slot acceptsChanges, then rebuilds the version links.
     // A commit error is returned and the slot stays open.
@@ -538,7 +543,10 @@ public:
     // open for writing; with one, the records go through the archive and the
     // new slot has no file. 0; -33; -22 a kept section is checked out;
     // kTargetIsSource; -48 the target is held by another writer; errors of
-    // createProject, of reading and of writing.
+    // createProject, of reading and of writing. Without an archive the
+    // target's name is held from the start (a missing target is made empty
+    // and locked, and removed again when the save-as fails), and the copies
+    // that killed save-as runs left beside it are removed first.
     int saveProjectAs(int sourceSlot, const std::string& targetPath, int* slotOut, int32_t kind,
                       ProjectArchive* archive);
     // Truncates to the committed length, deletes the private temporary file
@@ -573,6 +581,10 @@ public:
                                const HdrLayoutBytes& layout);
     // ---- end of old-format project import ----
 private:
+    // Reads directory bytes of the slot's file as loadProject sees them:
+    // with the records of a complete journal over the file's. The count
+    // read, or -53.
+    long long readDirectoryBytes(int slot, uint64_t offset, void* out, size_t n) const;
     void freeSlot(int slot);
     // Moves the kept work files of a closing project out of the private
     // folder (which the next start clears), beside the project file, and
@@ -583,6 +595,9 @@ private:
     int firstFreeSlot() const;
 
     std::array<ProjectSlot, kSlotCount> slots_;
+    // The journal whose records loadProject reads over the file's; null
+    // outside a load.
+    const DirectoryJournal* overlay_ = nullptr;
     const FormatLineService* formatLines_;
     const StoreSettings* settings_;
     StoreNotices* notices_;
