@@ -3,6 +3,7 @@
 
 #include "platform/MessageSink.h"
 #include "platform/NumberedStrings.h"
+#include "platform/StoredPath.h"
 #include "store/files/FileUtilities.h"
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/ProjectRecords.h"
@@ -38,6 +39,18 @@ constexpr int kStateExternalFile = 7;
 constexpr int kInstallerProject = 6;
 
 constexpr uint16_t kFilterMaster = 14;
+
+// The file of a section that holds its own data is one the program wrote in
+// its private temporary folder. The stored path is translated and held to
+// that folder before it goes to the editor, like every path read from a
+// project: 0 with path made usable, or -59 when it leads anywhere else.
+int ownDataPath(std::string& path) {
+    const std::optional<std::string> usable = platform::confinePath(store::getTempFolder(), path);
+    if (!usable)
+        return platform::kFileBadArgument;
+    path = *usable;
+    return 0;
+}
 
 }  // namespace
 
@@ -148,6 +161,8 @@ int SectionEditing::createEditDocument(uint16_t code, int runMode, bool french, 
 
     if (e.descriptor.role == kRoleOwnData) {
         rc = io.readLinkedProjectPath(code, data);
+        if (rc == 0)
+            rc = ownDataPath(data);
     } else if (e.descriptor.type == store::kTypeExternal) {
         // Such a section goes to the program of its own file type through
         // that program's print command, which Linux desktops do not offer.
