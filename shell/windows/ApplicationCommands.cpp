@@ -2,6 +2,7 @@
 #include "shell/windows/ApplicationCommands.h"
 
 #include "platform/MessageSink.h"
+#include "platform/TempFiles.h"
 #include "platform/TextViewer.h"
 #include "shell/app/AppContext.h"
 #include "shell/data/DivisionTitlesService.h"
@@ -365,8 +366,11 @@ ProjectFrame* ApplicationCommands::openDocumentFile(const std::string& given) {
         delete frame;
         return nullptr;
     }
-    ctx_.recentFiles.add(path);
-    ctx_.mainWindow->refreshRecentFiles();
+    // A file of which nothing could be read is not offered again.
+    if (!frame->document().nothingRead()) {
+        ctx_.recentFiles.add(path);
+        ctx_.mainWindow->refreshRecentFiles();
+    }
     showFrame(frame);
     return frame;
 }
@@ -384,7 +388,11 @@ void ApplicationCommands::openOldProject() {
 }
 
 void ApplicationCommands::promptAndOpen(std::string& folder, const std::string& filter) {
-    if (std::optional<std::string> chosen = promptOpen(folder, filter)) {
+    const std::string start = openPromptFolder(folder, sysio_->settings().documentsFolder,
+                                               platform::privateTempFolder(), [](const std::string& f) {
+                                                   return QFileInfo(q(f)).isDir();
+                                               });
+    if (std::optional<std::string> chosen = promptOpen(start, filter)) {
         folder = folderOf(*chosen);
         openDocumentFile(*chosen);
     }

@@ -113,6 +113,13 @@ public:
     bool realProject = true;
     void setImporter(OldProjectImporter* importer) { importer_ = importer; }
 
+    // The project was read with damage: it is open read-only, so that no
+    // commit writes the loss over the file.
+    bool damaged() const { return damaged_; }
+    // Read with damage and no section could be read: an open that showed
+    // nothing of the file (the recent-file list does not take it).
+    bool nothingRead() const;
+
     // Whether the slot's project may be committed: its header is not marked
     // read-only (or saving is forced) and the store could open it for writing.
     bool writable() const;
@@ -129,6 +136,8 @@ private:
     bool platformSaveModified();
     bool serializeStore(const std::string& path);
     void closeEditorWindows();
+    // Keeps a project read with damage from being committed over its file.
+    void keepReadOnly();
     void applyNewProjectDefaults();
     bool report(int rc, const char* text);
     const char* prefix() const;
@@ -144,6 +153,7 @@ private:
     bool savedUnderNewName_ = false;
     bool saveRequested_ = false;
     bool modified_ = false;
+    bool damaged_ = false;
     std::string path_;
     std::string title_;
 };

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace orvalin::shell;
@@ -461,5 +462,39 @@ TEST_F(ApplicationCommandsTest, AnEditorResultForAProjectWithoutAListIsStoredAll
     EXPECT_FALSE(std::filesystem::exists(work));
     EXPECT_TRUE(io().sectionEntry(code).isStamped());
     EXPECT_EQ(io().countSections(f->slot()), 2);
+    f->close();
+}
+
+// File > Open used to start in the program's private temporary folder, the
+// default of a folder never chosen.
+TEST_F(ApplicationCommandsTest, OpenStartsInTheProjectsFolderOfTheDocuments) {
+    start();
+    std::filesystem::create_directories(dir.file("docs/KRV-Edit Projects"));
+    sysio().settings().documentsFolder = dir.file("docs") + "/";
+    std::vector<std::string> asked;
+    commands().promptOpen = [&](const std::string& folder, const std::string&) -> std::optional<std::string> {
+        asked.push_back(folder);
+        return std::nullopt;
+    };
+    action("actionOpen")->trigger();
+    action("actionOpenOld")->trigger();
+    const std::string projects = dir.file("docs/KRV-Edit Projects/");
+    EXPECT_EQ(asked, (std::vector<std::string>{projects, projects}));
+}
+
+// A file of which nothing could be read opens read-only with its warning
+// and stays out of the recent-file list.
+TEST_F(ApplicationCommandsTest, AProjectOfWhichNothingCouldBeReadStaysOutOfTheRecentList) {
+    start();
+    const std::string whole = TestFolder::read(project("Whole.spp", 70));
+    ASSERT_GT(whole.size(), 5000u);
+    const std::string cut = dir.write("Cut.spp", whole.substr(0, 5000));
+    ProjectFrame* f = commands().openDocumentFile(cut);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->document().writable());
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].text.rfind("KRV-3 Project: Errors were detected while reading section data", 0), 0u);
+    const std::vector<std::string> recent = ctx().recentFiles.files();
+    EXPECT_EQ(std::find(recent.begin(), recent.end(), cut), recent.end());
     f->close();
 }
