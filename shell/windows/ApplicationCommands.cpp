@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/ApplicationCommands.h"
 
+#include "platform/BinaryFile.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageSink.h"
+#include "platform/StoredPath.h"
 #include "platform/TempFiles.h"
 #include "platform/TextViewer.h"
 #include "shell/app/AppContext.h"
@@ -64,12 +67,26 @@ int openLinkedProjects(store::KRVPIO& io, int slot) {
             continue;
         const bool relative = (io.sectionEntry(code).descriptor.kept47 & 0x01) != 0;
         const std::optional<std::string> path = resolveLinkedProjectPath(linking, stored, relative);
-        if (!path || !store::fileExists(*path))
+        if (!path)
+            continue;
+        // The file is reached inside the linking project's folder first, and
+        // the project opened must be that very file: a name swapped for a
+        // link meanwhile is never followed out of the folder.
+        platform::BinaryFile reached;
+        if (platform::openConfined(folderOf(linking), *path, platform::ConfinedMode::Read, reached) !=
+            platform::Confined::Done)
             continue;
         int linked = 0;
         const int rc = io.openProject(*path, 1, &linked);
         if (rc != 0 && rc != store::kOpenedReadOnly)
             continue;
+        const std::optional<platform::FileStatus> wanted = platform::fileStatus(reached);
+        const std::optional<platform::FileStatus> held =
+            io.slot(linked).file ? platform::fileStatus(*io.slot(linked).file) : std::nullopt;
+        if (!wanted || !held || !wanted->sameFileAs(*held)) {
+            io.discardProject(linked);
+            continue;
+        }
         if (io.loadProject(linked) != 0) {
             if (io.isValidSlot(linked))
                 io.discardProject(linked);
