@@ -3,7 +3,6 @@
 
 #include "platform/MessageSink.h"
 #include "platform/NumberedStrings.h"
-#include "platform/StoredPath.h"
 #include "store/files/FileUtilities.h"
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/ProjectRecords.h"
@@ -40,12 +39,10 @@ constexpr int kInstallerProject = 6;
 
 constexpr uint16_t kFilterMaster = 14;
 
-// The file of a section that holds its own data is one the program wrote in
-// its private temporary folder. The stored path is translated and held to
-// that folder before it goes to the editor, like every path read from a
-// project: 0 with path made usable, or -59 when it leads anywhere else.
+// The data path of a section that holds its own data, made usable: 0, or
+// -59 when the stored path leads out of the private temporary folder.
 int ownDataPath(std::string& path) {
-    const std::optional<std::string> usable = platform::confinePath(store::getTempFolder(), path);
+    const std::optional<std::string> usable = ownDataFilePath(path);
     if (!usable)
         return platform::kFileBadArgument;
     path = *usable;

@@ -72,4 +72,16 @@ TEST_F(OwnDataFileTest, TheStoredPathIsTranslatedAndKeptToThePrivateTemporaryFol
     }
 }
 
+// The editor is told the same usable path when the run starts.
+TEST_F(OwnDataFileTest, TheEditorIsToldTheTranslatedPath) {
+    ASSERT_FALSE(getTempFolder().empty());  // made private before a file is put in it
+    const std::string series = dir.write("tmp/ZURseries.tmp", "series");
+    std::string windowsSpelling = "C:" + series;
+    std::replace(windowsSpelling.begin(), windowsSpelling.end(), '/', '\\');
+    script("");
+    code = ownDataSection(windowsSpelling);
+    ASSERT_EQ(open(), 1);
+    EXPECT_EQ(lastPoke("/SETFILESPEC"), series);
+}
+
 }  // namespace
