@@ -48,6 +48,43 @@ std::vector<std::string> splitComponents(std::string_view p) {
     return out;
 }
 
+// Lexically normalised, without a trailing "/" (except for "/" itself).
+std::string normalFolder(const std::string& folder) {
+    std::string base = std::filesystem::path(folder).lexically_normal().string();
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return base;
+}
+
+// The part of an absolute path below folder, or nothing when it is not below it.
+std::optional<std::string> below(const std::string& folder, const std::string& absolute) {
+    const std::string norm = std::filesystem::path(absolute).lexically_normal().string();
+    if (norm == folder || norm + "/" == folder)
+        return std::string();
+    const std::string prefix = folder == "/" ? "/" : folder + "/";
+    if (norm.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    return norm.substr(prefix.size());
+}
+
+// The components of a relative path with "." dropped and ".." taking back
+// the one before; nothing when a ".." would climb above where it starts.
+std::optional<std::vector<std::string>> lexicalParts(std::string_view rel) {
+    std::vector<std::string> kept;
+    for (const std::string& part : splitComponents(rel)) {
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (kept.empty())
+                return std::nullopt;
+            kept.pop_back();
+            continue;
+        }
+        kept.push_back(part);
+    }
+    return kept;
+}
+
 // The deepest existing ancestor resolved through its links, with the rest appended.
 std::string resolveExisting(const std::string& path) {
     std::error_code ec;
@@ -138,36 +175,20 @@ std::optional<std::string> confinePath(const std::string& folder, std::string_vi
     std::string t = translateStoredPath(stored);
     if (t.empty())
         return std::nullopt;
-    std::string base = std::filesystem::path(folder).lexically_normal().string();
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    std::string rel;
+    const std::string base = normalFolder(folder);
+    std::string rel = t;
     if (t.front() == '/') {
-        std::string norm = std::filesystem::path(t).lexically_normal().string();
-        std::string prefix = base == "/" ? "/" : base + "/";
-        if (norm.compare(0, prefix.size(), prefix) != 0)
+        std::optional<std::string> r = below(base, t);
+        if (!r)
             return std::nullopt;
-        rel = norm.substr(prefix.size());
-    } else {
-        rel = t;
+        rel = *r;
     }
-    // Walk the relative components without ever climbing above the folder.
-    std::vector<std::string> kept;
-    for (const std::string& part : splitComponents(rel)) {
-        if (part == ".")
-            continue;
-        if (part == "..") {
-            if (kept.empty())
-                return std::nullopt;
-            kept.pop_back();
-            continue;
-        }
-        kept.push_back(part);
-    }
-    if (kept.empty())
+    // The components are walked without ever climbing above the folder.
+    const std::optional<std::vector<std::string>> kept = lexicalParts(rel);
+    if (!kept || kept->empty())
         return std::nullopt;
     std::string joined = base;
-    for (const std::string& part : kept)
+    for (const std::string& part : *kept)
         joined += (joined == "/" ? "" : "/") + part;
     std::string matched = matchPathCase(joined);
     if (!isInsideFolder(base, matched))
@@ -181,25 +202,6 @@ namespace {
 
 // How many links one walk follows before it gives up, as the kernel does.
 constexpr int kMaxLinks = 40;
-
-// Lexically normalised, without a trailing "/" (except for "/" itself).
-std::string normalFolder(const std::string& folder) {
-    std::string base = std::filesystem::path(folder).lexically_normal().string();
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    return base;
-}
-
-// The part of an absolute path below folder, or nothing when it is not below it.
-std::optional<std::string> below(const std::string& folder, const std::string& absolute) {
-    const std::string norm = std::filesystem::path(absolute).lexically_normal().string();
-    if (norm == folder || norm + "/" == folder)
-        return std::string();
-    const std::string prefix = folder == "/" ? "/" : folder + "/";
-    if (norm.compare(0, prefix.size(), prefix) != 0)
-        return std::nullopt;
-    return norm.substr(prefix.size());
-}
 
 // The folders held open on the way down from the confining folder, which is
 // the first; a name's parent is always the folder held above it, never what
@@ -322,18 +324,10 @@ Confined walkConfined(const std::string& folder, std::string_view stored, bool m
         rel = *r;
     }
     // The stored path's own ".." never climbs above the folder.
-    std::deque<std::string> parts;
-    for (const std::string& part : splitComponents(rel)) {
-        if (part == ".")
-            continue;
-        if (part == "..") {
-            if (parts.empty())
-                return Confined::Outside;
-            parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
+    const std::optional<std::vector<std::string>> lexical = lexicalParts(rel);
+    if (!lexical)
+        return Confined::Outside;
+    std::deque<std::string> parts(lexical->begin(), lexical->end());
     const Confined noFolder = creating ? Confined::NoFolder : Confined::Missing;
     int links = 0;
     // A link's text takes the link's place among the names still to walk.
