@@ -15,6 +15,9 @@
 // open with its edits and the document modified (the store keeps the slot);
 // a failed save under a new name keeps the old slot, which the save then
 // commits in place when it may; a failed discard can keep the document open.
+// A project read with damage stays open read-only: only a save under a new
+// name writes what was read, never a commit over the damaged file. Every
+// message about a file names it.
 // A save that did not write everything answers false.
 //
 // The windows around the document (the save prompts, the project's section
