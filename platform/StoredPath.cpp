@@ -228,8 +228,13 @@ public:
         }
         return true;
     }
-    const std::string& base() const { return base_; }
-    const std::string& realBase() const { return realBase_; }
+    // The part of an absolute path below the folder, as given or as resolved.
+    std::optional<std::string> below(const std::string& absolute) const {
+        std::optional<std::string> r = orvalin::platform::below(base_, absolute);
+        if (!r && !realBase_.empty())
+            r = orvalin::platform::below(realBase_, absolute);
+        return r;
+    }
     int top() const { return fds_.back(); }
     bool atBase() const { return fds_.size() == 1; }
     void push(int fd, const std::string& name) {
@@ -316,9 +321,7 @@ Confined walkConfined(const std::string& folder, std::string_view stored, bool m
         return Confined::Failed;
     std::string rel = t;
     if (t.front() == '/') {
-        std::optional<std::string> r = below(walk.base(), t);
-        if (!r && !walk.realBase().empty())
-            r = below(walk.realBase(), t);
+        const std::optional<std::string> r = walk.below(t);
         if (!r)
             return Confined::Outside;
         rel = *r;
@@ -336,9 +339,7 @@ Confined walkConfined(const std::string& folder, std::string_view stored, bool m
             return Confined::Failed;
         std::string target = text;
         if (target.front() == '/') {
-            std::optional<std::string> r = below(walk.base(), target);
-            if (!r && !walk.realBase().empty())
-                r = below(walk.realBase(), target);
+            const std::optional<std::string> r = walk.below(target);
             if (!r)
                 return Confined::Outside;
             walk.toBase();
