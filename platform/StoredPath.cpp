@@ -448,6 +448,28 @@ Confined removeConfined(const std::string& folder, std::string_view stored, std:
     return walkConfined(folder, stored, false, false, last, path);
 }
 
+bool openFileInsideFolder(const std::string& folder, const BinaryFile& file) {
+    if (!file.isOpen())
+        return false;
+    char* realFolder = ::realpath(folder.c_str(), nullptr);
+    if (!realFolder)
+        return false;
+    const std::string base = normalFolder(realFolder);
+    std::free(realFolder);
+    // The kernel's own record of what the descriptor names.
+    const std::string fdPath = "/proc/self/fd/" + std::to_string(file.descriptor());
+    std::vector<char> buf(PATH_MAX + 1);
+    const ssize_t n = ::readlink(fdPath.c_str(), buf.data(), buf.size() - 1);
+    if (n <= 0 || static_cast<size_t>(n) >= buf.size() - 1)
+        return false;
+    const std::string real(buf.data(), static_cast<size_t>(n));
+    struct stat st {};
+    if (::fstat(file.descriptor(), &st) != 0 || st.st_nlink == 0)
+        return false;  // removed: the name the kernel keeps is no place
+    const std::optional<std::string> rel = below(base, real);
+    return rel && !rel->empty();
+}
+
 int fileResultOf(Confined c) {
     switch (c) {
     case Confined::Done: return kFileOk;

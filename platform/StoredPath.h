@@ -85,6 +85,12 @@ Confined probeConfined(const std::string& folder, std::string_view stored, std::
 // folder) inside folder: Done, Missing, Outside, NotAFile or Failed.
 Confined removeConfined(const std::string& folder, std::string_view stored, std::string* path = nullptr);
 
+// Whether the open file lies in folder or below it, judged by where the
+// open file really is rather than by any name: for a file that some other
+// routine had to open by name, so that a name swapped for a link before the
+// open is caught after it. False for a file removed meanwhile.
+bool openFileInsideFolder(const std::string& folder, const BinaryFile& file);
+
 // The file result (platform/FileResult.h) that stands for what was found:
 // Done 0, Missing -40, NoFolder -49, Outside -59, the others -48.
 int fileResultOf(Confined c);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/ApplicationCommands.h"
 
-#include "platform/BinaryFile.h"
-#include "platform/FileSystem.h"
 #include "platform/MessageSink.h"
 #include "platform/StoredPath.h"
 #include "platform/TempFiles.h"
@@ -69,21 +67,13 @@ int openLinkedProjects(store::KRVPIO& io, int slot) {
         const std::optional<std::string> path = resolveLinkedProjectPath(linking, stored, relative);
         if (!path)
             continue;
-        // The file is reached inside the linking project's folder first, and
-        // the project opened must be that very file: a name swapped for a
-        // link meanwhile is never followed out of the folder.
-        platform::BinaryFile reached;
-        if (platform::openConfined(folderOf(linking), *path, platform::ConfinedMode::Read, reached) !=
-            platform::Confined::Done)
-            continue;
         int linked = 0;
         const int rc = io.openProject(*path, 1, &linked);
         if (rc != 0 && rc != store::kOpenedReadOnly)
             continue;
-        const std::optional<platform::FileStatus> wanted = platform::fileStatus(reached);
-        const std::optional<platform::FileStatus> held =
-            io.slot(linked).file ? platform::fileStatus(*io.slot(linked).file) : std::nullopt;
-        if (!wanted || !held || !wanted->sameFileAs(*held)) {
+        // What was opened must lie in the linking project's folder: a name
+        // swapped for a link after the check above is caught here.
+        if (!io.slot(linked).file || !platform::openFileInsideFolder(folderOf(linking), *io.slot(linked).file)) {
             io.discardProject(linked);
             continue;
         }

@@ -170,3 +170,26 @@ TEST(StoredPath, CreatesAndRemovesWithoutFollowingALink) {
     EXPECT_EQ(removeConfined(base, "..\\victim.mas"), Confined::Outside);
     EXPECT_EQ(probeConfined(base, "gone.mas"), Confined::Missing);
 }
+
+// A file opened by name is judged by where it really is.
+TEST(StoredPath, AnOpenFileIsInsideItsFolderOnlyWhereItReallyIs) {
+    TestFolder dir;
+    const std::string base = dir.path() + "/base";
+    dir.write("base/sub/in.spp", "in");
+    dir.write("outside/out.spp", "out");
+    std::filesystem::create_symlink(dir.path() + "/outside/out.spp", base + "/link.spp");
+    dir.write("base/gone.spp", "gone");
+    struct Case {
+        std::string name;
+        bool inside;
+    } cases[] = {{"sub/in.spp", true}, {"link.spp", false}, {"gone.spp", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BinaryFile file;
+        ASSERT_EQ(file.open(base + "/" + c.name, BinaryFile::Mode::Read), 0);
+        if (c.name == "gone.spp")
+            std::filesystem::remove(base + "/gone.spp");
+        EXPECT_EQ(openFileInsideFolder(base, file), c.inside);
+        EXPECT_EQ(openFileInsideFolder(dir.path() + "/outside", file), c.name == "link.spp");
+    }
+}
