@@ -390,7 +390,7 @@ TEST(TagReader, AnEntityFileSwappedForALinkIsNeverReadOutside) {
     LinkSwapper swapper(folder.file("e.sgm"), secret, "<q>inner</q>\n");
     int inner = 0;
     int leaked = 0;
-    for (int round = 0; round < 3000 && leaked == 0; ++round) {
+    for (int round = 0; round < 2000 && leaked == 0; ++round) {
         SGMLParser parser;
         for (const ReadTag& t : readFile(parser, folder.file("main.sgm"))) {
             if (t.name == "q" && !t.isStart) {

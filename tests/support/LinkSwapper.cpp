@@ -31,18 +31,25 @@ LinkSwapper::~LinkSwapper() {
 }
 
 void LinkSwapper::run(long maxSwaps) {
+    // Both kinds are made ready the same quick way (a new name for a file
+    // written once, a new link), so that the name is a file about as often
+    // as it is a link.
     const std::string link = name_ + ".swap-link";
     const std::string file = name_ + ".swap-file";
+    const std::string pristine = name_ + ".swap-pristine";
+    writeWhole(pristine, contents_);
     for (long i = 0; i < maxSwaps && !stop_; ++i) {
         ::unlink(link.c_str());
         if (::symlink(linkTarget_.c_str(), link.c_str()) == 0)
             ::rename(link.c_str(), name_.c_str());
-        if (writeWhole(file, contents_))
+        ::unlink(file.c_str());
+        if (::link(pristine.c_str(), file.c_str()) == 0)
             ::rename(file.c_str(), name_.c_str());
         swaps_.fetch_add(1);
     }
     ::unlink(link.c_str());
     ::unlink(file.c_str());
+    ::unlink(pristine.c_str());
 }
 
 }  // namespace orvalin::testing

@@ -3,9 +3,10 @@
 // a symbolic link to a file elsewhere, so that a test can race an open
 // against the swap the way a hostile user on the same machine would.
 //
-// Each swap is one rename over the name, so the name always exists. The
-// thread stops after maxSwaps swaps or when the object dies, whichever comes
-// first, and leaves the regular file under the name.
+// Each swap is one rename over the name, so the name always exists; the
+// regular file is one file written once and given the name again each time.
+// The thread stops after maxSwaps swaps or when the object dies, whichever
+// comes first, and leaves the regular file under the name.
 
 #include <atomic>
 #include <string>
