@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/BinaryFile.h"
 #include "platform/StoredPath.h"
 #include "sgml/NoCase.h"
 #include "sgml/designations.h"
@@ -410,16 +411,20 @@ bool TagServr::openEntity(const std::string& declared) {
     }
     if (masterFolder_.empty())
         return refuse("A text in memory has no folder to read entity files from.");
-    auto path = platform::confinePath(masterFolder_, translated);
-    if (!path)
+    // Opened below the master's folder step by step, so that a name swapped
+    // for a link meanwhile never leads to a file outside it.
+    platform::BinaryFile file;
+    std::string path;
+    switch (platform::openConfined(masterFolder_, translated, platform::ConfinedMode::Read, file, &path)) {
+    case platform::Confined::Done: break;
+    case platform::Confined::Outside:
         return refuse("Entity files are read only from the master's own folder and below it.");
-    bool notRegular = false;
-    int fd = openRegularFile(*path, &notRegular);
-    if (fd < 0)
-        return refuse(notRegular ? "Not a regular file." : "No such file.");
+    case platform::Confined::NotAFile: return refuse("Not a regular file.");
+    default: return refuse("No such file.");
+    }
     auto level = std::make_unique<Level>();
-    level->path = *path;
-    level->fd = fd;
+    level->path = path;
+    level->fd = file.release();
     level->ioDone = false;
     levels_[levelCount_] = std::move(level);
     ++levelCount_;

@@ -3,6 +3,8 @@
 
 #include "platform/MessageSink.h"
 #include "platform/NumberedStrings.h"
+#include "platform/StoredPath.h"
+#include "platform/TempFiles.h"
 #include "platform/TextViewer.h"
 #include "shell/app/AppContext.h"
 #include "shell/data/DivisionTitlesService.h"
@@ -64,12 +66,18 @@ int openLinkedProjects(store::KRVPIO& io, int slot) {
             continue;
         const bool relative = (io.sectionEntry(code).descriptor.kept47 & 0x01) != 0;
         const std::optional<std::string> path = resolveLinkedProjectPath(linking, stored, relative);
-        if (!path || !store::fileExists(*path))
+        if (!path)
             continue;
         int linked = 0;
         const int rc = io.openProject(*path, 1, &linked);
         if (rc != 0 && rc != store::kOpenedReadOnly)
             continue;
+        // What was opened must lie in the linking project's folder: a name
+        // swapped for a link after the check above is caught here.
+        if (!io.slot(linked).file || !platform::openFileInsideFolder(folderOf(linking), *io.slot(linked).file)) {
+            io.discardProject(linked);
+            continue;
+        }
         if (io.loadProject(linked) != 0) {
             if (io.isValidSlot(linked))
                 io.discardProject(linked);
@@ -383,8 +391,11 @@ ProjectFrame* ApplicationCommands::openDocumentFile(const std::string& given) {
         delete frame;
         return nullptr;
     }
-    ctx_.recentFiles.add(path);
-    ctx_.mainWindow->refreshRecentFiles();
+    // A file of which nothing could be read is not offered again.
+    if (!frame->document().nothingRead()) {
+        ctx_.recentFiles.add(path);
+        ctx_.mainWindow->refreshRecentFiles();
+    }
     showFrame(frame);
     return frame;
 }
@@ -402,7 +413,11 @@ void ApplicationCommands::openOldProject() {
 }
 
 void ApplicationCommands::promptAndOpen(std::string& folder, const std::string& filter) {
-    if (std::optional<std::string> chosen = promptOpen(folder, filter)) {
+    const std::string start = openPromptFolder(folder, sysio_->settings().documentsFolder,
+                                               platform::privateTempFolder(), [](const std::string& f) {
+                                                   return QFileInfo(q(f)).isDir();
+                                               });
+    if (std::optional<std::string> chosen = promptOpen(start, filter)) {
         folder = folderOf(*chosen);
         openDocumentFile(*chosen);
     }

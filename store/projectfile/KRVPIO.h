@@ -36,6 +36,7 @@
 #include <string_view>
 
 #include "platform/BinaryFile.h"
+#include "platform/FileSystem.h"
 #include "store/projectfile/DirectoryJournal.h"
 #include "store/projectfile/ProjectRecords.h"
 #include "store/projectfile/SectionDirectory.h"
@@ -249,6 +250,12 @@ public:
     // errors of writeSectionRecord.
     int storeSectionBody(uint16_t codenum, const std::string* sourcePath, std::string_view text,
                          const std::string* part1, bool normalise, const SectionFormat* formatOverride);
+    // The same as storeSectionBodyFromFile with the file opened already (for
+    // one reached inside a confined folder): it is read whole, sourcePath
+    // becomes part 1 and the open file's time the body date.
+    int storeSectionBodyFromOpenFile(uint16_t codenum, const platform::BinaryFile& file,
+                                     const std::string& sourcePath, bool normalise,
+                                     const SectionFormat* formatOverride);
     // Reads the body at fileOffset with a format line built from format;
     // conversion 1 serves a structured body as line format, 2 drops the
     // format line. On error text and length are empty.
@@ -293,6 +300,10 @@ public:
     int addSectionBuffer(int slot, const SectionDescriptor& descriptor, const std::string* part1,
                          uint16_t* codenumOut, std::string_view text, bool normalise,
                          const SectionFormat* formatOverride);
+    // The same as addSection with the body file opened already (see
+    // storeSectionBodyFromOpenFile); bodyPath is what part 1 records.
+    int addSectionFromOpenFile(int slot, const SectionDescriptor& descriptor, const platform::BinaryFile& body,
+                               const std::string& bodyPath, uint16_t* codenumOut, bool raw);
     // Writes the section into a new work file and lends it out; pathOut its
     // path. 0; -33, -22, -21, -41, -48, -55, read errors (never checked out then).
     int checkOutSection(uint16_t codenum, std::string& pathOut, bool french, int numberFormatMode);
@@ -333,6 +344,14 @@ public:
                      bool french);
 
 private:
+    // The body of both: the text appended as the entry's record, firstPart
+    // as part 1; a source file's status gives the body date.
+    int storeBody(uint16_t codenum, std::string_view text, const std::string* firstPart, bool normalise,
+                  const SectionFormat* formatOverride, const platform::FileStatus* source);
+    // A new entry whose body storeFor stores (when withBody); the entry is
+    // taken back when that fails.
+    int addSectionWith(int slot, const SectionDescriptor& descriptor, uint16_t* codenumOut, bool withBody,
+                       const std::function<int(uint16_t code)>& storeFor);
     // How dirty a group was before newEntry added to it, so that taking the
     // entry back leaves the group as it was.
     struct GroupDirtBefore {

@@ -171,6 +171,20 @@ void KRVPIO::takeBackEntry(uint16_t codenum, const GroupDirtBefore* before) {
 
 int KRVPIO::addSection(int s, const SectionDescriptor& d, const std::string* bodyPath, uint16_t* codenumOut,
                        bool raw, const std::string* part1, const SectionFormat* formatOverride) {
+    return addSectionWith(s, d, codenumOut, bodyPath || (part1 && d.type == kTypeLink), [&](uint16_t code) {
+        return storeSectionBodyFromFile(code, bodyPath, part1, !raw && d.type == kTypeLine, formatOverride);
+    });
+}
+
+int KRVPIO::addSectionFromOpenFile(int s, const SectionDescriptor& d, const platform::BinaryFile& body,
+                                   const std::string& bodyPath, uint16_t* codenumOut, bool raw) {
+    return addSectionWith(s, d, codenumOut, true, [&](uint16_t code) {
+        return storeSectionBodyFromOpenFile(code, body, bodyPath, !raw && d.type == kTypeLine, nullptr);
+    });
+}
+
+int KRVPIO::addSectionWith(int s, const SectionDescriptor& d, uint16_t* codenumOut, bool withBody,
+                           const std::function<int(uint16_t code)>& storeFor) {
     uint16_t scratch = kNoSection;
     uint16_t& out = codenumOut ? *codenumOut : scratch;
     out = kNoSection;
@@ -180,9 +194,8 @@ int KRVPIO::addSection(int s, const SectionDescriptor& d, const std::string* bod
     GroupDirtBefore before;
     if (int rc = newEntry(s, d, &code, &before); rc != 0)
         return rc;
-    const bool withBody = bodyPath || (part1 && d.type == kTypeLink);
     if (withBody) {
-        const int rc = storeSectionBodyFromFile(code, bodyPath, part1, !raw && d.type == kTypeLine, formatOverride);
+        const int rc = storeFor(code);
         if (rc != 0) {
             takeBackEntry(code, &before);
             return rc;

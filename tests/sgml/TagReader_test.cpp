@@ -15,11 +15,13 @@
 #include "sgml/TagNames.h"
 #include "sgml/designations.h"
 #include "tests/sgml/SgmlTestSupport.h"
+#include "tests/support/LinkSwapper.h"
 #include "tests/support/TestFolder.h"
 
 using namespace orvalin::sgml;
 using namespace orvalin::sgml::testing;
 using orvalin::testing::TestFolder;
+using orvalin::testing::LinkSwapper;
 
 namespace {
 
@@ -374,6 +376,32 @@ TEST(TagReader, HostileEntityFilesAreRefused) {
         EXPECT_EQ(tags.back().name, "p");
         EXPECT_EQ(tags.back().text, "after");
     }
+}
+
+// An entity file swapped for a link to a file outside the master's folder
+// while the reader checks and opens it is never read through the link: the
+// reader used to check the name and then open it again, and a swap between
+// the two took about one read in ten outside.
+TEST(TagReader, AnEntityFileSwappedForALinkIsNeverReadOutside) {
+    TestFolder outside;
+    const std::string secret = outside.write("secret.sgm", "<q>secret</q>\n");
+    TestFolder folder;
+    folder.write("main.sgm", "<!ENTITY e SYSTEM \"e.sgm\">\n<p>before</p>\n&e;\n<p>after</p>\n");
+    LinkSwapper swapper(folder.file("e.sgm"), secret, "<q>inner</q>\n");
+    int inner = 0;
+    int leaked = 0;
+    for (int round = 0; round < 2000 && leaked == 0; ++round) {
+        SGMLParser parser;
+        for (const ReadTag& t : readFile(parser, folder.file("main.sgm"))) {
+            if (t.name == "q" && !t.isStart) {
+                inner += t.text == "inner";
+                leaked += t.text == "secret";
+            }
+        }
+    }
+    EXPECT_EQ(leaked, 0);
+    EXPECT_GT(inner, 0);  // the race ran: the file was read where it was a file
+    EXPECT_GT(swapper.swaps(), 0);
 }
 
 TEST(TagReader, AnEntityNamingItsOwnMasterEndsAtTheLevelLimit) {

@@ -41,6 +41,16 @@ constexpr int kInstallerProject = 6;
 
 constexpr uint16_t kFilterMaster = 14;
 
+// The data path of a section that holds its own data, made usable: 0, or
+// -59 when the stored path leads out of the private temporary folder.
+int ownDataPath(std::string& path) {
+    const std::optional<std::string> usable = ownDataFilePath(path);
+    if (!usable)
+        return platform::kFileBadArgument;
+    path = *usable;
+    return 0;
+}
+
 }  // namespace
 
 struct SectionEditing::Run {
@@ -154,6 +164,8 @@ int SectionEditing::createEditDocument(uint16_t code, int runMode, bool french, 
 
     if (e.descriptor.role == kRoleOwnData) {
         rc = io.readLinkedProjectPath(code, data);
+        if (rc == 0)
+            rc = ownDataPath(data);
     } else if (e.descriptor.type == store::kTypeExternal) {
         // Such a section goes to the program of its own file type through
         // that program's print command, which Linux desktops do not offer.

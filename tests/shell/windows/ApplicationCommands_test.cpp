@@ -8,6 +8,7 @@
 #include "store/projectfile/KRVPIO.h"
 #include "store/documents/OldProjectImage.h"
 #include "store/settings/SYSIO.h"
+#include "tests/support/LinkSwapper.h"
 #include "tests/support/TestFolder.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace orvalin::shell;
@@ -642,4 +644,89 @@ TEST_F(ApplicationCommandsTest, AFinishedSaveSaysSoInFrench) {
     savePaths = {dir.file("Devis")};
     action("actionSaveAs")->trigger();
     EXPECT_EQ(ctx().mainWindow->paneText(0), "Projet enregistré sous " + dir.file("Devis.spp") + ".");
+
+// File > Open used to start in the program's private temporary folder, the
+// default of a folder never chosen.
+TEST_F(ApplicationCommandsTest, OpenStartsInTheProjectsFolderOfTheDocuments) {
+    start();
+    std::filesystem::create_directories(dir.file("docs/KRV-Edit Projects"));
+    sysio().settings().documentsFolder = dir.file("docs") + "/";
+    std::vector<std::string> asked;
+    commands().promptOpen = [&](const std::string& folder, const std::string&) -> std::optional<std::string> {
+        asked.push_back(folder);
+        return std::nullopt;
+    };
+    action("actionOpen")->trigger();
+    action("actionOpenOld")->trigger();
+    const std::string projects = dir.file("docs/KRV-Edit Projects/");
+    EXPECT_EQ(asked, (std::vector<std::string>{projects, projects}));
+}
+
+// A file of which nothing could be read opens read-only with its warning
+// and stays out of the recent-file list.
+TEST_F(ApplicationCommandsTest, AProjectOfWhichNothingCouldBeReadStaysOutOfTheRecentList) {
+    start();
+    const std::string whole = TestFolder::read(project("Whole.spp", 70));
+    ASSERT_GT(whole.size(), 5000u);
+    const std::string cut = dir.write("Cut.spp", whole.substr(0, 5000));
+    ProjectFrame* f = commands().openDocumentFile(cut);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->document().writable());
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].text.rfind("KRV-3 Project: Errors were detected while reading section data", 0), 0u);
+    const std::vector<std::string> recent = ctx().recentFiles.files();
+    EXPECT_EQ(std::find(recent.begin(), recent.end(), cut), recent.end());
+    f->close();
+}
+
+// A linked project's file swapped for a link to a project outside the
+// linking project's folder while the links are opened is never opened
+// through the link: the name used to be checked and then opened again.
+TEST(LinkedProjects, ALinkedProjectSwappedForALinkIsNeverOpenedFromOutside) {
+    TestFolder dir;
+    auto makeProject = [&](const std::string& name, const std::string& title, const std::string& link) {
+        orvalin::store::KRVPIO io;
+        int s = 0;
+        const std::string path = dir.file(name);
+        EXPECT_EQ(io.createProject(3, &s, false, 1, false, &path, true), 0);
+        io.slot(s).header->setTitle(title);
+        io.slot(s).headerDirty = 1;
+        if (!link.empty()) {
+            orvalin::store::SectionDescriptor d;
+            d.role = orvalin::store::kRoleLink;
+            d.type = 7;
+            d.kept47 = 0x01;  // relative to the linking project
+            uint16_t code = 0;
+            EXPECT_EQ(io.addSectionBuffer(s, d, &link, &code, {}, false, nullptr), 0);
+        }
+        io.slot(s).temporary = 0;
+        EXPECT_EQ(io.closeProject(s), 0);
+        return path;
+    };
+    std::filesystem::create_directories(dir.file("proj"));
+    std::filesystem::create_directories(dir.file("outside"));
+    const std::string secret = makeProject("outside/Secret.spp", "Secret", "");
+    const std::string linkedBytes = TestFolder::read(makeProject("proj/Linked.spp", "Linked", ""));
+    const std::string main = makeProject("proj/Main.spp", "Main", "Linked.spp");
+
+    orvalin::store::KRVPIO io;
+    int s = 0;
+    ASSERT_EQ(io.openProject(main, 1, &s), 0);
+    ASSERT_EQ(io.loadProject(s), 0);
+    orvalin::testing::LinkSwapper swapper(dir.file("proj/Linked.spp"), secret, linkedBytes);
+    int linked = 0;
+    int leaked = 0;
+    for (int round = 0; round < 400 && leaked == 0; ++round) {
+        openLinkedProjects(io, s);
+        for (int other = 1; other <= orvalin::store::kSlotCount; ++other) {
+            if (other == s || !io.isValidSlot(other))
+                continue;
+            const std::string title = io.slot(other).header->titleText();
+            linked += title == "Linked";
+            leaked += title == "Secret";
+        }
+        io.releaseLinkedProjects(s);
+    }
+    EXPECT_EQ(leaked, 0);
+    EXPECT_GT(linked, 0);  // the race ran: the project was opened where it was a file
 }

@@ -424,6 +424,51 @@ TEST_F(SectionBodiesTest, ExportPathsStayInsideTheFolder) {
     }
 }
 
+// A link left under the target's name, dangling or not, is never written
+// through: the export used to test the name by following it and then create
+// the file wherever the link pointed, outside the export folder.
+TEST_F(SectionBodiesTest, ExportNeverWritesThroughALinkAtTheTargetName) {
+    const uint16_t code = storedSection(0, "123456", formatLine() + kBody);
+    const std::string outside = folder.file("victim.mas");
+    struct Case {
+        const char* what;
+        bool targetExists;
+    } cases[] = {{"dangling link", false}, {"link to a file", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(outside);
+        if (c.targetExists)
+            folder.write("victim.mas", "keep me");
+        const std::string target = exportFolder() + "/ES123456.mas";
+        std::filesystem::remove(target);
+        std::filesystem::create_symlink(outside, target);
+        std::string name;
+        EXPECT_EQ(io.exportSection(code, name, exportFolder(), nullptr, true, 0, false, nullptr),
+                  kExportTargetExists);
+        EXPECT_EQ(name, target);
+        EXPECT_EQ(std::filesystem::exists(outside), c.targetExists);
+        if (c.targetExists) {
+            EXPECT_EQ(TestFolder::read(outside), "keep me");
+        }
+
+        // Replacing removes the link itself and writes a file in the folder.
+        io.groupState(s, 1)->selection.fill(0);
+        io.groupState(s, 1)->selection[decodeCodenum(code).entry - 1] = 1;
+        WordExportOptions o;
+        initWordExportOptions(o);
+        o.exportType = 1;
+        int exported = 0;
+        ASSERT_EQ(io.exportSelectedSections(s, exportFolder(), &exported, nullptr, o, 0, true), 0);
+        EXPECT_EQ(exported, 1);
+        EXPECT_FALSE(std::filesystem::is_symlink(target));
+        EXPECT_EQ(TestFolder::read(target), formatLine() + kBody);
+        EXPECT_EQ(std::filesystem::exists(outside), c.targetExists);
+        if (c.targetExists) {
+            EXPECT_EQ(TestFolder::read(outside), "keep me");
+        }
+    }
+}
+
 TEST_F(SectionBodiesTest, DeletionOfExportedFilesStaysInsideTheFolder) {
     folder.write("export/victim.txt", "keep me");
     const std::string part1 = "..\\victim.txt";
