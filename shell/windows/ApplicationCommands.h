@@ -33,6 +33,7 @@ namespace orvalin::shell {
 class AppContext;
 struct CommandLine;
 class ProjectFrame;
+class ReportCommands;
 
 class ApplicationCommands : public QObject {
     Q_OBJECT
@@ -119,6 +120,8 @@ private:
     QAction* clearRecentAction_ = nullptr;
     QAction* contentsEnglish_ = nullptr;
     QAction* contentsFrench_ = nullptr;
+    // The Reports menu.
+    std::unique_ptr<ReportCommands> reports_;
 };
 
 // Opens the projects linked from slot read-only and binds each to its link
