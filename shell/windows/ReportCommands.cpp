@@ -88,12 +88,11 @@ ReportCommands::ReportCommands(AppContext& ctx, ApplicationCommands& commands) :
         return std::make_unique<SectionXrefFiles>(sysio->settings().commonAppDataFolder,
                                                   sysio->settings().programFolder);
     };
-    askSpaces = [this] {
+    askSpaces = [] {
         platform::MessageBoxRequest r;
         r.text = "Want spaces in new section numbers?";
         r.buttons = platform::MsgButtons::YesNo;
         r.icon = platform::MsgIcon::Question;
-        (void)this;
         return platform::messageSink().messageBox(r) == platform::MsgAnswer::Yes;
     };
 }
