@@ -3,6 +3,7 @@
 #include "tests/workspace/reports/ReportsFixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -196,6 +197,15 @@ TEST_F(RenumberingTest, ConversionFailuresSaySoAndChangeNothing) {
     EXPECT_EQ(noBackup.status, NumberConversion::kBackupFailed);
     EXPECT_NE(noBackup.message().find("was not changed"), std::string::npos) << noBackup.message();
     EXPECT_EQ(orvalin::testing::TestFolder::read(path), text);
+
+    // The converted text cannot be written beside the file: the file stays as it was, its backup made.
+    ::rmdir(conversionBackupPath(path).c_str());
+    ::mkdir((path + ".converting").c_str(), 0700);
+    const NumberConversion noWrite = convertNumbersInFile(path, true, xref);
+    EXPECT_EQ(noWrite.status, NumberConversion::kWriteFailed);
+    EXPECT_NE(noWrite.message().find("cannot be written"), std::string::npos) << noWrite.message();
+    EXPECT_EQ(orvalin::testing::TestFolder::read(path), text);
+    EXPECT_EQ(orvalin::testing::TestFolder::read(noWrite.backupPath), text);
 
     EXPECT_EQ(convertNumbersInFile(dir.file("notes/missing.txt"), true, xref).message(),
               "Severe: File is not accessible!");
