@@ -36,13 +36,11 @@ const std::vector<SectionRecord*>* CMapStringToGlobalSectionNbrList::lookup(cons
 std::vector<std::string> CMapStringToGlobalSectionNbrList::sortedKeys() const { return keysOf(map_); }
 
 void CitingSections::addTail(const SectionRecord* record) {
-    if (!contains(record))
+    if (listed_.insert(record).second)
         records_.push_back(record);
 }
 
-bool CitingSections::contains(const SectionRecord* record) const {
-    return std::find(records_.begin(), records_.end(), record) != records_.end();
-}
+bool CitingSections::contains(const SectionRecord* record) const { return listed_.count(record) != 0; }
 
 std::vector<std::string> CitingSections::sortedCiterNumbers() const {
     std::vector<std::string> numbers;

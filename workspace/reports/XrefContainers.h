@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace orvalin::workspace {
@@ -57,7 +58,9 @@ private:
     std::map<std::string, std::vector<SectionRecord*>> map_;
 };
 
-// The citing sections of one cited item (not owned), each listed once.
+// The citing sections of one cited item (not owned), each listed once, in
+// the order they were added. A standard cited by every section of a large
+// project lists them all: adding and asking stay constant in time.
 class CitingSections {
 public:
     void addTail(const SectionRecord* record);
@@ -68,6 +71,7 @@ public:
 
 private:
     std::vector<const SectionRecord*> records_;
+    std::unordered_set<const SectionRecord*> listed_;
 };
 
 struct CListSectionNbrElement : CitingSections {
