@@ -10,6 +10,7 @@
 #include "shell/data/DivisionTitlesService.h"
 #include "shell/data/DivisionTitlesWindow.h"
 #include "shell/windows/ProjectFrame.h"
+#include "shell/windows/ReportCommands.h"
 #include "shell/windows/SectionMenu.h"
 #include "shell/windows/appcommands.h"
 #include "store/files/FileUtilities.h"
@@ -228,6 +229,8 @@ void ApplicationCommands::installMenus(MainWindow& window) {
     aboutAction->setObjectName("actionAbout");
     connect(aboutAction, &QAction::triggered, this, [this] { about(); });
     connect(help, &QMenu::aboutToShow, this, &ApplicationCommands::updateActions);
+    reports_ = std::make_unique<ReportCommands>(ctx_, *this);
+    reports_->installMenu(window);
 
     if (QToolBar* tools = window.findChild<QToolBar*>("standardToolbar")) {
         QAction* firstTool = tools->actions().value(0);

@@ -33,6 +33,7 @@ namespace orvalin::shell {
 class AppContext;
 struct CommandLine;
 class ProjectFrame;
+class ReportCommands;
 class SectionMenu;
 
 class ApplicationCommands : public QObject {
@@ -133,6 +134,8 @@ private:
     QAction* clearRecentAction_ = nullptr;
     QAction* contentsEnglish_ = nullptr;
     QAction* contentsFrench_ = nullptr;
+    // The Reports menu.
+    std::unique_ptr<ReportCommands> reports_;
 };
 
 // Opens the projects linked from slot read-only and binds each to its link
