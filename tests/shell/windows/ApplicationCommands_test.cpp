@@ -644,6 +644,7 @@ TEST_F(ApplicationCommandsTest, AFinishedSaveSaysSoInFrench) {
     savePaths = {dir.file("Devis")};
     action("actionSaveAs")->trigger();
     EXPECT_EQ(ctx().mainWindow->paneText(0), "Projet enregistré sous " + dir.file("Devis.spp") + ".");
+}
 
 // File > Open used to start in the program's private temporary folder, the
 // default of a folder never chosen.
