@@ -72,6 +72,13 @@ std::string columnsFrom(const std::string& line, size_t column) {
     return line.size() > column + 1 ? line.substr(column + 1) : std::string();
 }
 
+// A section whose one article, titled Tables, holds a table of the given groups.
+std::string sectionWithTable(const std::string& groups) {
+    return "<krv><sect id=S1><header><no>01 33 00</no><title><eng>T</eng></title></header><sectcon><general><para>"
+           "<title><eng>Tables</eng></title><table>" +
+           groups + "</table></para></general></sectcon></sect></krv>";
+}
+
 std::string minimalSection(const std::string& number, const std::string& title, const std::string& date) {
     return "<krv><sect id=S1><header><no>" + number + "</no><title><eng>" + title +
            "</eng></title></header><sectcon>" + (date.empty() ? "" : "<aprvldt>" + date + "</aprvldt>") +
@@ -490,12 +497,9 @@ TEST(SectionConversion, OverfullTablesAreCutNotOverrun) {
     std::string specs;
     for (int i = 0; i < 20; ++i)
         specs += "<colspec colname=c" + std::to_string(i) + " colwidth=\"3*\">";
-    const std::string master =
-        "<krv><sect id=S1><header><no>01 33 00</no><title><eng>T</eng></title></header><sectcon><general><para>"
-        "<title><eng>Tables</eng></title><table><tgroup cols=2>" + specs +
-        "<spanspec namest=c1 nameend=nowhere spanname=wide><tbody>" + row + tall +
-        "<row><entry spanname=wide><eng>Spanning</eng></entry></row></tbody></tgroup></table></para></general>"
-        "</sectcon></sect></krv>";
+    const std::string master = sectionWithTable(
+        "<tgroup cols=2>" + specs + "<spanspec namest=c1 nameend=nowhere spanname=wide><tbody>" + row + tall +
+        "<row><entry spanname=wide><eng>Spanning</eng></entry></row></tbody></tgroup>");
     orvalin::testing::TestFolder folder;
     SGMLParser parser;
     parser.setTraceFolder(folder.path());
@@ -578,12 +582,10 @@ TEST(SectionConversion, ReferenceTitlesAreKeptInTheAnsiSet) {
 }
 
 TEST(SectionConversion, AnEntryBeyondTheColumnsIsLoggedWhenDropped) {
-    const std::string master =
-        "<krv><sect id=S1><header><no>01 33 00</no><title><eng>T</eng></title></header><sectcon><general><para>"
-        "<title><eng>Tables</eng></title><table><tgroup cols=2><colspec colname=a colwidth=120pt>"
-        "<colspec colname=b colwidth=120pt><tbody><row><entry><eng>One</eng></entry><entry><eng>Two</eng>"
-        "</entry><entry><eng>Three</eng></entry></row></tbody></tgroup></table></para></general>"
-        "</sectcon></sect></krv>";
+    const std::string master = sectionWithTable(
+        "<tgroup cols=2><colspec colname=a colwidth=120pt><colspec colname=b colwidth=120pt><tbody><row>"
+        "<entry><eng>One</eng></entry><entry><eng>Two</eng></entry><entry><eng>Three</eng></entry></row></tbody>"
+        "</tgroup>");
     orvalin::testing::TestFolder folder;
     SGMLParser parser;
     parser.setTraceFolder(folder.path());
