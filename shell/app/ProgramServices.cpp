@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/app/ProgramServices.h"
 
+#include "shell/installer/AutostartInstaller.h"
+
 #include "shell/app/EditorConversation.h"
 #include "shell/app/AppContext.h"
 #include "shell/windows/ApplicationCommands.h"
@@ -37,6 +39,15 @@ ProjectPaneFactory* ProgramServices::projectPanes(AppContext& ctx) {
     if (!panes_)
         panes_ = std::make_unique<SectionPaneFactory>(ctx);
     return panes_.get();
+}
+
+bool ProgramServices::runInstaller(AppContext& ctx, int slot) {
+    store::KRVPIO* io = ctx.store ? ctx.store->storeIO() : nullptr;
+    store::SYSIO* sysio = ctx.settings ? ctx.settings->settingsIO() : nullptr;
+    if (!io || !sysio || !ctx.profile)
+        return false;
+    installer::AutostartInstaller dialog(*io, slot, *sysio, *ctx.profile, ctx.french, ctx.mainWindow.get());
+    return dialog.exec() == QDialog::Accepted;
 }
 
 bool ProgramServices::processShellCommand(AppContext& ctx, const CommandLine& cl) {

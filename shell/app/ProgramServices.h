@@ -28,6 +28,8 @@ public:
     // The named file, else File New (the last project at start-up with OpenLastProject).
     bool processShellCommand(AppContext& ctx, const CommandLine& cl) override;
     bool openFile(AppContext& ctx, const std::string& path) override;
+    // The master installer dialog on the installer project's slot.
+    bool runInstaller(AppContext& ctx, int slot) override;
     // The default printer becomes the program's printer for line lengths.
     void attachPrinter(AppContext&) override;
     int printerLineChars(int width, int fontSize, const std::string& fontName) override;
