@@ -4,7 +4,8 @@
 # then, for example:
 #   /tmp/orvalin-fuzz/import_fuzz CORPUS -max_total_time=300 -timeout=10 -max_len=20000
 # and for structured masters, seeded with every element in every parent:
-#   /tmp/orvalin-fuzz/master_seeds SEEDS && /tmp/orvalin-fuzz/master_fuzz CORPUS SEEDS -max_len=4096
+#   /tmp/orvalin-fuzz/master_seeds SEEDS master.dict &&
+#   /tmp/orvalin-fuzz/master_fuzz CORPUS SEEDS -dict=master.dict -max_len=8192
 # Needs clang with libFuzzer. The libraries are built with the fuzzer's coverage.
 set -euo pipefail
 src="$(cd "$(dirname "$0")/../.." && pwd)"

@@ -3,7 +3,9 @@
 // parent it may stand in (and in some it may not), once bare with a word of
 // text and once with the attributes the reader looks at and a language
 // variant inside. Not built by the test suite: see build.sh.
-//   master_seeds FOLDER     writes FOLDER/<parent>-<element>-<form>.sgm
+//   master_seeds FOLDER [DICT]   writes FOLDER/<parent>-<element>-<form>.sgm,
+//                                and a libFuzzer dictionary of the tags and
+//                                attributes to DICT
 #include "sgml/TagNames.h"
 
 #include <cstdio>
@@ -119,11 +121,43 @@ std::string fileName(std::string_view parent, int id, std::string_view name, boo
 
 }  // namespace
 
+// The tags of every element and the words the reader acts on, as libFuzzer
+// dictionary entries.
+void writeDictionary(const char* path) {
+    std::ofstream dict(path, std::ios::binary);
+    auto entry = [&](std::string_view text) {
+        dict << '"';
+        for (char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte >= 0x7F) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+                dict << hex;
+            } else {
+                dict << (c == '"' || c == '\\' ? "\\" : "") << c;
+            }
+        }
+        dict << "\"\n";
+    };
+    for (std::string_view name : kTagNames) {
+        entry("<" + std::string(name) + ">");
+        entry("</" + std::string(name) + ">");
+    }
+    for (const char* word : {" PRIVPUB=private", " PRIVPUB=public", " idref=CSA", " idref=ASTM", " rid=S1",
+                             " cols=3", " colname=c1", " spanname=s1", " namest=c1", " nameend=c2",
+                             " colwidth=\"2*\"", " colwidth=72pt", " valign=bottom", " TBLWIDTH=FULL", "<!--",
+                             "-->", "&eacute;", "&nbsp;", "&e;", "CSA A23.1-04", "ASTM C150-07", "CAN/CSA-A23.1",
+                             "01 33 00", "2007-04-02", "\n"})
+        entry(word);
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s FOLDER [DICT]\n", argv[0]);
         return 2;
     }
+    if (argc == 3)
+        writeDictionary(argv[2]);
     const std::filesystem::path folder(argv[1]);
     std::filesystem::create_directories(folder);
     int written = 0;
