@@ -7,16 +7,12 @@
 #include "sectiontext/lineformat/texthelpers.h"
 
 #include <algorithm>
-#include <array>
 
 namespace orvalin::text {
 
 namespace {
 
 constexpr std::string_view blankField = "[______]";
-constexpr std::array<std::string_view, 3> colourTags{
-    "<FONT COLOR=DARKBLUE><B>", "<FONT COLOR=BROWN><B>", "<FONT COLOR=BLACK><B>"};
-constexpr std::array<std::string_view, 4> passedTags{"<A><FONT COLOR=DARKBLUE><B>", "</B></FONT></A>", "<U>", "</U>"};
 constexpr unsigned char pageMark = 2;
 constexpr unsigned char keptBlank = 255;
 
@@ -31,29 +27,6 @@ int attributeBits(char mark) {
 
 int bitsAt(const std::string& attributes, std::size_t i) {
     return i < attributes.size() ? attributeBits(attributes[i]) : 0;
-}
-
-// The length of the markup that the reference passes left at `at`, which
-// every exporter passes through unchanged; 0 when none stands there.
-std::size_t markupLength(std::string_view text, std::size_t at) {
-    const std::string_view rest = text.substr(at);
-    if (rest.starts_with("<A TITLE=\"")) {
-        std::size_t end = std::string_view::npos;
-        for (std::string_view tag : colourTags) {
-            const std::size_t found = rest.find(tag);
-            if (found != std::string_view::npos)
-                end = std::min(end, found + tag.size());
-        }
-        if (end != std::string_view::npos)
-            return end;
-    }
-    for (std::string_view tag : passedTags)
-        if (rest.starts_with(tag))
-            return tag.size();
-    for (std::string_view tag : colourTags)
-        if (rest.starts_with(tag))
-            return tag.size();
-    return 0;
 }
 
 std::string_view withoutLeadingBlanks(std::string_view text) {
@@ -268,8 +241,8 @@ bool DocExport::headerLine(std::string& out, std::string text, std::string attri
 // ---------------------------------------------------------------------------
 // Emitting one line
 
-std::size_t DocExport::passedMarkupLength(std::string_view text, std::size_t at) {
-    return markupLength(text, at);
+std::size_t DocExport::passedMarkupLength(std::string_view /*text*/, std::size_t /*at*/) {
+    return 0;
 }
 
 void DocExport::emitLine(std::string text, std::string attributes, std::string& out, bool endsParagraph,

@@ -192,10 +192,11 @@ public:
     virtual bool firstLinePrefix(std::string& /*out*/) { return false; }
 
     // The length of markup at `at` of a line being emitted that passes
-    // through unchanged (0: none, the "<" is a character). By default the
-    // tags that the reference passes write are recognised by their text;
-    // an exporter that must not trust text (HTML) answers from what it
-    // knows the passes wrote.
+    // through unchanged (0: none, the "<" is a character). Text typed into
+    // a section is never markup, whatever it looks like, so by default
+    // nothing passes and every character goes through characterText. Only
+    // the HTML export answers otherwise, from where the hyperlink pass
+    // recorded that it put its anchors.
     virtual std::size_t passedMarkupLength(std::string_view text, std::size_t at);
 
     bool isRich() const { return richOutput && richParagraphs; }

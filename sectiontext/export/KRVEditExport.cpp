@@ -42,6 +42,10 @@ void clearHdrEditRange(HdrEditRange& range) {
 KRVEditExport::KRVEditExport(MyMetaList& list) : DocExportMetaEmission(0) {
     borrowList(&list);
     richParagraphs = false;
+    // Lines are written back in the section's own layout: its tab columns
+    // place merged paragraphs and the codes of text lines, its keep flags
+    // the codes of continuation lines.
+    setLayout(list.layout);
 }
 
 int KRVEditExport::run() {
@@ -188,7 +192,7 @@ void KRVEditExport::mergeLines(const KRVDataLinePair& pair) {
         writeLines(pair);
         return;
     }
-    const int column = tabColumnForCode(0, pair.code());
+    const int column = tabColumnForCode(layout(), pair.code());
     // A line string is its code byte and text: column c is index c.
     const auto padTo = [column](std::string& line) {
         if (column > 0 && line.size() < static_cast<std::size_t>(column))
@@ -238,7 +242,7 @@ void KRVEditExport::startParagraph(int kind, bool exact) {
     if (kind >= 1 && kind <= 10) {
         int code = kind;
         if (!exact)
-            code += levelKeepFlags[0][static_cast<std::size_t>(kind - 1)];
+            code += levelKeepFlag(layout(), static_cast<std::uint8_t>(kind));
         writePair(KRVDataLinePair(static_cast<std::uint8_t>(code), "", static_cast<std::uint8_t>('@' + code), ""));
     } else if (kind == -1) {
         writePair(KRVDataLinePair(1, "", 'A', ""));
@@ -301,7 +305,7 @@ void KRVEditExport::emitTitle(bool lineFormat) {
     }
     lastTitleLine_ = std::prev(out->lines.end());
     // Only the two-column layouts put a title and a paragraph on one line.
-    if (metaList()->layout != 1)
+    if (layout() != 1)
         mergeCursor = before ? std::next(*before) : out->lines.begin();
 }
 

@@ -18,6 +18,10 @@
 // characters), every attribute mark stays under the character it marked,
 // and a title keeps its article number.
 //
+// Lines are written in the list's own text layout: its tab columns place
+// a paragraph beside its title and give text lines their codes, so a
+// section of any layout reads back as it was.
+//
 // Built over a borrowed list, run once through exportMetaData(false, true);
 // the lines are in output().
 

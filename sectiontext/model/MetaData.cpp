@@ -12,7 +12,10 @@ namespace {
 
 constexpr std::string_view lineBreakTag = "<br>";
 
-// Serves the segment of `text` from `cursor` up to the next "<br>".
+// Serves the segment of `text` from `cursor` up to the next "<br>", whole:
+// the anchors the hyperlink pass puts into a line make it far longer than
+// any line typed, and a cut would lose the rest of the line and break an
+// anchor apart.
 void serveSegment(const std::string& text, std::size_t& cursor, std::string& out) {
     out.clear();
     if (cursor >= text.size()) {
@@ -21,7 +24,7 @@ void serveSegment(const std::string& text, std::size_t& cursor, std::string& out
     }
     const std::size_t end = text.find(lineBreakTag, cursor);
     const std::size_t stop = end == std::string::npos ? text.size() : end;
-    out.assign(text, cursor, std::min(stop - cursor, MetaData::maxServedLine));
+    out.assign(text, cursor, stop - cursor);
     cursor = end == std::string::npos ? text.size() : end + lineBreakTag.size();
 }
 
@@ -91,7 +94,7 @@ void MetaData::upperCaseLine(std::size_t from, std::size_t to) {
 SectionNumberReplacement MetaData::replaceSectionNumber(std::string_view number, std::size_t from, std::size_t limit) {
     SectionNumberReplacement result;
     std::string& line = lineText_;
-    const std::size_t searchEnd = std::min(std::max(limit, line.size()), maxServedLine);
+    const std::size_t searchEnd = std::min(std::max(limit, line.size()), maxEditColumn);
     // Blank padding up to the limit could not hold the word, so the search
     // runs over the line's own characters up to the limit.
     std::string upper = line.substr(0, searchEnd);
@@ -143,7 +146,7 @@ SectionNumberReplacement MetaData::replaceSectionNumber(std::string_view number,
     }
     const std::size_t head = numberStart - static_cast<std::size_t>(takeBefore);
     const std::size_t newLength = head + number.size() + static_cast<std::size_t>(gapAfter) + restText.size();
-    const std::size_t bound = std::min(std::max(limit, line.size()), maxServedLine);
+    const std::size_t bound = std::min(std::max(limit, line.size()), maxEditColumn);
     if (needed > 0 && newLength > bound) {
         result.status = SectionNumberReplacement::noRoom;
         result.shortfall = newLength - bound;
@@ -159,7 +162,7 @@ SectionNumberReplacement MetaData::replaceSectionNumber(std::string_view number,
 }
 
 bool MetaData::fitIntoColumns(std::string_view text, int lineNumber, std::size_t from, std::size_t to) {
-    if (from < 1 || to < from || to > maxServedLine)
+    if (from < 1 || to < from || to > maxEditColumn)
         return false;
     if (lineText_.size() < to)
         lineText_.resize(to, ' ');

@@ -6,9 +6,10 @@
 // A MetaData owns its list unless the list is borrowed (set with
 // borrowList), in which case someone else frees it. setCurrent() chooses the
 // record to serve; nextLine() then serves its lines, split at "<br>", into
-// servedLine() and servedAttributes(), at most 1600 characters each. The line
-// operations (upper-casing, replacing a section number, fitting a text into
-// columns) work on the served line and never write beyond 1600 characters.
+// servedLine() and servedAttributes(), each line whole however long. The
+// line operations (upper-casing, replacing a section number, fitting a text
+// into columns) work on the served line and never write beyond 1600
+// characters.
 // It also holds the two maps that the reference passes fill: standard
 // designations to their summaries, section numbers to their references.
 
@@ -38,7 +39,8 @@ struct SectionNumberReplacement {
 
 class MetaData {
 public:
-    static constexpr std::size_t maxServedLine = 1600;
+    // The last column the line operations work in.
+    static constexpr std::size_t maxEditColumn = 1600;
 
     MetaData() = default;
     virtual ~MetaData();

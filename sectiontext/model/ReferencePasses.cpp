@@ -17,6 +17,7 @@ constexpr std::string_view brTag = "<br>";
 constexpr std::string_view closingTags = "</B></FONT></A>";
 constexpr char hardSpace = static_cast<char>(hardSpaceCode);
 constexpr int typeTitle = 21;
+constexpr int typePart = 22;
 constexpr int typeNote = 26;
 constexpr int typePara = 28;
 
@@ -281,7 +282,8 @@ std::string CompileMetaDataReferences::locationOf(const DocMeta& record) {
 
     // Walking back: the nearest paragraph, then each nearer to the top of the
     // outline than the one before, a note only before any paragraph, up to
-    // the title (or a record of kind 0, which ends the search).
+    // the title. A PART heading (or a record of kind 0) ends the search
+    // without a title: what stands before it belongs to another part.
     LocationWalk walk;
     walk.record = &record;
     bool stopped = false;
@@ -297,7 +299,7 @@ std::string CompileMetaDataReferences::locationOf(const DocMeta& record) {
             stopped = true;
             break;
         }
-        if (r.kind == 0) {
+        if (r.type == typePart || r.kind == 0) {
             stopped = true;
             break;
         }

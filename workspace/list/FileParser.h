@@ -2,10 +2,11 @@
 #pragma once
 // A text held in memory split into its lines, with the length of the longest.
 //
-// Lines end with CR LF or a bare LF (neither is kept). A line is looked for
-// within a window of 255 bytes: a longer line is cut at the window and goes
-// on as the next line, so one over-long line never swallows the text after
-// it. Text after the last line end is the last line. The text is not kept.
+// Lines end with CR LF or a bare LF (neither is kept). A line holds at most
+// 255 characters (the window): a longer line is cut there and goes on as
+// the next line, so one over-long line never swallows the text after it. A
+// line of exactly 255 keeps its own line end. Text after the last line end
+// is the last line. The text is not kept.
 
 #include <cstddef>
 #include <string>

@@ -13,6 +13,8 @@
 #include <QIcon>
 #include <QTreeView>
 
+class QMenu;
+
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -92,6 +94,9 @@ public:
     std::function<bool()> dragInProgress;
     std::function<void()> endDrag;
     std::function<void(const QPoint&)> moveDragImage;
+    // The context menu of the section rows, made ready for the selection
+    // (null: the list's own short menu).
+    std::function<QMenu*()> contextMenuProvider;
     // Where the last right click on a row was (client coordinates); a copy
     // started from the menu drags from there.
     QPoint lastRightClick() const { return lastRightClick_; }

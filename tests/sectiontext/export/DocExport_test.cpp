@@ -240,9 +240,12 @@ TEST(DocExport, DirectivesBlankFieldsAndMarkup) {
     Recorder recorder(1);
     recorder.escapeMarkup = true;
     runText(recorder, text);
+    // Typed tags are characters like any other, even where they look like
+    // the anchors of the hyperlink pass.
     EXPECT_EQ(recorder.lines(),
-              (std::vector<std::string>{"H", "Use [______] <U>here</U> a&lt;b",
-                                        "<A TITLE=\"CSA A23.1\"><FONT COLOR=BROWN><B>CSA A23.1</B></FONT></A>"}));
+              (std::vector<std::string>{
+                  "H", "Use [______] &lt;U>here&lt;/U> a&lt;b",
+                  "&lt;A TITLE=\"CSA A23.1\">&lt;FONT COLOR=BROWN>&lt;B>CSA A23.1&lt;/B>&lt;/FONT>&lt;/A>"}));
     EXPECT_EQ(withPrefix(recorder.events, "openMark -4").size(), 1u);
     EXPECT_EQ(withPrefix(recorder.events, "closeMark -4").size(), 1u);
 
@@ -254,6 +257,43 @@ TEST(DocExport, DirectivesBlankFieldsAndMarkup) {
                             [](const std::string& l) { return l.starts_with("$"); }),
               0);
     EXPECT_EQ(recordLines.size(), 3u);
+}
+
+// Typed text that looks like markup takes its columns: the bold and
+// underline marks after it stay under the characters they mark, through
+// both drivers.
+TEST(DocExport, TypedTagsKeepTheMarksAfterThemInPlace) {
+    const std::string typedTags[] = {
+        "<U>x</U>",
+        "<B>x</B>",
+        "<FONT COLOR=BLACK><B>",
+        "<A><FONT COLOR=DARKBLUE><B>x</B></FONT></A>",
+        "<A TITLE=\"t\"><FONT COLOR=BROWN><B>x",
+    };
+    for (const std::string& typed : typedTags) {
+        SCOPED_TRACE(typed);
+        const std::string body = "See " + typed + " bold and under.";
+        std::string marks(body.size(), ' ');
+        marks.replace(body.find("bold"), 4, "****");
+        marks.replace(body.find("under"), 5, "_____");
+        std::string shown = typed;
+        for (std::size_t at = shown.find('<'); at != std::string::npos; at = shown.find('<', at))
+            shown.replace(at, 1, "&lt;");
+        const std::string expected = "See " + shown + " {1}bold{0} and {2}under{0}.";
+
+        const std::string text =
+            plainLine("H") + plainLine("") + codeLine(1, ".1   " + body) + attributeLine('A', "     " + marks);
+        Recorder byText(1);
+        byText.escapeMarkup = true;
+        runText(byText, text);
+        EXPECT_EQ(byText.lines(), (std::vector<std::string>{"H", ".1", expected}));
+
+        Recorder byRecords(1);
+        byRecords.escapeMarkup = true;
+        runRecords(byRecords, text, 1);
+        const std::vector<std::string> lines = byRecords.lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << ::testing::PrintToString(lines);
+    }
 }
 
 TEST(DocExport, TableCellsOnlyInTwoColumns) {

@@ -160,6 +160,42 @@ TEST(HTMLExport, HostileSectionTextStaysText) {
     EXPECT_EQ(ParsedPage::attribute(metas[0], "content"), "text/html; charset=utf-8");
 }
 
+// Three standards on one line make it thousands of characters long once
+// each is an anchor with an escaped French title: the whole line shows,
+// with every anchor whole.
+TEST(HTMLExport, LinesWithManyAnchorsAreNotCut) {
+    class LongTitles : public StandardsCatalogue {
+    public:
+        long lookupStandard(StandardLookup& found, int, std::string_view) override {
+            found.title.clear();
+            for (int i = 0; i < 8; ++i)
+                found.title += "B\xC3\xA9ton : constituants et ex\xC3\xA9" "cution des travaux ";
+            found.edition = "2019";
+            return 4001;
+        }
+    } catalogue;
+    const std::string text = header + plainLine("PART 1 - GENERAL") + plainLine("") +
+                             codeLine(1, ".1   Use CSA A23.1, CSA A23.2 and CSA A23.3 as shown.");
+    Preview preview(text, &catalogue);
+    ParsedPage parsed(preview.page());
+    ASSERT_TRUE(parsed.ok());
+    const auto anchors = parsed.elements("a");
+    ASSERT_EQ(anchors.size(), 3u) << preview.page();
+    const char* shown[] = {"CSA A23.1", "CSA A23.2", "CSA A23.3"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(ParsedPage::textOf(anchors[i]), shown[i]);
+        const std::string title = ParsedPage::attribute(anchors[i], "title");
+        EXPECT_TRUE(title.starts_with("Rev 2019 - B\xC3\xA9ton")) << title;
+        std::size_t repeats = 0;
+        for (std::size_t at = title.find("travaux"); at != std::string::npos; at = title.find("travaux", at + 1))
+            ++repeats;
+        EXPECT_EQ(repeats, 8u) << "the whole title";
+    }
+    const std::string body = parsed.bodyText();
+    EXPECT_EQ(body.find("<A"), std::string::npos) << "no anchor shows as text";
+    EXPECT_NE(body.find("Use CSA A23.1, CSA A23.2 and CSA A23.3 as shown."), std::string::npos) << body;
+}
+
 TEST(HTMLExport, TwoColumnPageOutline) {
     const std::string text = header + plainLine("PART 1 - GENERAL") + plainLine("") +
                              plainLine(twoColumns("1.1 SUMMARY", ".1   Section includes forms.")) +

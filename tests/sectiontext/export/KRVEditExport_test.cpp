@@ -85,11 +85,22 @@ TEST(KRVEditExport, CanonicalTextComesBackByteForByte) {
              plainLine(twoColumns("1.1 SUMMARY", ".1   Text with bold here.")) +
              attributeLine('@', twoColumns("    _______", std::string(15, ' ') + "****")) +
              codeLine(2, "and more.") + plainLine("") + codeLine(1, ".2   Next.")},
+        {"typed tags are characters",
+         0,
+         header + codeLine(1, ".1   See <U>x</U> and <A TITLE=\"t\"><FONT COLOR=BLACK><B> bold.") +
+             attributeLine('A', std::string(57, ' ') + "****")},
         {"one column",
          1,
          plainLine("SECTION 03300") + plainLine("") + plainLine("PART 2 - PRODUCTS") + plainLine("") +
              plainLine("2.1 MATERIALS") + plainLine("") + codeLine(1, ".1   Cement to CSA A3001.") +
-             codeLine(2, "Type GU.")},
+             codeLine(2, "Type GU.") + plainLine("") + codeLine(2, "Indented words.")},
+        {"article numbers in the narrow margin",
+         2,
+         header + plainLine("PART 2 - PRODUCTS") + plainLine("") + plainLine("2.01.1   Cement to CSA A3001.") +
+             codeLine(2, "Type GU.") + plainLine("") + codeLine(2, ".1   Fly ash.") + codeLine(3, "Type F.") +
+             plainLine("") + plainLine("2.02.1   Admixtures.") + attributeLine('@', "____") + plainLine("") +
+             codeLine(1, "SPEC NOTE: choose one.") + plainLine("") + codeLine(2, "Indented words.") +
+             plainLine("Plain text line")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,16 +109,32 @@ TEST(KRVEditExport, CanonicalTextComesBackByteForByte) {
 }
 
 TEST(KRVEditExport, RecordsSurviveTheRoundTrip) {
-    // Notes and paragraphs written in columns come back with codes; they are the same records.
-    const std::string text = header + plainLine("PART 1 - GENERAL") + plainLine("") +
-                             plainLine(twoColumns("1.1 SUMMARY", ".1   Section includes forms.")) +
-                             codeLine(2, "and shoring.") + plainLine("") +
-                             plainLine(at(22, "SPEC NOTE: choose one.")) + plainLine("") +
-                             plainLine(at(27, ".1   Sub paragraph.")) + attributeLine('@', at(32, "___"));
-    auto first = load(text, 0);
-    const std::string again = roundTrip(text, 0);
-    auto second = load(again, 0);
-    EXPECT_EQ(recordsOf(*second->metaList()), recordsOf(*first->metaList())) << again;
+    // Text written in columns comes back in the layout's canonical form; the records are the same.
+    struct Case {
+        const char* name;
+        int layout;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"notes and paragraphs in columns",
+         0,
+         header + plainLine("PART 1 - GENERAL") + plainLine("") +
+             plainLine(twoColumns("1.1 SUMMARY", ".1   Section includes forms.")) + codeLine(2, "and shoring.") +
+             plainLine("") + plainLine(at(22, "SPEC NOTE: choose one.")) + plainLine("") +
+             plainLine(at(27, ".1   Sub paragraph.")) + attributeLine('@', at(32, "___"))},
+        {"a paragraph beside a narrow-margin article", 2,
+         header + plainLine("PART 2 - PRODUCTS") + plainLine("") + plainLine("2.01 .1 Cement to CSA A3001.")},
+        {"a text line in columns", 1, header + plainLine(at(10, "Indented words."))},
+        {"a short article number in the narrow margin", 2,
+         header + plainLine("PART 1 - GENERAL") + plainLine("") + plainLine("1.2 .1 Text.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto first = load(c.text, c.layout);
+        const std::string again = roundTrip(c.text, c.layout);
+        auto second = load(again, c.layout);
+        EXPECT_EQ(recordsOf(*second->metaList()), recordsOf(*first->metaList())) << again;
+    }
 }
 
 TEST(KRVEditExport, BoldIsCarriedByTheAttributeLineOnly) {

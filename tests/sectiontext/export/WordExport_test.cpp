@@ -314,6 +314,26 @@ TEST(WordExport, EmphasisEndsWithItsWordAndItsLine) {
     EXPECT_TRUE(balanced(r.all));
 }
 
+// Text typed into a section is text, however much it looks like the
+// preview's anchors: every brace and backslash in it is escaped, no tag
+// takes the place of the emphasis, and the marks after it stay on their word.
+TEST(WordExport, TypedMarkupIsEscapedText) {
+    const std::string typed = "<A TITLE=\"{\"><FONT COLOR=BLACK><B>C:\\x</B></FONT></A> <U>}</U>";
+    const std::string body = ".1   " + typed + " bold";
+    std::string marks(body.size(), ' ');
+    marks.replace(body.find(" bold") + 1, 4, "****");
+    const std::string text = line(0, "\x03! 72 10 Courier") + line(0, "HDR") + line(0, "") + line(1, body) + "A" +
+                             marks + "\r\n" + line(0, "");
+    for (int csc : {0, 1}) {
+        SCOPED_TRACE(csc);
+        WordExportChoices choices;
+        choices.cscPageLayout = csc;
+        const RtfRun r = exportWith(choices, text);
+        EXPECT_TRUE(balanced(r.all));
+        EXPECT_TRUE(r.has("<A TITLE=\"\\{\"><FONT COLOR=BLACK><B>C:\\\\x</B></FONT></A> <U>\\}</U> \\b bold")) << r.all;
+    }
+}
+
 TEST(WordExport, UpperCaseTitlesKeepControlWords) {
     WordExportChoices choices;
     choices.articleUppercase = 1;
@@ -333,12 +353,19 @@ TEST(WordExport, ArbitraryBytesCannotBreakTheDocument) {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 24;
     };
-    const std::string alphabet = "{}\\ _*%.PARTE1234\r\n\xB0\x82\x0E";
+    const std::string alphabet = "{}\\ _*%.PARTE1234\r\n\xB0\x82\x0E<>\"";
+    // Now and then a whole tag of the preview's anchors.
+    const std::string tags[] = {"<A TITLE=\"", "<FONT COLOR=BLACK><B>", "<A><FONT COLOR=DARKBLUE><B>",
+                                "</B></FONT></A>", "<U>", "</U>"};
     for (int round = 0; round < 60; ++round) {
         std::string text = line(0, "\x03! 72 10 Courier");
         const int length = 200 + static_cast<int>(next() % 600);
-        for (int i = 0; i < length; ++i)
-            text += next() % 4 == 0 ? static_cast<char>(next()) : alphabet[next() % alphabet.size()];
+        for (int i = 0; i < length; ++i) {
+            if (next() % 40 == 0)
+                text += tags[next() % std::size(tags)];
+            else
+                text += next() % 4 == 0 ? static_cast<char>(next()) : alphabet[next() % alphabet.size()];
+        }
         WordExportChoices c;
         c.cscPageLayout = round % 2;
         c.layoutKind = round % 3;
@@ -381,10 +408,25 @@ TEST(WordExportReader, LibreOfficeShowsTextAndHeader) {
         for (const std::string& l : exportWith(c, text, false, "", 0, 1).lines)
             out << l << "\r\n";
     }
+    // Text that looks like the preview's markup, braces and backslashes in it.
+    const std::string typedMarkup = "<A TITLE=\"{\"><FONT COLOR=BLACK><B>C:\\x</B></FONT></A> <U>}</U>";
+    const std::string typed = folder.file("typed.rtf");
+    {
+        std::ofstream out(typed, std::ios::binary);
+        const std::string text = line(0, "\x03! 72 10 Courier") + line(0, "HDR") + line(0, "") +
+                                 line(1, ".1   " + typedMarkup + " first.") + line(0, "") +
+                                 line(1, ".2   Second paragraph.") + line(0, "");
+        for (const std::string& l : exportWith(WordExportChoices(), text).lines)
+            out << l << "\r\n";
+    }
     const std::string out = folder.file("out");
     const std::string profile = folder.file("profile");
-    ASSERT_EQ(orvalin::testing::convertWithLibreOffice({twoColumn, formatted}, "txt:Text", out, profile), 0);
+    ASSERT_EQ(orvalin::testing::convertWithLibreOffice({twoColumn, formatted, typed}, "txt:Text", out, profile), 0);
     ASSERT_EQ(orvalin::testing::convertWithLibreOffice({twoColumn, formatted}, "fodt", out, profile), 0);
+
+    const std::string typedText = TestFolder::read(out + "/typed.txt");
+    EXPECT_NE(typedText.find(typedMarkup + " first."), std::string::npos) << typedText;
+    EXPECT_NE(typedText.find("Second paragraph."), std::string::npos) << typedText;
 
     const std::string text = TestFolder::read(out + "/two.txt");
     const std::size_t part = text.find("PART 1 - GENERAL");

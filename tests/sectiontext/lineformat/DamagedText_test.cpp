@@ -29,7 +29,7 @@ namespace {
 std::string randomBytes(std::mt19937& rng, size_t length, bool lineish) {
     // Mostly bytes that steer a line reader: code bytes, leads, line ends.
     static const char kSteer[] = {'\0', '\r', '\n', 0x1A, ' ', '@', 'A', 'K', '*', '_', '%', '.', '1',
-                                  '\x01', '\x0B', '\x0C', '\x7F', '\x80', '\xB0', '\xC9', '\x90', 'P'};
+                                  '\x01', '\x0B', '\x0C', '\x7F', '\x80', '\xB0', '\xC9', '\x90', 'P', '<'};
     std::uniform_int_distribution<int> any(0, 255);
     std::uniform_int_distribution<size_t> steer(0, sizeof kSteer - 1);
     std::string s(length, '\0');

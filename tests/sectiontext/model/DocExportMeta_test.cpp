@@ -148,12 +148,15 @@ TEST(DocExportMeta, ServesRecordLines) {
     const std::vector<std::pair<std::string, std::string>> expected = {{"one", "***"}, {"", "x"}, {"three", ""}};
     EXPECT_EQ(served, expected);
 
-    // A served line is cut at 1600 characters.
+    // A line is served whole, however long (anchors make lines long).
     auto longRecord = std::make_unique<DocMeta>(-7, 0);
-    longRecord->setTexts(std::string(2000, 'x'), "");
+    longRecord->setTexts(std::string(2000, 'x') + "<br>y", std::string(1700, '*'));
     holder.setCurrent(&holder.metaList()->append(std::move(longRecord)));
     ASSERT_EQ(holder.nextLine(), 1);
-    EXPECT_EQ(holder.servedLine().size(), MetaData::maxServedLine);
+    EXPECT_EQ(holder.servedLine(), std::string(2000, 'x'));
+    EXPECT_EQ(holder.servedAttributes(), std::string(1700, '*'));
+    ASSERT_EQ(holder.nextLine(), 1);
+    EXPECT_EQ(holder.servedLine(), "y");
     EXPECT_EQ(holder.nextLine(), 0);
 }
 

@@ -216,6 +216,42 @@ TEST(ReferencePasses, NoteBeforeAnyTitleIsLocatedAtTheHeader) {
     EXPECT_EQ(occurrence->partNumber, 0);
 }
 
+// A reference is placed in the part where it stands: the walk back to its
+// article stops at the PART heading.
+TEST(ReferencePasses, LocationsStayInTheirPart) {
+    const std::vector<Rec> part1 = {{-5, "1", ""}, {-6, "1.1", "SUMMARY"}, {1, ".1", "Text."}, {2, ".1", "More."}};
+    struct Case {
+        const char* name;
+        std::vector<Rec> part2;
+        std::vector<std::string> locations;  // of the references in text order
+    };
+    const Case cases[] = {
+        {"a note before the first article", {{-1, "", "SPEC NOTE: see CSA A23.1."}}, {"SPEC.NOTE.at.header"}},
+        {"a paragraph before the first article", {{1, ".1", "Water to CSA B2."}}, {""}},
+        {"a note, then a paragraph, before the first article",
+         {{-1, "", "SPEC NOTE: see CSA A23.1."}, {1, ".1", "Water to CSA B2."}},
+         {"SPEC.NOTE.at.header", ""}},
+        {"a paragraph of the part's first article", {{-6, "2.1", "MATERIALS"}, {1, ".1", "Water to CSA B2."}}, {"2.1.1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Rec> recs = part1;
+        recs.push_back({-5, "2", ""});
+        recs.insert(recs.end(), c.part2.begin(), c.part2.end());
+        auto compiled = compile(recs);
+        std::vector<std::string> locations;
+        std::vector<int> parts;
+        for (const auto& e : compiled->standards)
+            for (const auto& item : e->instanceListIfAny()->items()) {
+                locations.push_back(dynamic_cast<StdNoItemInstance*>(item.get())->location);
+                parts.push_back(dynamic_cast<StdNoItemInstance*>(item.get())->partNumber);
+            }
+        EXPECT_EQ(locations, c.locations);
+        for (int part : parts)
+            EXPECT_NE(part, 1) << "nothing in PART 2 counts as PART 1";
+    }
+}
+
 TEST(ReferencePasses, AnchorsAndTooltipsFromTheCatalogue) {
     auto c = compile({{-5, "1", ""},
                       {1, ".1", "Concrete to CSA A23.1, steel to CSA G30.18 and glass to CSA A440."},

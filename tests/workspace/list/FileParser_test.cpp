@@ -20,6 +20,12 @@ TEST(FileParser, SplitsLines) {
         // An over-long line is cut at the window, and the text after it stays apart.
         {longLine + "\r\nnext\r\n", {std::string(255, 'x'), std::string(45, 'x'), "next"}, 255},
         {std::string(255, 'y'), {std::string(255, 'y')}, 255},
+        // Lines that fill the window keep their line end, and nothing is added.
+        {std::string(253, 'a') + "\r\nb", {std::string(253, 'a'), "b"}, 253},
+        {std::string(254, 'a') + "\r\nb", {std::string(254, 'a'), "b"}, 254},
+        {std::string(255, 'a') + "\r\nb", {std::string(255, 'a'), "b"}, 255},
+        {std::string(255, 'a') + "\nb", {std::string(255, 'a'), "b"}, 255},
+        {std::string(256, 'a') + "\r\nb", {std::string(255, 'a'), "a", "b"}, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
