@@ -323,6 +323,7 @@ TagServr::Level* TagServr::top() {
 int TagServr::startFileInput(int language, long offset) {
     log_.open(language);
     logLanguage_ = language;
+    fileStart_ = std::max(offset, 0L);
     // The file is read from its start as the first level each time.
     for (auto& level : levels_)
         level.reset();
@@ -923,6 +924,9 @@ int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool at
         std::string& text = markupText_;
         text.clear();
         bool closed = false;
+        // A comment is skipped to its '>' whatever its length: past the
+        // tag's length limit its text is no longer kept.
+        bool longComment = false;
         for (;;) {
             if (level.cur >= level.end && !ensureUnread(level, 1))
                 break;
@@ -934,8 +938,10 @@ int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool at
             while (n < available && run[n] != '>' && run[n] != '[')
                 ++n;
             if (n > 0) {
-                n = std::min(n, kMaxTagText + 1 - text.size());
-                text.append(run, n);
+                if (!longComment) {
+                    n = std::min(n, kMaxTagText + 1 - text.size());
+                    text.append(run, n);
+                }
                 level.cur += static_cast<int>(n);
             } else {
                 const char c = level.buf[level.cur++];
@@ -943,14 +949,18 @@ int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool at
                     closed = true;
                     break;
                 }
-                if (startsWithNoCase(text, "!DOCTYPE")) {
+                if (!longComment && startsWithNoCase(text, "!DOCTYPE")) {
                     inSubset_ = true;
                     closed = true;
                     break;
                 }
-                text += c;
+                if (!longComment)
+                    text += c;
             }
-            if (text.size() > kMaxTagText) {
+            if (text.size() > kMaxTagText && (text.starts_with("!--") || text.starts_with("\n!--"))) {
+                longComment = true;
+                text.resize(kMaxTagText);
+            } else if (text.size() > kMaxTagText) {
                 log_.linef("WARNING: Tag '%.40s' not closed within %zu characters; read as text.", text.c_str(),
                            kMaxTagText);
                 std::replace(text.begin(), text.end(), '\n', ' ');
@@ -1168,7 +1178,9 @@ bool TagServr::findElementText(std::string_view elementName, int n, std::string&
     const Level& first = *levels_[0];
     if (first.fd >= 0) {
         head.resize(static_cast<size_t>(n));
-        ssize_t got = ::pread(first.fd, head.data(), head.size(), 0);
+        // From where the reading began: a read at an offset looks in the
+        // section found there, not in the file's first one.
+        ssize_t got = ::pread(first.fd, head.data(), head.size(), static_cast<off_t>(fileStart_));
         head.resize(got > 0 ? static_cast<size_t>(got) : 0);
     } else if (memoryText_) {
         head.assign(memoryText_, static_cast<size_t>(std::min(n, memoryLength_)));

@@ -509,6 +509,22 @@ TEST(TagReader, CommentsDoNotSwallowTheTextBeforeThem) {
     EXPECT_EQ(textBefore(tags, "p", 0), "beforeafter");
 }
 
+TEST(TagReader, CommentsOfAnyLengthAreSkippedToTheirEnd) {
+    // The bound on an unclosed tag is no bound on a comment.
+    for (const size_t length : {size_t{100}, TagServr::kMaxTagText - 10, TagServr::kMaxTagText + 10, size_t{20000}}) {
+        SCOPED_TRACE(length);
+        std::string body;
+        for (size_t i = 0; body.size() < length; ++i)
+            body += i % 9 == 8 ? "\n[note] " : "comment ";
+        SGMLParser parser;
+        auto tags = readText(parser, "<p>before<!-- " + body + " -->after</p>");
+        EXPECT_EQ(names(tags), (std::vector<std::string>{"p", "/p"}));
+        const std::string text = textBefore(tags, "p", 0);
+        EXPECT_EQ(text.size(), 11u);
+        EXPECT_EQ(text.substr(0, 40), "beforeafter");
+    }
+}
+
 TEST(TagReader, TheStandardRulesWrapDesignationsOfTheOrganisationTable) {
     SGMLParser parser;
     struct Case {
