@@ -231,6 +231,7 @@ void ApplicationCommands::installMenus(MainWindow& window) {
     connect(help, &QMenu::aboutToShow, this, &ApplicationCommands::updateActions);
     reports_ = std::make_unique<ReportCommands>(ctx_, *this);
     reports_->installMenu(window);
+    sectionMenu_->externalAction = [this](int command) { return reports_->actionFor(command); };
 
     if (QToolBar* tools = window.findChild<QToolBar*>("standardToolbar")) {
         QAction* firstTool = tools->actions().value(0);
