@@ -63,6 +63,12 @@ public:
     // Asks, then puts the built-in preferences back (written at exit).
     void resetPreferences();
     void printSetup();
+    // The system preferences sheet over the live settings; the dialog's result.
+    int systemPreferences();
+    // The project properties sheet of the active project window; 0 when none.
+    int projectProperties();
+    // Help on a topic of a sheet or page: the contents help of the interface language.
+    void showHelpTopic(int topic);
     void contentsHelp(bool french);
     // The sample project and its instructions; the project's window or null.
     ProjectFrame* openSampleProject();
@@ -121,6 +127,7 @@ private:
     QAction* saveAsAction_ = nullptr;
     QAction* closeAction_ = nullptr;
     QAction* clearRecentAction_ = nullptr;
+    QAction* projectPropertiesAction_ = nullptr;
     QAction* contentsEnglish_ = nullptr;
     QAction* contentsFrench_ = nullptr;
 };

@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/properties/ProjectPropertySheet.h"
+
+#include <QButtonGroup>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "platform/MessageSink.h"
+#include "platform/NumberedStrings.h"
+#include "store/settings/SYSIO.h"
+
+namespace orvalin::shell::properties {
+
+QString projectSheetTitle(bool french) {
+    return french ? QStringLiteral("Propriétés du projet") : QStringLiteral("Project Properties");
+}
+
+namespace {
+
+QString tr2(bool french, const char* en, const char* fr) { return QString::fromUtf8(french ? fr : en); }
+
+// A numbered text, or the page's own wording where the bundle has none.
+std::string numbered(int id, bool french, const char* en, const char* fr) {
+    std::string t = platform::formatNumbered(id);
+    return t.empty() ? std::string(french ? fr : en) : t;
+}
+
+}  // namespace
+
+GeneralPage::GeneralPage(const ProjectSheetTarget& target, store::SYSIO* sysio, bool french, QWidget* parent)
+    : PropertyPage(parent), target_(target), sysio_(sysio), french_(french) {
+    values_.load(target_);
+    auto* layout = new QVBoxLayout(this);
+    auto* languages = new QGroupBox(tr2(french, "Project language", "Langue du projet"), this);
+    auto* langRow = new QHBoxLayout(languages);
+    english_ = new QRadioButton(tr2(french, "English", "Anglais"), languages);
+    english_->setObjectName("radio1173");
+    frenchButton_ = new QRadioButton(tr2(french, "French", "Français"), languages);
+    frenchButton_->setObjectName("radio1174");
+    langRow->addWidget(english_);
+    langRow->addWidget(frenchButton_);
+    (values_.language == 1 ? frenchButton_ : english_)->setChecked(true);
+    layout->addWidget(languages);
+
+    auto* form = new QFormLayout;
+    title_ = new QLineEdit(QString::fromStdString(values_.title), this);
+    title_->setObjectName("edit1175");
+    form->addRow(tr2(french, "Title:", "Titre :"), title_);
+    layout->addLayout(form);
+
+    reset_ = new QPushButton(tr2(french, "Reset section formats...", "Réinitialiser les formats des sections..."), this);
+    reset_->setObjectName("button1176");
+    save_ = new QPushButton(tr2(french, "Save as defaults for new projects...",
+                                "Enregistrer comme valeurs des nouveaux projets..."), this);
+    save_->setObjectName("button1177");
+    restore_ = new QPushButton(tr2(french, "Restore built-in defaults...", "Rétablir les valeurs d'origine..."), this);
+    restore_->setObjectName("button1178");
+    note_ = new QLabel(this);
+    note_->setObjectName("defaultsNote");
+    note_->setWordWrap(true);
+    layout->addWidget(reset_);
+    layout->addWidget(save_);
+    layout->addWidget(restore_);
+    layout->addWidget(note_);
+    layout->addStretch();
+    save_->setEnabled(sysio_ != nullptr);
+    restore_->setEnabled(sysio_ != nullptr);
+    connect(reset_, &QPushButton::clicked, this, &GeneralPage::resetSectionFormats);
+    connect(save_, &QPushButton::clicked, this, &GeneralPage::saveAsDefaults);
+    connect(restore_, &QPushButton::clicked, this, &GeneralPage::restoreDefaults);
+}
+
+const GeneralValues& GeneralPage::values() {
+    values_.language = frenchButton_->isChecked() ? 1 : english_->isChecked() ? 0 : values_.language;
+    values_.title = title_->text().toStdString();
+    return values_;
+}
+
+void GeneralPage::showButtons(const DefaultsButtons& b) {
+    save_->setEnabled(b.saveEnabled);
+    restore_->setEnabled(b.restoreEnabled);
+}
+
+void GeneralPage::activate() {
+    if (sysio_)
+        showButtons(judgeDefaultsButtons(target_.header(), *sysio_));
+}
+
+bool GeneralPage::confirm(const std::string& text) {
+    return platform::messageSink().messageBox({text, projectSheetTitle(french_).toStdString(),
+                                               platform::MsgButtons::OkCancel, platform::MsgIcon::Question}) !=
+           platform::MsgAnswer::Cancel;
+}
+
+void GeneralPage::resetSectionFormats() {
+    if (!confirm(numbered(172, french_,
+                          "Every section will follow the project's page, paragraph and font format and its header "
+                          "layout. This is done when you press OK.",
+                          "Toutes les sections suivront le format de page, de paragraphe et de police du projet et "
+                          "sa disposition d'en-tête. Ceci est fait quand vous appuyez sur OK.")))
+        return;
+    values_.resetSectionFormats = true;
+    reset_->setEnabled(false);
+}
+
+// The two defaults buttons write the profile at once: their questions and the
+// note under them say that Cancel of the sheet does not undo it.
+void GeneralPage::saveAsDefaults() {
+    if (!sysio_ ||
+        !confirm(numbered(199, french_,
+                          "Save this project's properties as the defaults for new projects now? This is written at "
+                          "once; Cancel of the property sheet does not undo it.",
+                          "Enregistrer maintenant les propriétés de ce projet comme valeurs des nouveaux projets ? "
+                          "Ceci est écrit tout de suite ; Annuler ne le défait pas.")))
+        return;
+    showButtons(saveProjectAsDefaults(target_, *sysio_));
+    note_->setText(tr2(french_, "Saved as the defaults for new projects.",
+                       "Enregistré comme valeurs des nouveaux projets."));
+}
+
+void GeneralPage::restoreDefaults() {
+    if (!sysio_ ||
+        !confirm(numbered(200, french_,
+                          "Restore the built-in defaults for new projects now? This is written at once; Cancel of "
+                          "the property sheet does not undo it.",
+                          "Rétablir maintenant les valeurs d'origine des nouveaux projets ? Ceci est écrit tout de "
+                          "suite ; Annuler ne le défait pas.")))
+        return;
+    showButtons(restoreBuiltInDefaults(target_, *sysio_));
+    note_->setText(tr2(french_, "The built-in defaults for new projects are restored.",
+                       "Les valeurs d'origine des nouveaux projets sont rétablies."));
+}
+
+FontPage::FontPage(const ProjectSheetTarget& target, bool french, QWidget* parent) : PropertyPage(parent) {
+    values_.load(target);
+    auto* layout = new QFormLayout(this);
+    face_ = new QLabel(this);
+    face_->setObjectName("static1026");
+    size_ = new QLabel(this);
+    size_->setObjectName("static1027");
+    layout->addRow(tr2(french, "Font:", "Police :"), face_);
+    layout->addRow(tr2(french, "Size:", "Taille :"), size_);
+    auto* choose = new QPushButton(tr2(french, "Choose font...", "Choisir la police..."), this);
+    choose->setObjectName("button1025");
+    layout->addRow(choose);
+    connect(choose, &QPushButton::clicked, this, &FontPage::chooseFont);
+    prompt = [this](const std::string& face, int points) -> std::optional<std::pair<std::string, int>> {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, QFont(QString::fromStdString(face), points), this);
+        if (!ok)
+            return std::nullopt;
+        return std::make_pair(chosen.family().toStdString(), chosen.pointSize());
+    };
+}
+
+void FontPage::activate() {
+    face_->setText(QString::fromStdString(values_.face));
+    size_->setText(QString::asprintf("%3d", values_.size));
+}
+
+void FontPage::chooseFont() {
+    // The prompt always starts at Courier New 11, not at the project's font.
+    const auto chosen = prompt ? prompt("Courier New", 11) : std::nullopt;
+    if (!chosen || chosen->second <= 0)
+        return;
+    values_.face = chosen->first;
+    values_.size = chosen->second > 255 ? 255 : chosen->second;
+    activate();
+}
+
+ProjectPropertySheet::ProjectPropertySheet(const ProjectSheetTarget& target, store::SYSIO* sysio, bool french,
+                                           ProjectSheetHooks hooks, QWidget* parent)
+    : PropertySheet(projectSheetTitle(french), french, parent), target_(target), hooks_(std::move(hooks)) {
+    help = hooks_.help;
+    general_ = new GeneralPage(target_, sysio, french, this);
+    font_ = new FontPage(target_, french, this);
+    addPage(general_, tr2(french, "General", "Général"));
+    addPage(font_, tr2(french, "Font", "Police"));
+}
+
+void ProjectPropertySheet::applyPages() {
+    general_->values().apply(target_);
+    const bool fontChanged = font_->values().apply(target_);
+    const int n = hooks_.queryLineLength ? hooks_.queryLineLength(target_.slot) : -1;
+    if (refitProjectHeader(target_, false, fontChanged, false, n) && hooks_.headerChanged)
+        hooks_.headerChanged(target_.slot);
+}
+
+int ProjectPropertySheet::run() {
+    const int result = exec();
+    if (result == QDialog::Accepted)
+        applyPages();
+    return result;
+}
+
+}  // namespace orvalin::shell::properties

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The "Project Properties" sheet over the header of one open project, and
+// its pages. The pages load their working values when the sheet is built;
+// after OK the sheet applies them in a fixed order and re-fits the running
+// header to the printed line length when the width, font or header kind
+// changed. Nothing of the project changes before OK, except what the
+// defaults-for-new-projects buttons write (they say so).
+
+#include "shell/properties/ProjectPages.h"
+#include "shell/properties/PropertySheet.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace orvalin::store {
+class SYSIO;
+}
+
+namespace orvalin::shell::properties {
+
+class GeneralPage : public PropertyPage {
+    Q_OBJECT
+public:
+    GeneralPage(const ProjectSheetTarget& target, store::SYSIO* sysio, bool french, QWidget* parent = nullptr);
+    const GeneralValues& values();  // taken from the controls
+    void activate() override;
+    void resetSectionFormats();
+    void saveAsDefaults();
+    void restoreDefaults();
+
+private:
+    bool confirm(const std::string& text);
+    void showButtons(const DefaultsButtons& b);
+
+    ProjectSheetTarget target_;
+    store::SYSIO* sysio_;
+    bool french_;
+    GeneralValues values_;
+    QRadioButton* english_ = nullptr;
+    QRadioButton* frenchButton_ = nullptr;
+    QLineEdit* title_ = nullptr;
+    QPushButton* reset_ = nullptr;
+    QPushButton* save_ = nullptr;
+    QPushButton* restore_ = nullptr;
+    QLabel* note_ = nullptr;
+};
+
+class FontPage : public PropertyPage {
+    Q_OBJECT
+public:
+    FontPage(const ProjectSheetTarget& target, bool french, QWidget* parent = nullptr);
+    FontValues& values() { return values_; }
+    int helpTopic() const override { return 167; }
+    void activate() override;
+    void chooseFont();
+    // The font prompt (face, points), starting at the given font; nullopt on Cancel.
+    std::function<std::optional<std::pair<std::string, int>>(const std::string& face, int points)> prompt;
+
+private:
+    FontValues values_;
+    QLabel* face_ = nullptr;
+    QLabel* size_ = nullptr;
+};
+
+// What the project sheet needs of the program (unset: nothing).
+struct ProjectSheetHooks {
+    // The printed line length of the slot's page width and font (-1 no printer).
+    std::function<int(int slot)> queryLineLength;
+    std::function<void(int slot)> headerChanged;
+    std::function<void(int topic)> help;
+};
+
+class ProjectPropertySheet : public PropertySheet {
+    Q_OBJECT
+public:
+    ProjectPropertySheet(const ProjectSheetTarget& target, store::SYSIO* sysio, bool french, ProjectSheetHooks hooks,
+                         QWidget* parent = nullptr);
+    int run();
+    // What OK does: apply the pages, then re-fit the header.
+    void applyPages();
+
+    GeneralPage* generalPage() const { return general_; }
+    FontPage* fontPage() const { return font_; }
+
+private:
+    ProjectSheetTarget target_;
+    ProjectSheetHooks hooks_;
+    GeneralPage* general_ = nullptr;
+    FontPage* font_ = nullptr;
+};
+
+QString projectSheetTitle(bool french);
+
+}  // namespace orvalin::shell::properties
