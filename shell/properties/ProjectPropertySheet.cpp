@@ -2,6 +2,7 @@
 #include "shell/properties/ProjectPropertySheet.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -10,6 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QGridLayout>
 #include <QVBoxLayout>
 
 #include "platform/MessageSink.h"
@@ -175,21 +179,146 @@ void FontPage::chooseFont() {
     activate();
 }
 
+PageFormatPage::PageFormatPage(const ProjectSheetTarget& target, int lineLength, bool french, QWidget* parent)
+    : PropertyPage(parent) {
+    values_.load(target, lineLength, french);
+    auto* layout = new QFormLayout(this);
+    width_ = new QLineEdit(QString::fromStdString(values_.width), this);
+    width_->setObjectName("edit1040");
+    layout->addRow(tr2(french, "Document width (inches):", "Largeur du document (pouces) :"), width_);
+    auto* line = new QLabel(QString::fromStdString(values_.lineLengthText), this);
+    line->setObjectName("static1041");
+    layout->addRow(line);
+    const char* names[4][2] = {{"Top margin:", "Marge du haut :"}, {"Bottom margin:", "Marge du bas :"},
+                               {"Left margin:", "Marge de gauche :"}, {"Right margin:", "Marge de droite :"}};
+    const int ids[4] = {1047, 1048, 1049, 1050};
+    for (int i = 0; i < 4; ++i) {
+        margins_[i] = new QLineEdit(QString::fromStdString(values_.margins[i]), this);
+        margins_[i]->setObjectName(QString("edit%1").arg(ids[i]));
+        layout->addRow(tr2(french, names[i][0], names[i][1]), margins_[i]);
+    }
+    formatFlag_ = new QCheckBox(tr2(french, "Sections take the project's page format",
+                                    "Les sections suivent le format de page du projet"), this);
+    formatFlag_->setObjectName("check1044");
+    formatFlag_->setChecked(values_.formatFlag != 0);
+    topLine_ = new QCheckBox(tr2(french, "Print a line at the top of each page", "Imprimer une ligne en haut de chaque page"),
+                             this);
+    topLine_->setObjectName("check1036");
+    topLine_->setChecked(values_.topLine != 0);
+    layout->addRow(formatFlag_);
+    layout->addRow(topLine_);
+}
+
+const PageFormatValues& PageFormatPage::values() {
+    values_.width = width_->text().toStdString();
+    for (int i = 0; i < 4; ++i)
+        values_.margins[i] = margins_[i]->text().toStdString();
+    values_.topLine = topLine_->isChecked() ? 1 : 0;
+    values_.formatFlag = formatFlag_->isChecked() ? 1 : 0;
+    return values_;
+}
+
+ParaFormatPage::ParaFormatPage(const ProjectSheetTarget& target, bool french, QWidget* parent) : PropertyPage(parent) {
+    values_.load(target);
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    static const int ids[29] = {1092, 1091, 1062, 1060, 1063, 1064, 1065, 1066, 1067, 1068, 1069,
+                                1057, 1070, 1071, 1072, 1073, 1074, 1075, 1076, 1077,
+                                1058, 1079, 1080, 1081, 1082, 1083, 1084, 1088, 1090};
+    QStringList rows = {tr2(french, "SpecNote", "Note au rédac."), tr2(french, "Title", "Titre")};
+    for (int i = 1; i <= 9; ++i)
+        rows << QString::asprintf(".%2d", i);
+    for (int r = 0; r < rows.size(); ++r)
+        grid->addWidget(new QLabel(rows[r], this), r, 0);
+    for (int i = 0; i < 29; ++i) {
+        auto* e = new QSpinBox(this);
+        e->setObjectName(QString("edit%1").arg(ids[i]));
+        e->setRange(0, i < 11 ? 255 : 15);
+        e->setValue(values_.tabs[i]);
+        edits_[i] = e;
+        if (i < 11)
+            grid->addWidget(e, i, 1);
+        else if (i < 20)
+            grid->addWidget(e, i - 11 + 2, 2);
+        else
+            grid->addWidget(e, i - 20 + 2, 3);
+    }
+    layout->addLayout(grid);
+    justified_ = new QCheckBox(tr2(french, "Justified", "Justifié"), this);
+    justified_->setObjectName("check1016");
+    justified_->setChecked(values_.justified != 0);
+    layout->addWidget(justified_);
+    auto* buttons = new QHBoxLayout;
+    scheme3_ = new QPushButton(tr2(french, "Standard stops", "Taquets standard"), this);
+    scheme3_->setObjectName("button1247");
+    scheme2_ = new QPushButton(tr2(french, "Narrow stops", "Taquets étroits"), this);
+    scheme2_->setObjectName("button1248");
+    buttons->addWidget(scheme3_);
+    buttons->addWidget(scheme2_);
+    layout->addLayout(buttons);
+    connect(scheme3_, &QPushButton::clicked, this, [this] { showPreset(3); });
+    connect(scheme2_, &QPushButton::clicked, this, [this] { showPreset(2); });
+    judgePresets(presetOf(target.header().defaultFormat.tabs));
+}
+
+const ParaFormatValues& ParaFormatPage::values() {
+    for (int i = 0; i < 29; ++i)
+        values_.tabs[i] = edits_[i]->value();
+    values_.justified = justified_->isChecked() ? 1 : 0;
+    return values_;
+}
+
+void ParaFormatPage::judgePresets(int scheme) {
+    scheme3_->setEnabled(scheme != 3);
+    scheme2_->setEnabled(scheme != 2);
+}
+
+void ParaFormatPage::activate() { judgePresets(presetOf(tabBlockOf(values().tabs))); }
+
+void ParaFormatPage::showPreset(int scheme) {
+    const TabValues shown = tabValuesOf(presetTabBlock(scheme));
+    for (int i = 0; i < 29; ++i)
+        edits_[i]->setValue(i < 2 ? (shown[i] & 0x0F) : shown[i]);
+    judgePresets(scheme);
+}
+
 ProjectPropertySheet::ProjectPropertySheet(const ProjectSheetTarget& target, store::SYSIO* sysio, bool french,
                                            ProjectSheetHooks hooks, QWidget* parent)
-    : PropertySheet(projectSheetTitle(french), french, parent), target_(target), hooks_(std::move(hooks)) {
+    : PropertySheet(projectSheetTitle(french), french, parent),
+      target_(target),
+      hooks_(std::move(hooks)),
+      french_(french) {
     help = hooks_.help;
     general_ = new GeneralPage(target_, sysio, french, this);
+    const int n = hooks_.queryLineLength ? hooks_.queryLineLength(target_.slot) : -1;
+    pageFormat_ = new PageFormatPage(target_, n, french, this);
+    paraFormat_ = new ParaFormatPage(target_, french, this);
     font_ = new FontPage(target_, french, this);
     addPage(general_, tr2(french, "General", "Général"));
+    addPage(pageFormat_, tr2(french, "Page format", "Format de page"));
+    addPage(paraFormat_, tr2(french, "Paragraph format", "Format de paragraphe"));
     addPage(font_, tr2(french, "Font", "Police"));
+}
+
+void ProjectPropertySheet::accept() {
+    // An entry that cannot be stored keeps the sheet open on its page.
+    const std::string problem = pageFormat_->values().check(french_);
+    if (!problem.empty()) {
+        setCurrentPage(tabs()->indexOf(pageFormat_));
+        platform::messageSink().messageBox(
+            {problem, windowTitle().toStdString(), platform::MsgButtons::Ok, platform::MsgIcon::Warning});
+        return;
+    }
+    PropertySheet::accept();
 }
 
 void ProjectPropertySheet::applyPages() {
     general_->values().apply(target_);
+    const bool widthChanged = pageFormat_->values().apply(target_);
+    paraFormat_->values().apply(target_);
     const bool fontChanged = font_->values().apply(target_);
     const int n = hooks_.queryLineLength ? hooks_.queryLineLength(target_.slot) : -1;
-    if (refitProjectHeader(target_, false, fontChanged, false, n) && hooks_.headerChanged)
+    if (refitProjectHeader(target_, widthChanged, fontChanged, false, n) && hooks_.headerChanged)
         hooks_.headerChanged(target_.slot);
 }
 

@@ -7,6 +7,7 @@
 // changed. Nothing of the project changes before OK, except what the
 // defaults-for-new-projects buttons write (they say so).
 
+#include "shell/properties/FormatPages.h"
 #include "shell/properties/ProjectPages.h"
 #include "shell/properties/PropertySheet.h"
 
@@ -15,7 +16,9 @@
 #include <string>
 #include <utility>
 
+class QCheckBox;
 class QLabel;
+class QSpinBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -70,6 +73,39 @@ private:
     QLabel* size_ = nullptr;
 };
 
+class PageFormatPage : public PropertyPage {
+    Q_OBJECT
+public:
+    PageFormatPage(const ProjectSheetTarget& target, int lineLength, bool french, QWidget* parent = nullptr);
+    const PageFormatValues& values();  // taken from the controls
+    int helpTopic() const override { return 154; }
+
+private:
+    PageFormatValues values_;
+    QLineEdit* width_ = nullptr;
+    std::array<QLineEdit*, 4> margins_{};
+    QCheckBox* topLine_ = nullptr;
+    QCheckBox* formatFlag_ = nullptr;
+};
+
+class ParaFormatPage : public PropertyPage {
+    Q_OBJECT
+public:
+    ParaFormatPage(const ProjectSheetTarget& target, bool french, QWidget* parent = nullptr);
+    const ParaFormatValues& values();  // taken from the controls
+    int helpTopic() const override { return 156; }
+    void activate() override;
+    void showPreset(int scheme);
+
+private:
+    void judgePresets(int scheme);
+    ParaFormatValues values_;
+    std::array<QSpinBox*, 29> edits_{};
+    QCheckBox* justified_ = nullptr;
+    QPushButton* scheme3_ = nullptr;
+    QPushButton* scheme2_ = nullptr;
+};
+
 // What the project sheet needs of the program (unset: nothing).
 struct ProjectSheetHooks {
     // The printed line length of the slot's page width and font (-1 no printer).
@@ -87,13 +123,20 @@ public:
     // What OK does: apply the pages, then re-fit the header.
     void applyPages();
 
+    void accept() override;
+
     GeneralPage* generalPage() const { return general_; }
+    PageFormatPage* pageFormatPage() const { return pageFormat_; }
+    ParaFormatPage* paraFormatPage() const { return paraFormat_; }
     FontPage* fontPage() const { return font_; }
 
 private:
     ProjectSheetTarget target_;
     ProjectSheetHooks hooks_;
+    bool french_;
     GeneralPage* general_ = nullptr;
+    PageFormatPage* pageFormat_ = nullptr;
+    ParaFormatPage* paraFormat_ = nullptr;
     FontPage* font_ = nullptr;
 };
 

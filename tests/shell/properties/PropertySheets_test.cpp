@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -147,6 +148,34 @@ TEST(InstallerPropertySheet, ChangesOnlyTheRecordItIsGiven) {
     EXPECT_EQ(installer.DefaultWordExportHeaderFormatBold, 1);  // the CSC preset
     EXPECT_EQ(installer.DefaultWordExportUseProjectAttributes, 1);
     EXPECT_EQ(user, before);
+}
+
+TEST(ProjectPropertySheet, AWidthThatCannotBeStoredKeepsTheSheetOpen) {
+    orvalin::testing::TestFolder dir;
+    const std::string path = dir.file("p.spp");
+    store::KRVPIO io;
+    int slot = 0;
+    ASSERT_EQ(io.createProject(3, &slot, false, 0, false, &path, true), 0);
+    platform::ScriptedMessageSink sink;
+    platform::ScopedMessageSink scoped(sink);
+    int headerMessages = 0;
+    ProjectSheetHooks hooks;
+    hooks.queryLineLength = [](int) { return 80; };
+    hooks.headerChanged = [&](int) { ++headerMessages; };
+    ProjectPropertySheet sheet({io, slot, nullptr}, nullptr, false, hooks);
+    QLineEdit* width = sheet.pageFormatPage()->findChild<QLineEdit*>("edit1040");
+    width->setText("0");
+    sheet.accept();
+    EXPECT_EQ(sheet.result(), QDialog::Rejected);
+    EXPECT_EQ(sheet.tabs()->currentWidget(), sheet.pageFormatPage());
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    width->setText("7");
+    sheet.accept();
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    sheet.applyPages();
+    EXPECT_EQ(io.slot(slot).header->defaultFormat.width & 0x7FFF, 700);
+    EXPECT_EQ(headerMessages, 1);
+    io.closeProject(slot);
 }
 
 TEST(ProjectPropertySheet, FontSizeChosenOnTheSampleProjectReachesTheSavedFile) {
