@@ -282,6 +282,44 @@ void ParaFormatPage::showPreset(int scheme) {
     judgePresets(scheme);
 }
 
+HeaderPage::HeaderPage(const ProjectSheetTarget& target, bool french, QWidget* parent)
+    : PropertyPage(parent), french_(french) {
+    values_.load(target);
+    auto* layout = new QVBoxLayout(this);
+    auto* kinds = new QGroupBox(tr2(french, "Running header", "En-tête courant"), this);
+    auto* row = new QHBoxLayout(kinds);
+    auto* krv = new QRadioButton(tr2(french, "KRV header", "En-tête PVB"), kinds);
+    krv->setObjectName("radio1165");
+    auto* csc = new QRadioButton(tr2(french, "CSC header", "En-tête DAV"), kinds);
+    csc->setObjectName("radio1166");
+    row->addWidget(krv);
+    row->addWidget(csc);
+    (values_.selected == 2 ? csc : krv)->setChecked(true);
+    layout->addWidget(kinds);
+    reset_ = new QPushButton(tr2(french, "Reset custom header...", "Réinitialiser l'en-tête personnalisé..."), this);
+    reset_->setObjectName("button1093");
+    reset_->setEnabled(values_.available[values_.selected]);
+    layout->addWidget(reset_);
+    layout->addStretch();
+    connect(krv, &QRadioButton::clicked, this, [this] { reset_->setEnabled(values_.select(1)); });
+    connect(csc, &QRadioButton::clicked, this, [this] { reset_->setEnabled(values_.select(2)); });
+    connect(reset_, &QPushButton::clicked, this, &HeaderPage::resetCustomHeader);
+}
+
+void HeaderPage::resetCustomHeader() {
+    const std::string name = values_.selected == 2 ? (french_ ? "DAV" : "CSC") : (french_ ? "PVB" : "KRV");
+    std::string text = platform::formatNumbered(171, {name});
+    if (text.empty())
+        text = french_ ? "Supprimer l'en-tête personnalisé " + name + " du projet quand vous appuyez sur OK ?"
+                       : "Drop the project's custom " + name + " header when you press OK?";
+    if (platform::messageSink().messageBox({text, projectSheetTitle(french_).toStdString(),
+                                            platform::MsgButtons::OkCancel, platform::MsgIcon::Question}) ==
+        platform::MsgAnswer::Cancel)
+        return;
+    values_.requestReset();
+    reset_->setEnabled(false);
+}
+
 ProjectPropertySheet::ProjectPropertySheet(const ProjectSheetTarget& target, store::SYSIO* sysio, bool french,
                                            ProjectSheetHooks hooks, QWidget* parent)
     : PropertySheet(projectSheetTitle(french), french, parent),
@@ -294,10 +332,12 @@ ProjectPropertySheet::ProjectPropertySheet(const ProjectSheetTarget& target, sto
     pageFormat_ = new PageFormatPage(target_, n, french, this);
     paraFormat_ = new ParaFormatPage(target_, french, this);
     font_ = new FontPage(target_, french, this);
+    header_ = new HeaderPage(target_, french, this);
     addPage(general_, tr2(french, "General", "Général"));
     addPage(pageFormat_, tr2(french, "Page format", "Format de page"));
     addPage(paraFormat_, tr2(french, "Paragraph format", "Format de paragraphe"));
     addPage(font_, tr2(french, "Font", "Police"));
+    addPage(header_, tr2(french, "Header", "En-tête"));
 }
 
 void ProjectPropertySheet::accept() {
@@ -317,8 +357,21 @@ void ProjectPropertySheet::applyPages() {
     const bool widthChanged = pageFormat_->values().apply(target_);
     paraFormat_->values().apply(target_);
     const bool fontChanged = font_->values().apply(target_);
+    HeaderKindValues::Prompts prompts;
+    prompts.closeHeaderDesigner = hooks_.closeHeaderDesigner;
+    prompts.confirmWidth = [this](const std::string& inches) {
+        std::string text = platform::formatNumbered(201, {inches});
+        if (text.empty())
+            text = french_ ? "L'en-tête standard de 72 colonnes demande une largeur de document de " + inches +
+                                 " pouces. Changer la largeur du document ?"
+                           : "The standard 72-column header needs a document width of " + inches +
+                                 " inches. Change the document width?";
+        return platform::messageSink().messageBox({text, windowTitle().toStdString(), platform::MsgButtons::OkCancel,
+                                                   platform::MsgIcon::Question}) != platform::MsgAnswer::Cancel;
+    };
+    const bool kindChanged = header_->values().apply(target_, prompts);
     const int n = hooks_.queryLineLength ? hooks_.queryLineLength(target_.slot) : -1;
-    if (refitProjectHeader(target_, widthChanged, fontChanged, false, n) && hooks_.headerChanged)
+    if (refitProjectHeader(target_, widthChanged, fontChanged, kindChanged, n) && hooks_.headerChanged)
         hooks_.headerChanged(target_.slot);
 }
 

@@ -8,6 +8,7 @@
 // defaults-for-new-projects buttons write (they say so).
 
 #include "shell/properties/FormatPages.h"
+#include "shell/properties/HeaderKind.h"
 #include "shell/properties/ProjectPages.h"
 #include "shell/properties/PropertySheet.h"
 
@@ -106,11 +107,27 @@ private:
     QPushButton* scheme2_ = nullptr;
 };
 
+class HeaderPage : public PropertyPage {
+    Q_OBJECT
+public:
+    HeaderPage(const ProjectSheetTarget& target, bool french, QWidget* parent = nullptr);
+    HeaderKindValues& values() { return values_; }
+    int helpTopic() const override { return 154; }
+    void resetCustomHeader();
+
+private:
+    HeaderKindValues values_;
+    bool french_;
+    QPushButton* reset_ = nullptr;
+};
+
 // What the project sheet needs of the program (unset: nothing).
 struct ProjectSheetHooks {
     // The printed line length of the slot's page width and font (-1 no printer).
     std::function<int(int slot)> queryLineLength;
     std::function<void(int slot)> headerChanged;
+    // Closes the header designer of the active project window, if one is open.
+    std::function<void()> closeHeaderDesigner;
     std::function<void(int topic)> help;
 };
 
@@ -129,6 +146,7 @@ public:
     PageFormatPage* pageFormatPage() const { return pageFormat_; }
     ParaFormatPage* paraFormatPage() const { return paraFormat_; }
     FontPage* fontPage() const { return font_; }
+    HeaderPage* headerPage() const { return header_; }
 
 private:
     ProjectSheetTarget target_;
@@ -138,6 +156,7 @@ private:
     PageFormatPage* pageFormat_ = nullptr;
     ParaFormatPage* paraFormat_ = nullptr;
     FontPage* font_ = nullptr;
+    HeaderPage* header_ = nullptr;
 };
 
 QString projectSheetTitle(bool french);
