@@ -3,6 +3,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -320,6 +321,68 @@ void HeaderPage::resetCustomHeader() {
     reset_->setEnabled(false);
 }
 
+ContentsPage::ContentsPage(const ProjectSheetTarget& target, int widthClass, bool french, QWidget* parent)
+    : PropertyPage(parent), french_(french) {
+    values_.load(target, widthClass);
+    auto* layout = new QFormLayout(this);
+    struct Check { uint8_t bit; int id; const char* en; const char* fr; };
+    const Check checks[] = {
+        {0x01, 1133, "Print division titles", "Imprimer les titres de divisions"},
+        {0x02, 1134, "Print division numbers", "Imprimer les numéros de divisions"},
+        {0x04, 1135, "Underline division titles", "Souligner les titres de divisions"},
+        {0x08, 1136, "Include the top text", "Inclure le texte du haut"},
+        {0x10, 1137, "Include the bottom text", "Inclure le texte du bas"},
+    };
+    for (const Check& c : checks) {
+        auto* box = new QCheckBox(tr2(french, c.en, c.fr), this);
+        box->setObjectName(QString("check%1").arg(c.id));
+        box->setChecked(values_.options & c.bit);
+        checks_[c.bit] = box;
+        layout->addRow(box);
+    }
+    const char* labels[3][2] = {{"", ""}, {"Top text:", "Texte du haut :"}, {"Bottom text:", "Texte du bas :"}};
+    const int editIds[3] = {0, 1042, 1043};
+    const int buttonIds[3] = {0, 1093, 1094};
+    for (int role : {1, 2}) {
+        auto* row = new QHBoxLayout;
+        paths_[role] = new QLineEdit(QString::fromStdString(values_.texts[role].path), this);
+        paths_[role]->setObjectName(QString("edit%1").arg(editIds[role]));
+        paths_[role]->setReadOnly(true);
+        auto* choose = new QPushButton(tr2(french, "Choose...", "Choisir..."), this);
+        choose->setObjectName(QString("button%1").arg(buttonIds[role]));
+        connect(choose, &QPushButton::clicked, this, [this, role] { chooseText(role); });
+        row->addWidget(paths_[role]);
+        row->addWidget(choose);
+        layout->addRow(tr2(french, labels[role][0], labels[role][1]), row);
+    }
+    suffix_ = new QLineEdit(QString::fromStdString(values_.suffix), this);
+    suffix_->setObjectName("edit1044");
+    suffix_->setMaxLength(5);
+    layout->addRow(tr2(french, "Number suffix:", "Suffixe du numéro :"), suffix_);
+}
+
+const ContentsValues& ContentsPage::values() {
+    values_.options = 0;
+    for (auto& [bit, box] : checks_)
+        if (box->isChecked())
+            values_.options |= bit;
+    values_.suffix = suffix_->text().toStdString();
+    return values_;
+}
+
+void ContentsPage::chooseText(int role) {
+    const std::optional<std::string> path = prompt ? prompt("") : std::nullopt;
+    if (!path)
+        return;
+    const ChosenFile got = values_.choose(role, *path);
+    if (got == ChosenFile::Empty)
+        platform::showMessage(platform::MsgIcon::None, french_ ? "Attention : le fichier est vide !" : "Warning: File is empty!");
+    else if (got == ChosenFile::Unreadable)
+        platform::showMessage(platform::MsgIcon::Warning, french_ ? "Le fichier « " + *path + " » ne peut pas être lu."
+                                                                  : "The file '" + *path + "' cannot be read.");
+    paths_[role]->setText(QString::fromStdString(values_.texts[role].path));
+}
+
 ProjectPropertySheet::ProjectPropertySheet(const ProjectSheetTarget& target, store::SYSIO* sysio, bool french,
                                            ProjectSheetHooks hooks, QWidget* parent)
     : PropertySheet(projectSheetTitle(french), french, parent),
@@ -333,11 +396,22 @@ ProjectPropertySheet::ProjectPropertySheet(const ProjectSheetTarget& target, sto
     paraFormat_ = new ParaFormatPage(target_, french, this);
     font_ = new FontPage(target_, french, this);
     header_ = new HeaderPage(target_, french, this);
+    contents_ = new ContentsPage(target_, hooks_.numberWidthClass ? hooks_.numberWidthClass(target_.slot) : 0, french,
+                                 this);
+    contents_->prompt = [this](const std::string& start) -> std::optional<std::string> {
+        const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(start),
+                                                            tr2(french_, "Text files (*.txt);;All files (*)",
+                                                                "Fichiers texte (*.txt);;Tous les fichiers (*)"));
+        if (chosen.isEmpty())
+            return std::nullopt;
+        return chosen.toStdString();
+    };
     addPage(general_, tr2(french, "General", "Général"));
     addPage(pageFormat_, tr2(french, "Page format", "Format de page"));
     addPage(paraFormat_, tr2(french, "Paragraph format", "Format de paragraphe"));
     addPage(font_, tr2(french, "Font", "Police"));
     addPage(header_, tr2(french, "Header", "En-tête"));
+    addPage(contents_, tr2(french, "List of contents", "Table des matières"));
 }
 
 void ProjectPropertySheet::accept() {
@@ -370,6 +444,7 @@ void ProjectPropertySheet::applyPages() {
                                                    platform::MsgIcon::Question}) != platform::MsgAnswer::Cancel;
     };
     const bool kindChanged = header_->values().apply(target_, prompts);
+    contents_->values().apply(target_);
     const int n = hooks_.queryLineLength ? hooks_.queryLineLength(target_.slot) : -1;
     if (refitProjectHeader(target_, widthChanged, fontChanged, kindChanged, n) && hooks_.headerChanged)
         hooks_.headerChanged(target_.slot);

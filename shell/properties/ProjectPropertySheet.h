@@ -7,12 +7,14 @@
 // changed. Nothing of the project changes before OK, except what the
 // defaults-for-new-projects buttons write (they say so).
 
+#include "shell/properties/ContentsOptions.h"
 #include "shell/properties/FormatPages.h"
 #include "shell/properties/HeaderKind.h"
 #include "shell/properties/ProjectPages.h"
 #include "shell/properties/PropertySheet.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -121,11 +123,31 @@ private:
     QPushButton* reset_ = nullptr;
 };
 
+class ContentsPage : public PropertyPage {
+    Q_OBJECT
+public:
+    ContentsPage(const ProjectSheetTarget& target, int widthClass, bool french, QWidget* parent = nullptr);
+    const ContentsValues& values();  // taken from the controls
+    int helpTopic() const override { return 143; }
+    void chooseText(int role);
+    // The open-file prompt (starting folder); nullopt on Cancel.
+    std::function<std::optional<std::string>(const std::string& start)> prompt;
+
+private:
+    ContentsValues values_;
+    bool french_;
+    std::map<uint8_t, QCheckBox*> checks_;
+    QLineEdit* suffix_ = nullptr;
+    std::array<QLineEdit*, 3> paths_{};
+};
+
 // What the project sheet needs of the program (unset: nothing).
 struct ProjectSheetHooks {
     // The printed line length of the slot's page width and font (-1 no printer).
     std::function<int(int slot)> queryLineLength;
     std::function<void(int slot)> headerChanged;
+    // The number-width class of the project's list (3 and above: six-digit numbers).
+    std::function<int(int slot)> numberWidthClass;
     // Closes the header designer of the active project window, if one is open.
     std::function<void()> closeHeaderDesigner;
     std::function<void(int topic)> help;
@@ -147,6 +169,7 @@ public:
     ParaFormatPage* paraFormatPage() const { return paraFormat_; }
     FontPage* fontPage() const { return font_; }
     HeaderPage* headerPage() const { return header_; }
+    ContentsPage* contentsPage() const { return contents_; }
 
 private:
     ProjectSheetTarget target_;
@@ -157,6 +180,7 @@ private:
     ParaFormatPage* paraFormat_ = nullptr;
     FontPage* font_ = nullptr;
     HeaderPage* header_ = nullptr;
+    ContentsPage* contents_ = nullptr;
 };
 
 QString projectSheetTitle(bool french);
