@@ -117,30 +117,31 @@ void GeneralPage::resetSectionFormats() {
 
 // The two defaults buttons write the profile at once: their questions and the
 // note under them say that Cancel of the sheet does not undo it.
-void GeneralPage::saveAsDefaults() {
-    if (!sysio_ ||
-        !confirm(numbered(199, french_,
-                          "Save this project's properties as the defaults for new projects now? This is written at "
-                          "once; Cancel of the property sheet does not undo it.",
-                          "Enregistrer maintenant les propriétés de ce projet comme valeurs des nouveaux projets ? "
-                          "Ceci est écrit tout de suite ; Annuler ne le défait pas.")))
+void GeneralPage::writeDefaults(int question, const char* english, const char* french,
+                                DefaultsButtons (*write)(const ProjectSheetTarget&, store::SYSIO&), const char* doneEnglish,
+                                const char* doneFrench) {
+    if (!sysio_)
         return;
-    showButtons(saveProjectAsDefaults(target_, *sysio_));
-    note_->setText(tr2(french_, "Saved as the defaults for new projects.",
-                       "Enregistré comme valeurs des nouveaux projets."));
+    const std::string atOnce = french_ ? " Ceci est écrit tout de suite ; Annuler la feuille ne le défait pas."
+                                       : " This is written at once; Cancel of the property sheet does not undo it.";
+    if (!confirm(numbered(question, french_, english, french) + atOnce))
+        return;
+    showButtons(write(target_, *sysio_));
+    note_->setText(tr2(french_, doneEnglish, doneFrench));
+}
+
+void GeneralPage::saveAsDefaults() {
+    writeDefaults(199, "Save this project's properties as the defaults for new projects now?",
+                  "Enregistrer maintenant les propriétés de ce projet comme valeurs des nouveaux projets ?",
+                  &saveProjectAsDefaults, "Saved as the defaults for new projects.",
+                  "Enregistré comme valeurs des nouveaux projets.");
 }
 
 void GeneralPage::restoreDefaults() {
-    if (!sysio_ ||
-        !confirm(numbered(200, french_,
-                          "Restore the built-in defaults for new projects now? This is written at once; Cancel of "
-                          "the property sheet does not undo it.",
-                          "Rétablir maintenant les valeurs d'origine des nouveaux projets ? Ceci est écrit tout de "
-                          "suite ; Annuler ne le défait pas.")))
-        return;
-    showButtons(restoreBuiltInDefaults(target_, *sysio_));
-    note_->setText(tr2(french_, "The built-in defaults for new projects are restored.",
-                       "Les valeurs d'origine des nouveaux projets sont rétablies."));
+    writeDefaults(200, "Restore the built-in defaults for new projects now?",
+                  "Rétablir maintenant les valeurs d'origine des nouveaux projets ?", &restoreBuiltInDefaults,
+                  "The built-in defaults for new projects are restored.",
+                  "Les valeurs d'origine des nouveaux projets sont rétablies.");
 }
 
 FontPage::FontPage(const ProjectSheetTarget& target, bool french, QWidget* parent) : PropertyPage(parent) {

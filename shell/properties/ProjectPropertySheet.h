@@ -45,6 +45,9 @@ public:
 private:
     bool confirm(const std::string& text);
     void showButtons(const DefaultsButtons& b);
+    void writeDefaults(int question, const char* english, const char* french,
+                       DefaultsButtons (*write)(const ProjectSheetTarget&, store::SYSIO&), const char* doneEnglish,
+                       const char* doneFrench);
 
     ProjectSheetTarget target_;
     store::SYSIO* sysio_;

@@ -7,20 +7,13 @@
 #include "platform/MessageSink.h"
 #include "store/projectfile/SectionDirectory.h"
 #include "store/projectfile/TransactionRecord.h"
-#include "tests/support/TestFolder.h"
+#include "tests/shell/properties/ProjectFixture.h"
 
 namespace orvalin::shell::properties {
 namespace {
 
-class ContentsOptionsTest : public ::testing::Test {
+class ContentsOptionsTest : public ProjectFixture {
 protected:
-    void SetUp() override {
-        const std::string path = folder.file("p.spp");
-        ASSERT_EQ(io.createProject(3, &slot, false, 0, false, &path, true), 0);
-    }
-    void TearDown() override { io.closeProject(slot); }
-    ProjectSheetTarget target() { return {io, slot, &record}; }
-    store::ProjectHeader& header() { return *io.slot(slot).header; }
     std::string bodyOf(uint16_t code) {
         std::string body(200, '\0');
         size_t length = 0;
@@ -29,10 +22,6 @@ protected:
         return body;
     }
 
-    orvalin::testing::TestFolder folder;
-    store::KRVPIO io;
-    store::TransactionRecord record;
-    int slot = 0;
     platform::ScriptedMessageSink sink;
     platform::ScopedMessageSink scoped{sink};
 };

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "store/projectfile/TransactionRecord.h"
-#include "tests/support/TestFolder.h"
+#include "tests/shell/properties/ProjectFixture.h"
 
 namespace orvalin::shell::properties {
 namespace {
@@ -25,21 +25,9 @@ TEST(ParseHundredths, ReadsInchesWithAtMostTwoDecimals) {
     }
 }
 
-class FormatPagesTest : public ::testing::Test {
+class FormatPagesTest : public ProjectFixture {
 protected:
-    void SetUp() override {
-        const std::string path = folder.file("p.spp");
-        ASSERT_EQ(io.createProject(3, &slot, false, 0, false, &path, true), 0);
-        io.slot(slot).headerDirty = 0;
-    }
-    void TearDown() override { io.closeProject(slot); }
-    ProjectSheetTarget target() { return {io, slot, &record}; }
-    store::ProjectHeader& header() { return *io.slot(slot).header; }
 
-    orvalin::testing::TestFolder folder;
-    store::KRVPIO io;
-    store::TransactionRecord record;
-    int slot = 0;
 };
 
 TEST_F(FormatPagesTest, PageFormatLoadsInBothLanguages) {

@@ -6,16 +6,15 @@
 
 #include "sectiontext/headers/HdrLayout.h"
 #include "store/projectfile/TransactionRecord.h"
-#include "tests/support/TestFolder.h"
+#include "tests/shell/properties/ProjectFixture.h"
 
 namespace orvalin::shell::properties {
 namespace {
 
-class HeaderKindTest : public ::testing::Test {
+class HeaderKindTest : public ProjectFixture {
 protected:
     void SetUp() override {
-        const std::string path = folder.file("p.spp");
-        ASSERT_EQ(io.createProject(3, &slot, false, 1, false, &path, true), 0);
+        ProjectFixture::SetUp();
         text::HdrLayout csc;
         text::setHdrLayoutDefaults(csc);
         text::setHdrLayoutItems(csc, 2, false);
@@ -27,9 +26,6 @@ protected:
         krvWord = text::packedHdrLayoutKRV(krv);
         ASSERT_NE(krvWord, 0u);
     }
-    void TearDown() override { io.closeProject(slot); }
-    ProjectSheetTarget target() { return {io, slot, &record}; }
-    store::ProjectHeader& header() { return *io.slot(slot).header; }
     text::HdrLayout live() { return text::HdrLayout::fromBytes(header().layout.data()); }
     // A KRV project whose live layout (columns wide) is its own, with the
     // given saved CSC word.
@@ -45,10 +41,6 @@ protected:
         header().customHeader = 1;
     }
 
-    orvalin::testing::TestFolder folder;
-    store::KRVPIO io;
-    store::TransactionRecord record;
-    int slot = 0;
     uint32_t cscWord = 0;
     uint32_t krvWord = 0;
 };

@@ -9,24 +9,20 @@
 #include "shell/properties/PropertyTransaction.h"
 #include "store/projectfile/TransactionRecord.h"
 #include "store/settings/SYSIO.h"
-#include "tests/support/TestFolder.h"
+#include "tests/shell/properties/ProjectFixture.h"
 
 namespace orvalin::shell::properties {
 namespace {
 
 using namespace std::string_literals;
 
-class ProjectPagesTest : public ::testing::Test {
+class ProjectPagesTest : public ProjectFixture {
 protected:
     void SetUp() override {
-        const std::string path = folder.file("p.spp");
-        ASSERT_EQ(io.createProject(3, &slot, false, 0, false, &path, true), 0);
+        ProjectFixture::SetUp();
         io.slot(slot).header->setTitle("Hospital wing");
         io.slot(slot).headerDirty = 0;
     }
-    void TearDown() override { io.closeProject(slot); }
-    ProjectSheetTarget target() { return {io, slot, &record}; }
-    store::ProjectHeader& header() { return *io.slot(slot).header; }
     uint16_t addSection(const char* number, int type) {
         store::SectionDescriptor d;
         d.type = type;
@@ -36,11 +32,6 @@ protected:
         EXPECT_EQ(io.addSectionBuffer(slot, d, nullptr, &code, "\0x\r\n"s, true, nullptr), 0);
         return code;
     }
-
-    orvalin::testing::TestFolder folder;
-    store::KRVPIO io;
-    store::TransactionRecord record;
-    int slot = 0;
 };
 
 TEST(PropertyTransaction, BeginsOnlyOnAnIdleEnabledRecordAndEndsOnlyItsOwnKind) {

@@ -22,6 +22,7 @@
 
 #include "platform/MessageSink.h"
 #include "store/projectfile/TransactionRecord.h"
+#include "store/settings/SYSIO.h"
 #include "tests/support/TestFolder.h"
 
 namespace orvalin::shell::properties {
@@ -175,6 +176,33 @@ TEST(ProjectPropertySheet, AWidthThatCannotBeStoredKeepsTheSheetOpen) {
     sheet.applyPages();
     EXPECT_EQ(io.slot(slot).header->defaultFormat.width & 0x7FFF, 700);
     EXPECT_EQ(headerMessages, 1);
+    io.closeProject(slot);
+}
+
+TEST(ProjectPropertySheet, DefaultsButtonsSayTheyWriteAtOnce) {
+    orvalin::testing::TestFolder dir;
+    const std::string path = dir.file("p.spp");
+    store::KRVPIO io;
+    int slot = 0;
+    ASSERT_EQ(io.createProject(3, &slot, false, 0, false, &path, true), 0);
+    io.slot(slot).header->margins[0] = 40;
+    store::MemoryProfile profile;
+    store::SYSIO sysio(profile);
+    for (bool french : {false, true}) {
+        platform::ScriptedMessageSink sink;
+        platform::ScopedMessageSink scoped(sink);
+        ProjectPropertySheet sheet({io, slot, nullptr}, &sysio, french, {});
+        QPushButton* save = sheet.generalPage()->findChild<QPushButton*>("button1177");
+        EXPECT_EQ(save->isEnabled(), !french);  // the English run saved them already
+        if (!save->isEnabled())
+            continue;
+        save->click();
+        ASSERT_EQ(sink.boxes.size(), 1u);
+        EXPECT_NE(sink.boxes[0].text.find("written at once"), std::string::npos);
+        EXPECT_FALSE(sheet.generalPage()->findChild<QLabel*>("defaultsNote")->text().isEmpty());
+        sheet.reject();
+        EXPECT_EQ(sysio.projectMatchesDefaults(nullptr), 0);  // Cancel of the sheet did not undo it
+    }
     io.closeProject(slot);
 }
 
