@@ -20,6 +20,7 @@
 #include "store/settings/SYSIO.h"
 #include "store/projectfile/SectionDirectory.h"
 #include "workspace/editing/EditorResults.h"
+#include "workspace/list/SectionListPane.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -546,6 +547,10 @@ int ApplicationCommands::projectProperties() {
     hooks.headerChanged = [this](int s) {
         if (ctx_.mainWindow)
             ctx_.mainWindow->send({MessageId::ProjectHeaderChanged, 0, static_cast<uint32_t>(s), {}});
+    };
+    hooks.numberWidthClass = [frame](int) {
+        auto* pane = frame->findChild<workspace::SectionListPane*>();
+        return pane ? pane->viewers().widthClass() : 0;
     };
     hooks.help = [this](int topic) { showHelpTopic(topic); };
     properties::ProjectPropertySheet sheet({*io_, slot, ctx_.transactionRecord.get()}, sysio_, ctx_.french,
