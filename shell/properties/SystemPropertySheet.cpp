@@ -22,9 +22,12 @@ constexpr PreferencePage kBefore[] = {PreferencePage::System, PreferencePage::Pr
 
 std::string autoSaveText(int id, const std::string& title) {
     std::string text = platform::formatNumbered(id, {title});
-    if (!text.empty())
+    if (!text.empty() && !(id == 205 && title.empty()))
         return text;
     const bool french = platform::numberedStrings().language() == platform::Language::French;
+    if (id == 205 && title.empty())
+        return french ? "Les modifications des sections seront enregistrées automatiquement."
+                      : "Section edits will now be saved automatically.";
     if (id == 205)
         return french ? "Les modifications des sections seront enregistrées automatiquement dans le projet '" +
                             title + "'."

@@ -556,7 +556,8 @@ int ApplicationCommands::projectProperties() {
     properties::ProjectPropertySheet sheet({*io_, slot, ctx_.transactionRecord.get()}, sysio_, ctx_.french,
                                            std::move(hooks), ctx_.mainWindow.get());
     const int result = sheet.run();
-    frame->refreshViews();
+    if (result == QDialog::Accepted)
+        frame->refreshViews();
     return result;
 }
 

@@ -106,18 +106,27 @@ TEST(SystemPropertySheet, OkWritesThePagesCancelWritesNothing) {
 }
 
 TEST(SystemPropertySheet, AutoSaveTurnedOnNamesTheActiveProject) {
-    platform::ScriptedMessageSink sink;
-    platform::ScopedMessageSink scoped(sink);
-    store::SystemSettings live = defaults();
-    live.AutoSaveSectionEdits = 0;
-    SystemSheetHooks hooks;
-    hooks.activeProjectTitle = [] { return std::string("Hospital wing"); };
-    SystemPropertySheet sheet(live, false, hooks);
-    sheet.preferencePage(PreferencePage::System)->findChild<QCheckBox*>("check1018")->click();
-    sheet.applyPages();
-    ASSERT_EQ(sink.boxes.size(), 1u);
-    EXPECT_NE(sink.boxes[0].text.find("Hospital wing"), std::string::npos);
-    EXPECT_EQ(live.AutoSaveSectionEdits, 1);
+    struct Case { const char* title; const char* shown; };
+    const Case cases[] = {
+        {"Hospital wing", "Hospital wing"},
+        {"", "saved automatically."},  // no project window: no empty name in quotes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        platform::ScriptedMessageSink sink;
+        platform::ScopedMessageSink scoped(sink);
+        store::SystemSettings live = defaults();
+        live.AutoSaveSectionEdits = 0;
+        SystemSheetHooks hooks;
+        hooks.activeProjectTitle = [&c] { return std::string(c.title); };
+        SystemPropertySheet sheet(live, false, hooks);
+        sheet.preferencePage(PreferencePage::System)->findChild<QCheckBox*>("check1018")->click();
+        sheet.applyPages();
+        ASSERT_EQ(sink.boxes.size(), 1u);
+        EXPECT_NE(sink.boxes[0].text.find(c.shown), std::string::npos);
+        EXPECT_EQ(sink.boxes[0].text.find("''"), std::string::npos);
+        EXPECT_EQ(live.AutoSaveSectionEdits, 1);
+    }
 }
 
 TEST(SystemPropertySheet, ThirdSavedPropertiesChoiceNeedsTheDatabase) {
