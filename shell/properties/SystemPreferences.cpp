@@ -136,9 +136,14 @@ const PreferencePageSpec& preferencePageSpec(PreferencePage page) {
     return *std::find_if(specs.begin(), specs.end(), [page](const PreferencePageSpec& s) { return s.page == page; });
 }
 
+SystemSettings builtInSettings() {
+    SystemSettings s;
+    store::setSystemSettingsDefaults(s);
+    return s;
+}
+
 SystemSettings settingsWorkingCopy(const SystemSettings& live) {
-    SystemSettings copy;
-    store::setSystemSettingsDefaults(copy);
+    SystemSettings copy = builtInSettings();
     copy = live;
     return copy;
 }

@@ -65,6 +65,9 @@ private:
     std::vector<int> values_;
 };
 
+// The record holding the built-in preferences.
+store::SystemSettings builtInSettings();
+
 // A working copy of the live record as the pattern of the pages makes it:
 // built-in defaults first, then the live values over them.
 store::SystemSettings settingsWorkingCopy(const store::SystemSettings& live);

@@ -37,12 +37,6 @@ void whenShown(std::function<void(QWidget*)> what) {
     });
 }
 
-store::SystemSettings defaults() {
-    store::SystemSettings s;
-    store::setSystemSettingsDefaults(s);
-    return s;
-}
-
 TEST(PropertySheetFrame, ButtonsAndTitlesInBothLanguages) {
     struct Case { bool french; const char* system; const char* installer; const char* project; const char* cancel; const char* help; };
     const Case cases[] = {
@@ -51,7 +45,7 @@ TEST(PropertySheetFrame, ButtonsAndTitlesInBothLanguages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.french ? "French" : "English");
-        store::SystemSettings live = defaults();
+        store::SystemSettings live = builtInSettings();
         SystemPropertySheet sheet(live, c.french, {});
         EXPECT_EQ(sheet.windowTitle().toStdString(), c.system);
         QDialogButtonBox* b = sheet.buttons();
@@ -66,7 +60,7 @@ TEST(PropertySheetFrame, ButtonsAndTitlesInBothLanguages) {
 }
 
 TEST(PropertySheetFrame, HelpShowsTheCurrentPagesTopic) {
-    store::SystemSettings live = defaults();
+    store::SystemSettings live = builtInSettings();
     std::vector<int> topics;
     SystemSheetHooks hooks;
     hooks.help = [&](int t) { topics.push_back(t); };
@@ -79,7 +73,7 @@ TEST(SystemPropertySheet, OkWritesThePagesCancelWritesNothing) {
     for (bool french : {false, true}) {
         SCOPED_TRACE(french ? "French" : "English");
         for (bool ok : {true, false}) {
-            store::SystemSettings live = defaults();
+            store::SystemSettings live = builtInSettings();
             live.ViewRetiredSections = 0;
             const store::SystemSettings before = live;
             int listMessages = 0;
@@ -115,7 +109,7 @@ TEST(SystemPropertySheet, AutoSaveTurnedOnNamesTheActiveProject) {
         SCOPED_TRACE(c.title);
         platform::ScriptedMessageSink sink;
         platform::ScopedMessageSink scoped(sink);
-        store::SystemSettings live = defaults();
+        store::SystemSettings live = builtInSettings();
         live.AutoSaveSectionEdits = 0;
         SystemSheetHooks hooks;
         hooks.activeProjectTitle = [&c] { return std::string(c.title); };
@@ -131,7 +125,7 @@ TEST(SystemPropertySheet, AutoSaveTurnedOnNamesTheActiveProject) {
 
 TEST(SystemPropertySheet, ThirdSavedPropertiesChoiceNeedsTheDatabase) {
     for (bool has : {false, true}) {
-        store::SystemSettings live = defaults();
+        store::SystemSettings live = builtInSettings();
         SystemSheetHooks hooks;
         hooks.hasDatabaseDefaults = [has] { return has; };
         SystemPropertySheet sheet(live, false, hooks);
@@ -140,7 +134,7 @@ TEST(SystemPropertySheet, ThirdSavedPropertiesChoiceNeedsTheDatabase) {
 }
 
 TEST(InstallerPropertySheet, ChangesOnlyTheRecordItIsGiven) {
-    store::SystemSettings user = defaults();
+    store::SystemSettings user = builtInSettings();
     user.DefaultWordExportUseProjectAttributes = 1;
     store::SystemSettings installer = user;
     const store::SystemSettings before = user;

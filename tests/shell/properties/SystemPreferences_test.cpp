@@ -10,12 +10,6 @@ namespace {
 
 using store::SystemSettings;
 
-SystemSettings defaults() {
-    SystemSettings s;
-    store::setSystemSettingsDefaults(s);
-    return s;
-}
-
 struct LoadCase {
     const char* name;
     PreferencePage page;
@@ -41,7 +35,7 @@ TEST(PreferenceValues, LoadConvertsEachKindOfRow) {
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SystemSettings s = defaults();
+        SystemSettings s = builtInSettings();
         c.prepare(s);
         PreferenceValues v(c.page);
         v.load(s);
@@ -87,7 +81,7 @@ TEST(PreferenceValues, ApplyConvertsEachKindOfRow) {
     };
     for (const ApplyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SystemSettings live = defaults();
+        SystemSettings live = builtInSettings();
         live.HeaderSectionNumberFormatExpanded = 1;
         live.HeaderSectionNumberWidthAdjust = 1;
         live.HeaderSectionNumberMatchLongerFormat = 0;
@@ -101,7 +95,7 @@ TEST(PreferenceValues, ApplyConvertsEachKindOfRow) {
 }
 
 TEST(PreferenceValues, ReopeningShowsWhatWasStored) {
-    SystemSettings live = defaults();
+    SystemSettings live = builtInSettings();
     PreferenceValues v(PreferencePage::SectFilter);
     v.load(live);
     v.setValue(1332, 1);
@@ -112,7 +106,7 @@ TEST(PreferenceValues, ReopeningShowsWhatWasStored) {
 }
 
 TEST(PreferenceValues, ApplyWritesBackFieldsThePageDoesNotOwn) {
-    SystemSettings live = defaults();
+    SystemSettings live = builtInSettings();
     live.AddFilePath = "/home/u/files/";
     live.ViewDebuggingData = 1;
     live.EditShowIconBar = 1;
@@ -152,7 +146,7 @@ TEST(PreferenceValues, ApplyReportsWhatTheChangeMeans) {
     };
     for (const EffectCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SystemSettings live = defaults();
+        SystemSettings live = builtInSettings();
         PreferenceValues v(c.page);
         v.setValue(c.control, c.before);
         v.apply(live);

@@ -4,19 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/properties/SystemPreferences.h"
+
 namespace orvalin::shell::properties {
 namespace {
 
 using store::SystemSettings;
 
-SystemSettings defaults() {
-    SystemSettings s;
-    store::setSystemSettingsDefaults(s);
-    return s;
-}
-
 TEST(WordExportValues, InstallerModeShowsFirstButtonDisablesThePairAndNeverWritesIt) {
-    SystemSettings live = defaults();
+    SystemSettings live = builtInSettings();
     live.DefaultWordExportUseProjectAttributes = 1;
     WordExportValues v;
     v.load(live, true);
@@ -39,7 +35,7 @@ TEST(WordExportValues, InstallerModeShowsFirstButtonDisablesThePairAndNeverWrite
 
 TEST(WordExportValues, CscLayoutAfterKrvSelectsTheFirstFormat) {
     WordExportValues v;
-    v.load(defaults(), false);  // KRV layout
+    v.load(builtInSettings(), false);  // KRV layout
     v.initControls();
     EXPECT_FALSE(v.enabled(1344));
     EXPECT_EQ(v.value(1344), -1);
@@ -51,7 +47,7 @@ TEST(WordExportValues, CscLayoutAfterKrvSelectsTheFirstFormat) {
 
 TEST(WordExportValues, SecondCscFormatForcesTheHeaderPairAndKrvReleasesIt) {
     WordExportValues v;
-    v.load(defaults(), false);
+    v.load(builtInSettings(), false);
     v.initControls();
     v.cscLayout();
     v.secondCscFormat();
@@ -70,7 +66,7 @@ TEST(WordExportValues, PresetsSetTheChecksOnly) {
                         {1355, 0, 1}, {1356, 1, 0}, {1354, 0, 1}, {1358, 0, 1}, {1359, 1, 0}, {1357, 0, 1},
                         {1341, 0, 1}, {1360, 0, 1}};
     WordExportValues v;
-    v.load(defaults(), false);
+    v.load(builtInSettings(), false);
     v.initControls();
     v.setValue(1336, 1);
     v.setValue(1340, 1);
@@ -87,7 +83,7 @@ TEST(WordExportValues, PresetsSetTheChecksOnly) {
 }
 
 TEST(WordExportValues, ApplyStoresZeroOrOne) {
-    SystemSettings live = defaults();
+    SystemSettings live = builtInSettings();
     WordExportValues v;
     v.load(live, false);
     v.setValue(1341, 2);  // only exactly 1 stores the end-of-section line
