@@ -580,6 +580,7 @@ int KRVPIO::writeBytes(int s, uint64_t offset, const std::vector<uint8_t>& bytes
     ProjectSlot& sl = slots_[s - 1];
     if (offset + bytes.size() > kMaxProjectFileLength)
         return kWriteFailed;
+    sl.readAhead.drop();
     if (sl.file)
         return sl.file->writeAt(offset, bytes.data(), bytes.size()) == 0 ? kStoreOk : kWriteFailed;
     if (sl.archive)
@@ -829,30 +830,54 @@ int KRVPIO::readSectionRecord(int s, uint32_t fileOffset, SectionRecordHeader* h
     // Offsets come from stored entries: one outside the file is damage.
     if (fileOffset < kHeaderSize || uint64_t(fileOffset) + kSectionRecordHeaderSize > sl.fileEnd)
         return kSeekFailed;
-    // One read takes the record header and, for most sections, the whole
-    // body behind it; only a longer body needs a second read, straight into
-    // its place in the text.
-    constexpr size_t kFirstRead = 4096;
-    uint8_t first[kSectionRecordHeaderSize + kFirstRead];
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof first, sl.fileEnd - fileOffset));
-    const long long got = sl.file->readSomeAt(fileOffset, first, want);
-    if (got < 0)
-        return kReadFailed;
-    if (size_t(got) < kSectionRecordHeaderSize)
+    // The record is taken from the bytes read ahead when they hold it;
+    // otherwise one read fills them from the record on, so the records that
+    // follow it come without another read.
+    constexpr size_t kReadAhead = 64 * 1024;
+    ProjectSlot::ReadAhead& ra = sl.readAhead;
+    if (ra.fileEnd != sl.fileEnd)
+        ra.drop();
+    auto holds = [&](uint64_t from, uint64_t n) { return from >= ra.at && from + n <= ra.at + ra.length; };
+    auto fill = [&](uint64_t from) -> int {
+        if (!ra.bytes)
+            ra.bytes = std::make_unique_for_overwrite<uint8_t[]>(kReadAhead);
+        ra.drop();
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadAhead, sl.fileEnd - from));
+        const long long got = sl.file->readSomeAt(from, ra.bytes.get(), want);
+        if (got < 0)
+            return kReadFailed;
+        ra.at = from;
+        ra.length = size_t(got);
+        ra.fileEnd = sl.fileEnd;
+        return kStoreOk;
+    };
+    if (!holds(fileOffset, kSectionRecordHeaderSize))
+        if (const int rc = fill(fileOffset); rc != 0)
+            return rc;
+    if (!holds(fileOffset, kSectionRecordHeaderSize))
         return kShortRead;
     SectionRecordHeader h;
-    if (const RecordResult r = readSectionRecordHeader(std::span<const uint8_t>(first, kSectionRecordHeaderSize), h); !r)
+    if (const RecordResult r = readSectionRecordHeader(
+            std::span<const uint8_t>(ra.bytes.get() + (fileOffset - ra.at), kSectionRecordHeaderSize), h);
+        !r)
         return r.code;
     if (headerOut)
         *headerOut = h;
     const uint64_t bodyAt = uint64_t(fileOffset) + kSectionRecordHeaderSize;
-    const uint8_t* held = first + kSectionRecordHeaderSize;
-    const size_t heldLength = size_t(got) - kSectionRecordHeaderSize;
+    const uint64_t recordLength = kSectionRecordHeaderSize + uint64_t(h.len1) + h.len2;
+    // A record that fits is read again from its start when its end was not
+    // read ahead; a longer one is read past the window straight into place.
+    if (!holds(fileOffset, recordLength) && recordLength <= kReadAhead && fileOffset + recordLength <= sl.fileEnd)
+        if (const int rc = fill(fileOffset); rc != 0)
+            return rc;
+    const uint8_t* held = holds(bodyAt, 0) ? ra.bytes.get() + (bodyAt - ra.at) : nullptr;
+    const size_t heldLength = held ? size_t(ra.at + ra.length - bodyAt) : 0;
     // Appends n body bytes from offset from (counted from the end of the
-    // record header) to out: what the first read holds, then the rest.
+    // record header) to out: what was read ahead, then the rest.
     auto append = [&](std::string& out, size_t from, size_t n) -> int {
         const size_t fromHeld = from < heldLength ? std::min(n, heldLength - from) : 0;
-        out.append(reinterpret_cast<const char*>(held) + from, fromHeld);
+        if (fromHeld)
+            out.append(reinterpret_cast<const char*>(held) + from, fromHeld);
         if (fromHeld == n)
             return kStoreOk;
         const size_t at = out.size();

@@ -168,6 +168,17 @@ struct ProjectSlot {
     std::optional<std::string> path;
     uint16_t editorCharSize = 0;
     LoadDamage damage;
+    // Bytes of the file read ahead for section records: a walk over the
+    // bodies takes neighbouring records from one read. Any write through
+    // the slot, or a change of fileEnd, drops what it holds.
+    struct ReadAhead {
+        std::unique_ptr<uint8_t[]> bytes;
+        uint64_t at = 0;
+        size_t length = 0;
+        uint32_t fileEnd = 0;
+        void drop() { length = 0; }
+    };
+    mutable ReadAhead readAhead;
 };
 
 class KRVPIO {

@@ -275,6 +275,7 @@ int KRVPIO::writeDirectoryRecords(int s, const DirectoryJournal& journal) {
     }
     // From here a complete journal stands for the records: when a write
     // fails, it stays for the next try, the discard or the next open.
+    sl.readAhead.drop();
     for (const auto& r : journal.records)
         if (sl.file->writeAt(r.offset, r.bytes.data(), r.bytes.size()) != 0)
             return kWriteFailed;
@@ -714,6 +715,7 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
     }
 
     st.fileEnd = st.committedLength = static_cast<uint32_t>(end);
+    st.readAhead.drop();
     st.headerDirty = 0;
     st.temporary = 0;
     if (archive) {

@@ -756,3 +756,39 @@ TEST(SyncHdrLayoutRows, SetsRowsFromItemHeights) {
     EXPECT_EQ(syncHdrLayoutRows(l), 0);
     EXPECT_EQ(l[4], 9);
 }
+
+TEST_F(KRVPIOTest, RecordsReadInAnyOrderBetweenAppendsGiveTheirOwnBytes) {
+    // Bodies smaller and larger than what one read takes ahead, so records
+    // start, end and straddle anywhere in it.
+    const size_t sizes[] = {10, 70000, 3000, 65000, 5, 1, 20000, 64 * 1024, 400};
+    const std::string path = folder.file("order.spp");
+    KRVPIO io;
+    int s = 0;
+    ASSERT_EQ(io.createProject(3, &s, false, 1, false, &path, true), 0);
+    ASSERT_EQ(io.appendEventRecord(s), 0);
+    struct Record {
+        uint32_t at;
+        std::string part1, text;
+    };
+    std::vector<Record> written;
+    auto readAll = [&](bool backwards) {
+        for (size_t k = 0; k < written.size(); ++k) {
+            const Record& r = written[backwards ? written.size() - 1 - k : k];
+            std::string part1, text;
+            ASSERT_EQ(io.readSectionRecord(s, r.at, nullptr, &part1, &text, nullptr, false), 0);
+            EXPECT_EQ(part1, r.part1);
+            EXPECT_EQ(text, r.text) << "record at " << r.at;
+        }
+    };
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        Record r{0, "p" + std::to_string(i), std::string(sizes[i], char('a' + i))};
+        r.text.front() = '<';
+        r.text.back() = '>';
+        ASSERT_EQ(io.writeSectionRecord(s, &r.part1, r.text, nullptr, &r.at), 0);
+        written.push_back(r);
+        readAll(i % 2 == 1);
+    }
+    readAll(false);
+    readAll(true);
+    io.discardProject(s);
+}
