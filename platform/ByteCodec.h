@@ -25,7 +25,7 @@ public:
     ByteReader(const void* data, size_t size)
         : bytes_(static_cast<const uint8_t*>(data), size) {}
 
-    uint8_t u8();
+    uint8_t u8() { return take(1) ? bytes_[pos_++] : 0; }
     uint16_t u16();
     uint32_t u32();
     int16_t i16() { return static_cast<int16_t>(u16()); }
@@ -45,7 +45,16 @@ public:
     size_t failedAt() const { return failed_ ? failedAt_ : pos_; }
 
 private:
-    bool take(size_t n);
+    bool take(size_t n) {
+        if (failed_)
+            return false;
+        if (n > bytes_.size() - pos_) {
+            failed_ = true;
+            failedAt_ = bytes_.size();
+            return false;
+        }
+        return true;
+    }
 
     std::span<const uint8_t> bytes_;
     size_t pos_ = 0;
@@ -78,9 +87,38 @@ private:
 };
 
 // Single-field helpers for code that patches a field inside a record.
-uint16_t loadU16(const uint8_t* p);
-uint32_t loadU32(const uint8_t* p);
-void storeU16(uint8_t* p, uint16_t v);
-void storeU32(uint8_t* p, uint32_t v);
+// Inline: every field of every record read goes through them.
+inline uint16_t loadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+inline uint32_t loadU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+inline void storeU16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+inline void storeU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+inline uint16_t ByteReader::u16() {
+    if (!take(2))
+        return 0;
+    const uint16_t v = loadU16(bytes_.data() + pos_);
+    pos_ += 2;
+    return v;
+}
+
+inline uint32_t ByteReader::u32() {
+    if (!take(4))
+        return 0;
+    const uint32_t v = loadU32(bytes_.data() + pos_);
+    pos_ += 4;
+    return v;
+}
 
 }  // namespace orvalin::platform

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -46,6 +47,21 @@ std::optional<FileStatus> fileStatus(const BinaryFile& file) {
 
 bool pathExists(const std::string& path) {
     return !path.empty() && ::access(path.c_str(), F_OK) == 0;
+}
+
+std::vector<std::string> namesInFolder(const std::string& folder, std::string_view prefix,
+                                       std::string_view suffix, size_t length) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d)
+        return names;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view n(e->d_name);
+        if (n.size() == length && n != "." && n != ".." && n.starts_with(prefix) && n.ends_with(suffix))
+            names.emplace_back(n);
+    }
+    ::closedir(d);
+    return names;
 }
 
 bool isFolder(const std::string& path) {

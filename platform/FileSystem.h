@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace orvalin::platform {
 
@@ -42,6 +44,11 @@ std::optional<FileStatus> fileStatus(const BinaryFile& file);
 bool pathExists(const std::string& path);
 // True when path is an existing folder.
 bool isFolder(const std::string& path);
+// The names in folder (never "." or "..") that start with prefix, end with
+// suffix and are length bytes long, in one pass over the folder that builds
+// nothing for the names passed over; none when the folder cannot be read.
+std::vector<std::string> namesInFolder(const std::string& folder, std::string_view prefix,
+                                       std::string_view suffix, size_t length);
 
 // Removes the name path (a file, never a folder); false when nothing was removed.
 bool removeFile(const std::string& path);

@@ -44,20 +44,16 @@ int removeStaleSaveAsCopies(const std::string& projectPath) {
     const std::string prefix = saveAsCopyPrefix(projectPath);
     const fs::path folder = fs::path(prefix).parent_path();
     const std::string namePrefix = fs::path(prefix).filename().string();
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return 0;
+    // Every open passes here: the folder is read without a path made for
+    // each of its names, and only a copy's name is looked at further.
     int removed = 0;
-    for (const fs::directory_entry& e : it) {
-        const std::string name = e.path().filename().string();
-        if (name.size() != namePrefix.size() + kRandomPart + kCopySuffix.size() ||
-            name.compare(0, namePrefix.size(), namePrefix) != 0 ||
-            name.compare(name.size() - kCopySuffix.size(), kCopySuffix.size(), kCopySuffix) != 0)
+    for (const std::string& name : platform::namesInFolder(
+             folder.string(), namePrefix, kCopySuffix, namePrefix.size() + kRandomPart + kCopySuffix.size())) {
+        const fs::path path = folder / name;
+        std::error_code ec;
+        if (fs::symlink_status(path, ec).type() != fs::file_type::regular)
             continue;
-        if (!e.is_regular_file(ec) || e.is_symlink(ec))
-            continue;
-        if (removeWhenUnheld(e.path().string()))
+        if (removeWhenUnheld(path.string()))
             ++removed;
     }
     return removed;

@@ -364,7 +364,7 @@ std::vector<uint8_t> writeSectionEntry(const SectionEntry& e) {
 
 // ---- SectionGroup --------------------------------------------------------
 
-SectionGroup::SectionGroup() : bytes_(kGroupSize, 0) {}
+SectionGroup::SectionGroup() : bytes_(kGroupSize) {}
 
 SectionGroup::SectionGroup(const HdrLayoutBytes& defaultLayout) : bytes_(kGroupSize, 0) {
     ByteWriter w(8);
@@ -375,18 +375,8 @@ SectionGroup::SectionGroup(const HdrLayoutBytes& defaultLayout) : bytes_(kGroupS
                     defaultLayout.data(), kHdrLayoutSize);
 }
 
-uint32_t SectionGroup::link() const { return loadU32(bytes_.data() + kGroupLinkOffset); }
-void SectionGroup::setLink(uint32_t d) { storeU32(bytes_.data() + kGroupLinkOffset, d); }
-uint16_t SectionGroup::entryCount() const { return loadU16(bytes_.data() + kGroupCountOffset); }
 void SectionGroup::setEntryCount(uint16_t n) {
     storeU16(bytes_.data() + kGroupCountOffset, std::min<uint16_t>(n, kEntriesPerGroup));
-}
-
-std::span<const uint8_t> SectionGroup::entryBytes(unsigned e) const {
-    if (e < 1 || e > kEntriesPerGroup)
-        return {};
-    return std::span<const uint8_t>(bytes_).subspan(kGroupEntriesOffset + (e - 1) * kEntrySize,
-                                                    kEntrySize);
 }
 
 SectionEntry SectionGroup::entry(unsigned e) const {
@@ -402,15 +392,6 @@ void SectionGroup::setEntry(unsigned e, const SectionEntry& entry) {
     std::memcpy(bytes_.data() + kGroupEntriesOffset + (e - 1) * kEntrySize, b.data(), kEntrySize);
 }
 
-uint16_t SectionGroup::parentWord(unsigned e) const {
-    const auto b = entryBytes(e);
-    return b.empty() ? 0 : loadU16(b.data() + 448);
-}
-
-uint32_t SectionGroup::recordOffset(unsigned e) const {
-    const auto b = entryBytes(e);
-    return b.empty() ? 0 : loadU32(b.data() + 476);
-}
 
 bool hasGroupPrefix(std::span<const uint8_t> b) { return prefixIs(b, kGroupPrefix); }
 

@@ -138,9 +138,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ByteCodec.h"
@@ -358,25 +360,57 @@ class SectionGroup {
 public:
     // A new group: prefix, no entries, every entry's layout the given default.
     explicit SectionGroup(const HdrLayoutBytes& defaultLayout);
-    SectionGroup();  // all zero; only for a reader to fill
+    // Only for a reader to fill: the bytes are left as allocated, not
+    // zeroed, since the read overwrites every one of them.
+    SectionGroup();
 
-    uint32_t link() const;
-    void setLink(uint32_t distance);
-    uint16_t entryCount() const;
+    // The field readers are inline: a load looks at every entry of every group.
+    uint32_t link() const { return platform::loadU32(bytes_.data() + kGroupLinkOffset); }
+    void setLink(uint32_t distance) { platform::storeU32(bytes_.data() + kGroupLinkOffset, distance); }
+    uint16_t entryCount() const { return platform::loadU16(bytes_.data() + kGroupCountOffset); }
     void setEntryCount(uint16_t n);
 
     // Entries are numbered 1..64.
     SectionEntry entry(unsigned e) const;
     void setEntry(unsigned e, const SectionEntry& entry);
-    std::span<const uint8_t> entryBytes(unsigned e) const;
-    uint16_t parentWord(unsigned e) const;
-    uint32_t recordOffset(unsigned e) const;
+    std::span<const uint8_t> entryBytes(unsigned e) const {
+        if (e < 1 || e > kEntriesPerGroup)
+            return {};
+        return std::span<const uint8_t>(bytes_.data() + kGroupEntriesOffset + (e - 1) * kEntrySize, kEntrySize);
+    }
+    uint16_t parentWord(unsigned e) const {
+        const auto b = entryBytes(e);
+        return b.empty() ? 0 : platform::loadU16(b.data() + 448);
+    }
+    uint32_t recordOffset(unsigned e) const {
+        const auto b = entryBytes(e);
+        return b.empty() ? 0 : platform::loadU32(b.data() + 476);
+    }
 
     std::span<const uint8_t> bytes() const { return bytes_; }
     std::span<uint8_t> mutableBytes() { return bytes_; }
 
 private:
-    std::vector<uint8_t> bytes_;
+    // Allocates without zeroing: a group is 33 KB and a load reads 64 of them.
+    template <class T>
+    struct UnzeroedAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = UnzeroedAllocator<U>;
+        };
+        UnzeroedAllocator() = default;
+        template <class U>
+        UnzeroedAllocator(const UnzeroedAllocator<U>&) noexcept {}
+        template <class U>
+        void construct(U* p) noexcept {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    std::vector<uint8_t, UnzeroedAllocator<uint8_t>> bytes_;
 };
 
 // -54 when short; -31 when the prefix is not exactly the group prefix or the

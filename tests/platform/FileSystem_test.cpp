@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,4 +124,20 @@ TEST(FileSystem, UserAndHost) {
     EXPECT_EQ(currentUserId(), static_cast<uint32_t>(::getuid()));
     EXPECT_FALSE(hostName().empty());
     EXPECT_EQ(hostName().find('\0'), std::string::npos);
+}
+
+TEST(FileSystem, NamesInFolderKeepOnlyThoseOfTheGivenShape) {
+    TestFolder dir;
+    // ".p." + 3 characters + ".tmp": 10 bytes.
+    for (const char* name : {".p.abc.tmp", ".p.xyz.tmp", ".p.abcd.tmp", ".p.ab.tmp", ".q.abc.tmp", ".p.abc.tmx",
+                             "p.abcd.tmp", ".p.abc.tmp.tmp"})
+        dir.write(name, "x");
+    ASSERT_TRUE(makeFolder(dir.file(".p.dir.tmp")));  // the caller tells files from folders
+    std::vector<std::string> names = namesInFolder(dir.path(), ".p.", ".tmp", 10);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".p.abc.tmp", ".p.dir.tmp", ".p.xyz.tmp"}));
+    // "." and ".." are never names, whatever the shape asked for.
+    EXPECT_TRUE(namesInFolder(dir.path(), ".", "", 1).empty());
+    EXPECT_TRUE(namesInFolder(dir.path(), ".", ".", 2).empty());
+    EXPECT_TRUE(namesInFolder(dir.file("missing"), "", "", 10).empty());
 }
