@@ -95,6 +95,9 @@ public:
     virtual bool isSlotInUse(int slot) const = 0;
     // The project header's kind byte (6 = installer project) and read-only mark.
     virtual int projectKind(int slot) const = 0;
+    // The kind byte of the project file's header, read alone: no slot taken,
+    // nothing loaded. 0 when the file or its header cannot be read.
+    virtual int projectKindAt(const std::string& path) const = 0;
     virtual int readOnlyMark(int slot) const = 0;
     virtual ProjectPageFormat projectPageFormat(int slot) const = 0;
     // The slot's own ordinary sections in directory order (links not followed);

@@ -188,6 +188,10 @@ bool Application::runInstallerProject() {
     AppContext& c = *ctx_;
     if (!c.commandLine.fileNamed() || !c.store || !QFileInfo(QString::fromStdString(c.commandLine.file)).isFile())
         return false;
+    // Most projects are not installer projects: the header alone tells, so
+    // such a project is loaded once, by the shell command, not twice.
+    if (c.store->projectKindAt(c.commandLine.file) != 6)
+        return false;
     int slot = 0;
     int rc = c.store->openProject(c.commandLine.file, 1, slot);
     if (rc != 0 && rc != -11)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/app/KrvpioProjectStore.h"
 
+#include "platform/BinaryFile.h"
 #include "sgml/SGMLParser.h"
 #include "sgml/StructuredHeaders.h"
 #include "store/settings/SYSIO.h"
@@ -53,6 +54,14 @@ void KrvpioProjectStore::releaseLinkedProjects(int slot) { pio_->releaseLinkedPr
 
 int KrvpioProjectStore::projectKind(int slot) const {
     return pio_->isValidSlot(slot) ? pio_->slot(slot).header->kind : 0;
+}
+
+int KrvpioProjectStore::projectKindAt(const std::string& path) const {
+    platform::BinaryFile file;
+    store::ProjectHeader header;
+    if (file.open(path, platform::BinaryFile::Mode::Read) != 0 || pio_->checkProjectHeader(file, &header) != 0)
+        return 0;
+    return header.kind;
 }
 
 int KrvpioProjectStore::readOnlyMark(int slot) const {

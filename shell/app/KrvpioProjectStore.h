@@ -49,6 +49,7 @@ public:
     void releaseLinkedProjects(int slot) override;
     bool isSlotInUse(int slot) const override { return pio_->isValidSlot(slot); }
     int projectKind(int slot) const override;
+    int projectKindAt(const std::string& path) const override;
     int readOnlyMark(int slot) const override;
     ProjectPageFormat projectPageFormat(int slot) const override;
     std::vector<uint16_t> ownSections(int slot, int type = -1) const override;

@@ -99,6 +99,10 @@ public:
     void releaseLinkedProjects(int) override { log_.push_back("store.releaseLinkedProjects"); }
     bool isSlotInUse(int slot) const override { return inUse.count(slot) != 0; }
     int projectKind(int) const override { return kind; }
+    int projectKindAt(const std::string& path) const override {
+        log_.push_back("store.projectKindAt(" + path + ")");
+        return kind;
+    }
     int readOnlyMark(int) const override { return 0; }
     ProjectPageFormat projectPageFormat(int slot) const override { return formats.at(slot); }
     std::vector<uint16_t> ownSections(int slot, int type) const override {

@@ -138,9 +138,9 @@ TEST_F(ApplicationTest, InstallerProjectRunsTheInstallerAndEnds) {
 TEST_F(ApplicationTest, OtherProjectKindsAreClosedAndOpenedByTheShellCommand) {
     std::string project = dir.write("Job.spp", "HWX");
     ASSERT_EQ(app->start({project}), Application::StartResult::Running);
-    EXPECT_EQ(logFrom("store.openProject(" + project + ",1)"),
-              (Log{"store.openProject(" + project + ",1)", "store.loadProject", "store.closeProject(1)",
-                   "processShellCommand"}));
+    // Only the header is read to tell: the shell command alone loads it.
+    EXPECT_EQ(logFrom("store.projectKindAt(" + project + ")"),
+              (Log{"store.projectKindAt(" + project + ")", "processShellCommand"}));
     EXPECT_EQ(app->splash(), nullptr);  // a file is named
 }
 
@@ -152,6 +152,7 @@ TEST_F(ApplicationTest, PartlyLoadedProjectDoesNotKeepItsSlot) {
         std::unique_ptr<ProjectStore> makeStore() override {
             auto s = FakeServices::makeStore();
             static_cast<FakeStore*>(s.get())->loadResult = -64;
+            static_cast<FakeStore*>(s.get())->kind = 6;
             return s;
         }
     } failing;

@@ -73,6 +73,16 @@ TEST_F(KrvpioProjectStoreTest, OpensAProjectAndAnswersFromItsHeader) {
     EXPECT_FALSE(store.isSlotInUse(1));
 }
 
+TEST_F(KrvpioProjectStoreTest, KindAtAPathComesFromTheHeaderAloneWithoutASlot) {
+    EXPECT_EQ(store.projectKindAt(makeProject("Install.spp", 6)), 6);
+    EXPECT_EQ(store.projectKindAt(makeProject("Job.spp", 3)), 3);
+    EXPECT_EQ(store.projectKindAt(dir.file("absent.spp")), 0);
+    EXPECT_EQ(store.projectKindAt(dir.write("short.spp", "HWX")), 0);
+    EXPECT_EQ(store.projectKindAt(dir.write("other.spp", std::string(4096, 'x'))), 0);
+    for (int s = 1; s <= 8; ++s)
+        EXPECT_FALSE(store.isSlotInUse(s));
+}
+
 TEST_F(KrvpioProjectStoreTest, MissingFileTakesNoSlot) {
     int slot = 7;
     EXPECT_NE(store.openProject(dir.file("absent.spp"), 1, slot), 0);
