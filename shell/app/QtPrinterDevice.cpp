@@ -7,17 +7,21 @@
 
 namespace orvalin::shell {
 
-QtPrinterDevice::QtPrinterDevice() : printer_(QPrinterInfo::defaultPrinter()) {}
+const QPrinterInfo& QtPrinterDevice::printer() const {
+    if (!printer_)
+        printer_ = QPrinterInfo::defaultPrinter();
+    return *printer_;
+}
 
 std::optional<text::PrinterFontMetrics> QtPrinterDevice::pointFont(const std::string& face, int pointSize) const {
-    if (printer_.isNull() || face.empty() || pointSize <= 0)
+    if (face.empty() || pointSize <= 0 || printer().isNull())
         return std::nullopt;
-    QPrinter printer(printer_, QPrinter::HighResolution);
+    QPrinter device(printer(), QPrinter::HighResolution);
     QFont font(QString::fromStdString(face));
     font.setPointSize(pointSize);
-    const QFontMetricsF metrics(font, &printer);
+    const QFontMetricsF metrics(font, &device);
     text::PrinterFontMetrics out;
-    out.dotsPerInchX = printer.logicalDpiX();
+    out.dotsPerInchX = device.logicalDpiX();
     out.widthOfN = metrics.horizontalAdvance(QLatin1Char('n'));
     if (!(out.widthOfN > 0) || !(out.dotsPerInchX > 0))
         return std::nullopt;
