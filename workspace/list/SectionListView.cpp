@@ -264,12 +264,28 @@ int SectionListView::titleContentWidth() const {
     return widest > 0 ? widest + textMeasure().cellPadding : 0;
 }
 
+void SectionListView::TextWidths::use(const QFont& f, int d) {
+    if (f == font && d == dpi)
+        return;
+    widths.clear();
+    font = f;
+    dpi = d;
+}
+
+std::function<int(std::string_view)> SectionListView::TextWidths::measure(const QFontMetrics& metrics) {
+    return [metrics, this](std::string_view text) {
+        const auto [at, fresh] = widths.try_emplace(std::string(text), 0);
+        if (fresh)
+            at->second = metrics.horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        return at->second;
+    };
+}
+
 ColumnTextMeasure SectionListView::textMeasure() const {
     ColumnTextMeasure m;
     const QFontMetrics cells = fontMetrics();
-    m.textWidth = [cells](std::string_view text) {
-        return cells.horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
-    };
+    cellWidths_.use(font(), logicalDpiX());
+    m.textWidth = cellWidths_.measure(cells);
     // An item view keeps a margin on each side of a cell's text and of its
     // icon; two more pixels keep the text off the next column.
     const int textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
@@ -278,10 +294,8 @@ ColumnTextMeasure SectionListView::textMeasure() const {
     m.iconWidth += 2 * textMargin;
     QFont headingFont = font();
     headingFont.setBold(true);
-    const QFontMetrics headings(headingFont);
-    m.headingTextWidth = [headings](std::string_view text) {
-        return headings.horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
-    };
+    headingWidths_.use(headingFont, logicalDpiX());
+    m.headingTextWidth = headingWidths_.measure(QFontMetrics(headingFont));
     const QHeaderView* h = header();
     const QFontMetrics titles = h->fontMetrics();
     const int headerMargins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 2 +

@@ -10,12 +10,16 @@
 // leave through commandRequested() and openRequested().
 
 #include <QAbstractTableModel>
+#include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QTreeView>
 
 class QMenu;
 
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -127,8 +131,23 @@ private:
     // The list's switches with the fixed widths fitted to its fonts.
     ColumnSizing fittedSizing() const;
 
+    // Widths of texts in one font, each distinct text measured once: the
+    // columns are fitted several times over, mostly on the same few kind
+    // labels, and text shaping is the cost of a fit.
+    struct TextWidths {
+        QFont font;
+        int dpi = 0;
+        std::unordered_map<std::string, int> widths;
+        // Forgets the widths when the font or the screen's resolution changed.
+        void use(const QFont& f, int d);
+        // Measures with metrics (of that font), through the widths known.
+        std::function<int(std::string_view)> measure(const QFontMetrics& metrics);
+    };
+
     PFileViewers& viewers_;
     SectionListModel* model_;
+    mutable TextWidths cellWidths_;
+    mutable TextWidths headingWidths_;
     int lastWidth_ = -1;
     bool ctrlHeld_ = false;
     QPoint lastRightClick_;

@@ -204,3 +204,21 @@ TEST_F(SectionListViewTest, TitlesInTheSectionCodePageShowAsTheyRead) {
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QString::fromUtf8("03 30 00(E) - BÉTON COULÉ œ"));
 }
+
+TEST_F(SectionListViewTest, ColumnsFollowAChangeOfFontWhateverWasMeasuredBefore) {
+    add("021000");
+    PFileViewers viewers(io, settings, nullptr);
+    viewers.setSlot(slot);
+    SectionListView view(viewers);
+    view.setupColumns();
+    const int before = view.columnWidth(4);
+    QFont larger = view.font();
+    larger.setPointSizeF(larger.pointSizeF() * 3);
+    view.setFont(larger);
+    view.sizeColumns(2000);
+    EXPECT_GT(view.columnWidth(4), QFontMetrics(larger).horizontalAdvance("2026/01/15  09:30:00"));
+    EXPECT_GT(view.columnWidth(4), 2 * before);
+    view.setFont(QFont(larger.family(), 1));
+    view.sizeColumns(2000);
+    EXPECT_LT(view.columnWidth(4), before);
+}
