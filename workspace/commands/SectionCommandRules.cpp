@@ -26,6 +26,9 @@ struct Terms {
     bool installer = false;
     // The single derived copy is in the project's language.
     bool copyInProjectLanguage = false;
+    // An external entry with a file that may be opened (flag 0x20, option 0x10 set and on).
+    bool externalOpens = false;
+    bool writable = false;  // the project takes edits
 };
 
 Terms termsOf(const RuleContext& c) {
@@ -36,6 +39,7 @@ Terms termsOf(const RuleContext& c) {
         const store::ProjectHeader& h = *c.io->slot(c.slot).header;
         t.projectFrench = h.language == 1;
         t.installer = h.kind == kInstallerProject;
+        t.writable = c.io->acceptsEdits(c.slot);
     }
     if (!c.io || (s.current & store::kNoSection) || !c.io->sectionExists(s.current))
         return t;
@@ -47,6 +51,8 @@ Terms termsOf(const RuleContext& c) {
     t.type = e.descriptor.type;
     t.state = e.descriptor.state;
     t.locMark = (e.descriptor.flags & 0x04) != 0;
+    t.externalOpens = (e.descriptor.flags & 0x20) && (e.descriptor.optionSet & 0x10) &&
+                      (e.descriptor.optionValue & 0x10);
     if (t.copies == 1)
         if (const store::EntryAt r = store::entryAt(*c.io, s.current)) {
             const uint16_t link =
@@ -75,9 +81,9 @@ bool openCloseRule(const Terms& t) {
         return false;
     if (!t.editable)
         return true;  // open: it can be closed
-    // An external file is edited in its own program, which this program does not start.
+    // An external file opens in the desktop's program for its type, when its entry lets it.
     if (t.state == kStateExternalFile)
-        return false;
+        return t.externalOpens;
     if (t.type == store::kTypeStructured && t.installer)
         return false;
     if (t.copies == 0)
@@ -168,6 +174,10 @@ CommandState commandState(int command, const RuleContext& c) {
         return st;
     case kCmdRebuildLinks:
         st.enabled = c.io && c.io->isValidSlot(c.slot);
+        return st;
+    case kCmdAddExternal:
+    case kCmdLinkProject:
+        st.enabled = t.writable;
         return st;
     case kCmdTitlesUppercase:
         st.enabled = t.section && t.single && t.current && t.editable && t.type != store::kTypeStructured &&

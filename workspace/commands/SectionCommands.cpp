@@ -74,6 +74,14 @@ bool SectionCommands::run(int command, const RuleContext& context, int rowImage)
         if (hooks_.refresh)
             hooks_.refresh();
         return true;
+    case kCmdAddExternal:
+        if (hooks_.addExternalSection)
+            hooks_.addExternalSection();
+        return true;
+    case kCmdLinkProject:
+        if (hooks_.linkToProject)
+            hooks_.linkToProject();
+        return true;
     case kCmdHeaderWindow:
         if (hooks_.toggleHeaderWindow)
             hooks_.toggleHeaderWindow(code);

@@ -39,6 +39,9 @@ public:
         std::function<void(uint16_t code)> toggleHeaderWindow;
         // The scope of an upper-casing (0 header and body, 1 header, 2 body); -1 cancelled.
         std::function<int()> askTitleScope;
+        // Asks for and adds external sections, or a link to another project.
+        std::function<void()> addExternalSection;
+        std::function<void()> linkToProject;
     };
 
     SectionCommands(store::KRVPIO& io, Hooks hooks);

@@ -11,6 +11,7 @@
 #include "store/projectfile/TransactionRecord.h"
 #include "workspace/editing/COrvalinDoc.h"
 #include "workspace/editing/DesktopAssociation.h"
+#include "workspace/external/ExternalSections.h"
 #include "workspace/editing/EditIndexFile.h"
 #include "workspace/editing/EditorResults.h"
 #include "workspace/editing/TDDEClient.h"
@@ -95,6 +96,13 @@ int SectionEditing::openSection(uint16_t code, int runMode, int language) {
         platform::messageSink().statusString(kStatusExternalNotOpened);
         io.freeEditRunOptions(code);
         return 0;
+    }
+    if (e.descriptor.state == kStateExternalFile) {
+        // A file of its own type: the desktop's program for it opens (or
+        // prints) it, and nothing is lent out.
+        io.freeEditRunOptions(code);
+        const bool print = runMode == kRunPrint || runMode == kRunPrintAll || runMode == kRunPrintOle;
+        return openExternalSection(io, code, print) == 0 ? 1 : 0;
     }
     const int slot = store::decodeCodenum(code).slot;
     const store::ProjectHeader* header = io.isValidSlot(slot) ? io.slot(slot).header.get() : nullptr;
