@@ -343,6 +343,8 @@ int addExternalSection(store::KRVPIO& io, int slot, ExternalSectionSpec& spec, c
         rc = autoSaveSection(io, code, "the new external section");
         if (rc == 0 && codeOut)
             *codeOut = code;
+        if (rc == 0 && !replacing)
+            notifyManyEntries(io, slot);
         return rc;
     }
     if (rc == store::kGroupsFull)

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/list/SectionListPane.h"
 
+#include "workspace/external/ExternalSectionDialogs.h"
+
 #include "workspace/commands/HeaderWindow.h"
 #include "workspace/commands/SectionCommandMenu.h"
 #include "workspace/commands/SectionCommands.h"
 #include "workspace/commands/SectionFileAdder.h"
 #include "workspace/commands/TitleScopeDialog.h"
 #include "workspace/editing/EditIndexFile.h"
+#include "workspace/external/ExternalSectionDialogs.h"
+#include "platform/MessageSink.h"
 #include "workspace/list/ListSectionRows.h"
 #include "workspace/list/SectFilterDialogs.h"
 #include "workspace/editing/SectionEditing.h"
@@ -115,6 +119,8 @@ SectionListPane::SectionListPane(store::KRVPIO& io, store::SystemSettings& setti
     hooks.askTitleScope = [this] {
         return askTitleScope ? askTitleScope() : askTitlesScope(0, viewers_->frenchUi(), this);
     };
+    hooks.addExternalSection = [this] { addExternalSections(); };
+    hooks.linkToProject = [this] { linkToProject(); };
     commands_ = std::make_unique<SectionCommands>(viewers_->store(), std::move(hooks));
     contextCommands_ = new SectionCommandMenu(viewers_->frenchUi(), this);
     contextMenu_ = new QMenu(this);
@@ -130,6 +136,10 @@ SectionListPane::SectionListPane(store::KRVPIO& io, store::SystemSettings& setti
     connect(view_, &SectionListView::openRequested, this, [this](uint16_t code, OpenAction action) {
         // A double click opens; an open section is closed from the menu, never by a double click.
         const int image = rowImageOf(code);
+        if (action == OpenAction::EditExternal) {
+            editExternalSection(code, image);
+            return;
+        }
         if (action != OpenAction::Open || image == 2 || image == 3)
             return;
         if (viewers_->selection.current != code) {
@@ -192,6 +202,45 @@ int SectionListPane::addAndEditSectionFile(const std::string& path) {
     if (!(first & store::kNoSection) && editing_)
         editing_->openSection(first, kRunEditor, 2);
     return 0;
+}
+
+void SectionListPane::addExternalSections() {
+    ExternalSectionSpec spec;
+    spec.reset();
+    AddExternalSectionDialog dialog(spec, this);
+    if (dialog.exec() != QDialog::Accepted || spec.kind == 0)
+        return;
+    store::KRVPIO& io = viewers_->store();
+    const int rc = spec.useListFile ? addExternalList(io, viewers_->slot(), spec.listFile)
+                                    : addExternalSection(io, viewers_->slot(), spec, spec.filePath);
+    if (rc == 0)
+        refresh(false);
+}
+
+void SectionListPane::linkToProject() {
+    ProjectLinkSpec spec;
+    spec.reset();
+    AddLinkToProjectDialog dialog(spec, viewers_->store(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    uint16_t code = store::kNoSection;
+    if (addProjectLink(viewers_->store(), viewers_->slot(), spec, &code) == 0 && !(code & store::kNoSection))
+        refresh(false);
+}
+
+int SectionListPane::editExternalSection(uint16_t code, int rowImage) {
+    store::KRVPIO& io = viewers_->store();
+    if (const int refusal = externalEditRefusal(io, code, rowImage); refusal != 0) {
+        platform::messageSink().statusString(refusal);
+        return refusal == 140 ? 1 : 0;
+    }
+    ExternalSectionSpec spec = fillExternalSpec(io, code);
+    EditExternalSectionDialog dialog(spec, this);
+    if (dialog.exec() != QDialog::Accepted || spec.kind == 0)
+        return 0;
+    if (applyExternalEdit(io, code, spec) == 1)
+        refresh(false);
+    return 1;
 }
 
 void SectionListPane::toggleHeaderWindow(uint16_t code) {

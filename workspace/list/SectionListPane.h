@@ -102,6 +102,14 @@ public:
     void closeProjectDocument() override;
     void updateEditorViews() override;
 
+    // Command 32775: adds external sections as the dialog asks.
+    void addExternalSections();
+    // Command 32877: adds a link to another project as the dialog asks.
+    void linkToProject();
+    // Edits an external entry in its dialog: 1 handled (or open in an
+    // editor), 0 otherwise; refusals go to the status line.
+    int editExternalSection(uint16_t code, int rowImage);
+
 signals:
     // The selection changed: the commands' rules may say otherwise now.
     void selectionChanged();
