@@ -312,6 +312,11 @@ public:
     int discardSection(uint16_t codenum);
     // Drops the work data without deleting any file: 0, -23.
     int resetSection(uint16_t codenum);
+    // Takes a temporary entry (role 6, state 12: a print series handed to
+    // the editor) out of the directory again, so that no commit writes it:
+    // 0; -33 when the code names no such entry or it is no longer the last
+    // of its group.
+    int dropTemporarySection(uint16_t codenum);
     // Stamps the entry with the current date and time (state 12 keeps the
     // state). 0; -33; -22; -24; 0 unchanged for a structured entry.
     int stampSectionState(uint16_t codenum, int32_t newState);

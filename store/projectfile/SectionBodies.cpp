@@ -51,7 +51,8 @@ std::string absoluteFolder(const std::string& folder) {
     return ec ? folder : abs.lexically_normal().string();
 }
 
-// "yyyy/mm/dd" and "hh:mm:ss" of the descriptor as local time; -1 when none.
+}  // namespace
+
 std::time_t descriptorTime(const SectionDescriptor& d) {
     int y = 0, mo = 0, da = 0, h = 0, mi = 0, se = 0;
     if (std::sscanf(fieldText(d.date).c_str(), "%d/%d/%d", &y, &mo, &da) != 3 || y < 1900)
@@ -67,8 +68,6 @@ std::time_t descriptorTime(const SectionDescriptor& d) {
     tm.tm_isdst = -1;
     return std::mktime(&tm);
 }
-
-}  // namespace
 
 // ---- options ---------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -82,6 +83,8 @@ struct WordExportOptions {
 };
 
 void initWordExportOptions(WordExportOptions& options);
+// The descriptor's "yyyy/mm/dd" and "hh:mm:ss" as local time; -1 when it has no date.
+std::time_t descriptorTime(const SectionDescriptor& d);
 // Puts in the values of the CSC page layout.
 void setCscWordExportOptions(WordExportOptions& options);
 

@@ -166,6 +166,22 @@ void KRVPIO::takeBackEntry(uint16_t codenum, const GroupDirtBefore* before) {
     r.state->countDirty = was.countDirty;
 }
 
+int KRVPIO::dropTemporarySection(uint16_t codenum) {
+    const EntryAt r = entryAt(*this, codenum);
+    if (!r || r.at.entry != r.group->entryCount())
+        return kBadSlot;
+    const SectionDescriptor d = r.group->entry(r.at.entry).descriptor;
+    if (d.role != kRoleOwnData || d.state != 12)
+        return kBadSlot;
+    r.state->workData[r.index].reset();
+    r.state->workLength[r.index] = 0;
+    r.state->workPart1[r.index].reset();
+    r.state->editRunOptions[r.index].reset();
+    r.state->editorDocument[r.index] = nullptr;
+    takeBackEntry(codenum);
+    return kStoreOk;
+}
+
 int KRVPIO::addSection(int s, const SectionDescriptor& d, const std::string* bodyPath, uint16_t* codenumOut,
                        bool raw, const std::string* part1, const SectionFormat* formatOverride) {
     uint16_t scratch = kNoSection;

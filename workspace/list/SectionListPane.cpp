@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/list/SectionListPane.h"
 
+#include "workspace/copying/CopyMenu.h"
+#include "workspace/exports/OutputMenu.h"
+
 #include "workspace/editing/EditIndexFile.h"
 #include "workspace/list/ListSectionRows.h"
 #include "workspace/list/SectFilterDialogs.h"
@@ -74,6 +77,8 @@ SectionListPane::SectionListPane(store::KRVPIO& io, store::SystemSettings& setti
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     view_->setupColumns();
+    new ListExportMenu(*view_, settings, this);
+    new ListCopyMenu(*view_, this);
     connect(view_, &SectionListView::rowSelected, this, [this](uint16_t code) {
         if (tree_ && viewers_->settings().TrackListToTree)
             tree_->selectSection(code);

@@ -395,9 +395,22 @@ void SectionListView::resizeEvent(QResizeEvent* e) {
 
 void SectionListView::mousePressEvent(QMouseEvent* e) {
     const QModelIndex index = indexAt(e->position().toPoint());
+    const CopyDragState drag = dragState ? dragState() : CopyDragState();
     // Any click in a project list ends a drag between project windows.
     if (dragInProgress && dragInProgress() && endDrag)
         endDrag();
+    if (e->button() == Qt::LeftButton && drag.inProgress) {
+        // The drop: the sections marked in the source go into this project.
+        const int copied = dropSections(viewers_.store(), viewers_.slot(), drag, copyHooks);
+        QTreeView::mousePressEvent(e);
+        if (index.isValid()) {
+            selectRow(index.row(), 1);
+            showSelectedCount();
+        } else {
+            showCopiedCount(std::max(copied, 0));
+        }
+        return;
+    }
     if (e->button() == Qt::RightButton) {
         // Off the rows the list does not see the click.
         if (!index.isValid())
@@ -450,6 +463,8 @@ void SectionListView::contextMenuEvent(QContextMenuEvent* e) {
     }
     menu.addAction(s.editable && !s.currentVersion ? (fr ? "Rétablir" : "Restore") : (fr ? "Retirer" : "Retire"))
         ->setData(int(kRetireRestore));
+    if (extendMenu)
+        extendMenu(menu);
     if (QAction* chosen = menu.exec(e->globalPos()))
         emit commandRequested(chosen->data().toInt(), s.current);
 }

@@ -13,10 +13,13 @@
 #include <QIcon>
 #include <QTreeView>
 
+class QMenu;
+
 #include <functional>
 #include <string_view>
 #include <vector>
 
+#include "workspace/copying/SectionCopying.h"
 #include "workspace/list/PFileViewers.h"
 
 namespace orvalin::workspace {
@@ -89,12 +92,19 @@ public:
 
     // The drag between project windows, kept by the main window: whether one
     // is in progress, how it ends, and where its image goes (screen point).
+    // With dragState a left click in the list drops the drag's sections into
+    // this project (copyHooks.showCopied then rebuilds a list).
+    std::function<CopyDragState()> dragState;
+    CopyHooks copyHooks;
     std::function<bool()> dragInProgress;
     std::function<void()> endDrag;
     std::function<void(const QPoint&)> moveDragImage;
     // Where the last right click on a row was (client coordinates); a copy
     // started from the menu drags from there.
     QPoint lastRightClick() const { return lastRightClick_; }
+    // Adds further commands to the context menu (their action data is the
+    // command number that commandRequested() carries).
+    std::function<void(QMenu&)> extendMenu;
 
 signals:
     void openRequested(uint16_t code, OpenAction action);
