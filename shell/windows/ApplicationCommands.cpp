@@ -7,6 +7,7 @@
 #include "shell/data/DivisionTitlesService.h"
 #include "shell/data/DivisionTitlesWindow.h"
 #include "shell/windows/ProjectFrame.h"
+#include "shell/windows/SectionMenu.h"
 #include "shell/windows/appcommands.h"
 #include "store/files/FileUtilities.h"
 #include "store/projectfile/KRVPIO.h"
@@ -194,6 +195,8 @@ void ApplicationCommands::installMenus(MainWindow& window) {
         [this] { openDivisionTitles(); });
     file->insertSeparator(first);
     connect(file, &QMenu::aboutToShow, this, &ApplicationCommands::updateActions);
+    sectionMenu_ = std::make_unique<SectionMenu>(ctx_, *this);
+    sectionMenu_->install(window);
 
     QMenu* help = window.helpMenu();
     help->addSeparator();

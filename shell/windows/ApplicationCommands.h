@@ -33,6 +33,7 @@ namespace orvalin::shell {
 class AppContext;
 struct CommandLine;
 class ProjectFrame;
+class SectionMenu;
 
 class ApplicationCommands : public QObject {
     Q_OBJECT
@@ -71,6 +72,8 @@ public:
 
     ProjectFrame* activeProjectFrame() const;
     ProjectFrame* findProjectFrame(int slot) const;
+    // The Section menu (section commands, adding files, importing documents).
+    SectionMenu* sectionMenu() const { return sectionMenu_.get(); }
     // The project windows as the main window reaches them.
     WorkspaceLink& projectWindows();
     // A project slot is free (File New and File Open are enabled).
@@ -107,6 +110,7 @@ private:
     class ProjectWindows;
     AppContext& ctx_;
     std::unique_ptr<ProjectWindows> windows_;
+    std::unique_ptr<SectionMenu> sectionMenu_;
     store::KRVPIO* io_ = nullptr;
     store::SYSIO* sysio_ = nullptr;
     // The printer print setup chooses (the application's, kept for the run).

@@ -11,6 +11,10 @@
 #include <QApplication>
 #include <QCursor>
 #include <QPointer>
+#include "shell/data/StandardsSetObject.h"
+#include "shell/preview/HTMLFormView.h"
+#include "shell/preview/SectionTreePreview.h"
+#include "sectiontext/model/ReferencePasses.h"
 #include "workspace/list/ParserStatistics.h"
 #include "workspace/list/SectionListPane.h"
 
@@ -22,7 +26,21 @@ workspace::ListSwitches switchesOf(const ProjectFrame& frame) {
     return {frame.viewByDivision, frame.retiredSections, frame.structuredSections};
 }
 
+// The program's standards catalogue, opened for one page at a time.
+class CatalogueStandards : public preview::PreviewStandards {
+public:
+    explicit CatalogueStandards(CDAOTechStandardsSet& set) : set_(set) {}
+    text::StandardsCatalogue* openReporting() override { return set_.openReporting() == 0 ? &set_ : nullptr; }
+    void close() override { set_.closeIfOpen(); }
+
+private:
+    CDAOTechStandardsSet& set_;
+};
+
 }  // namespace
+
+SectionPaneFactory::SectionPaneFactory(AppContext& ctx) : ctx_(ctx) {}
+SectionPaneFactory::~SectionPaneFactory() = default;
 
 workspace::SectionListPane* SectionPaneFactory::listPaneOf(ProjectFrame& frame) {
     return dynamic_cast<workspace::SectionListPane*>(frame.pane(ProjectFrame::Pane::List));
@@ -103,6 +121,36 @@ QWidget* SectionPaneFactory::makeTreeView(ProjectFrame& frame) {
     QWidget* tree = pane->makeTree();
     tree->setObjectName("sectionTree");
     return tree;
+}
+
+QWidget* SectionPaneFactory::makePreview(ProjectFrame& frame) {
+    store::SYSIO* sysio = ctx_.settings ? ctx_.settings->settingsIO() : nullptr;
+    auto* tree = qobject_cast<workspace::SectionTreeView*>(frame.pane(ProjectFrame::Pane::Tree));
+    if (!sysio || !tree)
+        return nullptr;
+    CDAOTechStandardsSet* set = standardsCatalogueOf(ctx_.standardsSet.get());
+    if (!standardsChecked_) {
+        standardsChecked_ = true;
+        if (set)
+            standards_ = std::make_unique<CatalogueStandards>(*set);
+    }
+    const store::SystemSettings& settings = sysio->settings();
+    preview::CHTMLFormView::Initial initial;
+    initial.showChanges = settings.ShowSectionMarkup != 0;
+    initial.linksAvailable = standards_ != nullptr;
+    initial.links = settings.ShowStandardHyperlinks != 0 && initial.linksAvailable;
+    initial.separateWindow = separateLinkWindow_;
+    initial.french = ctx_.french;
+    initial.standardsPath = set ? set->GetDefaultDBName()
+                                : CDAOTechStandardsSet::commonDataDatabasePath(settings.commonAppDataFolder);
+    initial.storeHome = text::HyperlinkMetaDataReferences::defaultStoreAddress;
+    auto* form = new preview::CHTMLFormView(initial);
+    form->separateWindowChanged = [this](bool on) { separateLinkWindow_ = on; };
+    QPointer<ProjectFrame> owner(&frame);
+    new preview::SectionTreePreview(
+        frame.store(), [owner] { return owner ? owner->slot() : 0; }, settings, standards_.get(), tree, form,
+        [tree] { return tree->busy(); }, form);
+    return form;
 }
 
 void SectionPaneFactory::refreshViews(ProjectFrame& frame, bool refit) {

@@ -11,18 +11,27 @@
 
 #include <QIcon>
 
+#include <memory>
+
 namespace orvalin::workspace {
 class SectionListPane;
+}
+
+namespace orvalin::shell::preview {
+class PreviewStandards;
 }
 
 namespace orvalin::shell {
 
 class SectionPaneFactory : public ProjectPaneFactory {
 public:
-    explicit SectionPaneFactory(AppContext& ctx) : ctx_(ctx) {}
+    explicit SectionPaneFactory(AppContext& ctx);
+    ~SectionPaneFactory() override;
 
     QWidget* makeListView(ProjectFrame& frame) override;
     QWidget* makeTreeView(ProjectFrame& frame) override;
+    // The preview column, rendering what the frame's tree selects.
+    QWidget* makePreview(ProjectFrame& frame) override;
     void refreshViews(ProjectFrame& frame, bool refit) override;
     std::vector<uint16_t> listedSectionCodes(ProjectFrame& frame) override;
     int listFixedColumnsWidth(ProjectFrame& frame) override;
@@ -38,6 +47,11 @@ private:
     AppContext& ctx_;
     ImageLst listImages_;
     bool imagesBuilt_ = false;
+    // The standards catalogue as the previews open it; null without one.
+    std::unique_ptr<preview::PreviewStandards> standards_;
+    bool standardsChecked_ = false;
+    // Standard links open in a separate window: kept for the program run.
+    bool separateLinkWindow_ = false;
 };
 
 }  // namespace orvalin::shell

@@ -1,64 +1,54 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The export entries of a project list's context menu: which are enabled
-// and what they read for the clicked row (a section or a division heading),
-// and which export a chosen entry runs.
+// The export, copy and print commands of a project list: their update rules
+// (which the section commands' rules hand on to here) and the object that
+// runs them with the dialogs on the screen.
 
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
+#include "workspace/commands/SectionCommandRules.h"
 #include "workspace/exports/ExportCommands.h"
-#include "workspace/list/PFileViewers.h"
 
 namespace orvalin::workspace {
 
-enum OutputCommand : int {
-    kExportDivisionLineFormat = 32847,
-    kExportDivisionWord = 32824,
-    kExportSectionsLineFormat = 32837,
-    kExportSectionsWord = 32838,
-    kExportLanguageInfo = 32887,
-    kExportFilterInfo = 32884,
-};
+class PrintCommands;
+class SectionListView;
+struct CopyChoice;
 
-struct OutputMenuItem {
-    int command = 0;
-    std::string text;
-    bool enabled = false;
-};
+// Whether command is one of the export, copy and print commands.
+bool isOutputCommand(int command);
+// Their rules: enabled, and the text for the clicked row.
+CommandState outputCommandState(int command, const RuleContext& c);
 
-// The row the menu was opened on, with what the rules read of it.
-struct OutputMenuContext {
-    SectionSelection selection;
-    int selectedCount = 0;
-    int filterSetting = 0;
-    bool frenchUi = false;
-};
-
-std::vector<OutputMenuItem> exportMenuItems(const store::KRVPIO& io, int slot, const OutputMenuContext& c);
-
-// Runs an export entry; false when command is none of them.
+// Runs an export command; false when command is none of them.
 bool runExportCommand(ExportCommands& exports, const store::KRVPIO& io, int command, const SectionSelection& s);
 
-class SectionListView;
-
-// Puts the export entries into a list's context menu and runs them, with the
-// dialogs on the screen. Owned by the list's parent.
-class ListExportMenu : public QObject {
+// Runs the commands for one project list. openSection is the list's editor
+// run (SectionEditing::openSection).
+class ListOutputCommands : public QObject {
     Q_OBJECT
 public:
-    ListExportMenu(SectionListView& view, store::SystemSettings& settings, QObject* parent = nullptr);
-    ~ListExportMenu() override;
-    ExportCommands& commands() { return *exports_; }
+    using OpenSection = std::function<int(uint16_t code, int runMode, int language)>;
+    ListOutputCommands(SectionListView& view, store::SystemSettings& settings, OpenSection openSection,
+                       QObject* parent = nullptr);
+    ~ListOutputCommands() override;
+
+    // Runs command when its rule allows; false when it is not one of these.
+    bool run(int command, const RuleContext& c);
+    // The copy command after its dialog.
+    void copy(const CopyChoice& choice);
+    ExportCommands& exports() { return *exports_; }
+    PrintCommands& prints() { return *prints_; }
 
 private:
     SectionListView& view_;
     store::SystemSettings& settings_;
     std::unique_ptr<ExportCommands> exports_;
+    std::unique_ptr<PrintCommands> prints_;
 };
 
 }  // namespace orvalin::workspace

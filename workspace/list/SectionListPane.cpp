@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/list/SectionListPane.h"
 
-#include "workspace/copying/CopyMenu.h"
+#include "workspace/commands/HeaderWindow.h"
+#include "workspace/commands/SectionCommandMenu.h"
+#include "workspace/commands/SectionCommands.h"
+#include "workspace/commands/SectionFileAdder.h"
+#include "workspace/commands/TitleScopeDialog.h"
 #include "workspace/exports/OutputMenu.h"
-
 #include "workspace/editing/EditIndexFile.h"
 #include "workspace/list/ListSectionRows.h"
 #include "workspace/list/SectFilterDialogs.h"
 #include "workspace/editing/SectionEditing.h"
 
+#include <QItemSelectionModel>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace orvalin::workspace {
@@ -77,15 +82,131 @@ SectionListPane::SectionListPane(store::KRVPIO& io, store::SystemSettings& setti
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     view_->setupColumns();
-    new ListExportMenu(*view_, settings, this);
-    new ListCopyMenu(*view_, this);
+    outputs_ = new ListOutputCommands(
+        *view_, settings,
+        [this](uint16_t code, int runMode, int language) {
+            return editing_ ? editing_->openSection(code, runMode, language) : 0;
+        },
+        this);
     connect(view_, &SectionListView::rowSelected, this, [this](uint16_t code) {
         if (tree_ && viewers_->settings().TrackListToTree)
             tree_->selectSection(code);
     });
+
+    // The section commands: every way in (menus, keys, double clicks) runs
+    // them through their rules.
+    SectionCommands::Hooks hooks;
+    hooks.openSection = [this](uint16_t code, int runMode, int language) {
+        return editing_ ? editing_->openSection(code, runMode, language) : 0;
+    };
+    hooks.closeEditor = [this](uint16_t code) {
+        COrvalinDoc* doc = editing_ ? editing_->documentOf(code) : nullptr;
+        if (!doc)
+            return false;
+        editing_->closeEditor(doc);
+        return true;
+    };
+    hooks.refresh = [this] { refresh(false); };
+    hooks.toggleHeaderWindow = [this](uint16_t code) { toggleHeaderWindow(code); };
+    hooks.askTitleScope = [this] {
+        return askTitleScope ? askTitleScope() : askTitlesScope(0, viewers_->frenchUi(), this);
+    };
+    commands_ = std::make_unique<SectionCommands>(viewers_->store(), std::move(hooks));
+    contextCommands_ = new SectionCommandMenu(viewers_->frenchUi(), this);
+    contextMenu_ = new QMenu(this);
+    contextMenu_->setObjectName("sectionContextMenu");
+    contextCommands_->fill(contextMenu_, SectionCommandMenu::Layout::ContextMenu);
+    connect(contextCommands_, &SectionCommandMenu::triggered, this, [this](int command) { runCommand(command); });
+    view_->contextMenuProvider = [this] {
+        const RuleContext c = ruleContext();
+        contextCommands_->update(&c);
+        return contextMenu_;
+    };
+    connect(view_, &SectionListView::commandRequested, this, [this](int command, uint16_t) { runCommand(command); });
+    connect(view_, &SectionListView::openRequested, this, [this](uint16_t code, OpenAction action) {
+        // A double click opens; an open section is closed from the menu, never by a double click.
+        const int image = rowImageOf(code);
+        if (action != OpenAction::Open || image == 2 || image == 3)
+            return;
+        if (viewers_->selection.current != code) {
+            view_->clearSelection();
+            view_->selectSectionRow(code);
+            view_->selectRow(viewers_->rowOf(code), 1);
+        }
+        runCommand(kCmdOpenClose);
+    });
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit selectionChanged(); });
+}
+
+RuleContext SectionListPane::ruleContext() const {
+    RuleContext c;
+    c.io = &viewers_->store();
+    c.slot = viewers_->slot();
+    // The record as the store stands now: a run may have ended since the row was chosen.
+    if (const int row = view_->firstSelectedRow(); row >= 0 && size_t(row) < viewers_->rows().size())
+        c.selection = selectionOfRow(viewers_->store(), viewers_->rows()[size_t(row)]);
+    c.selectedRows = int(view_->selectionModel()->selectedRows().size());
+    c.editableSelected = view_->collectSelectedSections(true, false, nullptr);
+    c.counts = viewers_->counts();
+    c.frenchUi = viewers_->frenchUi();
+    c.headerWindowOpen = headerWindow_ != nullptr;
+    return c;
+}
+
+int SectionListPane::rowImageOf(uint16_t code) const {
+    const int row = viewers_->rowOf(code);
+    return row < 0 ? 0 : viewers_->rows()[size_t(row)].image;
+}
+
+bool SectionListPane::runCommand(int command) {
+    const RuleContext c = ruleContext();
+    if (outputs_->run(command, c))
+        return true;
+    return commands_->run(command, c, rowImageOf(c.selection.current));
+}
+
+int SectionListPane::addAndEditSectionFile(const std::string& path) {
+    store::KRVPIO& io = viewers_->store();
+    const int slot = viewers_->slot();
+    if (const int rc = addSectionFile(io, slot, path, kAddFileAsIs, nullptr); rc != 0)
+        return rc;
+    view_->setupColumns();
+    refresh(false);
+    // Nothing to save yet: the project is the file.
+    if (editorRows_)
+        editorRows_->clearModified();
+    store::ProjectSlot& ps = io.slot(slot);
+    ps.headerDirty = 0;
+    if (store::SectionGroupState* g = io.groupState(slot, 1)) {
+        g->groupDirty = 0;
+        g->entryDirty.fill(0);
+        g->nextLinkDirty = 0;
+        g->countDirty = 0;
+    }
+    store::SectionQuery q;
+    store::initSectionQuery(q);
+    store::addSectionQueryCriterion(q, store::kAnyType, store::kAnyState, store::kAnyFlags, false);
+    const uint16_t first = io.firstSection(slot, true, q);
+    if (!(first & store::kNoSection) && editing_)
+        editing_->openSection(first, kRunEditor, 2);
+    return 0;
+}
+
+void SectionListPane::toggleHeaderWindow(uint16_t code) {
+    if (headerWindow_) {
+        delete headerWindow_.data();
+        return;
+    }
+    auto* w = new HeaderWindow(viewers_->frenchUi(), this);
+    w->setWindowFlag(Qt::Tool);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    headerWindow_ = w;
+    w->showSection(viewers_->store(), headerWindowSection(viewers_->store(), viewers_->slot(), code));
+    w->show();
 }
 
 SectionListPane::~SectionListPane() {
+    delete headerWindow_.data();
     editing_.reset();  // its editor runs end while the list is still there
     delete view_;      // before the viewers it shows
     view_ = nullptr;
@@ -101,21 +222,6 @@ void SectionListPane::attachEditor(TDDEClient& client, EditorEvents& events, boo
     };
     editing_ = std::make_unique<SectionEditing>(SectionEditing::Setup{
         viewers_->store(), viewers_->settings(), client, events, *editorRows_, interfaceFrench, viewers_->slot(), {}});
-    // The project's language, or the other one.
-    connect(view_, &SectionListView::openRequested, this, [this](uint16_t code, OpenAction action) {
-        if (action == OpenAction::Open)
-            editing_->openSection(code, kRunEditor, 2);
-    });
-    connect(view_, &SectionListView::commandRequested, this, [this](int command, uint16_t code) {
-        if (command == SectionListView::kOpenSection) {
-            editing_->openSection(code, kRunEditor, 2);
-        } else if (command == SectionListView::kOpenOtherLanguage) {
-            const int slot = store::decodeCodenum(code).slot;
-            const store::KRVPIO& io = viewers_->store();
-            const bool french = io.isValidSlot(slot) && io.slot(slot).header && io.slot(slot).header->language;
-            editing_->openSection(code, kRunEditor, french ? 0 : 1);
-        }
-    });
 }
 
 void SectionListPane::onEditorCommand(int command, uint16_t code, EditorDocumentLink* doc, uint32_t value) {

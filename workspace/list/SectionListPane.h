@@ -9,9 +9,14 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+class QMenu;
+
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "workspace/commands/HeaderWindow.h"
+#include "workspace/commands/SectionCommandRules.h"
 #include "workspace/editing/EditorEvents.h"
 #include "workspace/list/PFileViewers.h"
 #include "workspace/list/SectionStatistics.h"
@@ -34,7 +39,10 @@ private:
     bool busy_ = false;
 };
 
+class ListOutputCommands;
 class ListSectionRows;
+class SectionCommandMenu;
+class SectionCommands;
 class SectionEditing;
 class TDDEClient;
 
@@ -72,6 +80,18 @@ public:
     // The editor operations of this project; null before attachEditor().
     SectionEditing* editing() const { return editing_.get(); }
 
+    // The section commands: what their rules read of this list, and running
+    // one (only when its rule enables it; true when it ran).
+    RuleContext ruleContext() const;
+    bool runCommand(int command);
+    // The scope of an upper-casing of titles (-1 cancelled); the dialog by default.
+    std::function<int()> askTitleScope;
+    HeaderWindow* headerWindow() const { return headerWindow_; }
+
+    // A project made around one section file: adds the file as its section
+    // and opens that in the editor. 0, or the result of adding the file.
+    int addAndEditSectionFile(const std::string& path);
+
     // ProjectViewLink: forwarded to the editor operations.
     void onEditorCommand(int command, uint16_t code, EditorDocumentLink* doc, uint32_t value) override;
     bool isWrapperProject() const override;
@@ -79,7 +99,15 @@ public:
     void closeProjectDocument() override;
     void updateEditorViews() override;
 
+signals:
+    // The selection changed: the commands' rules may say otherwise now.
+    void selectionChanged();
+
 private:
+    void toggleHeaderWindow(uint16_t code);
+    // The image of the first list row showing the section (0 none).
+    int rowImageOf(uint16_t code) const;
+
     std::unique_ptr<PFileViewers> viewers_;
     ListSwitches switches_;
     SectionListView* view_;
@@ -87,6 +115,12 @@ private:
     std::unique_ptr<ListSectionRows> editorRows_;
     std::unique_ptr<SectionStatisticsSource> statistics_;
     std::unique_ptr<SectionEditing> editing_;
+    std::unique_ptr<SectionCommands> commands_;
+    SectionCommandMenu* contextCommands_ = nullptr;
+    // The export, copy and print commands.
+    ListOutputCommands* outputs_ = nullptr;
+    QMenu* contextMenu_ = nullptr;
+    QPointer<HeaderWindow> headerWindow_;
 };
 
 }  // namespace orvalin::workspace

@@ -450,6 +450,11 @@ void SectionListView::contextMenuEvent(QContextMenuEvent* e) {
         selectDivision(s.division);
     if (s.rowIcon == 0)
         return;
+    if (contextMenuProvider) {
+        if (QMenu* menu = contextMenuProvider())
+            menu->exec(e->globalPos());
+        return;
+    }
     const bool fr = viewers_.frenchUi();
     QMenu menu(this);
     const bool open = s.rowIcon == 1 || (s.rowIcon >= 6 && s.rowIcon <= 15);
@@ -463,8 +468,6 @@ void SectionListView::contextMenuEvent(QContextMenuEvent* e) {
     }
     menu.addAction(s.editable && !s.currentVersion ? (fr ? "Rétablir" : "Restore") : (fr ? "Retirer" : "Retire"))
         ->setData(int(kRetireRestore));
-    if (extendMenu)
-        extendMenu(menu);
     if (QAction* chosen = menu.exec(e->globalPos()))
         emit commandRequested(chosen->data().toInt(), s.current);
 }
@@ -481,6 +484,17 @@ void SectionListView::keyPressEvent(QKeyEvent* e) {
     // Ctrl+A selects by the list's own rule, not every row.
     if (e->key() == Qt::Key_A && (e->modifiers() & Qt::ControlModifier))
         return;
+    // Enter opens (or closes) the current section, as the menu's command does.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        const int row = firstSelectedRow();
+        if (row >= 0) {
+            selectRow(row, 1);
+            if (!(viewers_.selection.current & store::kNoSection))
+                emit commandRequested(kOpenSection, viewers_.selection.current);
+        }
+        return;
+    }
     QTreeView::keyPressEvent(e);
 }
 

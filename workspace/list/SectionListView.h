@@ -99,12 +99,12 @@ public:
     std::function<bool()> dragInProgress;
     std::function<void()> endDrag;
     std::function<void(const QPoint&)> moveDragImage;
+    // The context menu of the section rows, made ready for the selection
+    // (null: the list's own short menu).
+    std::function<QMenu*()> contextMenuProvider;
     // Where the last right click on a row was (client coordinates); a copy
     // started from the menu drags from there.
     QPoint lastRightClick() const { return lastRightClick_; }
-    // Adds further commands to the context menu (their action data is the
-    // command number that commandRequested() carries).
-    std::function<void(QMenu&)> extendMenu;
 
 signals:
     void openRequested(uint16_t code, OpenAction action);

@@ -20,6 +20,8 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QIcon>
+#include <QTextBrowser>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -156,5 +158,31 @@ TEST_F(SectionPanesTest, TheDivisionTitlesCommandOpensOneWindowAndEditsRefreshTh
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(app->context().mainWindow->divisionTitlesCount, 0);
+    EXPECT_TRUE(sink.boxes.empty());
+}
+
+TEST_F(SectionPanesTest, SelectingASectionInTheTreeShowsItInThePreview) {
+    start();
+    const std::string sample = dir.file("KRVProDemo.spp");
+    std::filesystem::copy_file(std::string(ORVALIN_BINARY_DIR) + "/KRVProDemo.spp", sample);
+    ProjectFrame* f = app->context().commands->openDocumentFile(sample);
+    ASSERT_NE(f, nullptr);
+    auto* tree = dynamic_cast<SectionTreeView*>(f->pane(ProjectFrame::Pane::Tree));
+    auto* form = f->pane(ProjectFrame::Pane::Preview);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(form, nullptr);
+    auto* browser = form->findChild<QTextBrowser*>("browser1127");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_NE(browser->toPlainText().indexOf("Select a section"), -1);
+
+    // The version under the concrete section's chain.
+    QTreeWidgetItem* version = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it && !version; ++it)
+        if ((*it)->text(0).startsWith("03 30 00") && (*it)->childCount() > 0)
+            version = (*it)->child(0);
+    ASSERT_NE(version, nullptr);
+    tree->setCurrentItem(version);
+    const QString shown = browser->toPlainText();
+    EXPECT_NE(shown.indexOf("PART 1"), -1) << shown.toStdString();
     EXPECT_TRUE(sink.boxes.empty());
 }

@@ -8,8 +8,8 @@
 #include "platform/NumberedStrings.h"
 #include "store/projectfile/TransactionRecord.h"
 #include "tests/support/TestFolder.h"
-#include "workspace/copying/CopyMenu.h"
 #include "workspace/exports/Copy2Project.h"
+#include "workspace/exports/OutputMenu.h"
 #include "workspace/list/SectionListView.h"
 
 using namespace orvalin::workspace;
@@ -149,7 +149,7 @@ TEST_F(SectionCopyingTest, TheNextClickInAListDrops) {
         v->copyHooks.showCopied = [v](int, int) { v->refresh(true, 99); };
     }
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&targetView));
-    ListCopyMenu menu(sourceView);
+    ListOutputCommands menu(sourceView, settings, {});
     sourceView.selectSectionRow(a);
     ScriptedMessageSink sink;
     ScopedMessageSink scope(sink);

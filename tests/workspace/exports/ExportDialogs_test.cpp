@@ -1,5 +1,6 @@
 #include "workspace/exports/Copy2Project.h"
 #include "workspace/exports/OutputMenu.h"
+#include "workspace/commands/SectionCommandRules.h"
 #include "workspace/exports/ProjectExport.h"
 
 #include <gtest/gtest.h>
@@ -185,51 +186,59 @@ TEST(DirSelect, TrailingBlanksAreDropped) {
     EXPECT_EQ(trimTrailingBlanks("/tmp/a b"), "/tmp/a b");
 }
 
-TEST(ExportMenu, EntriesFollowTheRow) {
+TEST(OutputRules, EntriesFollowTheRow) {
     orvalin::testing::TestFolder folder;
     KRVPIO io;
     int slot = 0;
     const std::string path = folder.file("p.spp");
     ASSERT_EQ(io.createProject(3, &slot, false, 1, false, &path, true), 0);
-    auto add = [&](int type, uint8_t flags) {
+    auto add = [&](int type, uint8_t flags, uint8_t options = 0) {
         SectionDescriptor d;
         d.role = type == 5 ? 3 : 0;
         d.type = type;
         d.state = type == 5 ? 7 : 3;
         d.flags = flags;
+        d.optionSet = d.optionValue = options;
         d.number = makeField("011000", 7);
         uint16_t c = kNoSection;
         const std::string p1 = "x.txt";
         EXPECT_EQ(io.addSectionBuffer(slot, d, type == 5 ? &p1 : nullptr, &c, "body\r\n", false, nullptr), 0);
         return c;
     };
-    auto items = [&](SectionSelection s, int count = 1) {
-        OutputMenuContext c;
+    // "text" when enabled, "text -" when not; the menu's own text when the rule gives none.
+    auto rule = [&](int command, SectionSelection s, int selected = 1) {
+        RuleContext c;
+        c.io = &io;
+        c.slot = slot;
         c.selection = s;
-        c.selectedCount = count;
-        c.filterSetting = 2;
-        std::vector<std::string> out;
-        for (const OutputMenuItem& i : exportMenuItems(io, slot, c))
-            out.push_back(i.text + (i.enabled ? "" : " -"));
-        return out;
+        c.selectedRows = selected;
+        const CommandState st = outputCommandState(command, c);
+        return (st.text.empty() ? std::string("*") : st.text) + (st.enabled ? "" : " -");
     };
     SectionSelection division;
     division.division = 0;
-    EXPECT_EQ(items(division), (std::vector<std::string>{"Division: KRV-Edit/Plus", "Division: RTF for Word -",
-                                                         "Project Sections: KRV-Edit/Plus...",
-                                                         "Project Sections: RTF for Word...", "Language: English -",
-                                                         "Filter to: Public -"}));
+    EXPECT_EQ(rule(kCmdExportDivisionLineFormat, division), "Division: KRV-Edit/Plus...");
+    EXPECT_EQ(rule(kCmdExportDivisionWord, division), "Division: RTF for Word... -");
+    EXPECT_EQ(rule(kCmdPrintSectionOrDivision, division), "Entire Division");
     division.division = 57;
-    EXPECT_EQ(items(division)[0], "Division: KRV-Edit/Plus -");
+    EXPECT_EQ(rule(kCmdExportDivisionLineFormat, division), "Division: KRV-Edit/Plus... -");
+    EXPECT_EQ(rule(kCmdPrintSectionOrDivision, division), "Entire Division -");
+
     SectionSelection section;
     section.current = add(0, 0);
     section.editable = 1;
-    EXPECT_EQ(items(section)[1], "Section: RTF for Word");
-    EXPECT_EQ(items(section)[5], "Filter to: n/a -");
-    EXPECT_EQ(items(section, 2)[1], "Section: RTF for Word -");
+    section.currentVersion = 1;
+    EXPECT_EQ(rule(kCmdExportDivisionWord, section), "*");
+    EXPECT_EQ(rule(kCmdExportDivisionWord, section, 2), "* -");
+    EXPECT_EQ(rule(kCmdPrintSection, section), "*");
+    EXPECT_EQ(rule(kCmdExportLineFormat, section, 5), "*");
     section.current = add(5, 0x20);
-    EXPECT_EQ(items(section)[0], "Section: KRV-Edit/Plus -");
-    EXPECT_EQ(items(section)[1], "External File");
+    EXPECT_EQ(rule(kCmdExportDivisionLineFormat, section), "* -");
+    EXPECT_EQ(rule(kCmdExportDivisionWord, section), "External File...");
+    EXPECT_EQ(rule(kCmdPrintSection, section), "* -");
+    EXPECT_EQ(rule(kCmdPrintSectionOrDivision, section), "* -");
+    section.current = add(5, 0x20, 0x10);
+    EXPECT_EQ(rule(kCmdPrintSectionOrDivision, section), "*");
     section.current = add(5, 0);
-    EXPECT_EQ(items(section)[1], "External File -");
+    EXPECT_EQ(rule(kCmdExportDivisionWord, section), "External File... -");
 }

@@ -1,0 +1,218 @@
+// The section preview: pages rendered from a real store, compared with an
+// earlier version, linked to the standards, kept one at a time; the form's
+// strip; and the sample project's preview as a user sees it.
+#include "shell/preview/SectionPreview.h"
+
+#include <gtest/gtest.h>
+
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <filesystem>
+
+#include "platform/TempFiles.h"
+#include "shell/app/KrvpioProjectStore.h"
+#include "shell/preview/HTMLFormView.h"
+#include "shell/preview/SectionTreePreview.h"
+#include "tests/support/TestFolder.h"
+
+namespace orvalin::shell::preview {
+namespace {
+
+using orvalin::testing::TestFolder;
+
+std::string line(int code, const std::string& text) { return std::string(1, char(code)) + text + "\r\n"; }
+
+std::string sectionText(const std::string& paragraph) {
+    std::string title = "1.1 GENERAL";
+    title.resize(21, ' ');
+    return line(0, "SECTION 03 30 00 - CONCRETE") + line(0, "") + line(0, "PART 1 - GENERAL") + line(0, "") +
+           line(0, title + ".1   Submittals to Section 01 33 00.") + line(1, ".2   " + paragraph) + line(0, "");
+}
+
+struct FakeStandards : PreviewStandards {
+    struct Catalogue : text::StandardsCatalogue {
+        long lookupStandard(text::StandardLookup&, int, std::string_view) override { return 1234567; }
+    } catalogue;
+    bool opens = true;
+    int opened = 0, closed = 0;
+    text::StandardsCatalogue* openReporting() override {
+        ++opened;
+        return opens ? &catalogue : nullptr;
+    }
+    void close() override { ++closed; }
+};
+
+class SectionPreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setPrivateTempFolderForTests(folder.file("tmp"));
+        const std::string path = folder.file("p.spp");
+        ASSERT_EQ(io().createProject(3, &slot, false, 0, false, &path, true), 0);
+    }
+    void TearDown() override {
+        io().closeProject(slot);
+        platform::setPrivateTempFolderForTests("");
+    }
+    store::KRVPIO& io() { return store_.krvpio(); }
+
+    uint16_t add(const std::string& text, int32_t type = 0, uint8_t marker = 0) {
+        store::SectionDescriptor d;
+        d.type = type, d.state = 3;
+        d.number = std::string("033000\0", 7);
+        d.marker = marker;
+        uint16_t code = 0;
+        EXPECT_EQ(io().addSectionBuffer(slot, d, nullptr, &code, text, true, nullptr), 0);
+        return code;
+    }
+    // A new version of code with text, linked to it.
+    uint16_t edit(uint16_t code, const std::string& text) {
+        const uint16_t next = add(text);
+        io().linkSectionVersion(next, code);
+        io().stampSection(code);
+        return next;
+    }
+    // The page's text with its non-breaking blanks as blanks.
+    static std::string read(const std::string& path) {
+        std::string page = TestFolder::read(path);
+        for (size_t at = 0; (at = page.find("&nbsp;", at)) != std::string::npos;)
+            page.replace(at, 6, " ");
+        return page;
+    }
+
+    TestFolder folder;
+    KrvpioProjectStore store_;
+    int slot = 0;
+    store::SystemSettings settings;
+};
+
+TEST_F(SectionPreviewTest, APageOfItsOwnInThePrivateFolderGoneWithItsObject) {
+    const uint16_t code = add(sectionText("Concrete to CSA A23.1."));
+    std::string path;
+    {
+        PreviewResult r = LoadSection(io(), code, {}, settings, nullptr);
+        ASSERT_EQ(r.rc, 0);
+        path = r.page.path();
+        EXPECT_EQ(path.rfind(folder.file("tmp") + "/", 0), 0u) << path;
+        EXPECT_EQ(path.substr(path.size() - 4), ".htm");
+        EXPECT_NE(read(path).find("Concrete to <A>"), std::string::npos) << read(path);
+        // The store lent nothing out for the page.
+        EXPECT_EQ(io().getSectionWorkData(code), nullptr);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(SectionPreviewTest, ChangesAreMarkedAgainstTheEarlierVersion) {
+    const uint16_t first = add(sectionText("Old paragraph about formwork."));
+    const uint16_t second = edit(first, sectionText("New paragraph about rebar."));
+    PreviewChoices choices;
+    choices.showChanges = true;
+    PreviewResult marked = LoadSection(io(), second, choices, settings, nullptr);
+    ASSERT_EQ(marked.rc, 0);
+    const std::string page = read(marked.page.path());
+    EXPECT_NE(page.find("New paragraph about rebar."), std::string::npos);
+    EXPECT_NE(page.find("Old paragraph about formwork."), std::string::npos) << "the deletion is shown";
+
+    choices.showChanges = false;
+    PreviewResult plain = LoadSection(io(), second, choices, settings, nullptr);
+    ASSERT_EQ(plain.rc, 0);
+    EXPECT_EQ(read(plain.page.path()).find("Old paragraph"), std::string::npos);
+
+    // A first version has nothing to compare with and renders without error.
+    choices.showChanges = true;
+    EXPECT_EQ(LoadSection(io(), first, choices, settings, nullptr).rc, 0);
+}
+
+TEST_F(SectionPreviewTest, StandardsAreLinkedOnlyWhenTheCatalogueOpens) {
+    const uint16_t code = add(sectionText("Concrete to CSA A23.1-04."));
+    PreviewChoices choices;
+    choices.links = true;
+    FakeStandards standards;
+    PreviewResult linked = LoadSection(io(), code, choices, settings, &standards);
+    ASSERT_EQ(linked.rc, 0);
+    EXPECT_FALSE(linked.linksOff);
+    EXPECT_NE(read(linked.page.path()).find("HREF="), std::string::npos) << read(linked.page.path());
+    EXPECT_EQ(standards.opened, 1);
+    EXPECT_EQ(standards.closed, 1);
+
+    standards.opens = false;
+    PreviewResult unlinked = LoadSection(io(), code, choices, settings, &standards);
+    ASSERT_EQ(unlinked.rc, 0);
+    EXPECT_TRUE(unlinked.linksOff);
+    EXPECT_EQ(read(unlinked.page.path()).find("HREF="), std::string::npos);
+}
+
+TEST_F(SectionPreviewTest, SectionsThatCannotBeShownGiveTheStoresResult) {
+    const uint16_t refused = add(sectionText("x"), 0, 1);
+    EXPECT_EQ(LoadSection(io(), refused, {}, settings, nullptr).rc, store::kNoStoredBody);
+    const uint16_t lent = add(sectionText("y"));
+    std::string work;
+    ASSERT_EQ(io().checkOutSection(lent, work, false, 1), 0);
+    PreviewResult r = LoadSection(io(), lent, {}, settings, nullptr);
+    EXPECT_EQ(r.rc, store::kCheckedOut);
+    EXPECT_TRUE(r.page.empty());
+    io().discardSection(lent);
+}
+
+TEST_F(SectionPreviewTest, OnlyThePageOnShowStaysOnDisk) {
+    const uint16_t a = add(sectionText("First."));
+    const uint16_t b = add(sectionText("Second."));
+    const uint16_t c = add(sectionText("Third."));
+    QTreeWidget tree;
+    auto* root = new QTreeWidgetItem(&tree, {"Project"});
+    root->setData(0, Qt::UserRole, -1);
+    for (uint16_t code : {a, b, c}) {
+        auto* item = new QTreeWidgetItem(root, {"03 30 00"});
+        item->setData(0, Qt::UserRole, int(code & 0xFFF));
+    }
+    CHTMLFormView form({});
+    SectionTreePreview link(io(), [this] { return slot; }, settings, nullptr, &tree, &form, [] { return false; });
+    std::vector<std::string> shown;
+    for (int i = 0; i < 3; ++i) {
+        tree.setCurrentItem(root->child(i));
+        shown.push_back(link.previewFile());
+    }
+    EXPECT_FALSE(std::filesystem::exists(shown[0]));
+    EXPECT_FALSE(std::filesystem::exists(shown[1]));
+    EXPECT_TRUE(std::filesystem::exists(shown[2]));
+    EXPECT_NE(form.browser()->toPlainText().toStdString().find("Third."), std::string::npos);
+
+    // The project root stands for no section: the splash page, no file.
+    tree.setCurrentItem(root);
+    EXPECT_TRUE(link.previewFile().empty());
+    EXPECT_FALSE(std::filesystem::exists(shown[2]));
+    EXPECT_NE(form.browser()->toPlainText().toStdString().find("Select a section"), std::string::npos);
+}
+
+TEST(HTMLFormView, LinkControlsMoveTheBrowserAndWebLinksLeaveTheProgram) {
+    CHTMLFormView::Initial initial;
+    initial.links = true;
+    initial.linksAvailable = true;
+    initial.storeHome = "https://store.example";
+    CHTMLFormView form(initial);
+    form.resize(900, 400);
+    EXPECT_TRUE(form.linksShown());
+    EXPECT_EQ(form.browser()->geometry().top(), 28);
+    form.showLinkControls(false);
+    EXPECT_EQ(form.browser()->geometry().top(), 18);
+
+    std::vector<std::string> opened;
+    form.openExternal = [&](const QUrl& url) { opened.push_back(url.toString().toStdString()); };
+    form.openStoreHome();
+    form.navigateTo(QUrl("http://example.org/page"));
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://store.example", "http://example.org/page"}));
+}
+
+TEST(HTMLFormView, WithoutAStandardsDatabaseTheLinkControlsStayHidden) {
+    CHTMLFormView::Initial initial;
+    initial.links = true;
+    initial.linksAvailable = false;
+    CHTMLFormView form(initial);
+    EXPECT_FALSE(form.links());
+    EXPECT_FALSE(form.linksShown());
+    EXPECT_EQ(form.browserTop(), 18);
+}
+
+}  // namespace
+}  // namespace orvalin::shell::preview
