@@ -76,7 +76,7 @@ ExternalPrinter::ExternalPrinter(std::string lp, std::string office) : lp_(std::
 }
 
 ExternalPrintResult ExternalPrinter::submit(const std::string& path, const std::string& title) {
-    std::vector<std::string> args{lp_};
+    std::vector<std::string> args;
     if (!destination.empty())
         args.insert(args.end(), {"-d", destination});
     args.insert(args.end(), {"-t", title, "--", path});
