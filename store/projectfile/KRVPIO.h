@@ -261,7 +261,10 @@ public:
                       const WordExportOptions* options, bool prefix, int filterKind, bool uniqueNames,
                       ExportNames* usedNames);
     // Exports every selected section of the slot (or deletes the earlier
-    // export of external entries marked for it). 0, -33 or the first error.
+    // export of external entries marked for it). 0, -33 or the first error;
+    // -60 when exportProgress, asked before each section with the count
+    // done, answered false.
+    std::function<bool(int done)> exportProgress;
     int exportSelectedSections(int slot, const std::string& folder, int* exported, int* copied,
                                WordExportOptions& options, int filterKind, bool overwrite);
     // Deletes the file an export wrote for the section: 0, -43 none, -58

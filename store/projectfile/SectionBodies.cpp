@@ -465,6 +465,7 @@ int KRVPIO::exportSelectedSections(int s, const std::string& folder, int* export
     ExportNames used;
     const HdrLayoutBytes* callerLayout = options.layout;
     int result = kStoreOk;
+    int done = 0;
     for (unsigned g = 1; g <= sl.directory->groupCount && result == kStoreOk; ++g) {
         const SectionGroup& grp = *sl.directory->group[g - 1];
         const SectionGroupState& st = *sl.directory->state[g - 1];
@@ -472,6 +473,10 @@ int KRVPIO::exportSelectedSections(int s, const std::string& folder, int* export
             if (st.selection[e - 1] == 0)
                 continue;
             const uint16_t codenum = makeCodenum(s, g, e);
+            if (exportProgress && !exportProgress(done++)) {
+                result = kExportCancelled;
+                break;
+            }
             const SectionEntry entry = grp.entry(e);
             const SectionDescriptor& d = entry.descriptor;
             std::string name;

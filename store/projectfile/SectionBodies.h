@@ -43,6 +43,8 @@ constexpr int kExportTargetExists = -42;
 // deleteExportedSectionFile: no such file, or it cannot be deleted.
 constexpr int kExportedFileMissing = -43;
 constexpr int kExportedFileInUse = -58;
+// The user stopped a run of exports (exportProgress answered false).
+constexpr int kExportCancelled = -60;
 // A name stored in the project that would lead out of the export folder.
 constexpr int kExportOutsideFolder = platform::kFileBadArgument;
 

@@ -199,6 +199,8 @@ void ExportCommands::exportSections(bool word, bool division, int language) {
     int written = 0, external = 0;
     if (folder) {
         const int filter = data.filter >= 1 && data.filter <= 3 ? data.filter : 0;
+        if (prompts_.progress)
+            io_.exportProgress = [this, total = marks.marked](int done) { return prompts_.progress(done, total); };
         int rc = io_.exportSelectedSections(slot_, *folder, &written, &external, data.options, filter, false);
         bool declined = false;
         if (rc == store::kExportTargetExists) {
@@ -207,6 +209,12 @@ void ExportCommands::exportSections(bool word, bool division, int language) {
             declined = answer != MsgAnswer::Yes;
             rc = declined ? 0 : io_.exportSelectedSections(slot_, *folder, &written, &external, data.options,
                                                              filter, true);
+        }
+        io_.exportProgress = nullptr;
+        // Stopped by the user: what was written is reported.
+        if (rc == store::kExportCancelled) {
+            rc = 0;
+            declined = true;
         }
         if (rc == 0 && !declined)
             remembered = folderWithSeparator(*folder);

@@ -43,6 +43,8 @@ struct ExportPrompts {
     std::function<bool(ProjectExportData&)> projectExport;
     // The selected section rows in display order (only Edited ones when asked).
     std::function<std::vector<uint16_t>(bool onlyEdited)> selectedSections;
+    // Step and count of a long export; false when the user stopped it.
+    std::function<bool(int done, int total)> progress;
 };
 
 // The options of a project or division export (line format, or RTF for Word).

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/exports/OutputMenu.h"
 
+#include <QProgressDialog>
+
 #include "workspace/copying/SectionCopying.h"
 #include "workspace/exports/Copy2Project.h"
 #include "workspace/exports/ProjectExport.h"
@@ -162,6 +164,9 @@ ListOutputCommands::ListOutputCommands(SectionListView& view, store::SystemSetti
         return dialog.exec() == QDialog::Accepted;
     };
     prompts.selectedSections = selected;
+    prompts.progress = [this](int done, int total) {
+        return showProgress(done, total, "Exporting the sections...", "Exportation des sections...");
+    };
     exports_ = std::make_unique<ExportCommands>(viewers.store(), settings, viewers.slot(), std::move(prompts));
 
     PrintHooks hooks;
@@ -175,10 +180,31 @@ ListOutputCommands::ListOutputCommands(SectionListView& view, store::SystemSetti
         ExternalPrinter printer;
         printExternalSection(printer, view_.viewers().store(), code);
     };
+    // A long series shows how far it is and can be stopped.
+    hooks.progress = [this](int done, int total) {
+        return showProgress(done, total, "Preparing the print...", "Préparation de l'impression...");
+    };
     prints_ = std::make_unique<PrintCommands>(viewers.store(), settings, viewers.slot(), std::move(hooks));
 }
 
 ListOutputCommands::~ListOutputCommands() = default;
+
+bool ListOutputCommands::showProgress(int done, int total, const char* english, const char* french) {
+    if (total < 2)
+        return true;
+    const bool fr = view_.viewers().frenchUi();
+    if (!progress_ || done == 0) {
+        progress_ = std::make_unique<QProgressDialog>(QString::fromUtf8(fr ? french : english),
+                                                      QString::fromUtf8(fr ? "Annuler" : "Cancel"), 0, total, &view_);
+        progress_->setWindowModality(Qt::WindowModal);
+        progress_->setMinimumDuration(500);
+    }
+    progress_->setValue(done);
+    const bool go = !progress_->wasCanceled();
+    if (!go || done + 1 >= total)
+        progress_.reset();
+    return go;
+}
 
 bool ListOutputCommands::run(int command, const RuleContext& c) {
     if (!isOutputCommand(command))

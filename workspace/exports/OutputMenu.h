@@ -5,6 +5,7 @@
 // runs them with the dialogs on the screen.
 
 #include <QObject>
+#include <QProgressDialog>
 
 #include <cstdint>
 #include <functional>
@@ -45,10 +46,14 @@ public:
     PrintCommands& prints() { return *prints_; }
 
 private:
+    // The progress window of a long run; false once the user stopped it.
+    bool showProgress(int done, int total, const char* english, const char* french);
+
     SectionListView& view_;
     store::SystemSettings& settings_;
     std::unique_ptr<ExportCommands> exports_;
     std::unique_ptr<PrintCommands> prints_;
+    std::unique_ptr<QProgressDialog> progress_;
 };
 
 }  // namespace orvalin::workspace

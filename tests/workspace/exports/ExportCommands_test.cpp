@@ -285,3 +285,29 @@ TEST_F(ExportCommandsTest, ARefusalAfterFilesWereWrittenStillReportsThem) {
     EXPECT_EQ(sink.boxes[0].text, text(155, {std::to_string(kExportOutsideFolder), out()}));
     EXPECT_EQ(sink.boxes[1].text, text(156, {"1"}));
 }
+
+// A long export shows its progress; stopped, it reports what it wrote.
+TEST_F(ExportCommandsTest, AStoppedExportReportsWhatItWrote) {
+    add("011000", 0, 4);
+    add("021000", 0, 4);
+    add("031000", 0, 4);
+    ScriptedMessageSink sink;
+    ScopedMessageSink scope(sink);
+    ExportPrompts p;
+    p.chooseFolder = [this](const std::string&, const std::string&) -> std::optional<std::string> { return out(); };
+    p.projectExport = [](ProjectExportData& d) {
+        d.sectionChoice = 2;
+        return true;
+    };
+    std::vector<std::pair<int, int>> steps;
+    p.progress = [&steps](int done, int total) {
+        steps.push_back({done, total});
+        return done < 2;
+    };
+    ExportCommands(io, settings, slot, std::move(p)).exportSections(false, false, kLanguageEither);
+    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].text, text(156, {"2"}));
+    EXPECT_FALSE(std::filesystem::exists(out() + "/ES031000.mas"));
+    EXPECT_FALSE(io.exportProgress);
+}
