@@ -30,15 +30,10 @@ Copy2Project::Copy2Project(bool frenchUi, QWidget* parent) : QDialog(parent), ve
 
     auto* versions = new QGroupBox(q("Versions", "Versions", frenchUi), this);
     auto* versionLayout = new QVBoxLayout(versions);
-    const QString versionTexts[] = {q("&Current version", "Version &courante", frenchUi),
-                                    q("Current and &base version", "Version courante et version de &base", frenchUi),
-                                    q("&Every version", "&Toutes les versions", frenchUi)};
-    for (int i = 0; i < 3; ++i) {
-        auto* b = new QRadioButton(versionTexts[i], versions);
-        versions_->addButton(b, i);
-        versionLayout->addWidget(b);
-    }
-    controls_[1137] = versions_->button(0);
+    addRadios(versions_, versionLayout, versions,
+              {{1137, q("&Current version", "Version &courante", frenchUi)},
+               {1138, q("Current and &base version", "Version courante et version de &base", frenchUi)},
+               {1139, q("&Every version", "&Toutes les versions", frenchUi)}});
     versions_->button(choice_.versionChoice)->setChecked(true);
     auto* structured = new QCheckBox(q("Include &structured masters", "Inclure les devis &structurés", frenchUi), versions);
     structured->setChecked(true);
@@ -50,12 +45,7 @@ Copy2Project::Copy2Project(bool frenchUi, QWidget* parent) : QDialog(parent), ve
         auto* box = new QGroupBox(title, this);
         auto* boxLayout = new QVBoxLayout(box);
         auto* group = new QButtonGroup(this);
-        for (auto [id, text] : {std::pair<int, QString>{first, a}, {second, b}}) {
-            auto* r = new QRadioButton(text, box);
-            group->addButton(r, id);
-            controls_[id] = r;
-            boxLayout->addWidget(r);
-        }
+        addRadios(group, boxLayout, box, {{first, a}, {second, b}});
         layout->addWidget(box);
         return group;
     };
@@ -71,16 +61,11 @@ Copy2Project::Copy2Project(bool frenchUi, QWidget* parent) : QDialog(parent), ve
          q("Sections take the target's f&ormat", "Les sections prennent le f&ormat de la cible", frenchUi),
          q("Format", "Format", frenchUi));
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    if (frenchUi)
-        buttons->button(QDialogButtonBox::Cancel)->setText("Annuler");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    addOkCancel(this, layout, frenchUi);
 
     button(1178)->setChecked(true);
     newProjectLayout(true);
-    connect(target, &QButtonGroup::idClicked, this, [this](int id) { newProjectLayout(id == 1178); });
+    connect(target, &QButtonGroup::idClicked, this, [this](int index) { newProjectLayout(index == 0); });
 }
 
 void Copy2Project::newProjectLayout(bool newProject) {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -42,6 +43,26 @@ QWidget* NumberedControls::control(int id) const {
 
 QAbstractButton* NumberedControls::button(int id) const { return qobject_cast<QAbstractButton*>(control(id)); }
 
+void NumberedControls::addRadios(QButtonGroup* group, QLayout* layout, QWidget* parent,
+                                 std::initializer_list<std::pair<int, QString>> buttons) {
+    int index = 0;
+    for (const auto& [id, text] : buttons) {
+        auto* b = new QRadioButton(text, parent);
+        group->addButton(b, index++);
+        controls_[id] = b;
+        layout->addWidget(b);
+    }
+}
+
+void NumberedControls::addOkCancel(QDialog* dialog, QLayout* layout, bool frenchUi) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    if (frenchUi)
+        buttons->button(QDialogButtonBox::Cancel)->setText("Annuler");
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
 // ---- ProjectExport -------------------------------------------------------------
 
 ProjectExport::ProjectExport(ProjectExportData& data, bool frenchUi, QWidget* parent)
@@ -51,17 +72,10 @@ ProjectExport::ProjectExport(ProjectExportData& data, bool frenchUi, QWidget* pa
 
     auto* which = new QGroupBox(q("Sections", "Sections", frenchUi), this);
     auto* whichLayout = new QVBoxLayout(which);
-    const std::pair<int, QString> sectionButtons[] = {
-        {1157, q("&Edited sections only", "Sections &modifiées seulement", frenchUi)},
-        {1158, q("&All sections", "&Toutes les sections", frenchUi)},
-        {1161, q("&Structured masters", "Devis &structurés", frenchUi)}};
-    int index = 0;
-    for (const auto& [id, text] : sectionButtons) {
-        auto* b = new QRadioButton(text, which);
-        sections_->addButton(b, index++);
-        controls_[id] = b;
-        whichLayout->addWidget(b);
-    }
+    addRadios(sections_, whichLayout, which,
+              {{1157, q("&Edited sections only", "Sections &modifiées seulement", frenchUi)},
+               {1158, q("&All sections", "&Toutes les sections", frenchUi)},
+               {1161, q("&Structured masters", "Devis &structurés", frenchUi)}});
     auto* language = new QLabel(QString::fromStdString(outputLanguageText(data.exportLanguage, data.projectFrench, frenchUi)), which);
     auto* filter = new QLabel(QString::fromStdString(outputFilterText(data.filter, frenchUi)), which);
     controls_[1321] = language;
@@ -72,17 +86,10 @@ ProjectExport::ProjectExport(ProjectExportData& data, bool frenchUi, QWidget* pa
 
     auto* versions = new QGroupBox(q("Versions", "Versions", frenchUi), this);
     auto* versionLayout = new QVBoxLayout(versions);
-    const std::pair<int, QString> versionButtons[] = {
-        {1153, q("&Current version", "Version &courante", frenchUi)},
-        {1154, q("Current and &base version", "Version courante et version de &base", frenchUi)},
-        {1155, q("&Every version", "&Toutes les versions", frenchUi)}};
-    index = 0;
-    for (const auto& [id, text] : versionButtons) {
-        auto* b = new QRadioButton(text, versions);
-        versions_->addButton(b, index++);
-        controls_[id] = b;
-        versionLayout->addWidget(b);
-    }
+    addRadios(versions_, versionLayout, versions,
+              {{1153, q("&Current version", "Version &courante", frenchUi)},
+               {1154, q("Current and &base version", "Version courante et version de &base", frenchUi)},
+               {1155, q("&Every version", "&Toutes les versions", frenchUi)}});
     layout->addWidget(versions);
 
     const std::tuple<int, QString, int> checks[] = {
@@ -95,12 +102,7 @@ ProjectExport::ProjectExport(ProjectExportData& data, bool frenchUi, QWidget* pa
         controls_[id] = c;
         layout->addWidget(c);
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    if (frenchUi)
-        buttons->button(QDialogButtonBox::Cancel)->setText("Annuler");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    addOkCancel(this, layout, frenchUi);
 
     versions_->button(0)->setChecked(true);
     sections_->button(0)->setChecked(true);
@@ -183,17 +185,10 @@ PrintRange::PrintRange(bool series, store::EditRunOptions* options, PrintSeriesD
 
     auto* which = new QGroupBox(q("Sections", "Sections", frenchUi), this);
     auto* whichLayout = new QVBoxLayout(which);
-    const std::pair<int, QString> sectionButtons[] = {
-        {1151, q("&Edited sections only", "Sections &modifiées seulement", frenchUi)},
-        {1152, q("A&ll sections", "T&outes les sections", frenchUi)},
-        {1153, q("S&tructured masters", "Devis s&tructurés", frenchUi)}};
-    int index = 0;
-    for (const auto& [id, text] : sectionButtons) {
-        auto* b = new QRadioButton(text, which);
-        sections_->addButton(b, index++);
-        controls_[id] = b;
-        whichLayout->addWidget(b);
-    }
+    addRadios(sections_, whichLayout, which,
+              {{1151, q("&Edited sections only", "Sections &modifiées seulement", frenchUi)},
+               {1152, q("A&ll sections", "T&outes les sections", frenchUi)},
+               {1153, q("S&tructured masters", "Devis s&tructurés", frenchUi)}});
     sections_->button(0)->setChecked(true);
     const int seriesLanguage = seriesData ? seriesData->language : 3;
     auto* languageText = new QLabel(
@@ -210,18 +205,11 @@ PrintRange::PrintRange(bool series, store::EditRunOptions* options, PrintSeriesD
     layout->addWidget(which, 0, 1, 3, 1);
 
     auto* modes = new QGroupBox(q("Print", "Impression", frenchUi), this);
-    auto* modeLayout = new QGridLayout(modes);
-    const std::pair<int, QString> modeButtons[] = {
-        {1157, q("All sections in &one print", "Toutes les sections en &une impression", frenchUi)},
-        {1159, q("&Each section on its own", "&Chaque section à part", frenchUi)},
-        {1161, q("One print per &division", "Une impression par &division", frenchUi)}};
-    index = 0;
-    for (const auto& [id, text] : modeButtons) {
-        auto* b = new QRadioButton(text, modes);
-        modes_->addButton(b, index);
-        controls_[id] = b;
-        modeLayout->addWidget(b, index++, 0, 1, 2);
-    }
+    auto* modeLayout = new QVBoxLayout(modes);
+    addRadios(modes_, modeLayout, modes,
+              {{1157, q("All sections in &one print", "Toutes les sections en &une impression", frenchUi)},
+               {1159, q("&Each section on its own", "&Chaque section à part", frenchUi)},
+               {1161, q("One print per &division", "Une impression par &division", frenchUi)}});
     // A series record that is missing reads as the first print mode.
     const int modeIndex = seriesData ? seriesData->printMode - 1 : 0;
     if (QAbstractButton* b = modes_->button(modeIndex))
@@ -229,20 +217,19 @@ PrintRange::PrintRange(bool series, store::EditRunOptions* options, PrintSeriesD
     wait_ = new QSpinBox(modes);
     wait_->setRange(0, 9);
     controls_[1179] = wait_;
-    modeLayout->addWidget(new QLabel(q("&Wait (seconds)", "&Attente (secondes)", frenchUi), modes), 3, 0);
-    modeLayout->addWidget(wait_, 3, 1);
+    auto* waitRow = new QHBoxLayout;
+    waitRow->addWidget(new QLabel(q("&Wait (seconds)", "&Attente (secondes)", frenchUi), modes));
+    waitRow->addWidget(wait_);
+    modeLayout->addLayout(waitRow);
     auto* contents = new QCheckBox(q("Insert a &list of contents", "Insérer une &table des matières", frenchUi), modes);
     contents->setChecked(seriesData && seriesData->insertContents);
     controls_[1160] = contents;
-    modeLayout->addWidget(contents, 4, 0, 1, 2);
+    modeLayout->addWidget(contents);
     layout->addWidget(modes, 3, 0, 1, 2);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    if (frenchUi)
-        buttons->button(QDialogButtonBox::Cancel)->setText("Annuler");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons, 4, 0, 1, 2);
+    auto* bottom = new QVBoxLayout;
+    layout->addLayout(bottom, 4, 0, 1, 2);
+    addOkCancel(this, bottom, frenchUi);
 
     for (int id : {1150, 1151, 1152, 1153, 1160})
         control(id)->setEnabled(series);

@@ -9,7 +9,9 @@
 
 #include <QDialog>
 
+#include <initializer_list>
 #include <map>
+#include <utility>
 
 #include "store/projectfile/StoreServices.h"
 #include "workspace/exports/ExportCommands.h"
@@ -17,6 +19,7 @@
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
+class QLayout;
 class QSpinBox;
 
 namespace orvalin::workspace {
@@ -43,6 +46,12 @@ public:
     QAbstractButton* button(int id) const;
 
 protected:
+    // Radio buttons numbered id, added to group with indexes 0, 1, ... and to layout.
+    void addRadios(QButtonGroup* group, QLayout* layout, QWidget* parent,
+                   std::initializer_list<std::pair<int, QString>> buttons);
+    // OK and Cancel ("Annuler" under French) closing dialog.
+    static void addOkCancel(QDialog* dialog, QLayout* layout, bool frenchUi);
+
     std::map<int, QWidget*> controls_;
 };
 
