@@ -24,6 +24,7 @@
 #include "workspace/editing/EditorResults.h"
 
 #include <QObject>
+#include <QRect>
 
 #include <cstdint>
 #include <memory>
@@ -69,6 +70,8 @@ public:
 
 inline constexpr int kIndexFileNotWritten = -28;
 inline constexpr int kNoSuchEditor = -61;
+// The external editor could not be started (the run is closed, the section released).
+inline constexpr int kEditorNotStarted = -62;
 
 class SectionEditing : public QObject, public ProjectViewLink {
     Q_OBJECT
@@ -85,6 +88,9 @@ public:
         int slot = 0;
         // Starts the editor on the index file (default: the desktop's association).
         EditorStarter starter;
+        // Where on the screen the editor windows stand: the frames' rectangle
+        // (default: the primary screen's work area).
+        std::function<QRect()> editorArea = nullptr;
     };
     explicit SectionEditing(const Setup& setup, QObject* parent = nullptr);
     ~SectionEditing() override;
@@ -142,6 +148,7 @@ public:
 private:
     struct Run;
     Run* runOf(const COrvalinDoc* doc) const;
+    QRect editorArea() const;
     uint16_t firstCurrentSection(int slot);
     void clearChangeMarks(int slot);
 

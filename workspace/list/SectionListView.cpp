@@ -235,6 +235,21 @@ int SectionListView::fixedColumnsWidth() const {
     return total + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
 }
 
+int SectionListView::titleContentWidth() const {
+    if (!viewers_.columnEnabled(kColTitle))
+        return 0;
+    const QFontMetrics plain = fontMetrics();
+    QFont boldFont = font();
+    boldFont.setBold(true);
+    const QFontMetrics bold(boldFont);
+    int widest = 0;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const QString text = model_->index(row, kColTitle).data().toString();
+        widest = std::max(widest, (viewers_.rows()[size_t(row)].isHeader() ? bold : plain).horizontalAdvance(text));
+    }
+    return widest > 0 ? widest + textMeasure().cellPadding : 0;
+}
+
 ColumnTextMeasure SectionListView::textMeasure() const {
     ColumnTextMeasure m;
     const QFontMetrics cells = fontMetrics();
@@ -247,6 +262,12 @@ ColumnTextMeasure SectionListView::textMeasure() const {
     m.cellPadding = 2 * textMargin + 2;
     m.iconWidth = iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
     m.iconWidth += 2 * textMargin;
+    QFont headingFont = font();
+    headingFont.setBold(true);
+    const QFontMetrics headings(headingFont);
+    m.headingTextWidth = [headings](std::string_view text) {
+        return headings.horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    };
     const QHeaderView* h = header();
     const QFontMetrics titles = h->fontMetrics();
     const int headerMargins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 2 +

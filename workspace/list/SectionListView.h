@@ -71,6 +71,9 @@ public:
     // list's fonts (the section column at its widest), with the list's frame
     // and vertical scroll bar: the list's width less its title.
     int fixedColumnsWidth() const;
+    // What the widest title of the list's rows needs (headings in bold); 0
+    // when the title column is off.
+    int titleContentWidth() const;
     void saveColumnOrder();
     void restoreColumnOrder();
     // Rebuilds from the store (sort mode 99: the default order), keeping the selection.

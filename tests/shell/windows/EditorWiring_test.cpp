@@ -13,6 +13,7 @@
 #include "shell/windows/SectionPanes.h"
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/SectionDirectory.h"
+#include "tests/support/StandInEditors.h"
 #include "tests/support/TestFolder.h"
 #include "workspace/editing/COrvalinDoc.h"
 #include "workspace/editing/SectionEditing.h"
@@ -72,9 +73,10 @@ TEST(EditorWiring, ASectionOfTheSampleProjectGoesToTheEditorFromItsListAndComesB
     ::setenv("XDG_CONFIG_DIRS", dir.file("none").c_str(), 1);
     ::setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
     ::setenv("XDG_DATA_DIRS", dir.file("none").c_str(), 1);
+    const orvalin::testing::StandInEditorsStopper stopper{dir.file("stand-ins.pid")};
     dir.write("data/applications/krve2000-test.desktop",
-              "[Desktop Entry]\nType=Application\nName=KRVE2000\nExec=\"" + std::string(ORVALIN_BINARY_DIR) +
-                  "/peers/peer_krve2000\" %f\n");
+              "[Desktop Entry]\nType=Application\nName=KRVE2000\nExec=\"" + orvalin::testing::kStandInEditor +
+                  "\" --pid-file \"" + stopper.pidFile + "\" %f\n");
     dir.write("config/mimeapps.list",
               "[Default Applications]\napplication/x-orvalin-section-index=krve2000-test.desktop\n");
     const std::string sample = dir.file("KRVProDemo.spp");

@@ -218,8 +218,13 @@ TEST_F(SampleProjectCommands, EditingOneSectionFileMakesAProjectAroundIt) {
     st::addSectionQueryCriterion(q, st::kAnyType, st::kAnyState, st::kAnyFlags, false);
     const uint16_t code = io().firstSection(wrapper->slot(), true, q);
     EXPECT_EQ(st::fieldText(io().sectionEntry(code).descriptor.number), "022000");
-    // Its section went to the editor at once.
-    EXPECT_NE(io().getSectionWorkData(code), nullptr);
+    // Its section went to the editor at once; with no section editor
+    // installed here, the user is told so and the section is released.
+    EXPECT_EQ(io().getSectionWorkData(code), nullptr);
+    bool told = false;
+    for (const auto& box : sink.boxes)
+        told = told || box.text.find("application/x-orvalin-section-index") != std::string::npos;
+    EXPECT_TRUE(told);
     // The file's folder is remembered for the next time.
     EXPECT_EQ(app->context().settings->settingsIO()->settings().OpenSectionPath, dir.file("files") + "/");
     wrapper->document().setModified(false);
