@@ -340,7 +340,8 @@ public:
     // Drops the work data without deleting any file: 0, -23.
     int resetSection(uint16_t codenum);
     // Takes a temporary entry (role 6, state 12: a print series handed to
-    // the editor) out of the directory again, so that no commit writes it:
+    // the editor; state 8 with the contents mark: the list of contents made
+    // for one series) out of the directory again, so that no commit writes it:
     // 0; -33 when the code names no such entry or it is no longer the last
     // of its group.
     int dropTemporarySection(uint16_t codenum);

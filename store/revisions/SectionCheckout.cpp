@@ -174,7 +174,9 @@ int KRVPIO::dropTemporarySection(uint16_t codenum) {
     if (!r || r.at.entry != r.group->entryCount())
         return kBadSlot;
     const SectionDescriptor d = r.group->entry(r.at.entry).descriptor;
-    if (d.role != kRoleOwnData || d.state != 12)
+    const bool series = d.role == kRoleOwnData && d.state == 12;
+    const bool seriesContents = d.role == 0 && d.state == 8 && (d.flags & 0x04);
+    if (!series && !seriesContents)
         return kBadSlot;
     r.state->workData[r.index].reset();
     r.state->workLength[r.index] = 0;

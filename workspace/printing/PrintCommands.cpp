@@ -11,6 +11,7 @@
 #include "workspace/exports/SectionOutput.h"
 #include "workspace/exports/WordExportDefaults.h"
 #include "workspace/printing/SeriesFile.h"
+#include "workspace/reports/ListOfContents.h"
 
 namespace orvalin::workspace {
 
@@ -118,6 +119,30 @@ std::vector<uint16_t> PrintCommands::markedByDivision(std::vector<uint32_t>* div
     return codes;
 }
 
+uint16_t PrintCommands::insertListOfContents(std::vector<uint16_t>& codes, const store::EditRunOptions& options,
+                                             int language) {
+    const uint16_t old = findSelectedSection(io_, slot_, 0x04);
+    io_.clearSeriesPageCounts(slot_);
+    store::EditRunOptions blank = options;
+    blank.firstPage = blank.lastPage = 999;
+    blank.sendBackPageCount = 1;
+    blank.printToPdf = 0;
+    printCombined(codes, blank);
+    LocRequest request;
+    request.slot = slot_;
+    request.language = language;
+    request.series = true;
+    const uint16_t loc = buildLOC(io_, request);
+    if (loc & store::kNoSection)
+        return store::kNoSection;
+    const auto at = std::find(codes.begin(), codes.end(), old);
+    if ((old & store::kNoSection) || at == codes.end())
+        codes.insert(codes.begin(), loc);
+    else
+        *at = loc;
+    return loc;
+}
+
 void PrintCommands::printDivision() {
     if (!hooks_.printRange)
         return;
@@ -137,14 +162,21 @@ void PrintCommands::printDivision() {
     }
     OutputChoice choice;
     markSectionsForOutput(io_, slot_, choice, &selected);
-    const std::vector<uint16_t> codes = markedByDivision(nullptr);
+    std::vector<uint16_t> codes = markedByDivision(nullptr);
+    const size_t count = codes.size();
+    const uint16_t loc = series.insertContents && series.sectionChoice != 3
+                             ? insertListOfContents(codes, o, projectFrench() ? 2 : 1)
+                             : store::kNoSection;
     if (series.printMode == 2) {
         printEach(codes, o);
     } else {
         o.printToPdf = 1;
         printCombined(codes, o);
     }
-    message(238, int(codes.size()));
+    // The series' list of contents has been printed: it does not stay.
+    if (!(loc & store::kNoSection))
+        io_.dropTemporarySection(loc);
+    message(238, int(count));
     firstPrintFlag() = 0;
 }
 
@@ -165,6 +197,17 @@ void PrintCommands::printSeries(int language) {
     const int n = markSectionsForOutput(io_, slot_, choice, nullptr).marked;
     std::vector<uint32_t> divisions;
     const std::vector<uint16_t> codes = markedByDivision(&divisions);
+    const bool contents = series.insertContents && series.sectionChoice != 3;
+    // Each run may put a list of contents in front; it goes once printed.
+    auto print = [&](std::vector<uint16_t> run, const store::EditRunOptions& options, bool each) {
+        const uint16_t loc = contents ? insertListOfContents(run, options, language) : store::kNoSection;
+        if (each)
+            printEach(run, options);
+        else
+            printCombined(run, options);
+        if (!(loc & store::kNoSection))
+            io_.dropTemporarySection(loc);
+    };
     if (!codes.empty()) {
         if (series.printMode == 3) {
             // One print per division, each its own PDF.
@@ -175,14 +218,14 @@ void PrintCommands::printSeries(int language) {
                 store::EditRunOptions run = o;
                 run.printToPdf = 1;
                 run.pdfName = divisionPdfName(int(divisions[first]) + 1);
-                printCombined(std::vector<uint16_t>(codes.begin() + long(first), codes.begin() + long(last)), run);
+                print(std::vector<uint16_t>(codes.begin() + long(first), codes.begin() + long(last)), run, false);
                 first = last;
             }
         } else if (series.printMode == 2) {
             if (series.sectionChoice != 3)
-                printEach(codes, o);
+                print(codes, o, true);
         } else {
-            printCombined(codes, o);
+            print(codes, o, false);
         }
     }
     message(238, n);

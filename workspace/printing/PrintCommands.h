@@ -59,6 +59,12 @@ public:
     void printEach(const std::vector<uint16_t>& codes, const store::EditRunOptions& options);
     // The series file and its temporary section, handed to the editor.
     SeriesRun printCombined(const std::vector<uint16_t>& codes, const store::EditRunOptions& options);
+    // Prints the series once without pages to learn their page counts,
+    // builds the series' list of contents and puts it in front of codes (or
+    // in place of the project's own list of contents there). Its code, or
+    // kNoSection when none was made; dropTemporarySection() takes it out
+    // of the project once the series has gone to the editor.
+    uint16_t insertListOfContents(std::vector<uint16_t>& codes, const store::EditRunOptions& options, int language);
     // The codes of the marked sections, sorted by division and number, with
     // the count of each division (index = division code).
     std::vector<uint16_t> markedByDivision(std::vector<uint32_t>* divisionOf) const;

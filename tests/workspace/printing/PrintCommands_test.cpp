@@ -13,6 +13,7 @@
 #include "platform/TempFiles.h"
 #include "store/projectfile/TransactionRecord.h"
 #include "tests/support/TestFolder.h"
+#include "tests/workspace/reports/ReportsFixture.h"
 #include "workspace/editing/EditIndexFile.h"
 
 using namespace orvalin::workspace;
@@ -69,6 +70,10 @@ protected:
             std::string p1;
             if (mode == kRunPrintAll && io.readLinkedProjectPath(code, p1) == 0)
                 call.seriesFile = TestFolder::read(p1);
+            // The editor reports each printed section's page count.
+            if (call.options.sendBackPageCount)
+                for (uint16_t printed : call.options.seriesCodes)
+                    io.setSeriesPageCount(printed, 2);
             opened.push_back(call);
             return 1;
         };
@@ -260,4 +265,40 @@ TEST_F(PrintCommandsTest, SeriesModesAndEmptyRuns) {
     selected.clear();
     p.printDivision();
     EXPECT_EQ(sink.boxes.back().text, orvalin::platform::formatNumbered(236));
+}
+
+// With a list of contents the series runs twice: once without pages to
+// learn the page counts, then for real with the list in front. The list made
+// for the series leaves the project with it, so series do not pile lists up.
+TEST_F(PrintCommandsTest, AListOfContentsGoesInFrontAndDoesNotStay) {
+    // The list takes its running header from the sections' own.
+    KrvpioHeaderServices headers{io};
+    io.headerAccess = &headers;
+    const uint16_t a = add("011000", reportsfixture::sectionText("011000", "Summary", {"Work."}));
+    const uint16_t b = add("021000", reportsfixture::sectionText("021000", "Site", {"Work."}));
+    ScriptedMessageSink sink;
+    ScopedMessageSink scope(sink);
+    PrintCommands p = commands([](bool, EditRunOptions*, PrintSeriesData* s) {
+        s->printMode = 1;
+        s->sectionChoice = 2;
+        s->insertContents = 1;
+        return true;
+    });
+    const int before = io.countSections(slot);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        opened.clear();
+        p.printSeries(3);
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_EQ(opened[0].options.firstPage, 999);
+        EXPECT_EQ(opened[0].options.lastPage, 999);
+        EXPECT_EQ(opened[0].options.sendBackPageCount, 1);
+        EXPECT_EQ(opened[0].options.seriesCodes, (std::vector<uint16_t>{a, b}));
+        ASSERT_EQ(opened[1].options.seriesCodes.size(), 3u);
+        const uint16_t loc = opened[1].options.seriesCodes[0];
+        EXPECT_NE(loc, a);
+        EXPECT_EQ(opened[1].options.sendBackPageCount, 0);
+        EXPECT_EQ(io.countSections(slot), before);
+        EXPECT_EQ(sink.boxes.back().text, orvalin::platform::formatNumbered(238, {"2"}));
+    }
 }
