@@ -80,19 +80,19 @@ int SectionEditing::openSection(uint16_t code, int runMode, int language) {
     // opens again on its kept work file, so that the edit can be stored.
     const bool resumeKept = io.isWorkKept(code) && !findDocument(code) && !documentOf(code);
     if ((image == kImageOut || image == kImageSavedOut) && !resumeKept) {
-        platform::messageSink().statusString(140);
+        platform::messageSink().statusString(kStatusAlreadyOpen);
         io.freeEditRunOptions(code);
         return 1;
     }
     const store::SectionEntry e = io.sectionEntry(code);
     if (e.isStamped() && e.descriptor.state != store::kStateTemporaryContents) {
-        platform::messageSink().statusString(143);
+        platform::messageSink().statusString(kStatusEarlierVersion);
         io.freeEditRunOptions(code);
         return 0;
     }
     if (e.descriptor.state == kStateExternalFile &&
         !((e.descriptor.flags & 0x20) && (e.descriptor.optionSet & 0x10) && (e.descriptor.optionValue & 0x10))) {
-        platform::messageSink().statusString(198);
+        platform::messageSink().statusString(kStatusExternalNotOpened);
         io.freeEditRunOptions(code);
         return 0;
     }

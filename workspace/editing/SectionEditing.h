@@ -73,6 +73,12 @@ inline constexpr int kNoSuchEditor = -61;
 // The external editor could not be started (the run is closed, the section released).
 inline constexpr int kEditorNotStarted = -62;
 
+// Status texts of an open that is refused. The document-type names hold id
+// 140, so "already open" has an id of its own.
+inline constexpr int kStatusAlreadyOpen = 57350;
+inline constexpr int kStatusEarlierVersion = 143;
+inline constexpr int kStatusExternalNotOpened = 198;
+
 class SectionEditing : public QObject, public ProjectViewLink {
     Q_OBJECT
 public:

@@ -1,7 +1,7 @@
 // The application commands with the program's own store and settings, offscreen.
 #include "shell/windows/ApplicationCommands.h"
 
-#include "tests/shell/FakeServices.h"
+#include "tests/shell/ProgramBackedServices.h"
 #include "shell/app/Application.h"
 #include "shell/app/ProgramServices.h"
 #include "shell/windows/ProjectFrame.h"
@@ -33,19 +33,6 @@ using orvalin::platform::MsgAnswer;
 using orvalin::testing::TestFolder;
 
 namespace {
-
-// The program's settings, store and shell command under the fakes of the other steps.
-class ProjectServices : public FakeServices {
-public:
-    std::unique_ptr<SystemSettings> makeSettings(Profile& profile) override {
-        return ProgramServices().makeSettings(profile);
-    }
-    std::unique_ptr<ProjectStore> makeStore() override { return ProgramServices().makeStore(); }
-    bool processShellCommand(AppContext& c, const CommandLine& cl) override {
-        return ProgramServices().processShellCommand(c, cl);
-    }
-    bool openFile(AppContext& c, const std::string& path) override { return ProgramServices().openFile(c, path); }
-};
 
 class ApplicationCommandsTest : public ::testing::Test {
 protected:
@@ -106,7 +93,7 @@ protected:
     }
 
     TestFolder dir;
-    ProjectServices services;
+    ProgramProjectServices services;
     orvalin::platform::ScriptedMessageSink sink;
     std::vector<std::string> savePaths;
     std::unique_ptr<Application> app;

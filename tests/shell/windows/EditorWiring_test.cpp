@@ -4,7 +4,7 @@
 // for the index type), and the editor's save and exit come back through the
 // main window into the project as a new revision.
 
-#include "tests/shell/FakeServices.h"
+#include "tests/shell/ProgramBackedServices.h"
 #include "platform/TempFiles.h"
 #include "shell/app/Application.h"
 #include "shell/windows/ApplicationCommands.h"
@@ -34,18 +34,6 @@ using namespace orvalin::shell::testing;
 using orvalin::testing::TestFolder;
 
 namespace {
-
-class EditingServices : public FakeServices {
-public:
-    std::unique_ptr<SystemSettings> makeSettings(Profile& profile) override { return program.makeSettings(profile); }
-    std::unique_ptr<ProjectStore> makeStore() override { return program.makeStore(); }
-    std::unique_ptr<ProgramObject> makeDdeClient() override { return program.makeDdeClient(); }
-    ProjectPaneFactory* projectPanes(AppContext& c) override { return program.projectPanes(c); }
-    bool processShellCommand(AppContext& c, const CommandLine& cl) override {
-        return program.processShellCommand(c, cl);
-    }
-    ProgramServices program;
-};
 
 bool waitFor(const std::function<bool()>& done, int ms = 10000) {
     QElapsedTimer t;
@@ -82,7 +70,7 @@ TEST(EditorWiring, ASectionOfTheSampleProjectGoesToTheEditorFromItsListAndComesB
     const std::string sample = dir.file("KRVProDemo.spp");
     std::filesystem::copy_file(std::string(ORVALIN_BINARY_DIR) + "/KRVProDemo.spp", sample);
 
-    EditingServices services;
+    ProgramEditingServices services;
     services.iniPath = dir.file("profile.ini");
     auto app = std::make_unique<Application>(services);
     keepToTheTest(*app);

@@ -8,7 +8,7 @@
 #include "shell/windows/TextWindow.h"
 #include "store/projectfile/KRVPIO.h"
 #include "store/settings/SYSIO.h"
-#include "tests/shell/FakeServices.h"
+#include "tests/shell/ProgramBackedServices.h"
 #include "tests/support/TestFolder.h"
 #include "tests/workspace/reports/ReportsFixture.h"
 
@@ -25,17 +25,6 @@ using namespace orvalin::shell::testing;
 using orvalin::testing::TestFolder;
 
 namespace {
-
-class ProjectServices : public FakeServices {
-public:
-    std::unique_ptr<SystemSettings> makeSettings(Profile& profile) override {
-        return ProgramServices().makeSettings(profile);
-    }
-    std::unique_ptr<ProjectStore> makeStore() override { return ProgramServices().makeStore(); }
-    bool processShellCommand(AppContext& c, const CommandLine& cl) override {
-        return ProgramServices().processShellCommand(c, cl);
-    }
-};
 
 class ReportCommandsTest : public ::testing::Test {
 protected:
@@ -87,7 +76,7 @@ protected:
     }
 
     TestFolder dir;
-    ProjectServices services;
+    ProgramProjectServices services;
     orvalin::platform::ScriptedMessageSink sink;
     std::unique_ptr<Application> app;
     ProjectFrame* frame = nullptr;

@@ -1,7 +1,7 @@
 // The section commands in the running program: the sample project's list
 // and its context menu, and the main window's Section menu.
 
-#include "tests/shell/FakeServices.h"
+#include "tests/shell/ProgramBackedServices.h"
 #include "platform/NumberedStrings.h"
 #include "platform/TempFiles.h"
 #include "shell/app/Application.h"
@@ -40,18 +40,6 @@ namespace ws = orvalin::workspace;
 namespace st = orvalin::store;
 
 namespace {
-
-class ProgramWithStore : public FakeServices {
-public:
-    std::unique_ptr<SystemSettings> makeSettings(Profile& profile) override { return program.makeSettings(profile); }
-    std::unique_ptr<ProjectStore> makeStore() override { return program.makeStore(); }
-    std::unique_ptr<ProgramObject> makeDdeClient() override { return program.makeDdeClient(); }
-    ProjectPaneFactory* projectPanes(AppContext& c) override { return program.projectPanes(c); }
-    bool processShellCommand(AppContext& c, const CommandLine& cl) override {
-        return program.processShellCommand(c, cl);
-    }
-    ProgramServices program;
-};
 
 class SampleProjectCommands : public ::testing::Test {
 protected:
@@ -122,7 +110,7 @@ protected:
 
     TestFolder dir;
     std::string sample;
-    ProgramWithStore services;
+    ProgramEditingServices services;
     std::unique_ptr<Application> app;
     orvalin::platform::ScriptedMessageSink sink;
     ProjectFrame* frame = nullptr;

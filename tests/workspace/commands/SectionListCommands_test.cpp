@@ -62,7 +62,7 @@ TEST_F(SilentEditorList, CloseSectionEndsARunWhoseEditorNeverAnswered) {
     pressEnter();
     EXPECT_TRUE(pane->editing()->documents().empty());
     EXPECT_EQ(io.getSectionWorkData(code), nullptr);
-    EXPECT_EQ(std::count(messages.statusIds.begin(), messages.statusIds.end(), 140), 0);
+    EXPECT_EQ(std::count(messages.statusIds.begin(), messages.statusIds.end(), kStatusAlreadyOpen), 0);
     EXPECT_EQ(commandState(kCmdOpenClose, pane->ruleContext()).text, "Open Section");
 }
 

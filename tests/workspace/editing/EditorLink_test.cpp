@@ -12,6 +12,8 @@
 
 #include <fstream>
 
+#include "platform/NumberedStrings.h"
+
 using namespace editorfixture;
 
 namespace {
@@ -392,7 +394,7 @@ TEST_F(EditorLinkTest, ASectionAlreadyOutIsNotOpenedTwice) {
     SectionEditing second({io, settings, *client, router, out, false, slot, {}});
     EXPECT_EQ(second.openSection(code, kRunEditor, 0), 1);
     EXPECT_TRUE(second.documents().empty());
-    EXPECT_EQ(messages.statusIds, std::vector<int>{140});
+    EXPECT_EQ(messages.statusIds, std::vector<int>{kStatusAlreadyOpen});
 }
 
 TEST_F(EditorLinkTest, TheSectionListShowsTheSectionOutAndRefusesASecondRun) {
@@ -407,7 +409,7 @@ TEST_F(EditorLinkTest, TheSectionListShowsTheSectionOutAndRefusesASecondRun) {
     EXPECT_EQ(list.rowImage(code), 2);
     EXPECT_EQ(fromList.editing.openSection(code, kRunEditor, 0), 1);
     EXPECT_EQ(fromList.editing.documents().size(), 1u);
-    EXPECT_EQ(messages.statusIds, std::vector<int>{140});
+    EXPECT_EQ(messages.statusIds, std::vector<int>{kStatusAlreadyOpen});
     ASSERT_TRUE(peer("Advise", {QString("/DOSAVE"), QString("0001")}));
     ASSERT_TRUE(waitFor([&] { return fromList.editing.documents()[0]->latestCode != code; }));
     EXPECT_TRUE(modified);
@@ -489,3 +491,17 @@ TEST_F(EditorLinkTest, AStructuredSectionIsCopiedThroughTheChosenFilter) {
 }
 
 }  // namespace
+
+// The refusals of an open have texts of their own in both languages; "already
+// open" once showed the name of a document type that shares its old id.
+TEST(EditorStatusTexts, RefusedOpensSayWhyInBothLanguages) {
+    using orvalin::platform::builtinStrings;
+    using orvalin::platform::Language;
+    for (int id : {kStatusAlreadyOpen, kStatusEarlierVersion, kStatusExternalNotOpened}) {
+        for (Language l : {Language::English, Language::French}) {
+            SCOPED_TRACE(id);
+            EXPECT_FALSE(builtinStrings().text(id, l).empty());
+            EXPECT_NE(builtinStrings().text(id, l), builtinStrings().text(140, l));
+        }
+    }
+}
