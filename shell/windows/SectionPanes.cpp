@@ -5,8 +5,11 @@
 #include "shell/data/DivisionTitlesService.h"
 #include "shell/app/EditorConversation.h"
 #include "shell/app/KrvpioProjectStore.h"
+#include "shell/windows/ApplicationCommands.h"
 #include "shell/windows/MainWindow.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QPointer>
 #include "shell/data/StandardsSetObject.h"
 #include "shell/preview/HTMLFormView.h"
@@ -65,9 +68,46 @@ QWidget* SectionPaneFactory::makeListView(ProjectFrame& frame) {
         pane->view()->endDrag = [main] {
             if (!main)
                 return;
+            if (main->dragInProgress)
+                QApplication::restoreOverrideCursor();
             main->dragInProgress = 0;
             main->dragCopyOptions = 0;
             main->dragSourceSlot = 0xFFFF;
+        };
+        pane->view()->dragState = [main] {
+            workspace::CopyDragState drag;
+            if (main && main->dragInProgress) {
+                drag.inProgress = true;
+                drag.options = main->dragCopyOptions;
+                drag.sourceSlot = main->dragSourceSlot;
+            }
+            return drag;
+        };
+        workspace::SectionListView* view = pane->view();
+        view->copyHooks.startDrag = [main, view](const workspace::CopyDragState& drag) {
+            if (!main)
+                return;
+            // A drag in progress ends before the next one starts.
+            if (main->dragInProgress && view->endDrag)
+                view->endDrag();
+            main->dragInProgress = 1;
+            main->dragCopyOptions = drag.options;
+            main->dragSourceSlot = drag.sourceSlot;
+            QApplication::setOverrideCursor(QCursor(main->dragImages.image(1), 0, 0));
+        };
+    }
+    if (ApplicationCommands* commands = ctx_.commands.get()) {
+        pane->view()->copyHooks.newProject = [commands] {
+            ProjectFrame* target = commands->newProject();
+            return target ? target->slot() : 0;
+        };
+        pane->view()->copyHooks.showCopied = [commands](int slot, int copied) {
+            ProjectFrame* target = commands->findProjectFrame(slot);
+            if (!target)
+                return;
+            target->refreshViews();
+            if (workspace::SectionListPane* list = listPaneOf(*target))
+                list->view()->showCopiedCount(copied);
         };
     }
     showCounts(frame, *pane);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/commands/SectionCommandRules.h"
 
+#include "workspace/exports/OutputMenu.h"
+
 #include "store/projectfile/KRVPIO.h"
 #include "workspace/commands/FormatOverrides.h"
 #include "workspace/editing/EditIndexFile.h"
@@ -208,11 +210,15 @@ CommandState commandState(int command, const RuleContext& c) {
     case kCmdContentsProjectLanguage:
     case kCmdRelatedProjectLanguage:
     case kCmdPrintSeriesProjectLanguage:
+        if (isOutputCommand(command))
+            st = outputCommandState(command, c);
         st.text = sectionsText(t.projectFrench, fr);
         return st;
     case kCmdContentsOtherLanguage:
     case kCmdRelatedOtherLanguage:
     case kCmdPrintSeriesOtherLanguage:
+        if (isOutputCommand(command))
+            st = outputCommandState(command, c);
         st.text = sectionsText(!t.projectFrench, fr);
         return st;
     case kCmdStandardsProjectLanguage:
@@ -222,7 +228,8 @@ CommandState commandState(int command, const RuleContext& c) {
         st.text = standardsText(!t.projectFrench, fr);
         return st;
     default:
-        return st;
+        // The export, copy and print commands have their rules with them.
+        return isOutputCommand(command) ? outputCommandState(command, c) : st;
     }
 }
 

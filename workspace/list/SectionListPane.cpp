@@ -6,6 +6,7 @@
 #include "workspace/commands/SectionCommands.h"
 #include "workspace/commands/SectionFileAdder.h"
 #include "workspace/commands/TitleScopeDialog.h"
+#include "workspace/exports/OutputMenu.h"
 #include "workspace/editing/EditIndexFile.h"
 #include "workspace/list/ListSectionRows.h"
 #include "workspace/list/SectFilterDialogs.h"
@@ -92,6 +93,12 @@ SectionListPane::SectionListPane(store::KRVPIO& io, store::SystemSettings& setti
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     view_->setupColumns();
+    outputs_ = new ListOutputCommands(
+        *view_, settings,
+        [this](uint16_t code, int runMode, int language) {
+            return editing_ ? editing_->openSection(code, runMode, language) : 0;
+        },
+        this);
     connect(view_, &SectionListView::rowSelected, this, [this](uint16_t code) {
         if (tree_ && viewers_->settings().TrackListToTree)
             tree_->selectSection(code);
@@ -164,6 +171,8 @@ int SectionListPane::rowImageOf(uint16_t code) const {
 
 bool SectionListPane::runCommand(int command) {
     const RuleContext c = ruleContext();
+    if (outputs_->run(command, c))
+        return true;
     return commands_->run(command, c, rowImageOf(c.selection.current));
 }
 

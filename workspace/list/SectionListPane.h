@@ -43,6 +43,7 @@ private:
     bool busy_ = false;
 };
 
+class ListOutputCommands;
 class ListSectionRows;
 class SectionCommandMenu;
 class SectionCommands;
@@ -120,6 +121,8 @@ private:
     std::unique_ptr<SectionEditing> editing_;
     std::unique_ptr<SectionCommands> commands_;
     SectionCommandMenu* contextCommands_ = nullptr;
+    // The export, copy and print commands.
+    ListOutputCommands* outputs_ = nullptr;
     QMenu* contextMenu_ = nullptr;
     QPointer<HeaderWindow> headerWindow_;
 };
