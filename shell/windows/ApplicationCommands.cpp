@@ -8,6 +8,8 @@
 #include "shell/data/DivisionTitlesWindow.h"
 #include "shell/windows/ProjectFrame.h"
 #include "shell/windows/SectionMenu.h"
+#include "shell/windows/SectionPanes.h"
+#include "workspace/list/SectionListPane.h"
 #include "shell/windows/appcommands.h"
 #include "store/files/FileUtilities.h"
 #include "store/projectfile/KRVPIO.h"
@@ -193,6 +195,8 @@ void ApplicationCommands::installMenus(MainWindow& window) {
     file->insertSeparator(first);
     add("file.divisionTitles", "&Division Titles", "&Titres de divisions", "actionDivisionTitles", {},
         [this] { openDivisionTitles(); });
+    headerDesignerAction_ = add("file.headerDesigner", "&Header Designer", "&Concepteur d'en-tête",
+                                "actionHeaderDesigner", {}, [this] { openHeaderWindow(); });
     file->insertSeparator(first);
     connect(file, &QMenu::aboutToShow, this, &ApplicationCommands::updateActions);
     sectionMenu_ = std::make_unique<SectionMenu>(ctx_, *this);
@@ -252,6 +256,8 @@ void ApplicationCommands::updateActions() {
         closeAction_->setEnabled(active != nullptr);
     if (clearRecentAction_)
         clearRecentAction_->setEnabled(!ctx_.recentListCleared);
+    if (headerDesignerAction_)
+        headerDesignerAction_->setEnabled(active && SectionPaneFactory::listPaneOf(*active) != nullptr);
     if (contentsEnglish_)
         contentsEnglish_->setEnabled(!ctx_.contentsHelpEnglish.empty());
     if (contentsFrench_)
@@ -504,6 +510,15 @@ std::string ApplicationCommands::aboutText() const {
     text += "\nQt ";
     text += qVersion();
     return text;
+}
+
+bool ApplicationCommands::openHeaderWindow() {
+    ProjectFrame* active = activeProjectFrame();
+    workspace::SectionListPane* list = active ? SectionPaneFactory::listPaneOf(*active) : nullptr;
+    if (!list)
+        return false;
+    list->openHeaderWindow();
+    return list->headerDesigner() != nullptr || list->headerWindow() != nullptr;
 }
 
 QWidget* ApplicationCommands::openDivisionTitles() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/commands/SectionCommandRules.h"
 
+#include "platform/NumberedStrings.h"
+
 #include "store/projectfile/KRVPIO.h"
 #include "workspace/commands/FormatOverrides.h"
 #include "workspace/editing/EditIndexFile.h"
@@ -179,9 +181,17 @@ CommandState commandState(int command, const RuleContext& c) {
                                      : (fr ? "Ouvrir la fenêtre d'en-tête" : "Open Header Window");
         return st;
     case kCmdDesignerChange:
-    case kCmdDesignerResize:
-        // The header window shows a section's header; it has no designer controls.
+    case kCmdDesignerResize: {
+        st.enabled = c.projectHasSections && c.designerOpen && !c.sectionLayoutsViewed;
+        const bool change = command == kCmdDesignerChange;
+        if (c.designerMode == 0) {
+            st.text = platform::formatNumbered(change ? 239 : 240);
+        } else {
+            st.text = "   " + platform::formatNumbered(c.designerMode == 2 ? 239 : 240) + ": " +
+                      platform::formatNumbered(change ? 241 : 242);
+        }
         return st;
+    }
     case kCmdResetFormat:
     case kCmdResetWidth:
     case kCmdResetFont:
