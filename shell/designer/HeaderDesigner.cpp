@@ -9,6 +9,7 @@
 #include "platform/NumberedStrings.h"
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/TransactionRecord.h"
+#include "workspace/commands/FormatOverrides.h"
 
 namespace orvalin::shell::designer {
 
@@ -26,7 +27,7 @@ HdrLayout defaultLayout() {
 }
 
 int projectDefaultKind(const store::KRVPIO& io, int slot) {
-    return (io.slot(slot).header->headerOptions & 7) > 1 ? 2 : 1;
+    return workspace::layoutKindClass(io.slot(slot).header->headerOptions & 7);
 }
 
 void moveRows(text::HdrLayoutItem& it, int firstRow) { text::moveHdrItemToRow(it, firstRow); }
@@ -48,7 +49,7 @@ int HeaderDesigner::loadLayout(store::KRVPIO& io, int slot, uint16_t code, bool 
                 if (!text::checkHdrItemGap(layout_, item, false))
                     text::fixHdrItemGap(layout_, item);
         } else if (io.isValidSlot(slot)) {
-            text::setHdrLayoutKind(layout_, uint8_t(projectDefaultKind(io, slot)), false);
+            layout_ = workspace::projectEffectiveLayout(io, slot);
         }
     } else if (io.sectionExists(section_)) {
         std::span<uint8_t> bytes;

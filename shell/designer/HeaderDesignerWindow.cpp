@@ -107,8 +107,12 @@ void HeaderDesignerWindow::build() {
             stack->model().panes.push_back({kNestedPane, false, &s->model(), 18});
         }
     }
-    for (SnapSplitter* s : splitters_)
+    for (SnapSplitter* s : splitters_) {
         s->refreshed = [this] { checkItemWidths(); };
+        // Room beyond the items goes to the last pane (the controls, the last row or band column).
+        for (int i = 0; i < s->count(); ++i)
+            s->setStretchFactor(i, i + 1 == s->count() ? 1 : 0);
+    }
     band_->addWidget(columns);
     auto* filler = new QWidget;
     filler->setObjectName("headerFiller");

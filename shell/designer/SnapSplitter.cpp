@@ -41,6 +41,17 @@ SnapSplitter::SnapSplitter(const QString& name, Qt::Orientation orientation, int
 
 QSplitterHandle* SnapSplitter::createHandle() { return new PlainHandle(orientation(), this); }
 
+void SnapSplitter::resizeEvent(QResizeEvent* event) {
+    QSplitter::resizeEvent(event);
+    recordSizes();
+}
+
+void SnapSplitter::recordSizes() {
+    model_.sizes.clear();
+    for (int s : sizes())
+        model_.sizes.push_back(s);
+}
+
 void SnapSplitter::snap(bool programmatic, bool force) {
     if (busy_)
         return;
@@ -54,9 +65,7 @@ void SnapSplitter::snap(bool programmatic, bool force) {
         before.assign(after.size(), -1);
     const SnapOutcome out = snapStep(model_, before, after, c, programmatic, force);
     setSizes(QList<int>(out.sizes.begin(), out.sizes.end()));
-    model_.sizes.clear();
-    for (int s : sizes())
-        model_.sizes.push_back(s);
+    recordSizes();
     busy_ = false;
     if (out.changed && refreshed)
         refreshed();
@@ -65,7 +74,7 @@ void SnapSplitter::snap(bool programmatic, bool force) {
 void SnapSplitter::fit() {
     const std::vector<int> s = fitAll(model_, context_());
     setSizes(QList<int>(s.begin(), s.end()));
-    model_.sizes = s;
+    recordSizes();
     for (size_t i = 0; i < model_.panes.size(); ++i)
         if (auto* nested = qobject_cast<SnapSplitter*>(widget(int(i))))
             nested->fit();

@@ -30,8 +30,11 @@ public:
 
 protected:
     QSplitterHandle* createHandle() override;
+    // The sizes a drag starts from are those the splitter last showed.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void recordSizes();
     SnapModel model_;
     std::function<SnapContext()> context_;
     bool busy_ = false;

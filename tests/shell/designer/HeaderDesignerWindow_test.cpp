@@ -3,6 +3,7 @@
 
 #include "shell/designer/HeaderDesignerWindow.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPushButton>
 #include <QSplitter>
@@ -33,6 +34,7 @@ protected:
             io, settings, slot, 0x8000, french,
             [this](const std::string* text, uint32_t code) { reports.push_back({text ? *text : "", code}); });
         w->show();
+        QApplication::processEvents();
         return w;
     }
 
@@ -124,6 +126,38 @@ TEST_F(DesignerWindow, NoRedBorders) {
     }
     EXPECT_EQ(red, 0);
     EXPECT_FALSE(w->findChildren<QSplitterHandle*>().isEmpty());
+}
+
+TEST_F(DesignerWindow, ABarDraggedInResizeModeGivesTheItemWholeColumns) {
+    auto w = open();
+    auto* columns = w->findChild<SnapSplitter*>("Hrzontal");
+    ASSERT_NE(columns, nullptr);
+    const int cell = w->designer().charWidth;
+    const int sLast = w->designer().layout().item(text::kHdrItemS)->lastCol;
+    QList<int> sizes = columns->sizes();
+    sizes[0] += 3 * cell + cell / 3;  // a little over three cells
+    sizes[1] -= 3 * cell + cell / 3;
+    // Outside Resize mode the bar springs back.
+    columns->setSizes(sizes);
+    columns->snap(false, false);
+    EXPECT_EQ(text::hdrItemWidth(w->designer().layout(), text::kHdrItemP), 25);
+    w->controls()->resizeOrCancel();
+    columns->setSizes(sizes);
+    columns->snap(false, false);
+    EXPECT_EQ(text::hdrItemWidth(w->designer().layout(), text::kHdrItemP), 28);
+    EXPECT_EQ(w->designer().layout().item(text::kHdrItemS)->firstCol, 30);
+    EXPECT_EQ(w->designer().layout().item(text::kHdrItemS)->lastCol, sLast);
+    EXPECT_EQ(columns->sizes()[0], 28 * cell + w->designer().paneExtra);
+}
+
+TEST_F(DesignerWindow, TheCscFamilyHasThreeBands) {
+    io.slot(slot).header->headerOptions = uint8_t((io.slot(slot).header->headerOptions & ~7) | 2);
+    auto w = open();
+    EXPECT_EQ(w->family(), 2);
+    for (const char* band : {"Hrz1ntal", "Hrz2ntal", "Hrz3ntal"})
+        EXPECT_NE(w->findChild<SnapSplitter*>(band), nullptr) << band;
+    for (int item = 1; item <= 6; ++item)
+        EXPECT_NE(w->itemPane(item), nullptr) << item;
 }
 
 TEST_F(DesignerWindow, OkAfterAResizeWritesTheProjectLayout) {

@@ -163,6 +163,34 @@ TEST_F(Designer, RowsOfTheKrvFamily) {
     }
 }
 
+TEST_F(Designer, TheCscBandsFollowEachOther) {
+    header().headerOptions = uint8_t((header().headerOptions & ~7) | 2);
+    HeaderDesigner x;
+    x.setPanes(&panes);
+    ASSERT_EQ(x.loadLayout(io, slot, 0x8000, false), 2);
+    auto rowsOf = [&](int item) {
+        const text::HdrLayoutItem& it = *x.layout().item(item);
+        return std::pair<int, int>(it.firstRow, it.lastRow);
+    };
+    x.setRows(5);
+    EXPECT_EQ(rowsOf(text::kHdrItemDt), std::make_pair(1, 1));
+    EXPECT_EQ(rowsOf(text::kHdrItemSN), std::make_pair(1, 1));
+    EXPECT_EQ(rowsOf(text::kHdrItemP), std::make_pair(2, 4));
+    EXPECT_EQ(rowsOf(text::kHdrItemS), std::make_pair(2, 4));
+    EXPECT_EQ(rowsOf(text::kHdrItemP2), std::make_pair(5, 5));
+    EXPECT_EQ(rowsOf(text::kHdrItemPg), std::make_pair(5, 5));
+    EXPECT_EQ(panes.rows.back(), 5);
+    // The date band grows by a row: the two bands below move down after it.
+    x.applyOp({kSetRows, text::kHdrItemDt, 2});
+    x.applyOp({kSetRows, text::kHdrItemSN, 2});
+    x.applyOp({kRestack, 0, 0});
+    EXPECT_EQ(rowsOf(text::kHdrItemP), std::make_pair(3, 5));
+    EXPECT_EQ(rowsOf(text::kHdrItemS), std::make_pair(3, 5));
+    EXPECT_EQ(rowsOf(text::kHdrItemP2), std::make_pair(6, 6));
+    EXPECT_EQ(rowsOf(text::kHdrItemPg), std::make_pair(6, 6));
+    EXPECT_EQ(x.layout().rows, 6);
+}
+
 TEST_F(Designer, LoadingRepairsTheGapsOfACustomLayout) {
     HdrLayout l;
     text::setHdrLayoutDefaults(l);
