@@ -4,7 +4,12 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include "platform/MessageSink.h"
 #include "shell/designer/HeaderPanes.h"
@@ -147,13 +152,23 @@ void HeaderDesignerWindow::takeProjectFont() {
 void HeaderDesignerWindow::measureCells() {
     if (panes_.empty())
         return;
-    const QFontMetrics m(panes_.begin()->second->font());
+    // The cell as the panes lay text out: two short lines in the pane's font.
+    const QFont font = panes_.begin()->second->font();
+    QTextDocument probe;
+    probe.setDefaultFont(font);
+    probe.setDocumentMargin(panes_.begin()->second->document()->documentMargin());
+    probe.setPlainText("  \n ");
+    QAbstractTextDocumentLayout* layout = probe.documentLayout();
+    const qreal first = layout->blockBoundingRect(probe.begin()).top();
+    const qreal second = layout->blockBoundingRect(probe.begin().next()).top();
+    const QFontMetrics m(font);
     designer_.charWidth = std::max(1, m.horizontalAdvance(QLatin1Char('0')));
-    designer_.lineHeight = std::max(1, m.lineSpacing());
+    designer_.lineHeight = std::max(m.lineSpacing(), int(std::ceil(second - first)));
     designer_.columns = designer_.layout().columns;
     // The pane's document margin on both sides and the cursor's room.
-    designer_.paneExtra = 4;
-    designer_.rowExtra = 4;
+    designer_.paneExtra = 2;
+    // The bars between the rows of the stacked items.
+    designer_.rowExtra = 2 * 2;
 }
 
 HeaderItemPane* HeaderDesignerWindow::itemPane(int item) const {

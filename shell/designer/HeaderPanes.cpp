@@ -27,7 +27,7 @@ HeaderItemPane::HeaderItemPane(int item, bool marker, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setAcceptRichText(false);
-    document()->setDocumentMargin(1);
+    document()->setDocumentMargin(0);
     setMinimumSize(1, 1);
     setTextColour(kTextIdle);
     updateBackground();
@@ -59,7 +59,8 @@ void HeaderItemPane::showItemText(const QString& text, int rows) {
     text_ = text;
     ItemTextShape shape;
     shape.rows = rows < 0 ? text::hdrItemHeight(*record_) : rows;
-    shape.countBreaks = rows >= 0;
+    // The text's own line breaks are lines too, so the marker sits below the item's last row.
+    shape.countBreaks = true;
     shape.width = text::hdrItemWidth(*record_);
     shape.marker = marker_;
     shape.rightAligned = record_->align == text::kHdrAlignRight;

@@ -57,13 +57,12 @@ int fitColumn(const SnapModel& m, size_t i, const SnapContext& c) {
 int fitRow(const SnapModel& m, size_t i, const SnapContext& c) {
     const SnapPane& p = m.panes[i];
     if (hasItem(p))
-        return (hdrItemHeight(*c.layout, p.item) + (p.marker ? 1 : 0)) * c.lineHeight + c.rowExtra;
+        return (hdrItemHeight(*c.layout, p.item) + (p.marker ? 1 : 0)) * c.lineHeight;
     if (isNested(p)) {
         const SnapModel& n = *p.nested;
         if (!n.rows) {  // a band: as high as its first item
             const int item = firstItemOf(p);
-            return item ? (hdrItemHeight(*c.layout, item) + (n.panes[0].marker ? 1 : 0)) * c.lineHeight + c.rowExtra
-                        : p.preset;
+            return item ? (hdrItemHeight(*c.layout, item) + (n.panes[0].marker ? 1 : 0)) * c.lineHeight : p.preset;
         }
         int sum = 0;
         for (size_t k = 0; k < n.panes.size(); ++k)
@@ -94,7 +93,7 @@ int takeColumnWidth(const SnapModel& m, size_t i, int pixels, const SnapContext&
 int takeRowHeight(const SnapModel& m, size_t i, size_t last, int pixels, const SnapContext& c, bool programmatic,
                   size_t bandIndex) {
     const SnapPane& p = m.panes[i];
-    int rows = cellsIn(pixels - c.rowExtra, c.lineHeight) - (i == last ? 1 : 0);
+    int rows = cellsIn(pixels, c.lineHeight) - (i == last ? 1 : 0);
     rows = std::max(1, rows);
     int change = 0;
     if (hasItem(p)) {

@@ -68,7 +68,7 @@ struct SnapContext {
     int lineHeight = -1;  // pixels per line, negative until measured
     int mode = 0;
     int paneExtra = 0;    // pixels an item column has beyond its cells (frame, margins)
-    int rowExtra = 0;     // pixels an item row has beyond its lines
+    int rowExtra = 0;     // pixels the header band has beyond its lines (the bars between rows)
     int bandExtra = 7;    // pixels a nested band has beyond its columns
     std::function<void(const GeometryOp&)> apply;
     // The column-total rule found the items not spanning the layout's
