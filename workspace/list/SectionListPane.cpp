@@ -13,6 +13,7 @@
 #include "workspace/list/SectFilterDialogs.h"
 #include "workspace/editing/SectionEditing.h"
 
+#include <QEvent>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -254,10 +255,17 @@ void SectionListPane::openHeaderDesigner(uint16_t code) {
     w->setWindowFlag(Qt::Tool);
     w->setAttribute(Qt::WA_DeleteOnClose);
     designerWindow_ = w;
+    w->installEventFilter(this);
     if (designerPlacement_.isValid())
         w->setGeometry(designerPlacement_);
     w->show();
     drawDesignerHeader(shown);
+}
+
+bool SectionListPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == designerWindow_.data() && event->type() == QEvent::Hide)
+        designerPlacement_ = designerWindow_->geometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SectionListPane::drawDesignerHeader(uint16_t code) {

@@ -113,6 +113,10 @@ public:
     void closeProjectDocument() override;
     void updateEditorViews() override;
 
+protected:
+    // The designer closed by its own window keeps its place for the next opening.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // The selection changed: the commands' rules may say otherwise now.
     void selectionChanged();

@@ -70,6 +70,9 @@ TEST_F(DesignerWindow, ResizeShowsMarkersOfTheItemsWidth) {
     EXPECT_EQ(w->itemPane(1)->background(), QColor(kBackResize));
     w->controls()->resizeOrCancel();
     EXPECT_EQ(w->mode(), 0);
+    // A text of the item's three rows puts the marker on the fourth line, not further down.
+    w->showItemText(1, "Harbour Terminal\nPhase Two\n");
+    EXPECT_EQ(w->itemPane(1)->toPlainText().split('\n').size(), 4);
 }
 
 TEST_F(DesignerWindow, ChangeModeMakesOnlyTheEditableItemsWritable) {

@@ -2,6 +2,8 @@
 // A project list with the header designer: the designer follows the list's
 // selection and the list's Change and Resize commands drive it.
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -120,6 +122,27 @@ TEST_F(DesignerHooks, ChangeAndResizeCommandsDriveTheDesigner) {
     designer->modeNow = 0;
     ASSERT_TRUE(pane->runCommand(kCmdHeaderWindow));
     EXPECT_EQ(pane->headerDesigner(), nullptr);
+}
+
+TEST_F(DesignerHooks, ReopenedTheDesignerTakesItsFormerPlace) {
+    select(first);
+    ASSERT_TRUE(pane->runCommand(kCmdHeaderWindow));
+    designer->setGeometry(40, 50, 610, 130);
+    const QRect placed = designer->geometry();
+    ASSERT_TRUE(pane->runCommand(kCmdHeaderWindow));
+    ASSERT_EQ(pane->headerDesigner(), nullptr);
+    ASSERT_TRUE(pane->runCommand(kCmdHeaderWindow));
+    ASSERT_NE(pane->headerDesigner(), nullptr);
+    EXPECT_EQ(designer->geometry(), placed);
+    // Closed by its own window, too.
+    designer->show();
+    designer->setGeometry(70, 80, 620, 140);
+    const QRect moved = designer->geometry();
+    designer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(pane->headerDesigner(), nullptr);
+    ASSERT_TRUE(pane->runCommand(kCmdHeaderWindow));
+    EXPECT_EQ(designer->geometry(), moved);
 }
 
 TEST_F(DesignerHooks, SectionLayoutsViewedDisableChangeAndResize) {
