@@ -121,6 +121,30 @@ std::vector<std::string> layoutItemRows(const std::string& text, int width, int 
     return out;
 }
 
+CscProjectRows layoutCscProjectRows(const std::string& text, const text::HdrLayoutItem& project,
+                                    const text::HdrLayoutItem& line2) {
+    CscProjectRows out;
+    const int width = text::hdrItemWidth(project);
+    const int rows = text::hdrItemHeight(project);
+    std::string rest = text;
+    const std::vector<std::string> parts = splitParts(text);
+    if (parts.size() > 1 && int(trimRight(parts[0]).size()) <= width) {
+        // The first part has its row; the other parts run on as one wrapped text.
+        out.project.push_back(trimRight(parts[0]));
+        rest = text.substr(parts[0].size() + 1);
+    }
+    std::replace(rest.begin(), rest.end(), kSeparator, ' ');
+    std::vector<std::string> wrapped = wrapWords(rest, width);
+    size_t used = 0;
+    while (int(out.project.size()) < rows && used < wrapped.size())
+        out.project.push_back(wrapped[used++]);
+    std::string left;
+    for (size_t i = used; i < wrapped.size(); ++i)
+        left += (left.empty() ? "" : " ") + wrapped[i];
+    out.continuation = layoutItemRows(left, text::hdrItemWidth(line2), text::hdrItemHeight(line2), true);
+    return out;
+}
+
 int buildHeaderPreview(store::KRVPIO& io, const store::SystemSettings& settings, uint16_t code, bool withP2,
                        HeaderPreview& out) {
     out = HeaderPreview{};
@@ -174,12 +198,24 @@ int buildHeaderPreview(store::KRVPIO& io, const store::SystemSettings& settings,
                                   "Page  1",
                                   date,
                                   csc && withP2 ? data.projectLine2 : std::string()};
+    // In the CSC family the project name continues into the second project
+    // line's rows where that line has no text of its own.
+    std::vector<std::string> continuation;
     for (int item = 1; item <= 6; ++item) {
         if (item == text::kHdrItemP2 && !(csc && withP2))
             continue;
         const text::HdrLayoutItem& it = *l.item(item);
-        std::vector<std::string> rows = layoutItemRows(texts[item], text::hdrItemWidth(it), text::hdrItemHeight(it),
-                                                       csc && item == text::kHdrItemS);
+        std::vector<std::string> rows;
+        if (csc && item == text::kHdrItemP) {
+            const CscProjectRows split = layoutCscProjectRows(texts[item], it, *l.item(text::kHdrItemP2));
+            rows = split.project;
+            continuation = split.continuation;
+        } else if (item == text::kHdrItemP2 && texts[item].empty()) {
+            rows = continuation;
+        } else {
+            rows = layoutItemRows(texts[item], text::hdrItemWidth(it), text::hdrItemHeight(it),
+                                  csc && item == text::kHdrItemS);
+        }
         if (!csc && (item == text::kHdrItemP || item == text::kHdrItemS))
             rows.resize(std::max(rows.size(), size_t(l.rows)));
         std::string joined;

@@ -30,6 +30,16 @@ std::string sectionNumberCaption(const store::SectionDescriptor& d, int width, b
 // one part a row when every part fits the width, else wrapped at blanks.
 std::vector<std::string> layoutItemRows(const std::string& text, int width, int rows, bool wrapParts = false);
 
+// The CSC family's project name: its first part on the first row when the
+// text is split, the rest wrapped into its rows; what does not fit runs on
+// into the rows of the second project line.
+struct CscProjectRows {
+    std::vector<std::string> project;
+    std::vector<std::string> continuation;
+};
+CscProjectRows layoutCscProjectRows(const std::string& text, const text::HdrLayoutItem& project,
+                                    const text::HdrLayoutItem& line2);
+
 struct HeaderPreview {
     text::HdrLayout layout;
     int rows = 0;

@@ -69,6 +69,19 @@ TEST(HeaderPreview, ItemRows) {
     }
 }
 
+TEST(HeaderPreview, TheCscProjectNameRunsOnIntoTheSecondLine) {
+    orvalin::text::HdrLayoutItem p, p2;
+    p.firstCol = 1, p.lastCol = 12, p.firstRow = 2, p.lastRow = 3;
+    p2.firstCol = 1, p2.lastCol = 20, p2.firstRow = 4, p2.lastRow = 4;
+    const std::string sep(1, char(14));
+    const CscProjectRows rows = layoutCscProjectRows("Harbour" + sep + "Terminal Phase" + sep + "Two East", p, p2);
+    EXPECT_EQ(rows.project, (std::vector<std::string>{"Harbour", "Terminal"}));
+    EXPECT_EQ(rows.continuation, (std::vector<std::string>{"Phase Two East"}));
+    const CscProjectRows short_ = layoutCscProjectRows("Harbour", p, p2);
+    EXPECT_EQ(short_.project, (std::vector<std::string>{"Harbour"}));
+    EXPECT_TRUE(short_.continuation.empty());
+}
+
 std::string line(const std::string& text) { return "\0"s + text + "\r\n"; }
 
 class SectionHeaderPreview : public ::testing::Test {
