@@ -280,9 +280,11 @@ void SectionListPane::drawDesignerHeader(uint16_t code) {
 
 void SectionListPane::designerFollows(uint16_t code) {
     HeaderDesignerLink* d = headerDesigner();
-    if (!d || (code & store::kNoSection))
+    // In the middle of a change or resize the designer keeps what it shows:
+    // typed texts and a dragged layout are not thrown away by a click in the list.
+    if (!d || (code & store::kNoSection) || d->mode() != 0)
         return;
-    if (viewers_->settings().ViewHeaderSectionLayout != 0 && d->mode() == 0) {
+    if (viewers_->settings().ViewHeaderSectionLayout != 0) {
         // Each section has its own layout: the designer is made anew on it.
         designerPlacement_ = d->designerWidget()->geometry();
         delete designerWindow_.data();

@@ -101,6 +101,10 @@ TEST_F(DesignerHooks, TheDesignerShowsAndFollowsTheSelectedSection) {
     select(second);
     EXPECT_EQ(designer->shown[2].substr(0, 8), "Concrete");
     EXPECT_EQ(designer->shown[3], "Section 03 30 00");
+    // During a change what the user typed stays.
+    designer->modeNow = 2;
+    select(first);
+    EXPECT_EQ(designer->shown[3], "Section 03 30 00");
 }
 
 TEST_F(DesignerHooks, ChangeAndResizeCommandsDriveTheDesigner) {
