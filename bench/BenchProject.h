@@ -24,14 +24,16 @@ struct BenchSection {
 };
 
 // Creates the project at path in a slot of io and returns the slot; aborts
-// when the project cannot be made, since nothing could be measured.
+// when the project cannot be made, since nothing could be measured. A
+// benchmark of how a cost grows makes smaller projects (count sections).
 inline int createBenchProject(store::KRVPIO& io, const std::string& path,
-                              const std::function<BenchSection(unsigned i)>& sectionOf) {
+                              const std::function<BenchSection(unsigned i)>& sectionOf,
+                              unsigned count = kBenchSections) {
     using namespace orvalin::store;
     int s = 0;
     if (io.createProject(3, &s, false, 1, false, &path, true) != 0)
         std::abort();
-    for (unsigned i = 0; i < kBenchSections; ++i) {
+    for (unsigned i = 0; i < count; ++i) {
         io.appendEventRecord(s);
         io.appendGroup(s);
         const unsigned g = io.slot(s).directory->groupCount;

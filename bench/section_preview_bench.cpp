@@ -1,6 +1,8 @@
 // The section preview's road over a large section: load two texts, compare
-// them, collect references, link standards and write the HTML page; and
-// the line-format export of the same section.
+// them, collect references, link standards and write the HTML page; beside
+// it the HTML export of the same text alone (no earlier version, no
+// reference passes), which the preview should stay within three times of,
+// at every size; and the line-format export of the same section.
 #include "sectiontext/model/DocExportMeta.h"
 #include "sectiontext/export/HTMLExport.h"
 #include "sectiontext/export/KRVEditExport.h"
@@ -67,9 +69,28 @@ void BM_PreviewWithComparison(benchmark::State& state) {
         html.exportToList(false, false);
         benchmark::DoNotOptimize(html.output()->size());
     }
-    state.SetLabel(std::to_string(articles * 3 * 8) + " paragraphs");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(current.size()));
+    state.SetLabel(std::to_string(current.size() / 1024) + " KB, " + std::to_string(articles * 3 * 8) + " paragraphs");
 }
-BENCHMARK(BM_PreviewWithComparison)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+// Articles of about 2 KB each: 6 to 100 articles are about 13 to 216 KB of
+// section text (50 articles: the 100 KB section).
+BENCHMARK(BM_PreviewWithComparison)->Arg(6)->Arg(12)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_HtmlExportAlone(benchmark::State& state) {
+    const int articles = static_cast<int>(state.range(0));
+    const std::string current = section(articles, 7);
+    for (auto _ : state) {
+        DocExportMeta now(0);
+        now.setBuffer(current);
+        now.parseSection(false);
+        HTMLExport html(*now.metaList());
+        html.exportToList(false, false);
+        benchmark::DoNotOptimize(html.output()->size());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(current.size()));
+    state.SetLabel(std::to_string(current.size() / 1024) + " KB");
+}
+BENCHMARK(BM_HtmlExportAlone)->Arg(6)->Arg(12)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_LineFormatExport(benchmark::State& state) {
     const std::string text = section(static_cast<int>(state.range(0)), 0);

@@ -101,6 +101,17 @@ int BinaryFile::open(const std::string& path, Mode mode) {
     return kFileOk;
 }
 
+void BinaryFile::adopt(int fd, std::string path) {
+    close();
+    fd_ = fd;
+    path_ = std::move(path);
+}
+
+int BinaryFile::release() {
+    path_.clear();
+    return std::exchange(fd_, -1);
+}
+
 void BinaryFile::close() {
     if (fd_ >= 0) {
         ::close(fd_);

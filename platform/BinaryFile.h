@@ -67,6 +67,11 @@ public:
     void unlock();
 
     int descriptor() const { return fd_; }
+    // Takes over an open descriptor (closing what was open before), for a
+    // file opened some other way, such as inside a confined folder.
+    void adopt(int fd, std::string path);
+    // Gives the descriptor up to the caller, who closes it; -1 when none is open.
+    int release();
 
     // The write seam. The hook sees every write before it happens and returns
     // false to make it fail with kFileWriteError. Null restores normal writes.

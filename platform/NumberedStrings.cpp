@@ -174,6 +174,12 @@ StringTable makeBuiltin() {
          "Aucun convertisseur WordPerfect n'est configuré : le format WordPerfect a été laissé de côté. Indiquez le programme de conversion (un chemin absolu) comme « WordPerfectConverter » dans la section « Installer » du fichier de préférences."},
         {250, "No standards database was found at '%1', so standard references cannot be linked.",
          "Aucune base de données des normes n'a été trouvée à « %1 » : les références aux normes ne peuvent pas être liées."},
+        {143, "An earlier version of a section cannot be opened for editing; open its current version.",
+         "Une version antérieure d'une section ne peut pas être ouverte pour modification ; ouvrez sa version courante."},
+        {198, "This external file is not one that can be opened from the project.",
+         "Ce fichier externe ne peut pas être ouvert à partir du projet."},
+        {57350, "The section is already open in an editor.",
+         "La section est déjà ouverte dans un éditeur."},
         // Default texts of status panes 1 and 2: blanks that give the panes their width.
         {0xE706, "                        ", "                        "},
         {0xE709, "                ", "                "},

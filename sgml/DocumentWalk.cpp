@@ -324,6 +324,9 @@ int processSectionContent(SGMLParser& parser, bool, bool selected, bool mapIssue
 int KrvDocumentWalker::walkDocument(SGMLParser& parser, int language, int mapIssueDate, int headerOption,
                                     LineWriter& writer) {
     parser.tagPushedBack = 0;
+    // The parser lives as long as the program: what earlier reads left in
+    // the pool must not crowd out this walk's attributes.
+    parser.attrPool().reset();
     bool firstTag = true;
     int divisions = 0;
     int sections = 0;
@@ -392,6 +395,7 @@ int KrvDocumentWalker::walkDocument(SGMLParser& parser, int language, int mapIss
 
 int KrvDocumentWalker::readSectionHeader(SGMLParser& parser) {
     parser.tagPushedBack = 0;
+    parser.attrPool().reset();
     int isStart = 0;
     int id = 0;
     while (parser.getNextTag(&isStart, &id)) {

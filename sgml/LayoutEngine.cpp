@@ -311,7 +311,8 @@ inline bool LayoutEngine::joinRun(unsigned char c, int& p, int last) {
         return result;
     if (line.used == 0)
         return result;
-    if (!noBlankAfter(lastCell().ch) && !noBlankBefore(c) && line.used < kLineCells && !result &&
+    // A block laid out apart is as wide as its own line width, not 72 cells.
+    if (!noBlankAfter(lastCell().ch) && !noBlankBefore(c) && line.used < state_.lineWidth && !result &&
         line.used < line.capacity())
         line.cells[static_cast<size_t>(line.used++)] = Cell{kBlank, kBaseAttr};
     return result;
@@ -703,7 +704,9 @@ void LayoutEngine::renderIntoBlock(Node& node, CellBlock& block, int language, L
     header_.used = 0;
     headerLinesLaidOut_ = 0;
 
-    endParagraph(writer);
+    // The caller's frame is not ended here: a header it has pending (a list
+    // item's number, a definition's term) belongs to the caller's next text,
+    // and started in this block it would be lost with the block's state.
     pushParaDef();
     state_.lineWidth = std::min(block.capacity(), 640);
     state_.closeParagraphs = 0;

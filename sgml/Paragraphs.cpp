@@ -5,15 +5,15 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <vector>
+#include <optional>
 
-#include "sectiontext/lineformat/FormatConstants.h"
+#include "sectiontext/lineformat/ANSI_OEM_Cnvrt.h"
 #include "sgml/LayoutEngine.h"
-#include "sgml/NoCase.h"
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
 #include "sgml/Tables.h"
 #include "sgml/cells.h"
+#include "sgml/designations.h"
 
 namespace orvalin::sgml {
 
@@ -59,34 +59,12 @@ void countUse(std::uint8_t& count) {
         ++count;
 }
 
+// The code of the first organisation variant whose name begins the reference
+// id, each organisation's variants in table order as the designation matcher
+// takes them: (variant - 1) x 64 + record - 1; 255 when none does.
 std::uint8_t organisationCode(std::string_view referenceId) {
-    // The spellings of each record's first entry, in table order, by their
-    // first letter: a reference id can only begin with those of its own.
-    struct ByInitial {
-        struct Spelling {
-            std::string_view name;
-            std::uint8_t code;
-        };
-        std::array<std::vector<Spelling>, 256> spellings;
-        ByInitial() {
-            for (size_t org = 0; org < text::standardsOrgCount; ++org) {
-                const auto& names = text::standardsOrgTable[org].entries[0].names;
-                for (size_t spelling = 1; spelling <= text::standardsOrgSpellingCount; ++spelling) {
-                    if (names[spelling].empty())
-                        break;
-                    spellings[static_cast<unsigned char>(asciiUpper(names[spelling][0]))].push_back(
-                        {names[spelling], static_cast<std::uint8_t>((spelling - 1) * 64 + org)});
-                }
-            }
-        }
-    };
-    static const ByInitial index;
-    if (referenceId.empty())
-        return 255;
-    for (const auto& spelling : index.spellings[static_cast<unsigned char>(asciiUpper(referenceId[0]))])
-        if (startsWithNoCase(referenceId, spelling.name))
-            return spelling.code;
-    return 255;
+    const std::optional<StandardOrgCode> entry = standardOrgEntryNamedBy(referenceId);
+    return entry ? static_cast<std::uint8_t>(orgEntryOf(*entry) * 64 + orgRecordOf(*entry)) : 255;
 }
 
 }  // namespace
@@ -411,8 +389,11 @@ bool Para::lastReferencedSectionHasTitle() const {
 void Para::setLastReferencedSectionTitle(const std::string& title, const Text*) {
     if (referencedSections_.empty())
         return;
+    // The title is shown to the user: it is kept in the ANSI set, as every
+    // other title the program shows.
+    static const text::ANSI_OEM_Cnvrt codePages;
     if (auto* e = dynamic_cast<text::RefIDElem*>(referencedSections_.items().back().get()))
-        e->title = title.substr(0, 140);
+        e->title = codePages.toAnsi(std::string_view(title).substr(0, 140));
 }
 
 // ---- Output ----
@@ -531,17 +512,21 @@ void Part::outputTo(int first, int language, LineWriter& writer) {
         for (auto& node : *children_) {
             if (node->isText())
                 continue;
-            Tag& child = static_cast<Tag&>(*node);
-            const int id = child.tagId();
+            // Only the paragraphs, tables and notes the Part built are
+            // written: an infosht here was read as an inline element.
+            auto* member = dynamic_cast<Para*>(node.get());
+            if (!member)
+                continue;
+            const int id = member->tagId();
             if (id == tagPara || id == tagSubPara || id == tagTable) {
-                if (parser_.filter.leavesOut(child.visibility(), id == tagSubPara ? 1 : 0))
+                if (parser_.filter.leavesOut(member->visibility(), id == tagSubPara ? 1 : 0))
                     continue;
-                static_cast<Para&>(child).outputTo(first, language, writer);
+                member->outputTo(first, language, writer);
                 first = 0;
             } else if (id >= tagSpecNote && id <= tagInfosht) {
-                if (parser_.filter.leavesOut(child.visibility(), 2))
+                if (parser_.filter.leavesOut(member->visibility(), 2))
                     continue;
-                static_cast<Para&>(child).outputTo(first, language, writer);
+                member->outputTo(first, language, writer);
                 first = 0;
             }
         }

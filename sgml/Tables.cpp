@@ -562,7 +562,7 @@ int TGroup::computeWidths(int language, const std::string& number, bool fullWidt
     return W;
 }
 
-void TGroup::placeEntry(const TEntry& entry, int k, int& s, int& e) {
+int TGroup::placeEntry(const TEntry& entry, int k, int& s, int& e) {
     const int slots = static_cast<int>(columns_.size());
     int column = k;
     if (!entry.spec.colname.empty()) {
@@ -604,6 +604,7 @@ void TGroup::placeEntry(const TEntry& entry, int k, int& s, int& e) {
         columns_[static_cast<size_t>(column - 1)].firstPos = s;
         columns_[static_cast<size_t>(column - 1)].lastPos = e;
     }
+    return column;
 }
 
 void TGroup::outputTable(int language, const std::string& number, bool fullWidth, LineWriter& writer) {
@@ -649,11 +650,16 @@ void TGroup::outputTable(int language, const std::string& number, bool fullWidth
                     CellBlock& block = *blockScratch;
                     engine.renderIntoBlock(entry, block, language, parser_.writers().queryOnlyWriter());
                     int s = 0, e = 0;
-                    placeEntry(entry, k, s, e);
+                    const int column = placeEntry(entry, k, s, e);
                     valigns.push_back(entry.spec.valign);
                     if (e > kGridChars) {
                         log.linef("TGroup::outputTo - Entry %d reaches past %d characters, cut.", k, kGridChars);
                         e = kGridChars;
+                    }
+                    if (column > static_cast<int>(columns_.size())) {
+                        log.linef("TGroup::outputTo - Entry %d beyond the group's %d columns, dropped.", k,
+                                  static_cast<int>(columns_.size()));
+                        continue;
                     }
                     if (s < 1 || s > e)
                         continue;

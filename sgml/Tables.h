@@ -159,7 +159,9 @@ public:
 
 private:
     void decodeGroupSpec();
-    void placeEntry(const TEntry& entry, int k, int& s, int& e);
+    // The first and last position of the k-th entry of a row; the column it
+    // stands in (beyond the column slots when the group has too few).
+    int placeEntry(const TEntry& entry, int k, int& s, int& e);
 
     std::unique_ptr<GroupSpec> groupSpec_;
     std::vector<ColSpecRecord> columns_;

@@ -74,7 +74,8 @@ public:
     virtual bool hasReferencedSections() const = 0;
     virtual bool lastReferencedSectionHasTitle() const = 0;
     // Gives the last referenced section its title (section-text bytes, at most
-    // 140 characters) and, when text is given, stores it in its latest use.
+    // 140 characters, kept in the ANSI set) and, when text is given, stores it
+    // in its latest use.
     virtual void setLastReferencedSectionTitle(const std::string& title, const Text* text) = 0;
 };
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/BinaryFile.h"
 #include "platform/StoredPath.h"
 #include "sgml/NoCase.h"
 #include "sgml/designations.h"
@@ -322,6 +323,7 @@ TagServr::Level* TagServr::top() {
 int TagServr::startFileInput(int language, long offset) {
     log_.open(language);
     logLanguage_ = language;
+    fileStart_ = std::max(offset, 0L);
     // The file is read from its start as the first level each time.
     for (auto& level : levels_)
         level.reset();
@@ -410,16 +412,20 @@ bool TagServr::openEntity(const std::string& declared) {
     }
     if (masterFolder_.empty())
         return refuse("A text in memory has no folder to read entity files from.");
-    auto path = platform::confinePath(masterFolder_, translated);
-    if (!path)
+    // Opened below the master's folder step by step, so that a name swapped
+    // for a link meanwhile never leads to a file outside it.
+    platform::BinaryFile file;
+    std::string path;
+    switch (platform::openConfined(masterFolder_, translated, platform::ConfinedMode::Read, file, &path)) {
+    case platform::Confined::Done: break;
+    case platform::Confined::Outside:
         return refuse("Entity files are read only from the master's own folder and below it.");
-    bool notRegular = false;
-    int fd = openRegularFile(*path, &notRegular);
-    if (fd < 0)
-        return refuse(notRegular ? "Not a regular file." : "No such file.");
+    case platform::Confined::NotAFile: return refuse("Not a regular file.");
+    default: return refuse("No such file.");
+    }
     auto level = std::make_unique<Level>();
-    level->path = *path;
-    level->fd = fd;
+    level->path = path;
+    level->fd = file.release();
     level->ioDone = false;
     levels_[levelCount_] = std::move(level);
     ++levelCount_;
@@ -918,6 +924,9 @@ int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool at
         std::string& text = markupText_;
         text.clear();
         bool closed = false;
+        // A comment is skipped to its '>' whatever its length: past the
+        // tag's length limit its text is no longer kept.
+        bool longComment = false;
         for (;;) {
             if (level.cur >= level.end && !ensureUnread(level, 1))
                 break;
@@ -929,8 +938,10 @@ int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool at
             while (n < available && run[n] != '>' && run[n] != '[')
                 ++n;
             if (n > 0) {
-                n = std::min(n, kMaxTagText + 1 - text.size());
-                text.append(run, n);
+                if (!longComment) {
+                    n = std::min(n, kMaxTagText + 1 - text.size());
+                    text.append(run, n);
+                }
                 level.cur += static_cast<int>(n);
             } else {
                 const char c = level.buf[level.cur++];
@@ -938,14 +949,18 @@ int TagServr::readMarkup(Level& level, TagItem& item, std::string& name, bool at
                     closed = true;
                     break;
                 }
-                if (startsWithNoCase(text, "!DOCTYPE")) {
+                if (!longComment && startsWithNoCase(text, "!DOCTYPE")) {
                     inSubset_ = true;
                     closed = true;
                     break;
                 }
-                text += c;
+                if (!longComment)
+                    text += c;
             }
-            if (text.size() > kMaxTagText) {
+            if (text.size() > kMaxTagText && (text.starts_with("!--") || text.starts_with("\n!--"))) {
+                longComment = true;
+                text.resize(kMaxTagText);
+            } else if (text.size() > kMaxTagText) {
                 log_.linef("WARNING: Tag '%.40s' not closed within %zu characters; read as text.", text.c_str(),
                            kMaxTagText);
                 std::replace(text.begin(), text.end(), '\n', ' ');
@@ -1163,7 +1178,9 @@ bool TagServr::findElementText(std::string_view elementName, int n, std::string&
     const Level& first = *levels_[0];
     if (first.fd >= 0) {
         head.resize(static_cast<size_t>(n));
-        ssize_t got = ::pread(first.fd, head.data(), head.size(), 0);
+        // From where the reading began: a read at an offset looks in the
+        // section found there, not in the file's first one.
+        ssize_t got = ::pread(first.fd, head.data(), head.size(), static_cast<off_t>(fileStart_));
         head.resize(got > 0 ? static_cast<size_t>(got) : 0);
     } else if (memoryText_) {
         head.assign(memoryText_, static_cast<size_t>(std::min(n, memoryLength_)));

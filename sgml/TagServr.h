@@ -19,7 +19,8 @@
 // Every fixed area is bounded; input beyond one is cut with a log line:
 //   text before one tag          23,996 characters
 //   attributes of one tag        10, names and values 40 characters each
-//   one tag from '<' to '>'      2,048 characters (beyond: the '<' is text)
+//   one tag from '<' to '>'      2,048 characters (beyond: the '<' is text;
+//                                a comment is skipped to its '>' whatever its length)
 //   entity names and keywords    10 and 20 characters
 //   entity paths                 64 characters (a longer one declares nothing)
 //   document type close "]...>"  2,048 characters
@@ -114,10 +115,10 @@ public:
     int getTag(TagItem& item, std::string& name);
 
     // Text of the first <name>...</name> (names without regard to case) within
-    // the first n characters (at most 1 MiB) of the input, from its start
-    // whatever has been read; to the end of those characters when the end tag
-    // is missing. False when the start tag is not there, n < 1, or no input
-    // is open.
+    // the first n characters (at most 1 MiB) of the input, from where its
+    // reading began (a file's offset, a memory text's start) whatever has been
+    // read since; to the end of those characters when the end tag is missing.
+    // False when the start tag is not there, n < 1, or no input is open.
     bool findElementText(std::string_view elementName, int n, std::string& text);
 
     // Results of the last getTag.
@@ -185,6 +186,7 @@ private:
     std::string masterFolder_;  // absolute; "" for memory input
     const char* memoryText_ = nullptr;
     int memoryLength_ = 0;
+    long fileStart_ = 0;  // the byte offset the file input was opened at
     // Nonzero while a standard reference the document marked is read: its
     // text is not tagged. 1 (no attributes) lasts until </standref>;
     // kMarkedUntilEndTag ends at the next end tag of any element.

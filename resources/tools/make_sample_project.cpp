@@ -8,12 +8,17 @@
 // file of its text, TAB-separated; '#' starts a comment). A text file holds
 // one line a text line: its tab column, a TAB, then the text in UTF-8, which
 // is written in the OEM code page and folded into lines of at most 66
-// characters, the folded part one tab column further in.
+// characters, the folded part one tab column further in. Each section gets
+// the running header real sections carry, on the standard layout's columns:
+// the project name and the section title on the left; the section number,
+// the page and the date in the right column.
 
 #include "store/projectfile/KRVPIO.h"
+#include "sectiontext/headers/HdrLayout.h"
 #include "sectiontext/lineformat/ANSI_OEM_Cnvrt.h"
 #include "store/projectfile/SectionDirectory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -96,6 +101,56 @@ bool readText(const std::string& path, std::string& body) {
     return true;
 }
 
+constexpr const char* kHeaderDate = "2026-01-15";
+constexpr int kLinesPerPage = 55;
+
+// Words of text in lines of at most width characters (a longer word is cut).
+std::vector<std::string> wrapWords(const std::string& text, size_t width) {
+    std::vector<std::string> lines;
+    std::stringstream words(text);
+    std::string line;
+    for (std::string word; words >> word;) {
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word.substr(0, width);
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+// The section's running header (OEM texts) and the empty line that ends it.
+std::string runningHeader(const std::string& project, const std::string& title, const std::string& number) {
+    using namespace orvalin::text;
+    HdrLayout layout;
+    setHdrLayoutDefaults(layout);
+    const auto width = [&](int item) { return size_t(layout.item(item)->lastCol - layout.item(item)->firstCol + 1); };
+    const std::vector<std::string> left = wrapWords(project, width(kHdrItemP));
+    const std::vector<std::string> middle = wrapWords(title, width(kHdrItemS));
+    const std::string shown = number.substr(0, 2) + " " + number.substr(2, 2) + " " + number.substr(4, 2);
+    const std::vector<std::pair<int, std::string>> right = {
+        {kHdrItemSN, "Section " + shown}, {kHdrItemPg, "Page 1"}, {kHdrItemDt, kHeaderDate}};
+    const size_t rows = std::max({right.size(), left.size(), middle.size()});
+    std::string out;
+    for (size_t r = 0; r < rows; ++r) {
+        std::string line;
+        const auto put = [&](int item, const std::string& text) {
+            if (text.empty())
+                return;
+            line.resize(size_t(layout.item(item)->firstCol - 1), ' ');
+            line += text;
+        };
+        put(kHdrItemP, r < left.size() ? left[r] : "");
+        put(kHdrItemS, r < middle.size() ? middle[r] : "");
+        if (r < right.size())
+            put(right[r].first, right[r].second);
+        out += '\0' + line + "\r\n";
+    }
+    return out + '\0' + "\r\n";
+}
+
 std::vector<std::string> split(const std::string& line) {
     std::vector<std::string> out;
     std::stringstream s(line);
@@ -137,7 +192,7 @@ int main(int argc, char** argv) {
         const std::vector<std::string> f = split(line);
         if (f.size() != 4 || f[0] != language)
             continue;
-        std::string body;
+        std::string body = runningHeader(toOem(argv[3]), toOem(f[2]), f[1]);
         if (!readText(folder + f[3], body)) {
             std::fprintf(stderr, "cannot read %s\n", (folder + f[3]).c_str());
             return 1;
@@ -148,6 +203,11 @@ int main(int argc, char** argv) {
         d.state = 3;
         d.number = makeField(f[1], 7);
         d.title = makeField(toOem(f[2]), 80);
+        // What the header says, as the list shows it.
+        d.headerNumber = makeField(f[1].substr(0, 2) + " " + f[1].substr(2, 2) + " " + f[1].substr(4, 2), 48);
+        d.headerDate = makeField(kHeaderDate, 16);
+        const auto lines = static_cast<int>(std::count(body.begin(), body.end(), '\n'));
+        d.pageCount = static_cast<uint8_t>(1 + (lines - 1) / kLinesPerPage);
         d.date = makeField("2026/01/15", 11);
         d.time = makeField("09:00:00", 9);
         d.optionSet = 0x01;

@@ -139,8 +139,35 @@ ConvertResult LibreOfficeConverter::convert(const std::string& from, const std::
                                             const std::string& outFolder, std::string& outPath,
                                             const ConversionProgress& progress) {
     outPath.clear();
+    const ConvertResult r = convertAll({from}, filter, outFolder, progress);
+    if (r != ConvertResult::ok)
+        return r;
+    std::string stem = std::filesystem::path(from).stem().string();
+    const std::string extension = filter.substr(0, filter.find(':'));
+    const std::string produced = outFolder + "/" + stem + "." + extension;
+    if (!std::filesystem::is_regular_file(produced))
+        return ConvertResult::failed;
+    outPath = produced;
+    if (progress)
+        progress(100);
+    return ConvertResult::ok;
+}
+
+ConvertResult LibreOfficeConverter::convertAll(const std::vector<std::string>& files, const std::string& filter,
+                                               const std::string& outFolder, const ConversionProgress& progress) {
     if (!available())
         return ConvertResult::noConverter;
+    ConversionMark mark(this);
+    // LibreOffice now and then hangs while it starts (most often on a busy
+    // machine); a second start with a fresh profile nearly always gets through.
+    int shown = -1;
+    const ConvertResult r = convertOnce(files, filter, outFolder, progress, shown);
+    return r == ConvertResult::timedOut ? convertOnce(files, filter, outFolder, progress, shown) : r;
+}
+
+ConvertResult LibreOfficeConverter::convertOnce(const std::vector<std::string>& files, const std::string& filter,
+                                                const std::string& outFolder, const ConversionProgress& progress,
+                                                int& shown) {
     WorkFolder work;
     if (auto folder = platform::makeUniqueFolder("lo"))
         work.path = *folder;
@@ -148,25 +175,23 @@ ConvertResult LibreOfficeConverter::convert(const std::string& from, const std::
         return ConvertResult::notStarted;
     // A private profile: two conversions, or one beside the user's own
     // LibreOffice, never share one.
-    const std::vector<std::string> args = {
+    std::vector<std::string> args = {
         "--headless", "--invisible", "--norestore", "--nologo", "--nodefault", "--nolockcheck",
         "-env:UserInstallation=" + fileUrl(work.path + "/profile"),
-        "--convert-to", filter, "--outdir", outFolder, absolutePath(from)};
+        "--convert-to", filter, "--outdir", outFolder};
+    for (const std::string& file : files)
+        args.push_back(absolutePath(file));
     platform::Process::Options options;
     options.silent = true;
     options.ownProcessGroup = true;
-    ConversionMark mark(this);
     platform::Process child = platform::Process::start(program_, args, options);
     if (!child.started())
         return ConvertResult::notStarted;
     using namespace std::chrono;
     const auto begin = steady_clock::now();
-    int shown = -1;
-    std::optional<int> exit;
     for (;;) {
-        exit = child.waitFor(100);
-        if (exit)
-            break;
+        if (const std::optional<int> exit = child.waitFor(100))
+            return *exit == 0 ? ConvertResult::ok : ConvertResult::failed;
         const auto elapsed = duration_cast<milliseconds>(steady_clock::now() - begin).count();
         if (elapsed >= timeLimitMs_) {
             child.killGroup();
@@ -174,20 +199,12 @@ ConvertResult LibreOfficeConverter::convert(const std::string& from, const std::
             return ConvertResult::timedOut;
         }
         // The converter tells nothing of its progress: the time used out of
-        // the limit stands for it, and never reaches 100 before the end.
+        // the limit stands for it, never goes back when the converter is
+        // started again, and never reaches 100 before the end.
         const int percent = static_cast<int>(std::min<long long>(95, elapsed * 100 / std::max(1, timeLimitMs_)));
-        if (progress && percent != shown)
+        if (progress && percent > shown)
             progress(shown = percent);
     }
-    std::string stem = std::filesystem::path(from).stem().string();
-    const std::string extension = filter.substr(0, filter.find(':'));
-    const std::string produced = outFolder + "/" + stem + "." + extension;
-    if (*exit != 0 || !std::filesystem::is_regular_file(produced))
-        return ConvertResult::failed;
-    outPath = produced;
-    if (progress)
-        progress(100);
-    return ConvertResult::ok;
 }
 
 ConvertResult LibreOfficeConverter::toRtf(const std::string& path, std::string& rtf,

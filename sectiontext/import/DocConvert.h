@@ -8,8 +8,8 @@
 // run headless as a separate program: started by its absolute path (never
 // looked up by bare name), with an argument vector, a private profile and
 // output folder that are removed afterwards, and a time limit after which it
-// is killed with every program it started. Only one conversion runs at a
-// time (currentConversion() names it while it runs).
+// is killed with every program it started and started once more. Only one
+// conversion runs at a time (currentConversion() names it while it runs).
 //
 // Whether a compound file is a Word document, and a Write document a Write
 // document, is decided by our own reading of its first bytes; the converter
@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvalin::text {
 
@@ -58,7 +59,7 @@ enum class ConvertResult {
     ok,
     noConverter,   // the converter program is not installed
     notStarted,    // it could not be started
-    timedOut,      // it did not finish within its time limit and was killed
+    timedOut,      // it did not finish within its time limit, twice, and was killed
     failed,        // it ended with an error or wrote no RTF
     notReadable,   // the document could not be read
 };
@@ -88,9 +89,18 @@ public:
     // in folder outFolder; the output's path in outPath.
     ConvertResult convert(const std::string& from, const std::string& filter, const std::string& outFolder,
                           std::string& outPath, const ConversionProgress& progress);
+    // Converts every file in one run of the converter (the outputs keep the
+    // files' names); ok when the converter ended without error.
+    ConvertResult convertAll(const std::vector<std::string>& files, const std::string& filter,
+                             const std::string& outFolder, const ConversionProgress& progress);
     const std::string& program() const { return program_; }
 
 private:
+    // One run of the converter, killed with everything it started when it
+    // passes the time limit; shown: the last percentage reported.
+    ConvertResult convertOnce(const std::vector<std::string>& files, const std::string& filter,
+                              const std::string& outFolder, const ConversionProgress& progress, int& shown);
+
     std::string program_;
     int timeLimitMs_;
 };

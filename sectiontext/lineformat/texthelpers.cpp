@@ -101,7 +101,12 @@ bool terminatesNumber(std::string_view text, std::size_t offset) {
     if (offset >= text.size())
         return true;
     const char c = text[offset];
-    return isSeparatorByte(c) || c == '-' || c == ']' || lineBreakAt(text, offset);
+    if (isSeparatorByte(c) || c == '-' || c == ']' || lineBreakAt(text, offset))
+        return true;
+    // Punctuation that ends a sentence or a clause, unless a digit follows it
+    // (then it belongs to something else, a suffix or a decimal number).
+    const bool punctuation = c == '.' || c == ',' || c == ';' || c == ':' || c == ')';
+    return punctuation && (offset + 1 >= text.size() || !isDigit(text[offset + 1]));
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -290,7 +295,11 @@ std::optional<std::size_t> scanSectionReference(std::string_view text, std::size
         a = skipSeparators(work, a + 1);
     else if (kind == 2)
         kind = 3;
+    // A "[" that opens the next bracketed number stays for the next scan,
+    // which then sees that number in its brackets.
+    std::size_t nextBracket = std::string_view::npos;
     if (a < work.size() && work[a] == '[') {
+        nextBracket = a;
         ++a;
         if (kind != 2 && kind != 3 && kind != 5)
             kind = 7;
@@ -330,7 +339,7 @@ std::optional<std::size_t> scanSectionReference(std::string_view text, std::size
         }
     }
     info.kind = kind;
-    limit = base + a + 1;
+    limit = base + (titleIsNumber && nextBracket != std::string_view::npos ? nextBracket : a) + 1;
     return base + match->offset;
 }
 

@@ -21,8 +21,10 @@ QString shellObjectPath(const QString& busName) { return "/" + QString(busName).
 bool acceptableHandOffPath(const std::string& path) {
     if (path.empty() || path.size() > 4096 || path[0] != '/' || path.find('\0') != std::string::npos)
         return false;
+    // A missing file is taken as well: the running program reports it, as
+    // it reports any file it cannot open.
     QFileInfo info(QString::fromStdString(path));
-    return info.exists() && info.isFile();
+    return !info.exists() || info.isFile();
 }
 
 ShellOpenService::ShellOpenService(OpenFunction open, QObject* parent)

@@ -6,8 +6,9 @@
 // The service owns a bus name ("org.hwx.Orvalin") with the object
 // "/org/hwx/Orvalin" and the interface "org.hwx.Orvalin.Shell", method
 // Open(s path) -> b. A call is accepted only when it comes over the bus from
-// a process of the same user and names an absolute path of an existing
-// regular file; the file is then opened from the event loop, after the reply,
+// a process of the same user and names an absolute path that is a regular
+// file or nothing (a missing file is opened, and reported, like any other);
+// the file is then opened from the event loop, after the reply,
 // so the caller never waits on the program's dialogs. Without a session bus
 // there is no door and the program runs alone.
 
@@ -43,7 +44,8 @@ private:
     bool objectRegistered_ = false;
 };
 
-// An absolute path (at most 4096 bytes, no NUL) of an existing regular file.
+// An absolute path (at most 4096 bytes, no NUL) of a regular file or of
+// nothing at all; folders, devices and the like are refused.
 bool acceptableHandOffPath(const std::string& path);
 
 QString shellObjectPath(const QString& busName);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/data/DivisionTitlesWindow.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +13,7 @@
 #include <algorithm>
 
 #include "platform/MessageSink.h"
+#include "shell/windows/formdialog.h"
 
 namespace orvalin::shell {
 
@@ -69,14 +69,7 @@ DivisionTitleEditDialog::DivisionTitleEditDialog(const workspace::DivisionTitleR
     form->addRow("Division", code);
     form->addRow(french ? "Titre anglais" : "English Title", english_);
     form->addRow(french ? "Titre français" : "French Title", french_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    if (french)
-        buttons->button(QDialogButtonBox::Cancel)->setText("Annuler");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    layOutFormDialog(*this, form, french);
     resize(520, sizeHint().height());
 }
 

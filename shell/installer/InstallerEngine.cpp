@@ -80,6 +80,19 @@ constexpr const char* kExtensions[kFormatCount] = {".sgm", ".rtf", ".wpd", ".mas
 constexpr uint8_t kDeliveryBits[kFormatCount] = {store::kDeliverStructured, store::kDeliverWord,
                                                  store::kDeliverWordPerfect, store::kDeliverLineFormat};
 
+// The installer entries of the project and its linked projects: external
+// files in state 7 marked as installer entries, with any of the flags.
+store::SectionQuery installerEntryQuery(uint8_t flags) {
+    store::SectionQuery query;
+    store::initSectionQuery(query);
+    store::addSectionQueryCriterion(query, store::kTypeExternal, 7, flags, false);
+    query.criteria[0].role = 3;
+    query.criteria[0].optionMask = 0x08;
+    query.criteria[0].optionValues = 0x08;
+    query.criteria[0].followLinks = 1;
+    return query;
+}
+
 std::string descriptorField(const std::string& field) { return field.substr(0, field.find('\0')); }
 
 }  // namespace
@@ -266,13 +279,7 @@ void InstallerEngine::walkMasters() {
 }
 
 void InstallerEngine::walkEntries() {
-    store::SectionQuery query;
-    store::initSectionQuery(query);
-    store::addSectionQueryCriterion(query, store::kTypeExternal, 7, 0x60, false);
-    query.criteria[0].role = 3;
-    query.criteria[0].optionMask = 0x08;
-    query.criteria[0].optionValues = 0x08;
-    query.criteria[0].followLinks = 1;
+    const store::SectionQuery query = installerEntryQuery(0x60);
     std::map<std::string, Section> byKey;
     for (uint16_t c = io_.firstSection(slot_, true, query); !(c & store::kNoSection);
          c = io_.nextSection(c, true, query)) {
@@ -331,13 +338,7 @@ int InstallerEngine::installMasters() {
     }
 
     if (plannedDeliveries_ > 0 && !cancelled_) {
-        store::SectionQuery query;
-        store::initSectionQuery(query);
-        store::addSectionQueryCriterion(query, store::kTypeExternal, 7, 0x20, false);
-        query.criteria[0].role = 3;
-        query.criteria[0].optionMask = 0x08;
-        query.criteria[0].optionValues = 0x08;
-        query.criteria[0].followLinks = 1;
+        const store::SectionQuery query = installerEntryQuery(0x20);
         for (int pass = 1; pass <= 2 && !cancelled_; ++pass) {
             for (uint16_t c = io_.firstSection(slot_, true, query); !(c & store::kNoSection) && !cancelled_;
                  c = io_.nextSection(c, true, query)) {

@@ -2,11 +2,15 @@
 #include "shell/windows/ApplicationCommands.h"
 
 #include "platform/MessageSink.h"
+#include "platform/NumberedStrings.h"
+#include "platform/StoredPath.h"
+#include "platform/TempFiles.h"
 #include "platform/TextViewer.h"
 #include "shell/app/AppContext.h"
 #include "shell/data/DivisionTitlesService.h"
 #include "shell/data/DivisionTitlesWindow.h"
 #include "shell/windows/ProjectFrame.h"
+#include "shell/windows/ReportCommands.h"
 #include "shell/windows/SectionMenu.h"
 #include "shell/windows/SectionPanes.h"
 #include "workspace/list/SectionListPane.h"
@@ -24,9 +28,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPointer>
-#include <QPrinter>
+#include <QPrinterInfo>
 #include <QTimer>
 #include <QToolBar>
 
@@ -66,12 +69,18 @@ int openLinkedProjects(store::KRVPIO& io, int slot) {
             continue;
         const bool relative = (io.sectionEntry(code).descriptor.kept47 & 0x01) != 0;
         const std::optional<std::string> path = resolveLinkedProjectPath(linking, stored, relative);
-        if (!path || !store::fileExists(*path))
+        if (!path)
             continue;
         int linked = 0;
         const int rc = io.openProject(*path, 1, &linked);
         if (rc != 0 && rc != store::kOpenedReadOnly)
             continue;
+        // What was opened must lie in the linking project's folder: a name
+        // swapped for a link after the check above is caught here.
+        if (!io.slot(linked).file || !platform::openFileInsideFolder(folderOf(linking), *io.slot(linked).file)) {
+            io.discardProject(linked);
+            continue;
+        }
         if (io.loadProject(linked) != 0) {
             if (io.isValidSlot(linked))
                 io.discardProject(linked);
@@ -114,6 +123,9 @@ ApplicationCommands::ApplicationCommands(AppContext& ctx)
             return std::nullopt;
         return chosen.toStdString();
     };
+    installedPrinters = [] { return QPrinterInfo::availablePrinterNames(); };
+    defaultPrinter = [] { return QPrinterInfo::defaultPrinterName(); };
+    runPrintSetup = [](PrintSetupDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
     promptOpenMany = [this](const std::string& folder, const std::string& filter) {
         std::vector<std::string> out;
         for (const QString& f : QFileDialog::getOpenFileNames(ctx_.mainWindow.get(), QString(), q(folder), q(filter)))
@@ -180,7 +192,9 @@ void ApplicationCommands::installMenus(MainWindow& window) {
                       [this] { openProject(); });
     add("file.openOld", "Open Old-Format Project (.prj)...", "Ouvrir un ancien projet (.prj)...", "actionOpenOld", {},
         [this] { openOldProject(); });
-    closeAction_ = add("file.close", "&Close", "&Fermer", "actionClose", QKeySequence::Close, [this] { closeActive(); });
+    closeAction_ = add("file.close", "&Close", "&Fermer", "actionClose", {}, [this] { closeActive(); });
+    // Ctrl+W and Ctrl+F4 both close the active project (the project windows' own menus give them up).
+    closeAction_->setShortcuts(QKeySequence::Close);
     file->insertSeparator(first);
     saveAction_ = add("file.save", "&Save", "&Enregistrer", "actionSave", QKeySequence::Save, [this] { saveActive(); });
     saveAsAction_ = add("file.saveAs", "Save &As...", "Enregistrer &sous...", "actionSaveAs", {},
@@ -219,6 +233,8 @@ void ApplicationCommands::installMenus(MainWindow& window) {
     aboutAction->setObjectName("actionAbout");
     connect(aboutAction, &QAction::triggered, this, [this] { about(); });
     connect(help, &QMenu::aboutToShow, this, &ApplicationCommands::updateActions);
+    reports_ = std::make_unique<ReportCommands>(ctx_, *this);
+    reports_->installMenu(window);
 
     if (QToolBar* tools = window.findChild<QToolBar*>("standardToolbar")) {
         QAction* firstTool = tools->actions().value(0);
@@ -232,6 +248,7 @@ void ApplicationCommands::installMenus(MainWindow& window) {
             frame->showAutoSaveState(ProjectFrame::Pane::List);
         else if (ctx_.mainWindow)
             ctx_.mainWindow->setPaneText(2, {});
+        showActiveProjectTitle();
         updateActions();
     });
     // The toolbar's buttons follow the projects' state as the menus do when they open.
@@ -302,8 +319,17 @@ ProjectFrame* ApplicationCommands::makeFrame(int kind) {
     return frame;
 }
 
+void ApplicationCommands::showActiveProjectTitle() {
+    if (!ctx_.mainWindow)
+        return;
+    QMdiSubWindow* active = ctx_.mainWindow->mdiArea()->activeSubWindow();
+    ctx_.mainWindow->setActiveProjectTitle(active ? active->windowTitle() : QString());
+}
+
 void ApplicationCommands::showFrame(ProjectFrame* frame) {
     frame->updateTitle();
+    // A save under a new name renames the project.
+    connect(frame, &QWidget::windowTitleChanged, this, [this] { showActiveProjectTitle(); });
     frame->listStrip()->showCapacity(io_->countSections(frame->slot()));
     frame->fillPanes();
     QMdiArea* area = ctx_.mainWindow->mdiArea();
@@ -374,8 +400,11 @@ ProjectFrame* ApplicationCommands::openDocumentFile(const std::string& given) {
         delete frame;
         return nullptr;
     }
-    ctx_.recentFiles.add(path);
-    ctx_.mainWindow->refreshRecentFiles();
+    // A file of which nothing could be read is not offered again.
+    if (!frame->document().nothingRead()) {
+        ctx_.recentFiles.add(path);
+        ctx_.mainWindow->refreshRecentFiles();
+    }
     showFrame(frame);
     return frame;
 }
@@ -393,7 +422,11 @@ void ApplicationCommands::openOldProject() {
 }
 
 void ApplicationCommands::promptAndOpen(std::string& folder, const std::string& filter) {
-    if (std::optional<std::string> chosen = promptOpen(folder, filter)) {
+    const std::string start = openPromptFolder(folder, sysio_->settings().documentsFolder,
+                                               platform::privateTempFolder(), [](const std::string& f) {
+                                                   return QFileInfo(q(f)).isDir();
+                                               });
+    if (std::optional<std::string> chosen = promptOpen(start, filter)) {
         folder = folderOf(*chosen);
         openDocumentFile(*chosen);
     }
@@ -421,6 +454,14 @@ bool ApplicationCommands::saveActiveProject(bool underNewName) {
     const bool ok = underNewName ? frame->document().fileSaveAs() : frame->document().fileSave();
     frame->updateTitle();
     updateActions();
+    // A finished save says so; a failed one has said why in its own message.
+    if (ok && ctx_.mainWindow) {
+        const std::string& path = frame->document().path();
+        ctx_.mainWindow->onStatusMessage(
+            underNewName ? platform::fillInserts(ui("status.savedAs", "Project saved as %1.", "Projet enregistré sous %1."), {path})
+                         : platform::fillInserts(ui("status.saved", "Project %1 saved.", "Projet %1 enregistré."),
+                                                 {QFileInfo(q(path)).fileName().toStdString()}));
+    }
     return ok;
 }
 
@@ -456,11 +497,17 @@ void ApplicationCommands::resetPreferences() {
 
 void ApplicationCommands::printSetup() {
     // The program's printer only: the system's default printer is never changed here.
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>();
-    QPrintDialog dialog(printer_.get(), ctx_.mainWindow.get());
-    dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());
-    dialog.exec();
+    const QStringList printers = installedPrinters();
+    if (printers.isEmpty()) {
+        platform::messageSink().messageBox({ctx_.french ? "Imprimante implicite non disponible."
+                                                        : "The default printer is unavailable.",
+                                            caption(ctx_.french), platform::MsgButtons::Ok,
+                                            platform::MsgIcon::Warning});
+        return;
+    }
+    PrintSetupDialog dialog(printers, defaultPrinter(), printChoice_, ctx_.french, ctx_.mainWindow.get());
+    if (runPrintSetup(dialog))
+        printChoice_ = dialog.choice();
 }
 
 void ApplicationCommands::contentsHelp(bool french) {

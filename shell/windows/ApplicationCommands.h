@@ -12,6 +12,7 @@
 // Prompts go through replaceable functions so that tests answer them.
 
 #include "shell/windows/MainWindow.h"
+#include "shell/windows/PrintSetupDialog.h"
 
 #include <QObject>
 
@@ -21,7 +22,6 @@
 #include <string>
 
 class QAction;
-class QPrinter;
 
 namespace orvalin::store {
 class KRVPIO;
@@ -33,6 +33,7 @@ namespace orvalin::shell {
 class AppContext;
 struct CommandLine;
 class ProjectFrame;
+class ReportCommands;
 class SectionMenu;
 
 class ApplicationCommands : public QObject {
@@ -62,7 +63,10 @@ public:
     void clearRecentFiles();
     // Asks, then puts the built-in preferences back (written at exit).
     void resetPreferences();
+    // Chooses the program's printer and page (prints nothing); without any
+    // printer says that the default printer is unavailable.
     void printSetup();
+    const PrintSetupChoice& printSetupChoice() const { return printChoice_; }
     void contentsHelp(bool french);
     // The sample project and its instructions; the project's window or null.
     ProjectFrame* openSampleProject();
@@ -99,6 +103,11 @@ public:
     std::function<std::optional<std::string>(const std::string& folder, const std::string& filter)> promptOpen;
     std::function<std::vector<std::string>(const std::string& folder, const std::string& filter)> promptOpenMany;
     std::function<void(ProjectFrame&)> frameCreated;
+    // The installed printers and the system's default one, and the run of
+    // the print-setup dialog (true when it ended with OK).
+    std::function<QStringList()> installedPrinters;
+    std::function<QString()> defaultPrinter;
+    std::function<bool(PrintSetupDialog&)> runPrintSetup;
 
 private:
     ProjectFrame* makeFrame(int kind);
@@ -106,6 +115,8 @@ private:
     // The open-file prompt from the remembered folder, which becomes the chosen file's.
     void promptAndOpen(std::string& folder, const std::string& filter);
     void showFrame(ProjectFrame* frame);
+    // The main window's title names the active project.
+    void showActiveProjectTitle();
     void updateActions();
     std::string ui(const char* key, const char* english, const char* french) const;
 
@@ -115,8 +126,8 @@ private:
     std::unique_ptr<SectionMenu> sectionMenu_;
     store::KRVPIO* io_ = nullptr;
     store::SYSIO* sysio_ = nullptr;
-    // The printer print setup chooses (the application's, kept for the run).
-    std::unique_ptr<QPrinter> printer_;
+    // The printer and page print setup chose (the application's, kept for the run).
+    PrintSetupChoice printChoice_;
     QAction* newAction_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* saveAction_ = nullptr;
@@ -126,6 +137,8 @@ private:
     QAction* headerDesignerAction_ = nullptr;
     QAction* contentsEnglish_ = nullptr;
     QAction* contentsFrench_ = nullptr;
+    // The Reports menu.
+    std::unique_ptr<ReportCommands> reports_;
 };
 
 // Opens the projects linked from slot read-only and binds each to its link

@@ -11,9 +11,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -83,7 +87,7 @@ PlacementRect toPlacement(const QRect& r) {
 
 MainWindow::MainWindow(AppContext& context)
     : ctx_(context), wait_([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }) {
-    setWindowTitle(ctx_.french ? "PVB-Edit Professionnel" : "KRV-Edit Professional");
+    setWindowTitle(expectedTitle());
     setObjectName("MainWindow");
     mdi_ = new QMdiArea(this);
     setCentralWidget(mdi_);
@@ -102,9 +106,13 @@ MainWindow::MainWindow(AppContext& context)
         bar->addPermanentWidget(panes_[i]);
     setAcceptDrops(true);
     dragImages.createDragImages();
+    qApp->installEventFilter(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // No events reach the filter while the panes go.
+    qApp->removeEventFilter(this);
+}
 
 std::string MainWindow::ui(const char* key, const char* english, const char* french) const {
     std::string fallback = ctx_.french ? french : english;
@@ -124,6 +132,9 @@ void MainWindow::buildMenusAndToolbar() {
     connect(cascade, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
     QAction* tile = window->addAction(q(ui("window.tile", "&Tile", "&Mosaïque")));
     connect(tile, &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
+    windowMenu_ = window;
+    windowListSeparator_ = window->addSeparator();
+    connect(window, &QMenu::aboutToShow, this, &MainWindow::refreshWindowList);
 
     QMenu* help = menuBar()->addMenu(q(ui("menu.help", "&Help", "&Aide")));
     helpMenu_ = help;
@@ -140,6 +151,67 @@ void MainWindow::buildMenusAndToolbar() {
     tools->addAction(tile);
     tools->addAction(contents);
     refreshRecentFiles();
+}
+
+QString MainWindow::expectedTitle() const {
+    const QString program = ctx_.french ? "PVB-Edit Professionnel" : "KRV-Edit Professional";
+    return activeProject_.isEmpty() ? program : activeProject_ + " - " + program;
+}
+
+void MainWindow::setActiveProjectTitle(const QString& project) {
+    activeProject_ = project;
+    setWindowTitle(expectedTitle());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::ShortcutOverride) &&
+        watched->isWidgetType() && !panes_[0]->text().isEmpty()) {
+        // A new action by the user in this window or in one of its menus: the
+        // last one's message goes, the new one's (if any) follows.
+        const QWidget* top = static_cast<QWidget*>(watched)->window();
+        if (top == this || (qobject_cast<const QMenu*>(top) && top->parentWidget() && top->parentWidget()->window() == this))
+            setPaneText(0, {});
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // A maximised project window writes its own title into the main
+    // window's, and puts back an older one when restored; the desktop shows
+    // the active project's name in every state.
+    if (event->type() == QEvent::WindowTitleChange && windowTitle() != expectedTitle())
+        setWindowTitle(expectedTitle());
+}
+
+void MainWindow::refreshWindowList() {
+    // Called as the menu opens, never from one of its own actions.
+    for (QAction* a : windowActions_)
+        delete a;
+    windowActions_.clear();
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
+    windowListSeparator_->setVisible(!windows.isEmpty());
+    int n = 0;
+    for (QMdiSubWindow* w : windows) {
+        ++n;
+        // The first nine are reached by their digit.
+        const QString label = n < 10 ? QString("&%1 %2").arg(n).arg(w->windowTitle())
+                                     : QString("%1 %2").arg(n).arg(w->windowTitle());
+        auto* a = new QAction(label, windowMenu_);
+        a->setObjectName(QString("actionWindow%1").arg(n));
+        a->setCheckable(true);
+        a->setChecked(w == mdi_->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, w = QPointer<QMdiSubWindow>(w)] {
+            if (!w)
+                return;
+            if (w->isMinimized())
+                w->showNormal();
+            mdi_->setActiveSubWindow(w);
+        });
+        windowMenu_->addAction(a);
+        windowActions_.push_back(a);
+    }
 }
 
 void MainWindow::refreshRecentFiles() {
@@ -407,6 +479,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
+    letEditorsFollow();
+}
+
+// The editor windows stand over the document area: they follow it when it
+// moves or changes its size.
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    letEditorsFollow();
+}
+
+void MainWindow::letEditorsFollow() {
     if (!ctx_.workspace || !ctx_.store)
         return;
     for (int slot = 1; slot <= 8; ++slot)

@@ -12,7 +12,9 @@
 // texts go to pane 0, message boxes are QMessageBoxes.
 //
 // Status panes: 0 messages, 1 header layout description, 2 auto-save state,
-// 3 cleared by project windows. Texts of posted messages are copied, so a
+// 3 cleared by project windows. Pane 0 is cleared when the user starts
+// something in the window (a click, a key, a menu), so that it only ever
+// shows the result of what was done last. Texts of posted messages are copied, so a
 // sender's buffer may go away at once.
 
 #include "platform/MessageSink.h"
@@ -118,6 +120,8 @@ public:
     QMdiArea* mdiArea() const { return mdi_; }
     QMenu* fileMenu() const { return fileMenu_; }
     QMenu* helpMenu() const { return helpMenu_; }
+    // Lists the open windows at the end of the Window menu (done each time it opens).
+    void refreshWindowList();
 
     // Placement from the profile; see windowplacement.h.
     void restoreWindowPlacement(ShowCommand show);
@@ -127,6 +131,11 @@ public:
 
     // Rebuilds the recent-file entries of the File menu.
     void refreshRecentFiles();
+
+    // The window's title names the active project ("Job.spp - KRV-Edit
+    // Professional"), whether or not its window is maximised; empty: no project.
+    void setActiveProjectTitle(const QString& project);
+    QString expectedTitle() const;
 
     // The wait before a ready-to-print report falls back to a type-6 section (tests shorten it).
     void setWaitFunction(std::function<void(int ms)> wait) { wait_ = std::move(wait); }
@@ -141,11 +150,15 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void letEditorsFollow();
     EditorDocumentLink* findEditorDocument(int slot, uint16_t code, bool beforeFirstSave) const;
     std::string ui(const char* key, const char* english, const char* french) const;
     void buildMenusAndToolbar();
@@ -155,10 +168,14 @@ private:
     QLabel* panes_[4] = {};
     QMenu* fileMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
+    QAction* windowListSeparator_ = nullptr;
+    std::vector<QAction*> windowActions_;
     QAction* recentSeparator_ = nullptr;
     std::vector<QAction*> recentActions_;
     std::function<void(int)> wait_;
     bool placementSaved_ = false;
+    QString activeProject_;
 
 public:
     // The two icons a drag between project windows shows (image 1 is dragged).

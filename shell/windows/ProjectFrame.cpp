@@ -10,6 +10,7 @@
 #include "store/documents/OldProjectImport.h"
 #include "store/settings/SYSIO.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QTimer>
@@ -121,6 +123,11 @@ ProjectFrame::ProjectFrame(AppContext& ctx, store::KRVPIO& io, store::SYSIO& set
         doc_->setImporter(oldProjects_.get());
     }
     setAttribute(Qt::WA_DeleteOnClose);
+    // File > Close owns the closing keys: the same keys on every project
+    // window's own menu would make them ambiguous, and then they do nothing.
+    if (QMenu* own = systemMenu())
+        for (QAction* a : own->actions())
+            a->setShortcuts({});
     viewByDivision = settings.settings().ViewSectionListByDivision ? 1 : 0;
     structuredSections = settings.settings().ViewStructuredSections ? 1 : 0;
     retiredSections = settings.settings().ViewRetiredSections ? 1 : 0;
@@ -154,11 +161,17 @@ ProjectFrame::ProjectFrame(AppContext& ctx, store::KRVPIO& io, store::SYSIO& set
     setWidget(main_);
     main_->installEventFilter(this);
     clientCreated_ = true;
-    for (Pane p : {Pane::List, Pane::Tree, Pane::Preview})
-        pane(p)->installEventFilter(this);
+    // The focus lands on a view inside a pane (the list's is inside its pane).
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (std::optional<Pane> p = paneHolding(now))
+            showAutoSaveState(*p);
+    });
 }
 
-ProjectFrame::~ProjectFrame() = default;
+ProjectFrame::~ProjectFrame() {
+    // The panes go with the window; focus moves as they do.
+    disconnect(focusWatch_);
+}
 
 void ProjectFrame::fillPanes() {
     if (!ctx_.panes)
@@ -193,7 +206,6 @@ void ProjectFrame::setPane(Pane which, QWidget* w) {
     holder->setSizes(sizes);
     // The size rules, not the views' own size hints, decide how narrow a column gets.
     w->setMinimumWidth(kMinColumn);
-    w->installEventFilter(this);
     if (which == Pane::List)
         hasListView_ = true;
 }
@@ -207,8 +219,17 @@ int ProjectFrame::listCap() {
     QWidget* list = pane(Pane::List);
     if (!ctx_.panes || !hasListView_ || !list)
         return kListCap;
-    return listColumnCap(ctx_.panes->listFixedColumnsWidth(*this),
-                         list->fontMetrics().averageCharWidth());
+    return listColumnCap(ctx_.panes->listFixedColumnsWidth(*this), list->fontMetrics().averageCharWidth(),
+                         ctx_.panes->listTitleWidth(*this));
+}
+
+ColumnMinimums ProjectFrame::columnMinimums() {
+    QWidget* list = pane(Pane::List);
+    if (!ctx_.panes || !hasListView_ || !list)
+        return {};
+    const int average = list->fontMetrics().averageCharWidth();
+    return {listMinimum(ctx_.panes->listFixedColumnsWidth(*this), average, ctx_.panes->listTitleWidth(*this)),
+            treeMinimum(ctx_.panes->treeContentWidth(*this), pane(Pane::Tree)->fontMetrics().averageCharWidth())};
 }
 
 ColumnWidths ProjectFrame::columnWidths() const {
@@ -236,20 +257,16 @@ void ProjectFrame::scheduleColumnSizing() {
         resizePending_ = true;
         QTimer::singleShot(0, this, [this] {
             resizePending_ = false;
-            applyColumnWidths(sizeColumns(clientWidth(), columnWidths(), listCap()));
+            const int w = clientWidth();
+            applyColumnWidths(keepUsable(w, sizeColumns(w, columnWidths(), listCap()), columnMinimums()));
         });
     }
 }
 
 void ProjectFrame::showAutoSaveState(Pane activated) {
     MainWindow* mw = ctx_.mainWindow.get();
-    if (activated == Pane::List) {
-        const int cap = listCap();
-        if (columnWidths().list < listFitThreshold(cap))
-            applyColumnWidths(fitListColumn(clientWidth(), columnWidths(), cap));
-    }
-    if (activated == Pane::Tree && columnWidths().preview < kPreviewWidth)
-        applyColumnWidths(fitPreviewColumn(clientWidth(), columnWidths()));
+    // The columns stay as they are: a click or a tab into a pane that moved
+    // the others would take the list's titles away under the user's hand.
     if (activated == Pane::ListStrip || activated == Pane::TreeStrip) {
         // A strip hands the activation to the view below it.
         if (QWidget* below = pane(activated == Pane::ListStrip ? Pane::List : Pane::Tree))
@@ -267,11 +284,14 @@ void ProjectFrame::showAutoSaveState(Pane activated) {
 bool ProjectFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == main_ && event->type() == QEvent::Resize)
         scheduleColumnSizing();
-    if (event->type() == QEvent::FocusIn)
-        for (Pane p : {Pane::List, Pane::Tree, Pane::Preview})
-            if (watched == pane(p))
-                showAutoSaveState(p);
     return QMdiSubWindow::eventFilter(watched, event);
+}
+
+std::optional<ProjectFrame::Pane> ProjectFrame::paneHolding(const QWidget* w) const {
+    for (Pane p : {Pane::List, Pane::Tree, Pane::Preview})
+        if (QWidget* holder = pane(p); w && holder && (w == holder || holder->isAncestorOf(w)))
+            return p;
+    return std::nullopt;
 }
 
 void ProjectFrame::updateTitle() {
@@ -316,6 +336,10 @@ void ProjectFrame::setListSwitch(int which, int value) {
 void ProjectFrame::refreshViews() {
     if (ctx_.panes)
         ctx_.panes->refreshViews(*this, refitPending);
+    // Grouped by division or showing retired sections, the list and the
+    // tree may need other widths.
+    if (refitPending)
+        scheduleColumnSizing();
     refitPending = false;
 }
 

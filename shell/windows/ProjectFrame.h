@@ -13,8 +13,10 @@
 // structured sections for the views to read.
 //
 // Column widths follow the rules of framelayout.h when the window is resized
-// and when the list or the tree becomes active; the status bar's auto-save
-// pane shows the active project's state and is cleared when the window goes.
+// and when the list's switches change what it shows, raised to what the list
+// and the tree need in this platform's fonts; a change of focus leaves them
+// alone. The status bar's auto-save pane shows the active project's state and
+// is cleared when the window goes.
 
 #include "shell/windows/MainWindow.h"
 #include "shell/windows/framelayout.h"
@@ -24,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -57,6 +60,11 @@ public:
     // The pixels the list's columns other than the title need in its fonts,
     // frame and scroll bar included; 0 when unknown.
     virtual int listFixedColumnsWidth(ProjectFrame&) { return 0; }
+    // The pixels the list's widest title needs; 0 when unknown.
+    virtual int listTitleWidth(ProjectFrame&) { return 0; }
+    // The pixels the tree needs to show its item texts whole, its frame
+    // included; 0 when unknown.
+    virtual int treeContentWidth(ProjectFrame&) { return 0; }
 };
 
 // The strip above the section list.
@@ -123,8 +131,11 @@ public:
 
     ColumnWidths columnWidths() const;
     void applyColumnWidths(const ColumnWidths& w);
-    // The pane that became active: fits its column and shows the auto-save state.
+    // The pane that became active: shows the auto-save state (a strip hands
+    // the focus to the view below it).
     void showAutoSaveState(Pane activated);
+    // What the list and the tree need to stay usable in their fonts.
+    ColumnMinimums columnMinimums();
 
     // Switches (1 view by division, 2 structured sections, 4 retired sections).
     int viewByDivision = 0;
@@ -164,6 +175,8 @@ private:
     void savedAs(const std::string& path) override;
 
     int clientWidth() const;
+    // The pane that holds a widget, if any.
+    std::optional<Pane> paneHolding(const QWidget* w) const;
     // The widest the list column becomes in the list's fonts.
     int listCap();
     // The size rules run once the splitter has its new width.
@@ -183,6 +196,7 @@ private:
     bool clientCreated_ = false;
     bool resizePending_ = false;
     bool hasListView_ = false;
+    QMetaObject::Connection focusWatch_;
 };
 
 }  // namespace orvalin::shell

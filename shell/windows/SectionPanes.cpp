@@ -150,6 +150,16 @@ int SectionPaneFactory::listFixedColumnsWidth(ProjectFrame& frame) {
     return pane ? pane->view()->fixedColumnsWidth() : 0;
 }
 
+int SectionPaneFactory::listTitleWidth(ProjectFrame& frame) {
+    workspace::SectionListPane* pane = listPaneOf(frame);
+    return pane ? pane->view()->titleContentWidth() : 0;
+}
+
+int SectionPaneFactory::treeContentWidth(ProjectFrame& frame) {
+    auto* tree = dynamic_cast<workspace::SectionTreeView*>(frame.pane(ProjectFrame::Pane::Tree));
+    return tree ? tree->contentWidth() : 0;
+}
+
 QIcon SectionPaneFactory::listIcon(int image, int overlay) {
     if (!imagesBuilt_)
         imagesBuilt_ = listImages_.createListImages();

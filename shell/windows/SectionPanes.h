@@ -35,6 +35,8 @@ public:
     void refreshViews(ProjectFrame& frame, bool refit) override;
     std::vector<uint16_t> listedSectionCodes(ProjectFrame& frame) override;
     int listFixedColumnsWidth(ProjectFrame& frame) override;
+    int listTitleWidth(ProjectFrame& frame) override;
+    int treeContentWidth(ProjectFrame& frame) override;
 
     // The list pane of a frame, or null.
     static workspace::SectionListPane* listPaneOf(ProjectFrame& frame);

@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/TextWindow.h"
 
+#include "platform/MessageSink.h"
+
+#include <QAction>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QStringDecoder>
+
+#include <fstream>
 
 namespace orvalin::shell {
 
@@ -20,7 +27,14 @@ QString decodeLine(const std::string& line) {
 
 }  // namespace
 
-TextWindows::TextWindows(QWidget* owner) : owner_(owner) {}
+TextWindows::TextWindows(QWidget* owner) : owner_(owner) {
+    promptSave = [this](const std::string& suggested) -> std::optional<std::string> {
+        const QString chosen = QFileDialog::getSaveFileName(owner_.data(), QString(), QString::fromStdString(suggested));
+        if (chosen.isEmpty())
+            return std::nullopt;
+        return chosen.toStdString();
+    };
+}
 
 TextWindows::~TextWindows() {
     for (const QPointer<QWidget>& w : windows_)
@@ -44,6 +58,33 @@ bool TextWindows::show(const std::string& path, const std::vector<std::string>& 
     view->resize(640, 480);
     if (whenClosed)
         connect(view, &QObject::destroyed, this, [whenClosed] { whenClosed(); });
+
+    // Saving writes the bytes the window was given, line by line.
+    auto* save = new QAction(QObject::tr("Save &As..."), view);
+    save->setObjectName("actionSaveText");
+    save->setShortcut(QKeySequence::Save);
+    save->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    view->addAction(save);
+    const std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+    connect(save, &QAction::triggered, view, [this, lines, name] {
+        const std::optional<std::string> target = promptSave ? promptSave(name) : std::nullopt;
+        if (!target)
+            return;
+        std::ofstream out(*target, std::ios::binary | std::ios::trunc);
+        for (const std::string& line : lines)
+            out << line << '\n';
+        out.close();
+        if (!out)
+            platform::showMessage(platform::MsgIcon::Warning, "The text could not be saved in '" + *target + "'.");
+    });
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, view, [view, save](const QPoint& at) {
+        QMenu* menu = view->createStandardContextMenu();
+        menu->addSeparator();
+        menu->addAction(save);
+        menu->exec(view->mapToGlobal(at));
+        delete menu;
+    });
     windows_.push_back(view);
     view->show();
     return true;

@@ -2,13 +2,18 @@
 #pragma once
 // The program's own read-only text window, in which reports, listings and
 // the sample project's instructions are shown. Each file gets a window of
-// its own; the file's owner is told when the window has closed.
+// its own; the file's owner is told when the window has closed. A window can
+// save what it shows (Save As, also Ctrl+S and in its context menu) as the
+// bytes it was given.
 
 #include "platform/TextViewer.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -26,6 +31,10 @@ public:
               std::function<void()> whenClosed) override;
     // The windows still open.
     std::vector<QWidget*> windows() const;
+
+    // Asks where to save a window's text (the suggested file name given);
+    // nothing when the user cancels. A file dialog unless a test replaces it.
+    std::function<std::optional<std::string>(const std::string& suggested)> promptSave;
 
 private:
     QPointer<QWidget> owner_;

@@ -53,6 +53,18 @@ std::optional<std::string> resolveLinkedProjectPath(const std::string& linkingPr
     return confined;
 }
 
+std::string openPromptFolder(const std::string& remembered, const std::string& documents,
+                             const std::string& temporary,
+                             const std::function<bool(const std::string&)>& isFolder) {
+    const bool inTemporary = !temporary.empty() && platform::isInsideFolder(temporary, remembered);
+    if (!remembered.empty() && !inTemporary)
+        return remembered;
+    const std::string projects = sampleProjectFolder({documents, {}, {}});
+    if (!documents.empty() && isFolder(projects))
+        return projects;
+    return documents;
+}
+
 std::vector<SampleProjectName> sampleProjectNames(bool french) {
     if (french)
         return {{"PVBProDemo.spp", "PVBPDemoInst.wrd"}, {"PVBPDemo.spp", "PVBDemoInst.wrd"}};

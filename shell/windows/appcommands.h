@@ -65,6 +65,16 @@ std::string sampleProjectFolder(const SampleProjectFolders& folders);
 std::optional<std::string> locateSampleProject(const std::string& name, const SampleProjectFolders& folders,
                                                const SampleProjectFiles& files);
 
+// The folder a prompt to open a project starts in: the one remembered from
+// the last open, unless that is empty or lies in the program's private
+// temporary folder (temporary; the default of a folder never chosen, where
+// nothing of the user's is kept). Then the projects folder of the documents
+// folder (documents + "KRV-Edit Projects/") when it is a folder, else the
+// documents folder itself.
+std::string openPromptFolder(const std::string& remembered, const std::string& documents,
+                             const std::string& temporary,
+                             const std::function<bool(const std::string&)>& isFolder);
+
 // The sample project text shown when none of its names is found.
 std::string sampleProjectMissingText(bool french);
 

@@ -14,10 +14,22 @@ constexpr int kShareBelow = 596;
 
 }  // namespace
 
-int listColumnCap(int fixedColumns, int averageCharWidth) {
+int listColumnCap(int fixedColumns, int averageCharWidth, int titleWidth) {
     if (fixedColumns <= 0 || averageCharWidth <= 0)
         return kListCap;
-    return std::max(kListCap, fixedColumns + kTitleRoomChars * averageCharWidth);
+    return std::max(kListCap, fixedColumns + std::max(kTitleRoomChars * averageCharWidth, titleWidth));
+}
+
+int listMinimum(int fixedColumns, int averageCharWidth, int titleWidth) {
+    if (fixedColumns <= 0 || averageCharWidth <= 0)
+        return 0;
+    return fixedColumns + std::clamp(titleWidth, kTitleMinChars * averageCharWidth, kTitleRoomChars * averageCharWidth);
+}
+
+int treeMinimum(int contentWidth, int averageCharWidth) {
+    if (contentWidth <= 0)
+        return 0;
+    return averageCharWidth > 0 ? std::min(contentWidth, kTreeRoomChars * averageCharWidth) : contentWidth;
 }
 
 ColumnWidths sizeColumns(int w, ColumnWidths current, int listCap) {
@@ -37,20 +49,26 @@ ColumnWidths fitListColumn(int w, ColumnWidths current, int listCap) {
     return current;
 }
 
-ColumnWidths fitPreviewColumn(int w, ColumnWidths current) {
-    if (w >= 778) {
-        current.preview = kPreviewWidth;
-        current.tree = std::max(current.tree, 190);
-        current.list = atLeast5(w - current.tree - kPreviewWidth);
-    } else if (w >= 588) {
-        current.preview = kPreviewWidth;
-        current.tree = atLeast5(w - kPreviewWidth);
-        current.list = kMinColumn;
-    } else {
-        current.tree = atLeast5(w * 2 / 5);
-        current.list = kMinColumn;
+ColumnWidths keepUsable(int w, ColumnWidths c, ColumnMinimums m) {
+    int preview = std::max(w - c.list - c.tree, kMinColumn);
+    // Moves up to need pixels into a column from one that keeps at least floor.
+    auto give = [](int need, int& from, int floor) {
+        const int d = std::clamp(from - floor, 0, std::max(need, 0));
+        from -= d;
+        return d;
+    };
+    if (c.list < m.list) {
+        const int need = m.list - c.list;
+        const int got = give(need, preview, kMinColumn);
+        c.list += got + give(need - got, c.tree, std::max(m.tree, kMinColumn));
     }
-    return current;
+    if (c.tree < m.tree) {
+        const int need = m.tree - c.tree;
+        const int got = give(need, preview, kMinColumn);
+        c.tree += got + give(need - got, c.list, std::max(m.list, kMinColumn));
+    }
+    c.preview = std::max(w - c.list - c.tree, kMinColumn);
+    return c;
 }
 
 int capacityPercent(int sectionCount) { return sectionCount <= 0 ? 0 : sectionCount * 100 / kMaxSections; }

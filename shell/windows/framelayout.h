@@ -29,13 +29,30 @@ constexpr int kMinColumn = 5;
 // (about 420 pixels) and a title of about 27 characters.
 constexpr int kListCap = 581;
 constexpr int kTitleRoomChars = 27;
+// The least title a list shows, and the most of its item texts a tree asks
+// room for, in average characters.
+constexpr int kTitleMinChars = 12;
+constexpr int kTreeRoomChars = 64;
 
 // The list column's cap in this platform's fonts: the layout's own 581, or,
 // where the list's fitted columns (fixedColumns pixels, the list's frame
 // and scroll bar included) are wider than the layout assumed, those columns
-// and a title of kTitleRoomChars characters of averageCharWidth pixels.
+// and a title of kTitleRoomChars characters of averageCharWidth pixels, or
+// of the list's widest title (titleWidth pixels) when that is wider.
 // Unknown widths (0 or less) leave 581.
-int listColumnCap(int fixedColumns, int averageCharWidth);
+int listColumnCap(int fixedColumns, int averageCharWidth, int titleWidth = 0);
+
+// What a column needs to stay usable in this platform's fonts; 0 when not known.
+struct ColumnMinimums {
+    int list = 0;  // the fixed columns and a readable title
+    int tree = 0;  // the tree's item texts
+    bool operator==(const ColumnMinimums&) const = default;
+};
+// The list's fixed columns and its widest title, but no less than
+// kTitleMinChars and no more than kTitleRoomChars characters of title.
+int listMinimum(int fixedColumns, int averageCharWidth, int titleWidth);
+// The tree's item texts (contentWidth, its frame included), at most kTreeRoomChars characters.
+int treeMinimum(int contentWidth, int averageCharWidth);
 
 // The window was resized. Up to 596 pixels the list gets two fifths and the
 // tree a fifth; beyond, fitListColumn. The threshold stays where it is when
@@ -44,10 +61,11 @@ int listColumnCap(int fixedColumns, int averageCharWidth);
 ColumnWidths sizeColumns(int w, ColumnWidths current, int listCap = kListCap);
 // The list gets as much as it can use (W - 5, at most listCap), the tree a fifth of the rest.
 ColumnWidths fitListColumn(int w, ColumnWidths current, int listCap = kListCap);
-// Activating the list fits its column when it is narrower than this.
-constexpr int listFitThreshold(int listCap) { return listCap - 5; }
-// The preview gets its full width (588) where it fits.
-ColumnWidths fitPreviewColumn(int w, ColumnWidths current);
+// The widths the rules gave, raised to the minimums where the window has
+// room for them: the preview gives way first (down to 5), then the tree down
+// to its minimum for the list, or the list down to its minimum for the tree.
+// The preview takes what remains of w.
+ColumnWidths keepUsable(int w, ColumnWidths c, ColumnMinimums m);
 
 // The share of the project's room (64 x 64 sections) that count sections
 // take, in whole percent.

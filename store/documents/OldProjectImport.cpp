@@ -4,6 +4,7 @@
 #include "store/documents/OldProjectImage.h"
 #include "store/documents/OldProjectImport.h"
 
+#include "platform/BinaryFile.h"
 #include "platform/ByteCodec.h"
 #include "platform/MessageSink.h"
 #include "platform/NumberedStrings.h"
@@ -235,30 +236,31 @@ int KRVPIO::convertOldProjectImage(int slot, const std::string& prjFolder, std::
 
         // The stored folder is a path of the machine the project was made
         // on: it is used only where it leads into the project's own folder
-        // tree, and otherwise the file is looked for beside the ".prj".
-        std::optional<std::string> body;
+        // tree, and otherwise the file is looked for beside the ".prj". The
+        // file is opened inside that tree and read from what was opened, so
+        // a name swapped for a link meanwhile never brings in a file from
+        // elsewhere.
+        platform::BinaryFile body;
+        std::string bodyPath;
+        auto openBody = [&](const std::string& stored) {
+            return platform::openConfined(prjFolder, stored, platform::ConfinedMode::Read, body, &bodyPath) ==
+                   platform::Confined::Done;
+        };
+        bool found = false;
         if (!r.folder.empty() && !r.fileName.empty()) {
             std::string stored = r.folder;
             if (stored.back() != '\\' && stored.back() != '/')
                 stored.push_back('\\');
-            body = platform::confinePath(prjFolder, stored + r.fileName);
-            if (body && !fileExists(*body))
-                body.reset();
+            found = openBody(stored + r.fileName);
         }
-        if (!body && !r.fileName.empty()) {
-            body = platform::confinePath(prjFolder, r.fileName);
-            if (body && !fileExists(*body))
-                body.reset();
-        }
-        if (!body) {
+        if (!found && !r.fileName.empty())
+            found = openBody(r.fileName);
+        if (!found) {
             platform::showMessage(platform::MsgIcon::Warning,
                                   platform::formatNumbered(kStringMissingFile, {r.fileName}));
         } else {
-            uint64_t size = 0;
             uint16_t codenum = kNoSection;
-            int rc = fileExists(*body, &size) && size > 0
-                         ? addSection(slot, d, &*body, &codenum, false, nullptr, nullptr)
-                         : kShortRead;
+            int rc = body.size() > 0 ? addSectionFromOpenFile(slot, d, body, bodyPath, &codenum, false) : kShortRead;
             std::span<uint8_t> entryLayout;
             if (rc == 0 && getSectionHdrLayout(codenum, &entryLayout)) {
                 std::copy(layout.begin(), layout.end(), entryLayout.begin());

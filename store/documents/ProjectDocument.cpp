@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/documents/ProjectDocument.h"
 
+#include "platform/BinaryFile.h"
 #include "platform/NumberedStrings.h"
 #include "store/files/FileUtilities.h"
 #include "store/projectfile/KRVPIO.h"
@@ -53,6 +54,18 @@ std::string sppPathFor(const std::string& chosen) {
 std::string folderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A message about one file names it on a line of its own after the message.
+std::string naming(const std::string& text, const std::string& path) { return text + "\n" + path; }
+
+// Whether the file begins as a project file does (the header's tag), so that
+// one that cannot be opened is told apart from one that is no project at all.
+bool beginsAsProject(const std::string& path) {
+    platform::BinaryFile file;
+    char tag[4] = {};
+    return file.open(path, platform::BinaryFile::Mode::Read) == 0 && file.readAt(0, tag, sizeof tag) == 0 &&
+           std::string_view(tag, 3) == "HWX";
 }
 
 }  // namespace
@@ -137,11 +150,12 @@ bool ProjectDocument::onOpenDocument(const std::string& path) {
         lastResult_ = rc;
         failed_ = rc != 0;
         if (rc == kNotAvailable) {
-            show("Create KRV-2 Project: Old-format projects (\".prj\") cannot be imported by this version "
-                 "of the program.\n" +
-                 withCode("Unable to import old project; error=", rc));
+            show(naming("Create KRV-2 Project: Old-format projects (\".prj\") cannot be imported by this version "
+                        "of the program.\n" +
+                            withCode("Unable to import old project; error=", rc),
+                        path));
         } else if (rc != 0) {
-            show(withCode("Create KRV-2 Project: Unable to import old project; error=", rc));
+            show(naming(withCode("Create KRV-2 Project: Unable to import old project; error=", rc), path));
         }
         if (rc != 0) {
             io_.discardProject(slot_);
@@ -160,15 +174,25 @@ bool ProjectDocument::onOpenDocument(const std::string& path) {
     failed_ = rc != 0 && rc != kOpenedReadOnly;
     switch (rc) {
     case kNewerVersion:
-        show("ERROR:\tUnable to open this project file as it was created in a newer version of KRV-Edit.\n"
-             "\tPlease upgrade your version of KRV-Edit and try again.");
+        show(naming("ERROR:\tUnable to open this project file as it was created in a newer version of KRV-Edit.\n"
+                    "\tPlease upgrade your version of KRV-Edit and try again.",
+                    path));
         return false;
     case kNoFreeSlot: show(kTooManyProjects); return false;
     case kOpenedReadOnly:
-        show("KRV-3 Project: Project file is on a read-only drive; edits will be discarded.");
+        show(naming("KRV-3 Project: Project file is on a read-only drive; edits will be discarded.", path));
         [[fallthrough]];
     case 0: break;
-    default: show(withCode("KRV-3 Project: Unable to initialise an old project; error=", rc)); return false;
+    case kShortRead:
+    case kBadRecordTag:
+        if (!beginsAsProject(path)) {
+            show(naming(withCode("KRV-3 Project: The file is not a project; error=", rc), path));
+            return false;
+        }
+        [[fallthrough]];
+    default:
+        show(naming(withCode("KRV-3 Project: Unable to initialise an old project; error=", rc), path));
+        return false;
     }
     slot_ = slot;
     path_ = path;
@@ -176,13 +200,16 @@ bool ProjectDocument::onOpenDocument(const std::string& path) {
     rc = io_.loadProject(slot_);
     lastResult_ = rc;
     if (rc == kGroupChainDamaged) {
-        show("KRV-3 Project: Errors were detected while reading section data; the latest edits may be "
-             "unavailable.");
+        keepReadOnly();
+        show(naming("KRV-3 Project: Errors were detected while reading section data; the latest edits may be "
+                    "unavailable.\nThe project is opened read-only: save it under a new name to keep what was "
+                    "read.",
+                    path));
         return true;
     }
     if (rc != 0) {
         failed_ = true;
-        show(withCode("KRV-3 Project: Unable to load old project data; error=", rc));
+        show(naming(withCode("KRV-3 Project: Unable to load old project data; error=", rc), path));
         // The store frees the slot on most load errors; a slot it kept must not stay taken.
         if (io_.isValidSlot(slot_))
             io_.discardProject(slot_);
@@ -191,6 +218,21 @@ bool ProjectDocument::onOpenDocument(const std::string& path) {
     }
     host_.openLinkedProjects(slot_);
     return true;
+}
+
+void ProjectDocument::keepReadOnly() {
+    // Committing a project read with damage would write what could not be
+    // read out of the user's file for good: it is kept as a read-only one
+    // is, and only a save under a new name writes what was read.
+    ProjectSlot& sl = io_.slot(slot_);
+    sl.openMode = 1;
+    sl.header->readOnly = 1;
+    sl.saveEvenIfReadOnly = 0;
+    damaged_ = true;
+}
+
+bool ProjectDocument::nothingRead() const {
+    return damaged_ && (slot_ == 0 || !io_.isValidSlot(slot_) || io_.countSections(slot_) == 0);
 }
 
 // ---- save ------------------------------------------------------------------
@@ -249,6 +291,8 @@ bool ProjectDocument::onSaveDocument(const std::string& path) {
         }
         slot_ = slot;
         rc = io_.loadProject(slot_);
+        if (rc == kGroupChainDamaged)
+            keepReadOnly();
         if (rc != 0 && rc != kGroupChainDamaged) {
             report(rc, "KRV-3 Project: Unable to re-load an old project after save; error=");
             if (io_.isValidSlot(slot_))

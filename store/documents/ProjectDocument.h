@@ -15,6 +15,9 @@
 // open with its edits and the document modified (the store keeps the slot);
 // a failed save under a new name keeps the old slot, which the save then
 // commits in place when it may; a failed discard can keep the document open.
+// A project read with damage stays open read-only: only a save under a new
+// name writes what was read, never a commit over the damaged file. Every
+// message about a file names it.
 // A save that did not write everything answers false.
 //
 // The windows around the document (the save prompts, the project's section
@@ -113,6 +116,13 @@ public:
     bool realProject = true;
     void setImporter(OldProjectImporter* importer) { importer_ = importer; }
 
+    // The project was read with damage: it is open read-only, so that no
+    // commit writes the loss over the file.
+    bool damaged() const { return damaged_; }
+    // Read with damage and no section could be read: an open that showed
+    // nothing of the file (the recent-file list does not take it).
+    bool nothingRead() const;
+
     // Whether the slot's project may be committed: its header is not marked
     // read-only (or saving is forced) and the store could open it for writing.
     bool writable() const;
@@ -129,6 +139,8 @@ private:
     bool platformSaveModified();
     bool serializeStore(const std::string& path);
     void closeEditorWindows();
+    // Keeps a project read with damage from being committed over its file.
+    void keepReadOnly();
     void applyNewProjectDefaults();
     bool report(int rc, const char* text);
     const char* prefix() const;
@@ -144,6 +156,7 @@ private:
     bool savedUnderNewName_ = false;
     bool saveRequested_ = false;
     bool modified_ = false;
+    bool damaged_ = false;
     std::string path_;
     std::string title_;
 };

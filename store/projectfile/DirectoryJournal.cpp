@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/projectfile/DirectoryJournal.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/ByteCodec.h"
+#include "platform/FileRegionLock.h"
 #include "platform/FileResult.h"
 #include "platform/FileSystem.h"
 #include "store/projectfile/StoreResult.h"
@@ -27,6 +30,22 @@ constexpr uint32_t kLargestRecord = kGroupSize;
 constexpr uint64_t kDirectorySpace =
     kHeaderSize + kMaxEventRecords * kEventRecordSize + kMaxGroups * kGroupSize;
 constexpr uint64_t kLargestJournal = kJournalHead + kJournalTrailer + 2 * kDirectorySpace;
+
+// The region locks lie beyond any byte a project file can hold. The gate:
+// a rewriter holds it exclusively for its whole rewrite; a reader holds it
+// shared only while it takes the readers' byte, so that a rewriter waiting
+// for the readers' byte is not kept out by a stream of new readers.
+constexpr uint64_t kGateByte = 1ull << 62;
+constexpr uint64_t kReadersByte = kGateByte + 1;
+
+using Clock = std::chrono::steady_clock;
+
+bool waitOver(Clock::time_point until) {
+    if (Clock::now() >= until)
+        return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return false;
+}
 
 uint64_t fnv1a64(std::span<const uint8_t> bytes) {
     uint64_t h = 0xcbf29ce484222325ull;
@@ -119,30 +138,47 @@ void removeDirectoryJournal(const std::string& journalPath) {
         platform::syncParentFolder(journalPath);
 }
 
+std::optional<DirectoryJournal> readCompleteJournal(const std::string& journalPath, uint64_t projectLength) {
+    BinaryFile jf;
+    if (jf.open(journalPath, BinaryFile::Mode::Read) != 0)
+        return std::nullopt;
+    // The size is checked before anything is allocated: a longer file is
+    // not a journal of ours.
+    const long long size = jf.size();
+    if (size <= 0 || static_cast<uint64_t>(size) > kLargestJournal)
+        return std::nullopt;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (jf.readSomeAt(0, bytes.data(), bytes.size()) != size)
+        return std::nullopt;
+    DirectoryJournal j;
+    // The bodies a journal's records refer to were synced before it was
+    // written, so a file shorter than the journal's length is not the file
+    // it was written for.
+    if (!readDirectoryJournal(bytes, j) || projectLength < j.fileLength)
+        return std::nullopt;
+    return j;
+}
+
 int replayDirectoryJournal(const std::string& journalPath, BinaryFile& project, JournalReplay* what,
                            uint64_t* replayedLength) {
     if (what)
         *what = JournalReplay::None;
-    BinaryFile jf;
-    if (jf.open(journalPath, BinaryFile::Mode::Read) != 0)
+    if (!platform::pathExists(journalPath))
         return kStoreOk;
-    const long long size = jf.size();
-    const bool fits = size > 0 && static_cast<uint64_t>(size) <= kLargestJournal;
-    std::vector<uint8_t> bytes(fits ? static_cast<size_t>(size) : 0);
-    const long long got = bytes.empty() ? 0 : jf.readSomeAt(0, bytes.data(), bytes.size());
-    jf.close();
-    DirectoryJournal j;
-    const bool complete = fits && got == size && readDirectoryJournal(bytes, j);
-    // The bodies a journal's records refer to were synced before it was
-    // written, so a file shorter than the journal's length is not the file
-    // it was written for.
+    // Readers of the directory wait while the records are written.
+    DirectoryRewriteLock rewrite(project);
+    if (!rewrite.held())
+        return kWriteFailed;
     const long long projectLength = project.size();
-    if (!complete || projectLength < 0 || static_cast<uint64_t>(projectLength) < j.fileLength) {
+    const std::optional<DirectoryJournal> complete =
+        projectLength < 0 ? std::nullopt : readCompleteJournal(journalPath, static_cast<uint64_t>(projectLength));
+    if (!complete) {
         removeDirectoryJournal(journalPath);
         if (what)
             *what = JournalReplay::Discarded;
         return kStoreOk;
     }
+    const DirectoryJournal& j = *complete;
     for (const auto& r : j.records)
         if (project.writeAt(r.offset, r.bytes.data(), r.bytes.size()) != 0)
             return kWriteFailed;
@@ -164,6 +200,63 @@ int recoverInterruptedCommit(const std::string& projectPath) {
     if (project.open(projectPath, BinaryFile::Mode::ReadWrite) != 0 || !project.tryLockExclusive())
         return kStoreOk;
     return replayDirectoryJournal(journal, project);
+}
+
+}  // namespace orvalin::store
+
+namespace orvalin::store {
+
+DirectoryReadLock::DirectoryReadLock(const BinaryFile& project) : project_(project) {
+    using platform::RegionLock;
+    const auto until = Clock::now() + std::chrono::milliseconds(kDirectoryLockWaitMs);
+    do {
+        const RegionLock gate = platform::tryLockRegion(project_, kGateByte, 1, true);
+        if (gate == RegionLock::Unsupported) {
+            held_ = true;
+            return;
+        }
+        if (gate == RegionLock::Busy)
+            continue;
+        const RegionLock readers = platform::tryLockRegion(project_, kReadersByte, 1, true);
+        platform::unlockRegion(project_, kGateByte, 1);
+        if (readers != RegionLock::Busy) {
+            held_ = true;
+            locked_ = readers == RegionLock::Taken;
+            return;
+        }
+    } while (!waitOver(until));
+}
+
+DirectoryReadLock::~DirectoryReadLock() {
+    if (locked_)
+        platform::unlockRegion(project_, kReadersByte, 1);
+}
+
+DirectoryRewriteLock::DirectoryRewriteLock(const BinaryFile& project) : project_(project) {
+    using platform::RegionLock;
+    const auto until = Clock::now() + std::chrono::milliseconds(kDirectoryLockWaitMs);
+    RegionLock gate;
+    while ((gate = platform::tryLockRegion(project_, kGateByte, 1, false)) == RegionLock::Busy)
+        if (waitOver(until))
+            return;
+    if (gate == RegionLock::Unsupported) {
+        held_ = true;
+        return;
+    }
+    // New readers are kept out from here; the ones reading now finish.
+    RegionLock readers;
+    while ((readers = platform::tryLockRegion(project_, kReadersByte, 1, false)) == RegionLock::Busy)
+        if (waitOver(until)) {
+            platform::unlockRegion(project_, kGateByte, 1);
+            return;
+        }
+    held_ = true;
+    locked_ = true;
+}
+
+DirectoryRewriteLock::~DirectoryRewriteLock() {
+    if (locked_)
+        platform::unlockRegion(project_, kGateByte, 2);
 }
 
 }  // namespace orvalin::store

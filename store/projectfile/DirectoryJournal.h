@@ -28,8 +28,17 @@
 //
 // Only the project's writer (the holder of its exclusive lock) writes,
 // replays or removes a journal.
+//
+// Readers of the directory (programs that have the project open for reading
+// only) are kept apart from the rewrite by region locks on the project file
+// (DirectoryReadLock, DirectoryRewriteLock): the writer holds its lock from
+// before the journal is written until it is removed, so a reader sees the
+// file either before the rewrite or with a complete journal beside it, and
+// reads the journal's records over the file's (the new directory). A journal
+// left by a writer that died, or whose rewrite failed, is read the same way.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -80,6 +89,49 @@ enum class JournalReplay {
 // it was replayed. 0, or -55 (the journal is kept for the next try).
 int replayDirectoryJournal(const std::string& journalPath, platform::BinaryFile& project,
                            JournalReplay* what = nullptr, uint64_t* replayedLength = nullptr);
+
+// The journal at journalPath when it is complete and fits a project file of
+// projectLength bytes: the records that stand for the project's directory.
+// Nothing for a missing, incomplete or foreign journal.
+std::optional<DirectoryJournal> readCompleteJournal(const std::string& journalPath, uint64_t projectLength);
+
+// Keeps a reader of a project's directory apart from a rewrite in place,
+// from construction to destruction. It waits for a rewrite under way (at
+// most kDirectoryLockWaitMs); held() is false when it had to give up. A file
+// system without region locks leaves the reader unguarded (held).
+class DirectoryReadLock {
+public:
+    explicit DirectoryReadLock(const platform::BinaryFile& project);
+    ~DirectoryReadLock();
+    DirectoryReadLock(const DirectoryReadLock&) = delete;
+    DirectoryReadLock& operator=(const DirectoryReadLock&) = delete;
+    bool held() const { return held_; }
+    // The file is closed (which ends its locks) before the lock object goes.
+    void forget() { locked_ = false; }
+
+private:
+    const platform::BinaryFile& project_;
+    bool held_ = false;
+    bool locked_ = false;
+};
+
+// The writer's side: waits until no reader reads the directory and keeps
+// new readers out; held() is false when readers kept it out too long.
+class DirectoryRewriteLock {
+public:
+    explicit DirectoryRewriteLock(const platform::BinaryFile& project);
+    ~DirectoryRewriteLock();
+    DirectoryRewriteLock(const DirectoryRewriteLock&) = delete;
+    DirectoryRewriteLock& operator=(const DirectoryRewriteLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    const platform::BinaryFile& project_;
+    bool held_ = false;
+    bool locked_ = false;
+};
+
+constexpr int kDirectoryLockWaitMs = 20000;
 
 // Finishes or throws away the journal of a commit that another run left half
 // done, before the project at projectPath is opened. Only a process that can

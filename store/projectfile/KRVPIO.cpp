@@ -84,7 +84,7 @@ SectionGroupState::SectionGroupState() {
 
 SectionGroupState::~SectionGroupState() {
     for (size_t e = 0; e < workData.size(); ++e)
-        if (workData[e] && workLength[e] == 0 && !workData[e]->empty())
+        if (workData[e] && workLength[e] == 0 && !workData[e]->empty() && !workKept[e])
             platform::removeFile(*workData[e]);
 }
 
@@ -133,7 +133,9 @@ int KRVPIO::firstFreeSlot() const {
 }
 
 void KRVPIO::freeSlot(int s) {
-    // Destroying the states deletes the work files of checked-out sections.
+    // Destroying the states deletes the work files of checked-out sections,
+    // but never the only copy of an edit.
+    moveKeptWorkBesideProject(s);
     slots_[s - 1] = ProjectSlot();
 }
 
@@ -182,7 +184,13 @@ int KRVPIO::createProject(int32_t kind, int* slotOut, bool french, int layoutKin
         // writing is refused before any of its bytes are lost.
         if (file->open(where, BinaryFile::Mode::Create) != 0)
             return kOpenFailed;
-        if (!file->tryLockExclusive() || file->truncate(0) != 0)
+        if (!file->tryLockExclusive())
+            return kOpenFailed;
+        // A journal left beside the file belongs to the project this one
+        // replaces, and must never be replayed into it.
+        if (const std::string journal = journalPathFor(where); platform::pathExists(journal))
+            removeDirectoryJournal(journal);
+        if (file->truncate(0) != 0)
             return kOpenFailed;
     } else {
         file.reset();
@@ -252,7 +260,13 @@ int KRVPIO::openProject(const std::string& path, int mode, int* slotOut) {
             return kSeekFailed;
 
         ProjectHeader scratch;
-        rc = checkProjectHeader(*file, &scratch);
+        {
+            // Not while a writer rewrites the header in place.
+            DirectoryReadLock reading(*file);
+            if (!reading.held())
+                return kReadFailed;
+            rc = checkProjectHeader(*file, &scratch);
+        }
         if (rc != 0)
             return rc;
 
@@ -272,6 +286,10 @@ int KRVPIO::openProject(const std::string& path, int mode, int* slotOut) {
             const auto held = platform::fileStatus(*writer);
             const auto atPath = platform::fileStatus(path);
             if (read && held && atPath && read->sameFileAs(*held) && held->sameFileAs(*atPath)) {
+                // A writer that died after the recovery above looked may
+                // have left a journal: the file is ours now, finish it.
+                if (const int replay = replayDirectoryJournal(journalPathFor(path), *writer); replay != 0)
+                    return replay;
                 length = writer->size();
                 file = std::move(writer);
                 break;
@@ -314,18 +332,50 @@ int KRVPIO::openProject(const std::string& path, int mode, int* slotOut) {
 int KRVPIO::loadProject(int s) {
     if (!isValidSlot(s))
         return kBadSlot;
-    int rc = readProjectHeader(s);
-    if (rc != 0)
-        return rc;
     ProjectSlot& sl = slots_[s - 1];
-    if (sl.openMode == 1)
-        sl.header->readOnly = 1;  // in memory only: commit and close leave the file alone
-    rc = readEventChain(s);
-    if (rc != 0) {
+    // The directory is read as one state: never while a writer rewrites it
+    // in place, and with the records of a complete journal over the file's
+    // (a rewrite that a writer left unfinished stands for its new state).
+    std::optional<DirectoryReadLock> reading;
+    std::optional<DirectoryJournal> pending;
+    if (sl.file) {
+        reading.emplace(*sl.file);
+        if (!reading->held()) {
+            reading.reset();
+            freeSlot(s);
+            return kReadFailed;
+        }
+        const long long length = sl.file->size();
+        if (length > 0 && sl.openMode == 1 && static_cast<unsigned long long>(length) <= kMaxProjectFileLength) {
+            // A reader reads what the file holds now: a commit since the
+            // open may refer to bodies appended after it.
+            sl.fileEnd = sl.committedLength = static_cast<uint32_t>(length);
+        }
+        if (sl.path && length > 0)
+            pending = readCompleteJournal(journalPathFor(*sl.path), static_cast<uint64_t>(length));
+    }
+    struct Overlay {
+        const DirectoryJournal*& at;
+        ~Overlay() { at = nullptr; }
+    } overlay{overlay_};
+    overlay_ = pending ? &*pending : nullptr;
+
+    // A failed read frees the slot, and its file with the lock.
+    auto fail = [&](int rc) {
+        if (reading)
+            reading->forget();
         if (slots_[s - 1].inUse)
             freeSlot(s);
         return rc;
-    }
+    };
+    int rc = readProjectHeader(s);
+    if (rc != 0)
+        return fail(rc);
+    if (sl.openMode == 1)
+        sl.header->readOnly = 1;  // in memory only: commit and close leave the file alone
+    rc = readEventChain(s);
+    if (rc != 0)
+        return fail(rc);
     int result = kStoreOk;
     if (readGroupChain(s) != 0)
         result = kGroupChainDamaged;
@@ -494,11 +544,33 @@ int KRVPIO::checkProjectHeader(const BinaryFile& file, ProjectHeader* headerOut)
     return r.code;
 }
 
+long long KRVPIO::readDirectoryBytes(int s, uint64_t offset, void* out, size_t n) const {
+    const long long got = readSome(*slots_[s - 1].file, offset, out, n);
+    if (got <= 0 || !overlay_)
+        return got;
+    const uint64_t end = offset + static_cast<uint64_t>(got);
+    for (const JournalRecord& r : overlay_->records) {
+        const uint64_t from = std::max(offset, r.offset);
+        const uint64_t to = std::min(end, r.offset + r.bytes.size());
+        if (from < to)
+            std::memcpy(static_cast<uint8_t*>(out) + (from - offset), r.bytes.data() + (from - r.offset), to - from);
+    }
+    return got;
+}
+
 int KRVPIO::readProjectHeader(int s) {
     ProjectSlot& sl = slots_[s - 1];
     if (!sl.file)
         return kSeekFailed;
-    const int rc = checkProjectHeader(*sl.file, sl.header.get());
+    std::vector<uint8_t> b(kHeaderSize);
+    const long long got = readDirectoryBytes(s, 0, b.data(), b.size());
+    int rc = kStoreOk;
+    if (got < 0)
+        rc = static_cast<int>(got);
+    else if (static_cast<size_t>(got) < kHeaderSize)
+        rc = kShortRead;
+    else
+        rc = store::readProjectHeader(b, *sl.header).code;
     if (rc != 0)
         freeSlot(s);
     return rc;
@@ -542,7 +614,7 @@ int KRVPIO::readEventChain(int s) {
             freeSlot(s);
             return kBadRecordTag;
         }
-        const long long got = readSome(*sl.file, at, buf.data(), buf.size());
+        const long long got = readDirectoryBytes(s, at, buf.data(), buf.size());
         if (got < 0) {
             freeSlot(s);
             return static_cast<int>(got);
@@ -585,7 +657,7 @@ int KRVPIO::readGroupChain(int s) {
         } else {
             auto grp = std::make_unique<SectionGroup>();
             auto bytes = grp->mutableBytes();
-            const long long got = readSome(*sl.file, at, bytes.data(), bytes.size());
+            const long long got = readDirectoryBytes(s, at, bytes.data(), bytes.size());
             if (got < 0) {
                 code = static_cast<int>(got);
             } else {

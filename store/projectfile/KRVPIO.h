@@ -17,7 +17,10 @@
 //
 // A project open for writing holds an exclusive lock on its file for as long
 // as the slot keeps it open, so a second program never writes it at the same
-// time: its writer open falls back to reading (-11).
+// time: its writer open falls back to reading (-11). A program reading the
+// project meanwhile never sees the directory half rewritten: its load waits
+// while a commit rewrites records in place, and reads the records of a
+// commit's complete journal over the file's (DirectoryJournal.h).
 //
 // Damaged files never get further than the records read before the damage:
 // chains are followed forwards only, at most 64 groups and 11 event records,
@@ -33,6 +36,7 @@
 #include <string_view>
 
 #include "platform/BinaryFile.h"
+#include "platform/FileSystem.h"
 #include "store/projectfile/DirectoryJournal.h"
 #include "store/projectfile/ProjectRecords.h"
 #include "store/projectfile/SectionDirectory.h"
@@ -111,6 +115,10 @@ struct SectionGroupState {
     std::array<std::optional<std::string>, 64> workData;
     std::array<uint32_t, 64> workLength{};
     std::array<std::optional<std::string>, 64> workPart1;
+    // Set when a check-in of the work file failed: the file is then the only
+    // copy of an edit. Only a check-in or an explicit discard ends it; the
+    // project's close moves it out of the private folder (KRVPIO::keepWorkData).
+    std::array<uint8_t, 64> workKept{};
     std::array<EditorDocument*, 64> editorDocument{};
 
     bool anyEntryDirty() const;
@@ -242,6 +250,12 @@ public:
     // errors of writeSectionRecord.
     int storeSectionBody(uint16_t codenum, const std::string* sourcePath, std::string_view text,
                          const std::string* part1, bool normalise, const SectionFormat* formatOverride);
+    // The same as storeSectionBodyFromFile with the file opened already (for
+    // one reached inside a confined folder): it is read whole, sourcePath
+    // becomes part 1 and the open file's time the body date.
+    int storeSectionBodyFromOpenFile(uint16_t codenum, const platform::BinaryFile& file,
+                                     const std::string& sourcePath, bool normalise,
+                                     const SectionFormat* formatOverride);
     // Reads the body at fileOffset with a format line built from format;
     // conversion 1 serves a structured body as line format, 2 drops the
     // format line. On error text and length are empty.
@@ -286,6 +300,10 @@ public:
     int addSectionBuffer(int slot, const SectionDescriptor& descriptor, const std::string* part1,
                          uint16_t* codenumOut, std::string_view text, bool normalise,
                          const SectionFormat* formatOverride);
+    // The same as addSection with the body file opened already (see
+    // storeSectionBodyFromOpenFile); bodyPath is what part 1 records.
+    int addSectionFromOpenFile(int slot, const SectionDescriptor& descriptor, const platform::BinaryFile& body,
+                               const std::string& bodyPath, uint16_t* codenumOut, bool raw);
     // Writes the section into a new work file and lends it out; pathOut its
     // path. 0; -33, -22, -21, -41, -48, -55, read errors (never checked out then).
     int checkOutSection(uint16_t codenum, std::string& pathOut, bool french, int numberFormatMode);
@@ -310,6 +328,12 @@ public:
     int zcloseSection(uint16_t codenum, std::string_view text, uint16_t* newCodenumOut, bool useProjectLayout);
     // Deletes the work file and drops the work data: 0, -23, -58.
     int discardSection(uint16_t codenum);
+    // After a failed check-in: the section stays lent out and its work file
+    // stays until a check-in or an explicit discard, whatever else closes;
+    // when the project closes first, the file is moved beside the project
+    // file and the user is told where. 0; -23 nothing lent out as a file.
+    int keepWorkData(uint16_t codenum);
+    bool isWorkKept(uint16_t codenum) const;
     // Drops the work data without deleting any file: 0, -23.
     int resetSection(uint16_t codenum);
     // Stamps the entry with the current date and time (state 12 keeps the
@@ -320,6 +344,14 @@ public:
                      bool french);
 
 private:
+    // The body of both: the text appended as the entry's record, firstPart
+    // as part 1; a source file's status gives the body date.
+    int storeBody(uint16_t codenum, std::string_view text, const std::string* firstPart, bool normalise,
+                  const SectionFormat* formatOverride, const platform::FileStatus* source);
+    // A new entry whose body storeFor stores (when withBody); the entry is
+    // taken back when that fails.
+    int addSectionWith(int slot, const SectionDescriptor& descriptor, uint16_t* codenumOut, bool withBody,
+                       const std::function<int(uint16_t code)>& storeFor);
     // How dirty a group was before newEntry added to it, so that taking the
     // entry back leaves the group as it was.
     struct GroupDirtBefore {
@@ -514,8 +546,10 @@ public:
     // length. The records go through a side journal (DirectoryJournal.h), so
     // a commit cut short leaves a file that opens with the old directory or
     // the new one. 0; -33; a header check error (-31, -32, -52, -53, -54);
-    // -11 for a slot open read-only; -55. An error keeps the slot open with
-    // every change still in memory and marked dirty.
+    // -31 also when the slot's path no longer names the file it holds
+    // (another program renamed a file over it, or removed it); -11 for a
+    // slot open read-only; -55. An error keeps the slot open with every
+    // change still in memory and marked dirty.
     int commit(int slot);
     // Commits when the slot acceptsChanges, then rebuilds the version links.
     // A commit error is returned and the slot stays open.
@@ -528,7 +562,10 @@ public:
     // open for writing; with one, the records go through the archive and the
     // new slot has no file. 0; -33; -22 a kept section is checked out;
     // kTargetIsSource; -48 the target is held by another writer; errors of
-    // createProject, of reading and of writing.
+    // createProject, of reading and of writing. Without an archive the
+    // target's name is held from the start (a missing target is made empty
+    // and locked, and removed again when the save-as fails), and the copies
+    // that killed save-as runs left beside it are removed first.
     int saveProjectAs(int sourceSlot, const std::string& targetPath, int* slotOut, int32_t kind,
                       ProjectArchive* archive);
     // Truncates to the committed length, deletes the private temporary file
@@ -563,12 +600,23 @@ public:
                                const HdrLayoutBytes& layout);
     // ---- end of old-format project import ----
 private:
+    // Reads directory bytes of the slot's file as loadProject sees them:
+    // with the records of a complete journal over the file's. The count
+    // read, or -53.
+    long long readDirectoryBytes(int slot, uint64_t offset, void* out, size_t n) const;
     void freeSlot(int slot);
+    // Moves the kept work files of a closing project out of the private
+    // folder (which the next start clears), beside the project file, and
+    // tells the user where each went.
+    void moveKeptWorkBesideProject(int slot);
     int writeBytes(int slot, uint64_t offset, const std::vector<uint8_t>& bytes);
     bool checkEntries(int slot);
     int firstFreeSlot() const;
 
     std::array<ProjectSlot, kSlotCount> slots_;
+    // The journal whose records loadProject reads over the file's; null
+    // outside a load.
+    const DirectoryJournal* overlay_ = nullptr;
     const FormatLineService* formatLines_;
     const StoreSettings* settings_;
     StoreNotices* notices_;

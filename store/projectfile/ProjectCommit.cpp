@@ -109,6 +109,90 @@ private:
     TransactionRecord* t_;
 };
 
+// The target's name, held from the start of a save-as until the copy has
+// replaced it: an existing target is locked against other writers, and a
+// missing one is made as an empty file and locked. No other program can
+// then create a project there, commit into it and lose everything to the
+// rename. An empty file made here goes again when the save-as fails.
+class TargetHold {
+public:
+    TargetHold() = default;
+    TargetHold(const TargetHold&) = delete;
+    TargetHold& operator=(const TargetHold&) = delete;
+    ~TargetHold() {
+        if (made_ && !replaced_) {
+            const auto held = platform::fileStatus(file_);
+            const auto atPath = platform::fileStatus(path_);
+            if (held && atPath && held->sameFileAs(*atPath) && atPath->size == 0)
+                platform::removeFile(path_);
+        }
+    }
+
+    // 0, or -48 when another program holds the name or it cannot be made.
+    int take(const std::string& target) {
+        path_ = target;
+        // The file locked must be the file at the path: a name replaced or
+        // removed between the open and the lock is taken again.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const bool existed = platform::fileStatus(target).has_value();
+            file_ = BinaryFile();
+            if (file_.open(target, existed ? BinaryFile::Mode::Read : BinaryFile::Mode::Create) != 0) {
+                if (existed)
+                    continue;
+                return kOpenFailed;
+            }
+            if (!file_.tryLockExclusive())
+                return kOpenFailed;
+            const auto held = platform::fileStatus(file_);
+            const auto atPath = platform::fileStatus(target);
+            if (held && atPath && held->sameFileAs(*atPath)) {
+                existed_ = existed && held->size > 0;
+                made_ = !existed && held->size == 0;
+                permissions_ = held->permissions;
+                return kStoreOk;
+            }
+        }
+        return kOpenFailed;
+    }
+
+    // The target held a file before the save-as (not one it made itself).
+    bool existed() const { return existed_; }
+    uint32_t permissions() const { return permissions_; }
+
+    // The directory journal at the target's path belongs to the file being
+    // replaced. It is finished into that file (or dropped), and removed,
+    // while the name is still held: left beside the copy, it would be
+    // replayed into the new file at its next open.
+    void settleJournal() {
+        const std::string journal = journalPathFor(path_);
+        if (!platform::pathExists(journal))
+            return;
+        if (existed_) {
+            BinaryFile old;
+            const auto held = platform::fileStatus(file_);
+            if (old.open(path_, BinaryFile::Mode::ReadWrite) == 0) {
+                const auto opened = platform::fileStatus(old);
+                if (held && opened && held->sameFileAs(*opened) && replayDirectoryJournal(journal, old) == 0 &&
+                    !platform::pathExists(journal))
+                    return;
+            }
+        }
+        removeDirectoryJournal(journal);
+    }
+
+    // The copy has been renamed over the target.
+    void replaced() { replaced_ = true; }
+    void close() { file_.close(); }
+
+private:
+    BinaryFile file_;
+    std::string path_;
+    bool existed_ = false;
+    bool made_ = false;
+    bool replaced_ = false;
+    uint32_t permissions_ = 0;
+};
+
 // Sequential output of a save-as, gathered into large writes.
 class CopyOutput {
 public:
@@ -164,6 +248,14 @@ int KRVPIO::writeDirectoryRecords(int s, const DirectoryJournal& journal) {
                 return kWriteFailed;
         return sl.archive->flush() == 0 ? kStoreOk : kWriteFailed;
     }
+    // A file that another program renamed over (or removed) is no longer
+    // the project: what is written into it would be lost with it.
+    if (sl.path) {
+        const auto held = platform::fileStatus(*sl.file);
+        const auto atPath = platform::fileStatus(*sl.path);
+        if (!held || !atPath || !held->sameFileAs(*atPath))
+            return kBadRecordTag;
+    }
     // The bodies and records appended since the last commit reach the disk
     // before any record that refers to them.
     if (sl.file->sync() != 0)
@@ -171,6 +263,12 @@ int KRVPIO::writeDirectoryRecords(int s, const DirectoryJournal& journal) {
     // The slot's path, not the handle's: after a save-as the handle still
     // carries the temporary name it was opened under.
     const std::string journalPath = journalPathFor(sl.path.value_or(sl.file->path()));
+    // Programs reading the directory wait from before the journal is
+    // written until the rewrite is done; when they keep the rewrite out too
+    // long, the commit fails with nothing written.
+    DirectoryRewriteLock rewrite(*sl.file);
+    if (!rewrite.held())
+        return kWriteFailed;
     if (const int rc = saveDirectoryJournal(journalPath, journal); rc != 0) {
         removeDirectoryJournal(journalPath);  // incomplete: the file is untouched
         return rc == kOpenFailed ? kWriteFailed : rc;
@@ -387,17 +485,24 @@ int writeCompactCopy(const ProjectSlot& source, const ProjectSlot& target, const
         h.len1 = c.record.len1;
         h.len2 = c.record.len2;
         h.formatLine = c.record.formatLine;
-        const size_t n = size_t(h.len1) + h.len2;
-        body.resize(n);
-        if (!source.file || uint64_t(c.sourceBodyAt) + n > source.fileEnd)
+        // The stored lengths were checked against the source file before the
+        // copy was laid out; the body is still copied piece by piece, so no
+        // stored length ever sizes memory.
+        const uint64_t n = uint64_t(h.len1) + h.len2;
+        if (!source.file || c.sourceBodyAt + n > source.fileEnd)
             return kShortRead;
-        if (const int rc = source.file->readAt(c.sourceBodyAt, body.data(), n); rc != 0)
-            return rc == platform::kFileShortRead ? kShortRead : kReadFailed;
         if (const int rc = out.put(writeSectionRecordHeader(h)); rc != 0)
             return rc;
-        if (const int rc = out.put(body.data(), n); rc != 0)
-            return rc;
-        if (const size_t pad = (16 - n % 16) % 16; pad != 0)
+        for (uint64_t done = 0; done < n;) {
+            const size_t piece = static_cast<size_t>(std::min<uint64_t>(n - done, kCopyBuffer));
+            body.resize(piece);
+            if (const int rc = source.file->readAt(c.sourceBodyAt + done, body.data(), piece); rc != 0)
+                return rc == platform::kFileShortRead ? kShortRead : kReadFailed;
+            if (const int rc = out.put(body.data(), piece); rc != 0)
+                return rc;
+            done += piece;
+        }
+        if (const size_t pad = static_cast<size_t>((16 - n % 16) % 16); pad != 0)
             if (const int rc = out.put(kPadding, pad); rc != 0)
                 return rc;
     }
@@ -416,14 +521,15 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
     if (isSourceFile(slots_[src - 1], target))
         return kTargetIsSource;
 
-    // Another program writing the target keeps it: its lock is held until
-    // the new file has replaced it, so nobody starts writing it meanwhile.
-    BinaryFile held;
-    const std::optional<platform::FileStatus> existing = platform::fileStatus(target);
-    const bool targetExists = existing.has_value();
-    if (!archive && targetExists &&
-        (held.open(target, BinaryFile::Mode::Read) != 0 || !held.tryLockExclusive()))
-        return kOpenFailed;
+    // Another program writing the target keeps it; otherwise the name is
+    // held until the new file has replaced it, so nobody starts writing it
+    // meanwhile. The copies that killed runs left beside it go first.
+    TargetHold held;
+    if (!archive) {
+        if (const int rc = held.take(target); rc != 0)
+            return rc;
+        removeStaleSaveAsCopies(target);
+    }
 
     ProjectSlot& so = slots_[src - 1];
     const ProjectHeader& sh = *so.header;
@@ -488,6 +594,10 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
                         return fail(rc);
                 c.hasBody = true;
                 c.sourceBodyAt = at + kSectionRecordHeaderSize;
+                // A damaged length is found here, before anything is laid
+                // out or allocated: the body must lie inside the file.
+                if (c.sourceBodyAt + c.record.len1 + c.record.len2 > so.fileEnd)
+                    return fail(kShortRead);
             }
             const size_t k = kept.size();
             if (k >= kMaxGroups * kEntriesPerGroup)
@@ -535,7 +645,9 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
         if (getParentSection(makeCodenum(src, c.sourceGroup, c.sourceEntry), true, &parent, true)) {
             const auto pa = decodeCodenum(parent);
             const uint16_t mapped = getCopyTarget(makeCodenum(src, pa.group, pa.entry));
-            if (!(mapped & 0x8000))
+            // A damaged parent word naming the entry itself is not copied.
+            const uint16_t own = static_cast<uint16_t>((tg - 1) << 6 | (te - 1));
+            if (!(mapped & 0x8000) && (mapped & 0x0FFF) != own)
                 ne.parentWord = static_cast<uint16_t>(0x8000 | (mapped & 0x0FFF));
         }
         if (c.hasBody) {
@@ -579,12 +691,19 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
             return fail(kOpenFailed);
         // The new file gets the permissions the replaced one had, or those
         // of a new file.
-        platform::setFileMode(out, targetExists ? existing->permissions : platform::newFileMode());
+        platform::setFileMode(out, held.existed() ? held.permissions() : platform::newFileMode());
     }
     int rc = writeCompactCopy(so, st, kept, archive ? nullptr : &out, archive);
     if (rc == 0 && !archive) {
-        if (out.sync() != 0 || platform::renameReplacing(temp, target) != 0)
+        if (out.sync() != 0) {
             rc = kWriteFailed;
+        } else {
+            held.settleJournal();
+            if (platform::renameReplacing(temp, target) != 0)
+                rc = kWriteFailed;
+            else
+                held.replaced();
+        }
     }
     if (rc != 0) {
         if (!archive && !temp.empty()) {

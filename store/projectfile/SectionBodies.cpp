@@ -128,15 +128,41 @@ void ExportNames::release(const std::string& name) {
         it->second = std::min(it->second, k);
 }
 
-std::optional<std::string> exportTarget(const std::string& folder, std::string_view storedName) {
+std::string exportRelativeName(std::string_view storedName) {
     std::string relative = platform::translateStoredPath(storedName);
-    // A stored absolute name (a drive, a leading "\") is kept below the
-    // export folder rather than written where it points.
     relative.erase(0, relative.find_first_not_of('/'));
-    if (relative.empty())
-        return std::nullopt;
-    return platform::confinePath(absoluteFolder(folder), relative);
+    return relative;
 }
+
+namespace {
+
+// Writes data as a new file at relative inside folder. The file is created
+// there without following a link and never over an existing name (a
+// dangling link included), so that nothing is written outside the folder
+// however the folder changes meanwhile. 0 with target set; kExportTargetExists
+// (target names what is there); kExportOutsideFolder; the file results.
+int writeNewExportFile(const std::string& folder, const std::string& relative, std::string_view data,
+                       bool makeFolders, std::string& target) {
+    platform::BinaryFile out;
+    platform::Confined c =
+        platform::openConfined(folder, relative, platform::ConfinedMode::CreateNew, out, &target);
+    if (c == platform::Confined::NoFolder && makeFolders)
+        c = platform::openConfined(folder, relative, platform::ConfinedMode::CreateNew, out, &target, true);
+    switch (c) {
+    case platform::Confined::Done: break;
+    case platform::Confined::Taken: return kExportTargetExists;
+    case platform::Confined::Outside: return kExportOutsideFolder;
+    default: return platform::fileResultOf(c);
+    }
+    if (out.writeAt(0, data.data(), data.size()) != 0) {
+        out.close();
+        platform::removeConfined(folder, relative);
+        return platform::kFileWriteError;
+    }
+    return kStoreOk;
+}
+
+}  // namespace
 
 // ---- conversions ---------------------------------------------------------
 
@@ -196,24 +222,46 @@ int KRVPIO::convertStructuredBuffer(std::string& buffer, size_t start, bool skip
 int KRVPIO::storeSectionBodyFromFile(uint16_t codenum, const std::string* sourcePath, const std::string* part1,
                                      bool normalise, const SectionFormat* formatOverride) {
     if (sourcePath) {
-        uint64_t size = 0;
-        if (fileExists(*sourcePath, &size) && !bodyCouldFit(decodeCodenum(codenum).slot, size))
-            return kWriteFailed;
-        std::string data;
-        const int rc = readFile(*sourcePath, data, 0, kOpenRead | kOpenBinary | kShareDenyNone);
-        if (rc != 0)
+        platform::BinaryFile file;
+        if (const int rc = file.open(*sourcePath, platform::BinaryFile::Mode::Read); rc != 0)
             return rc;
-        if (data.empty())
-            return kShortRead;
-        return storeSectionBody(codenum, sourcePath, data, sourcePath, normalise, formatOverride);
+        return storeSectionBodyFromOpenFile(codenum, file, *sourcePath, normalise, formatOverride);
     }
     if (part1)
         return storeSectionBody(codenum, nullptr, {}, part1, normalise, formatOverride);
     return platform::kFileBadArgument;
 }
 
+int KRVPIO::storeSectionBodyFromOpenFile(uint16_t codenum, const platform::BinaryFile& file,
+                                         const std::string& sourcePath, bool normalise,
+                                         const SectionFormat* formatOverride) {
+    const long long size = file.size();
+    if (size < 0)
+        return kReadFailed;
+    if (!bodyCouldFit(decodeCodenum(codenum).slot, static_cast<uint64_t>(size)))
+        return kWriteFailed;
+    if (size == 0)
+        return kShortRead;
+    std::string data(static_cast<size_t>(size), '\0');
+    if (const int rc = file.readAt(0, data.data(), data.size()); rc != 0)
+        return rc;
+    // The body's date is the time of the file read, not of whatever the
+    // name may lead to by now.
+    const std::optional<platform::FileStatus> status = platform::fileStatus(file);
+    return storeBody(codenum, data, &sourcePath, normalise, formatOverride, status ? &*status : nullptr);
+}
+
 int KRVPIO::storeSectionBody(uint16_t codenum, const std::string* sourcePath, std::string_view text,
                              const std::string* part1, bool normalise, const SectionFormat* formatOverride) {
+    std::optional<platform::FileStatus> status;
+    if (sourcePath)
+        status = platform::fileStatus(*sourcePath);
+    return storeBody(codenum, text, part1 ? part1 : sourcePath, normalise, formatOverride,
+                     status ? &*status : nullptr);
+}
+
+int KRVPIO::storeBody(uint16_t codenum, std::string_view text, const std::string* firstPart, bool normalise,
+                      const SectionFormat* formatOverride, const platform::FileStatus* source) {
     const EntryAt r = entryAt(*this, codenum);
     if (!r.group)
         return kBadSlot;
@@ -231,19 +279,16 @@ int KRVPIO::storeSectionBody(uint16_t codenum, const std::string* sourcePath, st
     if (text.empty())
         scratch.flags = 0;  // no text, no format line: nothing to merge
     uint32_t at = 0;
-    const std::string* firstPart = part1 ? part1 : sourcePath;
     const int rc = writeSectionRecord(r.at.slot, firstPart, text, &scratch, &at);
     if (rc != 0)
         return rc;
     SectionEntry entry = r.group->entry(r.at.entry);
     mergeLineIntoEntryFormat(entry.format, formatOverride, scratch);
-    if (sourcePath) {
-        if (const auto written = platform::fileStatus(*sourcePath)) {
-            const platform::LocalDateTime t = platform::localTimeOf(written->modifiedSeconds);
-            if (t.year != 0) {
-                entry.descriptor.date = formatStampDate(t);
-                entry.descriptor.time = formatStampTime(t);
-            }
+    if (source) {
+        const platform::LocalDateTime t = platform::localTimeOf(source->modifiedSeconds);
+        if (t.year != 0) {
+            entry.descriptor.date = formatStampDate(t);
+            entry.descriptor.time = formatStampTime(t);
         }
     }
     entry.recordOffset = at - sl.directory->groupOffset[r.at.group - 1];
@@ -348,17 +393,20 @@ int KRVPIO::exportSection(uint16_t codenum, std::string& name, const std::string
             usedNames->release(fileName);
     };
 
-    // The target, never outside the folder.
-    const std::optional<std::string> target =
-        exportTarget(folder, external ? fileName : fileName + (rtf ? ".rtf" : ".mas"));
-    if (!target) {
+    // The target, never outside the folder; anything under its name, a
+    // link included, is reported rather than written through.
+    const std::string base = absoluteFolder(folder);
+    const std::string relative = exportRelativeName(external ? fileName : fileName + (rtf ? ".rtf" : ".mas"));
+    std::string target;
+    switch (relative.empty() ? platform::Confined::Outside : platform::probeConfined(base, relative, &target)) {
+    case platform::Confined::Missing: break;
+    case platform::Confined::Done:
         forget();
-        return kExportOutsideFolder;
-    }
-    if (fileExists(*target)) {
-        forget();
-        name = *target;
+        name = target;
         return kExportTargetExists;
+    case platform::Confined::Outside:
+    case platform::Confined::NotAFile: forget(); return kExportOutsideFolder;
+    default: forget(); return kOpenFailed;
     }
 
     // The text: a fresh format line and the stored text (an external file's
@@ -396,15 +444,21 @@ int KRVPIO::exportSection(uint16_t codenum, std::string& name, const std::string
         rc = (bodyServices.rtf ? bodyServices.rtf : &kNoRtf)->exportSection(request, lines);
         if (rc != 0)
             return rc;
-        rc = writeTextFile(*target, lines, kOpenCreate | kOpenWrite | kOpenBinary);
+        std::string joined;
+        for (const std::string& line : lines)
+            joined.append(line).append("\r\n");
+        rc = writeNewExportFile(base, relative, joined, false, target);
     } else {
-        rc = writeFile(*target, text, kOpenCreate | kOpenWrite | kOpenBinary);
-        if (rc == platform::kFileNoFolder && external && (d.kept47 & 1) && createFolderPath(*target))
-            rc = writeFile(*target, text, kOpenCreate | kOpenWrite | kOpenBinary);
+        rc = writeNewExportFile(base, relative, text, external && (d.kept47 & 1), target);
+    }
+    if (rc == kExportTargetExists) {
+        // Something took the name since it was looked at.
+        forget();
+        name = target;
     }
     if (rc != 0)
         return rc;
-    name = *target;
+    name = target;
     return kStoreOk;
 }
 
@@ -445,13 +499,18 @@ int KRVPIO::deleteExportedSectionFile(uint16_t codenum, std::string& name, const
             ext = exportType == 2 ? ".rtf" : exportType == 3 ? ".wpd" : exportType == 4 ? ".sgm" : ".mas";
         stored += ext;
     }
-    const std::optional<std::string> target = exportTarget(folder, stored);
-    if (!target)
+    const std::string relative = exportRelativeName(stored);
+    if (relative.empty())
         return kExportOutsideFolder;
-    name = *target;
-    if (!fileExists(*target))
-        return kExportedFileMissing;
-    return removeFile(*target) ? kStoreOk : kExportedFileInUse;
+    std::string target;
+    const platform::Confined c = platform::removeConfined(absoluteFolder(folder), relative, &target);
+    name = target;
+    switch (c) {
+    case platform::Confined::Done: return kStoreOk;
+    case platform::Confined::Missing: return kExportedFileMissing;
+    case platform::Confined::Outside: return kExportOutsideFolder;
+    default: return kExportedFileInUse;
+    }
 }
 
 int KRVPIO::exportSelectedSections(int s, const std::string& folder, int* exported, int* copied,
@@ -495,8 +554,12 @@ int KRVPIO::exportSelectedSections(int s, const std::string& folder, int* export
             options.layout = &layout;
             int rc = exportSection(codenum, name, folder, &options, true, filterKind, true, &used);
             if (rc == kExportTargetExists && overwrite) {
-                // name holds the confined target the export found.
-                rc = removeFile(name) ? kStoreOk : kExportedFileInUse;
+                // name holds the confined target the export found; the
+                // name is removed (a link, never what it points to) and
+                // the file made anew.
+                rc = platform::removeConfined(absoluteFolder(folder), name) == platform::Confined::Done
+                         ? kStoreOk
+                         : kExportedFileInUse;
                 if (rc == kStoreOk) {
                     name.clear();
                     rc = exportSection(codenum, name, folder, &options, true, filterKind, true, &used);

@@ -116,9 +116,10 @@ private:
     std::unordered_map<std::string, unsigned> from_;
 };
 
-// A name made from project data placed in folder (an absolute path): a
-// stored absolute name or one with a drive is taken below folder; nothing
-// when the result would leave folder.
-std::optional<std::string> exportTarget(const std::string& folder, std::string_view storedName);
+// A name made from project data as a path below the export folder: a stored
+// absolute name or one with a drive is taken below the folder rather than
+// where it points. The file itself is reached with the confined operations
+// of platform/StoredPath.h, which refuse what would leave the folder.
+std::string exportRelativeName(std::string_view storedName);
 
 }  // namespace orvalin::store

@@ -69,18 +69,19 @@ public:
             counts_.push_back({st, static_cast<uint16_t>(n)});
     }
 
-    // The link of the group before the codenum's group, which leads to it.
-    void link(uint16_t codenum) {
+    // Everything the file needs to reach the codenum's group: the link of
+    // every group before it that is not on disk yet, and the count (with
+    // the new entries) of every group before it that grew. A group appended
+    // since the last commit is otherwise out of the chain, and so is every
+    // group after it: an entry in the third new group would be lost with
+    // the first new group's link. The earlier groups fill up before a later
+    // one is made, so the file holds whole groups before the codenum's group.
+    void chainTo(uint16_t codenum) {
         const auto a = decodeCodenum(codenum);
-        if (a.group < 2)
-            return;
-        SectionGroupState* previous = io_.groupState(a.slot, a.group - 1);
-        if (!previous || !io_.groupState(a.slot, a.group) || !previous->nextLinkDirty)
-            return;
-        const auto& offsets = io_.slot(a.slot).directory->groupOffset;
-        std::vector<uint8_t> b(4);
-        platform::storeU32(b.data(), offsets[a.group - 1] - offsets[a.group - 2]);
-        add(uint64_t(offsets[a.group - 2]) + kGroupLinkOffset, std::move(b), &previous->nextLinkDirty);
+        for (unsigned g = 1; g < a.group; ++g) {
+            count(makeCodenum(a.slot, g, 1));
+            link(makeCodenum(a.slot, g + 1, 1));
+        }
     }
 
     // Hands the gathered pieces to write (the journaled rewrite) and marks
@@ -117,6 +118,20 @@ public:
     }
 
 private:
+    // The link of the group before the codenum's group, which leads to it.
+    void link(uint16_t codenum) {
+        const auto a = decodeCodenum(codenum);
+        if (a.group < 2)
+            return;
+        SectionGroupState* previous = io_.groupState(a.slot, a.group - 1);
+        if (!previous || !io_.groupState(a.slot, a.group) || !previous->nextLinkDirty)
+            return;
+        const auto& offsets = io_.slot(a.slot).directory->groupOffset;
+        std::vector<uint8_t> b(4);
+        platform::storeU32(b.data(), offsets[a.group - 1] - offsets[a.group - 2]);
+        add(uint64_t(offsets[a.group - 2]) + kGroupLinkOffset, std::move(b), &previous->nextLinkDirty);
+    }
+
     uint64_t groupAt(const SectionAddress& a) const {
         return io_.slot(a.slot).directory->groupOffset[a.group - 1];
     }
@@ -230,7 +245,7 @@ int KRVPIO::commitSection(uint16_t codenum, uint16_t second) {
     if (sectionExists(codenum))
         writes.entry(codenum);
     writes.count(codenum);
-    writes.link(codenum);
+    writes.chainTo(codenum);
     return writes.commit(s, [&](const DirectoryJournal& j) { return writeDirectoryRecords(s, j); });
 }
 
@@ -262,12 +277,12 @@ int KRVPIO::commitSections(const CodenumList& list, bool writeGroups) {
         if (writeGroups) {
             if (any && groupKey(c) != groupKey(previous)) {
                 writes.count(previous);
-                writes.link(c);
+                writes.chainTo(c);
             } else if (!any) {
-                // The first group's link too: without it a group appended
+                // The first group's chain too: without it a group appended
                 // since the last commit is out of the chain that the
                 // committed length now keeps.
-                writes.link(c);
+                writes.chainTo(c);
             }
         }
         if (sectionExists(c))
@@ -277,7 +292,7 @@ int KRVPIO::commitSections(const CodenumList& list, bool writeGroups) {
     }
     if (writeGroups) {
         writes.count(previous);
-        writes.link(previous);
+        writes.chainTo(previous);
     }
     return writes.commit(s, [&](const DirectoryJournal& j) { return writeDirectoryRecords(s, j); });
 }

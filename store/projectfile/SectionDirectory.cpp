@@ -558,6 +558,7 @@ DetachedWorkFormat KRVPIO::clearWorkData(uint16_t codenum, bool detach) {
     r.state->workData[r.index].reset();
     r.state->workLength[r.index] = 0;
     r.state->workPart1[r.index].reset();
+    r.state->workKept[r.index] = 0;
     if (detach) {
         out.pendingLayout = std::move(r.state->pendingLayout[r.index]);
         out.workFormat = std::move(r.state->workFormat[r.index]);

@@ -67,7 +67,7 @@ text::HDRUtils headerWorker(int languageMode, const text::HdrLayout& layout) {
 void takeHeaderIntoDescriptor(const text::HDRUtils& h, bool french, SectionDescriptor& d) {
     // Where no header was read (an RTF or Word section, a structured one
     // without its reader) the descriptor keeps what it had, and a header
-    // without a number leaves the section's number: neither is ever wiped.
+    // without a number or a title leaves the section's: neither is ever wiped.
     if (!h.headerRead())
         return;
     const std::string number = h.getHeaderNumberText();
@@ -76,7 +76,9 @@ void takeHeaderIntoDescriptor(const text::HDRUtils& h, bool french, SectionDescr
         d.headerNumber = makeField(number, kHeaderNumberChars);
     }
     d.headerDate = makeField(h.data().date, kHeaderDateChars);
-    d.title = makeField(oemToAnsi(french ? h.data().titleFrench : h.data().titleEnglish), kTitleChars);
+    const std::string title = oemToAnsi(french ? h.data().titleFrench : h.data().titleEnglish);
+    if (!title.empty())
+        d.title = makeField(title, kTitleChars);
 }
 
 }  // namespace

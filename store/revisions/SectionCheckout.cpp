@@ -2,11 +2,14 @@
 #include "store/revisions/SectionCheckout.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/BinaryFile.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/MessageSink.h"
 #include "platform/TempFiles.h"
 #include "sectiontext/headers/HdrLayout.h"
 #include "store/files/FileUtilities.h"
@@ -168,6 +171,20 @@ void KRVPIO::takeBackEntry(uint16_t codenum, const GroupDirtBefore* before) {
 
 int KRVPIO::addSection(int s, const SectionDescriptor& d, const std::string* bodyPath, uint16_t* codenumOut,
                        bool raw, const std::string* part1, const SectionFormat* formatOverride) {
+    return addSectionWith(s, d, codenumOut, bodyPath || (part1 && d.type == kTypeLink), [&](uint16_t code) {
+        return storeSectionBodyFromFile(code, bodyPath, part1, !raw && d.type == kTypeLine, formatOverride);
+    });
+}
+
+int KRVPIO::addSectionFromOpenFile(int s, const SectionDescriptor& d, const platform::BinaryFile& body,
+                                   const std::string& bodyPath, uint16_t* codenumOut, bool raw) {
+    return addSectionWith(s, d, codenumOut, true, [&](uint16_t code) {
+        return storeSectionBodyFromOpenFile(code, body, bodyPath, !raw && d.type == kTypeLine, nullptr);
+    });
+}
+
+int KRVPIO::addSectionWith(int s, const SectionDescriptor& d, uint16_t* codenumOut, bool withBody,
+                           const std::function<int(uint16_t code)>& storeFor) {
     uint16_t scratch = kNoSection;
     uint16_t& out = codenumOut ? *codenumOut : scratch;
     out = kNoSection;
@@ -177,9 +194,8 @@ int KRVPIO::addSection(int s, const SectionDescriptor& d, const std::string* bod
     GroupDirtBefore before;
     if (int rc = newEntry(s, d, &code, &before); rc != 0)
         return rc;
-    const bool withBody = bodyPath || (part1 && d.type == kTypeLink);
     if (withBody) {
-        const int rc = storeSectionBodyFromFile(code, bodyPath, part1, !raw && d.type == kTypeLine, formatOverride);
+        const int rc = storeFor(code);
         if (rc != 0) {
             takeBackEntry(code, &before);
             return rc;
@@ -518,6 +534,65 @@ int KRVPIO::discardSection(uint16_t codenum) {
         r.state->groupDirty = 1;
     }
     return result;
+}
+
+int KRVPIO::keepWorkData(uint16_t codenum) {
+    const EntryAt r = entryAt(*this, codenum);
+    if (!r || !isWorkFile(r))
+        return kNoWorkData;
+    r.state->workKept[r.index] = 1;
+    return kStoreOk;
+}
+
+bool KRVPIO::isWorkKept(uint16_t codenum) const {
+    const EntryAt r = entryAt(*this, codenum);
+    return r && isWorkFile(r) && r.state->workKept[r.index];
+}
+
+void KRVPIO::moveKeptWorkBesideProject(int slot) {
+    const ProjectSlot& sl = slots_[slot - 1];
+    if (!sl.directory)
+        return;
+    std::string folder;
+    std::string stem = "Project";
+    if (sl.path) {
+        const std::filesystem::path project(*sl.path);
+        folder = project.parent_path().string();
+        stem = project.stem().string();
+    } else if (const char* home = std::getenv("HOME")) {
+        folder = home;
+    }
+    for (unsigned g = 1; g <= sl.directory->groupCount; ++g) {
+        SectionGroupState& gs = *sl.directory->state[g - 1];
+        for (size_t e = 0; e < gs.workData.size(); ++e) {
+            if (!gs.workKept[e] || !gs.workData[e] || gs.workLength[e] != 0)
+                continue;
+            const uint16_t code = makeCodenum(slot, g, unsigned(e + 1));
+            const std::string from = *gs.workData[e];
+            std::string kept = from;
+            const std::string base =
+                folder + "/" + stem + " " + workFilePrefix(getSectionFileNumber(code, false)) + " kept";
+            for (int n = 1; n < 100 && !folder.empty(); ++n) {
+                const std::string to = base + (n == 1 ? "" : " " + std::to_string(n)) + ".spd";
+                std::error_code ec;
+                // Never over a file that is there: each kept edit gets its own.
+                if (std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec)) {
+                    platform::removeFile(from);
+                    kept = to;
+                    break;
+                }
+                if (ec != std::errc::file_exists)
+                    break;
+            }
+            // Left where it was when it could not be moved: the message still says where.
+            gs.workKept[e] = kept == from ? 1 : 0;
+            if (kept != from)
+                gs.workData[e].reset();
+            platform::messageSink().messageBox({"The edited text of section '" + getSectionNumberText(code) +
+                                                    "' was not stored in the project; it is kept in '" + kept + "'.",
+                                                "", platform::MsgButtons::Ok, platform::MsgIcon::Warning});
+        }
+    }
 }
 
 int KRVPIO::resetSection(uint16_t codenum) {

@@ -3,6 +3,9 @@
 #   bash tests/fuzz/build.sh [folder]        (default /tmp/orvalin-fuzz)
 # then, for example:
 #   /tmp/orvalin-fuzz/import_fuzz CORPUS -max_total_time=300 -timeout=10 -max_len=20000
+# and for structured masters, seeded with every element in every parent:
+#   /tmp/orvalin-fuzz/master_seeds SEEDS master.dict &&
+#   /tmp/orvalin-fuzz/master_fuzz CORPUS SEEDS -dict=master.dict -max_len=8192
 # Needs clang with libFuzzer. The libraries are built with the fuzzer's coverage.
 set -euo pipefail
 src="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -17,6 +20,9 @@ text="$out/build/sectiontext/liborvalin_text.a $out/build/platform/liborvalin_pl
 for driver in import compound master lineformat header; do
   clang++ $link "$src/tests/fuzz/${driver}_fuzz.cpp" $text $qt -o "$out/${driver}_fuzz"
 done
+# Seeds of the master driver: every element in every parent (see master_seeds.cpp).
+clang++ -fsanitize=address,undefined -O1 -g -std=c++20 -I"$src" "$src/tests/fuzz/master_seeds.cpp" $text $qt \
+  -o "$out/master_seeds"
 clang++ $link "$src/tests/fuzz/oldproject_fuzz.cpp" "$out/build/store/liborvalin_store.a" $text $qt -lodbc -lsqlite3 \
   -o "$out/oldproject_fuzz"
 echo "drivers in $out"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz driver: structured masters read from memory, built into elements and
-// laid out, then converted to editor text and to labelled lines.
+// laid out, then converted to editor text and to labelled lines; and a
+// header read and a conversion on one parser kept from input to input.
 // Not built by the test suite: see build.sh.
 #include "sgml/LayoutEngine.h"
 #include "sgml/SGMLParser.h"
@@ -45,6 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n) {
         parser.convertSection(0, 0, 0, 1, &out, static_cast<int>(text.size()), nullptr);
         parser.setInputBuffer(text.data(), static_cast<int>(text.size()));
         parser.convertSection(1, 1, 1, 3, &out, static_cast<int>(text.size()), nullptr);
+    }
+    {
+        // The program keeps one parser for its life: a header read, then a
+        // conversion for one audience, on the same parser input after input.
+        static SGMLParser kept;
+        kept.setInputBuffer(text.data(), static_cast<int>(text.size()));
+        kept.readHeaderFromBuffer();
+        kept.setInputBuffer(text.data(), static_cast<int>(text.size()));
+        OutputFilter filter;
+        filter.filter = static_cast<int>(n % 3);
+        std::string out;
+        kept.convertSection(static_cast<int>(n % 2), 0, 1, 2, &out, static_cast<int>(text.size()), &filter);
     }
     return 0;
 }

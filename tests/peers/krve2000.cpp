@@ -2,7 +2,10 @@
 // org.hwx.KRVE2000, reads the index file it is started on, answers the
 // conversation, keeps a transcript and edits the work file.
 //
-//   peer_krve2000 [--transcript FILE] [--script FILE] INDEXFILE
+//   peer_krve2000 [--transcript FILE] [--script FILE] [--pid-file FILE] INDEXFILE
+//
+// --pid-file appends the process id, so that the test that made it start,
+// even through the desktop's association, can end it.
 //
 // The transcript gets one line per event ("Index <line>", "Connect <topic>",
 // "Poke <topic> <item> <data>", "Execute <topic> <command>",
@@ -199,6 +202,11 @@ int main(int argc, char** argv) {
             transcriptPath = args[++i];
         else if (args[i] == "--script" && i + 1 < args.size())
             scriptPath = args[++i];
+        else if (args[i] == "--pid-file" && i + 1 < args.size()) {
+            QFile pids(args[++i]);
+            if (pids.open(QIODevice::Append))
+                pids.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n");
+        }
         else
             index = args[i];
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <string>
@@ -393,6 +394,40 @@ TEST(InlineElements, DefinitionListTermsHeadTheirDescriptions) {
               (std::vector<std::string>{"$LIST 1", "  Term  Its description.", "  Next  Another.", "$LISTEND 1"}));
 }
 
+TEST(InlineElements, AReferenceOpeningAnItemLeavesItsNumberOrTermInPlace) {
+    // The reference is laid out apart to be matched; that must not start the
+    // item's pending header there, where it would be lost.
+    struct Case {
+        const char* list;
+        const char* line;
+    } cases[] = {
+        {"<OL><LI><standref idref=CSA>CSA A23.1-04</standref>, Concrete materials.</LI></OL>",
+         "(1) CSA A23.1-04, Concrete materials."},
+        {"<DL><DT>Concrete</DT><DD><standref idref=CSA>CSA A23.1-04</standref> applies.</DD></DL>",
+         "  Concrete  CSA A23.1-04 applies."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        SGMLParser parser;
+        auto root = readElement(parser, std::string("<t>") + c.list + "</t>");
+        const auto lines = layOut(parser, *root);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end());
+    }
+}
+
+TEST(InlineElements, RunsLaidOutIntoABlockJoinWithBlanksPastTheLineWidth) {
+    // A block is 640 cells wide: past 72 cells its runs still get their blank.
+    SGMLParser parser;
+    const std::string words = "word " + std::string(70, 'w');
+    auto root = readElement(parser, "<t>" + words + "<options><p>option one</p><p>option two</p></options></t>");
+    parser.layout().reset();
+    CellBlock block;
+    parser.layout().renderIntoBlock(*root, block, 0, parser.writers().queryOnlyWriter());
+    std::string text = block.text();
+    text.erase(std::remove(text.begin(), text.end(), '\xB6'), text.end());
+    EXPECT_EQ(text, words + "[option one option two]");
+}
+
 TEST(InlineElements, OrganisationListsWriteTheOrganisationNames) {
     SGMLParser parser;
     auto root = readElement(parser,
@@ -469,7 +504,7 @@ TEST(InlineElements, StandardReferenceOutputIsTheMatchOfItsCurrentLayout) {
              f.setCaption("CSA");
              f.headerPending = 1;
          },
-         {"A\xB0" "CSA\xB0" "A23.1"}},
+         {"CSA\xB0" "A23.1"}},
         {"frames full", plain,
          [](SGMLParser& p, Refph&) {
              for (int i = 0; i < LayoutEngine::kFrames; ++i)

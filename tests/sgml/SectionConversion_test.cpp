@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,13 @@ std::string lineWith(const std::string& text, const std::string& what) {
 // A plain line is its indent code byte and its text: column c of the text.
 std::string columnsFrom(const std::string& line, size_t column) {
     return line.size() > column + 1 ? line.substr(column + 1) : std::string();
+}
+
+// A section whose one article, titled Tables, holds a table of the given groups.
+std::string sectionWithTable(const std::string& groups) {
+    return "<krv><sect id=S1><header><no>01 33 00</no><title><eng>T</eng></title></header><sectcon><general><para>"
+           "<title><eng>Tables</eng></title><table>" +
+           groups + "</table></para></general></sectcon></sect></krv>";
 }
 
 std::string minimalSection(const std::string& number, const std::string& title, const std::string& date) {
@@ -489,12 +497,9 @@ TEST(SectionConversion, OverfullTablesAreCutNotOverrun) {
     std::string specs;
     for (int i = 0; i < 20; ++i)
         specs += "<colspec colname=c" + std::to_string(i) + " colwidth=\"3*\">";
-    const std::string master =
-        "<krv><sect id=S1><header><no>01 33 00</no><title><eng>T</eng></title></header><sectcon><general><para>"
-        "<title><eng>Tables</eng></title><table><tgroup cols=2>" + specs +
-        "<spanspec namest=c1 nameend=nowhere spanname=wide><tbody>" + row + tall +
-        "<row><entry spanname=wide><eng>Spanning</eng></entry></row></tbody></tgroup></table></para></general>"
-        "</sectcon></sect></krv>";
+    const std::string master = sectionWithTable(
+        "<tgroup cols=2>" + specs + "<spanspec namest=c1 nameend=nowhere spanname=wide><tbody>" + row + tall +
+        "<row><entry spanname=wide><eng>Spanning</eng></entry></row></tbody></tgroup>");
     orvalin::testing::TestFolder folder;
     SGMLParser parser;
     parser.setTraceFolder(folder.path());
@@ -528,6 +533,69 @@ TEST(SectionConversion, NotesTablesAndSubparagraphsDirectlyInAPartAreWritten) {
     EXPECT_NE(lineWith(c.text, "Right"), "");
     // The subparagraph used up the Part's first number.
     EXPECT_NE(lineWith(c.text, "1.2 Summary"), "");
+}
+
+TEST(SectionConversion, AnInfoshtDirectlyInAPartIsNotWritten) {
+    // Inside a PART an infosht is an inline element, not a note: the PART
+    // passes over it (it once took it for a paragraph and crashed).
+    const std::string master = "<sect id=\"S1\"><header><no>01 11 11</no></header><sectcon><general>"
+                               "<infosht>x</infosht></general></sectcon></sect>";
+    SGMLParser parser;
+    const Conversion c = convert(parser, master);
+    ASSERT_EQ(c.result, 0);
+    EXPECT_NE(lineWith(c.text, "PART 1 - GENERAL"), "");
+    EXPECT_EQ(c.text.find("INFORMATION"), std::string::npos);
+}
+
+TEST(SectionConversion, EveryVariantOfAnOrganisationGivesItsCode) {
+    // The code is (variant - 1) x 64 + record - 1: CSA is the fourth variant
+    // of the first record, UL the second of the twentieth.
+    const std::string master =
+        "<krv><sect id=S1><header><no>03 30 00</no><title><eng>T</eng></title></header><sectcon>"
+        "<general><para><title><eng>Refs</eng></title><text><eng>"
+        "Use <standref idref=CSA>CSA A23.1-04</standref>, <standref idref=ASTM>ASTM C150-07</standref>, "
+        "<standref idref=UL>UL 10C</standref> and <standref idref=CAN/CSA>CAN/CSA-A23.3-04</standref>."
+        "</eng></text></para></general></sectcon></sect></krv>";
+    SGMLParser parser;
+    ASSERT_EQ(convert(parser, master).result, 0);
+    std::map<std::string, int> codes;
+    for (const auto& item : parser.standardsSummary.items)
+        if (const auto* s = dynamic_cast<const orvalin::text::StandSummElem*>(item.get()))
+            codes[s->key.substr(0, s->key.find_first_of(" \xB0-"))] = s->orgCode;
+    EXPECT_EQ(codes, (std::map<std::string, int>{{"ASTM", 5}, {"CAN/CSA", 0}, {"CSA", 192}, {"UL", 83}}));
+}
+
+TEST(SectionConversion, ReferenceTitlesAreKeptInTheAnsiSet) {
+    // The title of a section reference is shown to the user: its OEM bytes
+    // (0x82 e acute) become ANSI ones (0xE9), as every other title's do.
+    const std::string master =
+        "<krv><sect id=S1><header><no>03 30 00</no><title><eng>T</eng></title></header><sectcon>"
+        "<general><para><title><eng>Refs</eng></title><text><eng>"
+        "<action><sectref rid=S033000>03 30 00</sectref> - B&eacute;ton coul&eacute;</action>"
+        "</eng></text></para></general></sectcon></sect></krv>";
+    SGMLParser parser;
+    ASSERT_EQ(convert(parser, master).result, 0);
+    ASSERT_EQ(parser.referenceSummaryEN.items.size(), 1u);
+    const auto* ref = dynamic_cast<const orvalin::text::RefIDElem*>(parser.referenceSummaryEN.items.items()[0].get());
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(ref->title, "B\xE9ton coul\xE9");
+}
+
+TEST(SectionConversion, AnEntryBeyondTheColumnsIsLoggedWhenDropped) {
+    const std::string master = sectionWithTable(
+        "<tgroup cols=2><colspec colname=a colwidth=120pt><colspec colname=b colwidth=120pt><tbody><row>"
+        "<entry><eng>One</eng></entry><entry><eng>Two</eng></entry><entry><eng>Three</eng></entry></row></tbody>"
+        "</tgroup>");
+    orvalin::testing::TestFolder folder;
+    SGMLParser parser;
+    parser.setTraceFolder(folder.path());
+    const Conversion c = convert(parser, master);
+    ASSERT_EQ(c.result, 0);
+    EXPECT_NE(lineWith(c.text, "One"), "");
+    EXPECT_EQ(c.text.find("Three"), std::string::npos);
+    EXPECT_NE(orvalin::testing::TestFolder::read(folder.file("EViewer.txt"))
+                  .find("Entry 3 beyond the group's 2 columns, dropped."),
+              std::string::npos);
 }
 
 TEST(SectionConversion, MasterWithSectionsInEntityFiles) {
@@ -579,6 +647,50 @@ TEST(StructuredHeaders, TheParserAnswersHeaderReads) {
     // A section inside another top-level element is not a stored section.
     ASSERT_EQ(reader.readHeaderFromBuffer("<krv>" + section + "</krv>", fields), 0);
     EXPECT_EQ(fields.number, "");
+}
+
+TEST(StructuredHeaders, HeaderReadsAndWalksStartFromAnEmptyAttributePool) {
+    // One parser serves the program for its life: header reads must not fill
+    // its attribute pool until section ids come back empty.
+    SGMLParser parser;
+    ParserHeaderReader reader(parser);
+    orvalin::text::StructuredHeaderFields fields;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string id = "S" + std::to_string(1000000000 + i);  // as long as the id field
+        ASSERT_EQ(reader.readHeaderFromBuffer("<sect id=" + id + "><header><no>01 33 00</no></header></sect>", fields),
+                  0);
+        ASSERT_EQ(parser.id, id);
+    }
+    const std::string master = "<sect id=S777777><header><no>01 33 00</no><title><eng>T</eng></title></header>"
+                               "<sectcon><general><para><title><eng>A</eng></title><text><eng>B.</eng></text></para>"
+                               "</general></sectcon></sect>";
+    // A walk empties it too, whatever was left in it.
+    for (int i = 0; parser.attrPool().internValue(std::to_string(i)) != 0; ++i) {
+    }
+    ASSERT_EQ(convert(parser, master).result, 0);
+    EXPECT_EQ(parser.id, "S777777");
+}
+
+TEST(StructuredHeaders, AHeaderReadAtAnOffsetTakesTheDateOfTheSectionItReads) {
+    orvalin::testing::TestFolder folder;
+    const std::string first = "<sect id=S1><header><no>01 33 00</no></header><sectcon><aprvldt>2006-05-01</aprvldt>"
+                              "</sectcon></sect>\n";
+    const std::string second = "<sect id=S2><header><no>01 45 00</no></header><sectcon><aprvldt>2008-03-01</aprvldt>"
+                               "</sectcon></sect>\n";
+    const std::string path = folder.write("master.sgm", first + second);
+    SGMLParser parser;
+    struct Case {
+        int offset;
+        const char* number;
+        const char* issue;
+    } cases[] = {{0, "01 33 00", "2006-06-30"}, {static_cast<int>(first.size()), "01 45 00", "2008-06-15"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        parser.setInputFile(path);
+        ASSERT_EQ(parser.readHeaderFromFile(c.offset), 0);
+        EXPECT_EQ(parser.number, c.number);
+        EXPECT_EQ(parser.issueDate, c.issue);
+    }
 }
 
 TEST(SectionConversion, LabelledLinesOfASection) {

@@ -15,11 +15,13 @@
 #include "sgml/TagNames.h"
 #include "sgml/designations.h"
 #include "tests/sgml/SgmlTestSupport.h"
+#include "tests/support/LinkSwapper.h"
 #include "tests/support/TestFolder.h"
 
 using namespace orvalin::sgml;
 using namespace orvalin::sgml::testing;
 using orvalin::testing::TestFolder;
+using orvalin::testing::LinkSwapper;
 
 namespace {
 
@@ -376,6 +378,32 @@ TEST(TagReader, HostileEntityFilesAreRefused) {
     }
 }
 
+// An entity file swapped for a link to a file outside the master's folder
+// while the reader checks and opens it is never read through the link: the
+// reader used to check the name and then open it again, and a swap between
+// the two took about one read in ten outside.
+TEST(TagReader, AnEntityFileSwappedForALinkIsNeverReadOutside) {
+    TestFolder outside;
+    const std::string secret = outside.write("secret.sgm", "<q>secret</q>\n");
+    TestFolder folder;
+    folder.write("main.sgm", "<!ENTITY e SYSTEM \"e.sgm\">\n<p>before</p>\n&e;\n<p>after</p>\n");
+    LinkSwapper swapper(folder.file("e.sgm"), secret, "<q>inner</q>\n");
+    int inner = 0;
+    int leaked = 0;
+    for (int round = 0; round < 2000 && leaked == 0; ++round) {
+        SGMLParser parser;
+        for (const ReadTag& t : readFile(parser, folder.file("main.sgm"))) {
+            if (t.name == "q" && !t.isStart) {
+                inner += t.text == "inner";
+                leaked += t.text == "secret";
+            }
+        }
+    }
+    EXPECT_EQ(leaked, 0);
+    EXPECT_GT(inner, 0);  // the race ran: the file was read where it was a file
+    EXPECT_GT(swapper.swaps(), 0);
+}
+
 TEST(TagReader, AnEntityNamingItsOwnMasterEndsAtTheLevelLimit) {
     TestFolder folder;
     folder.write("self.sgm", "<!ENTITY me SYSTEM \"self.sgm\">\n<p>x</p>\n&me;\n");
@@ -479,6 +507,22 @@ TEST(TagReader, CommentsDoNotSwallowTheTextBeforeThem) {
     SGMLParser parser;
     auto tags = readText(parser, "<p>before<!-- c -->after</p>");
     EXPECT_EQ(textBefore(tags, "p", 0), "beforeafter");
+}
+
+TEST(TagReader, CommentsOfAnyLengthAreSkippedToTheirEnd) {
+    // The bound on an unclosed tag is no bound on a comment.
+    for (const size_t length : {size_t{100}, TagServr::kMaxTagText - 10, TagServr::kMaxTagText + 10, size_t{20000}}) {
+        SCOPED_TRACE(length);
+        std::string body;
+        for (size_t i = 0; body.size() < length; ++i)
+            body += i % 9 == 8 ? "\n[note] " : "comment ";
+        SGMLParser parser;
+        auto tags = readText(parser, "<p>before<!-- " + body + " -->after</p>");
+        EXPECT_EQ(names(tags), (std::vector<std::string>{"p", "/p"}));
+        const std::string text = textBefore(tags, "p", 0);
+        EXPECT_EQ(text.size(), 11u);
+        EXPECT_EQ(text.substr(0, 40), "beforeafter");
+    }
 }
 
 TEST(TagReader, TheStandardRulesWrapDesignationsOfTheOrganisationTable) {

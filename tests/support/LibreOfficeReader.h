@@ -1,9 +1,10 @@
 #pragma once
 // Runs LibreOffice in headless mode to read documents the tests produced, as
-// a user's word processor would: each test gets its own profile folder, so
-// conversions can run side by side.
+// a user's word processor would. It goes through the program's own converter,
+// so each conversion has a private profile, a time limit, and one more start
+// when LibreOffice stalls.
 
-#include "platform/Process.h"
+#include "sectiontext/import/DocConvert.h"
 
 #include <filesystem>
 #include <string>
@@ -11,31 +12,13 @@
 
 namespace orvalin::testing {
 
-inline const char* libreOfficeProgram() {
-    return "/usr/lib/libreoffice/program/soffice";
-}
-
-// Converts the files to `format` ("txt:Text", "fodt", ...) into outFolder
-// with a private profile under profileFolder. The exit code of soffice, or
-// -1 when it did not start or did not finish within two minutes.
+// Converts the files to `format` ("txt:Text", "fodt", ...) into outFolder:
+// 0, or -1 when LibreOffice is missing or a file was not converted.
 inline int convertWithLibreOffice(const std::vector<std::string>& files, const std::string& format,
-                                  const std::string& outFolder, const std::string& profileFolder) {
-    std::vector<std::string> args{libreOfficeProgram(), "--headless", "--norestore",
-                                  "-env:UserInstallation=file://" + profileFolder, "--convert-to", format, "--outdir",
-                                  outFolder};
-    args.insert(args.end(), files.begin(), files.end());
-    platform::Process::Options options;
-    options.silent = true;
-    platform::Process p = platform::Process::start(libreOfficeProgram(), args, options);
-    if (!p.started())
-        return -1;
-    const auto rc = p.waitFor(120000);
-    if (!rc) {
-        p.terminate();
-        p.wait();
-        return -1;
-    }
-    return *rc;
+                                  const std::string& outFolder) {
+    text::LibreOfficeConverter office;
+    std::filesystem::create_directories(outFolder);
+    return office.convertAll(files, format, outFolder, {}) == text::ConvertResult::ok ? 0 : -1;
 }
 
 // The file's name with its extension replaced, in folder.

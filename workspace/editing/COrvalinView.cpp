@@ -70,6 +70,14 @@ void CChildFrame::followEditor(COrvalinView* view) {
 
 void CChildFrame::onMoved() { followEditor(view_); }
 
+void CChildFrame::standAt(const QRect& area) {
+    const bool resized = !placed_ || area.size() != size();
+    placed_ = true;
+    setGeometry(area);
+    if (resized)
+        onResized(0, area.width(), area.height());
+}
+
 void CChildFrame::onResized(int sizeKind, int width, int height) {
     width -= 2;
     height -= 2;
@@ -125,7 +133,7 @@ std::vector<std::string> COrvalinView::logRows() const {
     return rows;
 }
 
-void COrvalinView::initialUpdate() {
+bool COrvalinView::initialUpdate() {
     if (frame_)
         frame_->followEditor(nullptr);
     link_.setCodenum(doc_.openCode);
@@ -137,31 +145,35 @@ void COrvalinView::initialUpdate() {
     case kMicrosWord:
         warn("A section cannot be opened in Word embedded in the editor window on Linux: "
              "choose the external section editor as the default editor.");
-        return;
-    case kPrintAppViaOle: printViaShell(); return;
+        return true;
+    case kPrintAppViaOle: printViaShell(); return true;
     case kKrvEdit: break;
-    default: return;
+    default: return true;
     }
     const int mode = doc_.runMode;
-    if (mode != kRunExecFile && mode != kRunPrintOle)
-        launchEditor();
+    // An editor that did not start never answers: waiting for it would only
+    // keep the section lent out to nobody.
+    if (mode != kRunExecFile && mode != kRunPrintOle && !launchEditor())
+        return false;
     const char* command = runModeCommand(mode);
     if (!command)
-        return;
+        return true;
     const bool withOptions = mode == kRunEditor || mode == kRunPrint || mode == kRunPrintAll || mode == kRunExportWp;
     if (link_.sendEditorCommand(command, withOptions ? options_.get() : nullptr) == kNoAnswer)
         platform::messageSink().statusString(kEditorNotAnswering);
+    return true;
 }
 
-void COrvalinView::launchEditor() {
+bool COrvalinView::launchEditor() {
     if (doc_.editorKind != kKrvEdit)
-        return;
+        return false;
     std::string message;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = starter_ && starter_(doc_.pathName(), message);
     QGuiApplication::restoreOverrideCursor();
     if (!ok)
         warn("Error: " + message);
+    return ok;
 }
 
 void COrvalinView::printViaShell() {
@@ -234,8 +246,12 @@ void COrvalinView::destroyRun() {
         link_.endSession();
     client_.removeConversation(link_.topic());
     link_.clearFlags();
-    if (external)
+    if (external) {
+        // A report the editor sent while it was shut down (a last save) is
+        // stored before the end of the run discards what is left.
+        client_.deliverPending();
         events_.editorClosed(doc_.stored ? 2 : 5, doc_.latestCode);
+    }
 }
 
 }  // namespace orvalin::workspace

@@ -55,6 +55,11 @@ public:
     void onResized(int sizeKind, int width, int height);
     // Shown only for a run that embeds its editor, which none does here.
     void activateFrame(int editorKind);
+    // Puts the (hidden) frame on area, given in screen coordinates. A hidden
+    // window hears nothing of its own moves, so a changed size is reported
+    // here as the platform reports one; where the editor window then goes is
+    // followEditor's.
+    void standAt(const QRect& area);
 
     struct Rect {
         int left = 0, top = 0, right = 0, bottom = 0;
@@ -69,6 +74,7 @@ private:
     COrvalinView* view_ = nullptr;
     Rect recorded_;
     int width_ = 0, height_ = 0;
+    bool placed_ = false;
 };
 
 class COrvalinView : public QListWidget {
@@ -77,7 +83,9 @@ public:
                  EditorEvents& events, EditorStarter starter, CChildFrame* frame);
     ~COrvalinView() override;
 
-    void initialUpdate();
+    // False when the external editor could not be started: the opener
+    // closes the run at once, and the section is released.
+    bool initialUpdate();
     void activateFrame();
     void focusGained();
     void focusLost();
@@ -86,7 +94,8 @@ public:
     // The view goes: shut down, forget the topic, report the end. Runs once.
     void destroyRun();
     int releaseNextInSeries(uint16_t code);
-    void launchEditor();
+    // False, after telling the user why, when the editor did not start.
+    bool launchEditor();
     void printViaShell();
 
     void log(const std::string& row);

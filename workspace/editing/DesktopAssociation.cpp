@@ -262,7 +262,8 @@ bool startAssociatedProgram(const std::string& file, std::string& message) {
     }
     std::optional<std::vector<std::string>> cmd = associatedCommand(indexFileMimeType(file), file);
     if (!cmd) {
-        message = store::shellErrorText(31);
+        message = std::string("No section editor is installed for the type ") + kSectionIndexMimeType +
+                  ". Associate one with it, for example: xdg-mime default <editor>.desktop " + kSectionIndexMimeType;
         return false;
     }
     platform::Process::Options options;

@@ -5,6 +5,7 @@
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/ProjectRecords.h"
 #include "store/settings/SYSIO.h"
+#include "workspace/editing/EditIndexFile.h"
 #include "store/projectfile/StoreServices.h"
 #include "workspace/editing/TDDEClient.h"
 #include "workspace/editing/editorvocabulary.h"
@@ -130,8 +131,8 @@ int EDIIntrf::sendFileNames() {
         const std::string* work = io_.getSectionWorkData(codenum_);
         if (work && io_.getSectionWorkDataLength(codenum_) == 0)
             spec = *work;
-        else
-            io_.readLinkedProjectPath(codenum_, spec);
+        else if (io_.readLinkedProjectPath(codenum_, spec) == 0)
+            spec = ownDataFilePath(spec).value_or(std::string());
     }
     if (int rc = poke("/SETFILESPEC", spec))
         return rc;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/editing/EditIndexFile.h"
 
+#include "platform/StoredPath.h"
+#include "store/files/FileUtilities.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -102,6 +105,10 @@ std::optional<IndexLine> parseIndexLine(std::string_view text) {
     r.number = number;
     r.data = std::string(path);
     return r;
+}
+
+std::optional<std::string> ownDataFilePath(std::string_view stored) {
+    return platform::confinePath(store::getTempFolder(), stored);
 }
 
 }  // namespace orvalin::workspace

@@ -66,4 +66,10 @@ std::optional<IndexLine> parseIndexLine(std::string_view text);
 // Longest data path the reader takes.
 inline constexpr size_t kIndexPathMax = 4095;
 
+// The data path of a section that holds its own data (role 6, a print
+// series): the file the program wrote in its private temporary folder. The
+// stored path is translated and held to that folder like every path read
+// from a project; nothing when it leads anywhere else.
+std::optional<std::string> ownDataFilePath(std::string_view stored);
+
 }  // namespace orvalin::workspace

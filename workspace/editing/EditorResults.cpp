@@ -109,11 +109,12 @@ int applyEditorCommand(store::KRVPIO& io, int command, uint16_t code, COrvalinDo
     const bool autoSave = io.isValidSlot(slot) && io.slot(slot).autoSave;
     const std::string number = io.getSectionNumberText(code);
 
-    // A check-in that fails keeps the section lent out: say where the edit is.
+    // A check-in that fails keeps the section lent out: say where the edit
+    // is, and keep that file until it is stored or discarded on purpose.
     auto keptWork = [&](std::string text) {
         const std::string* work = io.getSectionWorkData(code);
-        if (work && io.getSectionWorkDataLength(code) == 0)
-            text += " The edited text is kept in '" + *work + "'.";
+        if (work && io.getSectionWorkDataLength(code) == 0 && io.keepWorkData(code) == 0)
+            text += " The edited text is kept in '" + *work + "'; open the section again to store it.";
         warn(text);
     };
 
@@ -186,6 +187,9 @@ int applyEditorCommand(store::KRVPIO& io, int command, uint16_t code, COrvalinDo
         return 0;
     }
     case 5: {
+        // The end of a run never throws away an edit that could not be stored.
+        if (io.isWorkKept(code))
+            return 0;
         const int rc = labelledStoreCall(io, kDiscSectEdit, [&] { return io.discardSection(code); });
         if (rc != 0 && rc != store::kNoWorkData) {
             warn(format("KRVPView: Unable to discard-if-open section changes for '%s', rc=%d.", number, rc));

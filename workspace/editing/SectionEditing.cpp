@@ -15,7 +15,9 @@
 #include "workspace/editing/EditorResults.h"
 #include "workspace/editing/TDDEClient.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,12 +41,23 @@ constexpr int kInstallerProject = 6;
 
 constexpr uint16_t kFilterMaster = 14;
 
+// The data path of a section that holds its own data, made usable: 0, or
+// -59 when the stored path leads out of the private temporary folder.
+int ownDataPath(std::string& path) {
+    const std::optional<std::string> usable = ownDataFilePath(path);
+    if (!usable)
+        return platform::kFileBadArgument;
+    path = *usable;
+    return 0;
+}
+
 }  // namespace
 
 struct SectionEditing::Run {
     std::unique_ptr<COrvalinDoc> doc;
     std::unique_ptr<CChildFrame> frame;
     COrvalinView* view = nullptr;  // a child of the frame
+    bool closing = false;
 };
 
 SectionEditing::SectionEditing(const Setup& setup, QObject* parent) : QObject(parent), s_(setup) {
@@ -63,20 +76,23 @@ SectionEditing::~SectionEditing() {
 int SectionEditing::openSection(uint16_t code, int runMode, int language) {
     store::KRVPIO& io = s_.io;
     const int image = s_.rows.rowImage(code);
-    if (image == kImageOut || image == kImageSavedOut) {
-        platform::messageSink().statusString(140);
+    // A section whose edit could not be stored stays out with no editor: it
+    // opens again on its kept work file, so that the edit can be stored.
+    const bool resumeKept = io.isWorkKept(code) && !findDocument(code) && !documentOf(code);
+    if ((image == kImageOut || image == kImageSavedOut) && !resumeKept) {
+        platform::messageSink().statusString(kStatusAlreadyOpen);
         io.freeEditRunOptions(code);
         return 1;
     }
     const store::SectionEntry e = io.sectionEntry(code);
     if (e.isStamped() && e.descriptor.state != store::kStateTemporaryContents) {
-        platform::messageSink().statusString(143);
+        platform::messageSink().statusString(kStatusEarlierVersion);
         io.freeEditRunOptions(code);
         return 0;
     }
     if (e.descriptor.state == kStateExternalFile &&
         !((e.descriptor.flags & 0x20) && (e.descriptor.optionSet & 0x10) && (e.descriptor.optionValue & 0x10))) {
-        platform::messageSink().statusString(198);
+        platform::messageSink().statusString(kStatusExternalNotOpened);
         io.freeEditRunOptions(code);
         return 0;
     }
@@ -148,12 +164,16 @@ int SectionEditing::createEditDocument(uint16_t code, int runMode, bool french, 
 
     if (e.descriptor.role == kRoleOwnData) {
         rc = io.readLinkedProjectPath(code, data);
+        if (rc == 0)
+            rc = ownDataPath(data);
     } else if (e.descriptor.type == store::kTypeExternal) {
         // Such a section goes to the program of its own file type through
         // that program's print command, which Linux desktops do not offer.
         warn("An external file section cannot be printed through the print command of its own program on "
              "Linux; export it and print it from that program.");
         rc = kNoSuchEditor;
+    } else if (editor == kKrvEdit && io.isWorkKept(code)) {
+        data = *io.getSectionWorkData(code);
     } else if (editor == kKrvEdit) {
         const int numberFormat =
             !s_.settings.HeaderSectionNumberFormatExpanded ? 1 : s_.settings.HeaderSectionNumberWidthAdjust ? 3 : 2;
@@ -222,6 +242,9 @@ int SectionEditing::createEditDocument(uint16_t code, int runMode, bool french, 
         run->doc = std::make_unique<COrvalinDoc>(*indexPath);
         run->frame = std::make_unique<CChildFrame>();
         run->view = new COrvalinView(*run->doc, s_.client, io, s_.settings, s_.events, s_.starter, run->frame.get());
+        // The frame takes its place before it has a view, so that it records
+        // the rectangle the editor window is first given.
+        run->frame->standAt(editorArea());
         run->frame->setView(run->view);
         run->view->link().setWaitSteps(connectStepMs_, printUnitMs_);
         COrvalinDoc* doc = run->doc.get();
@@ -233,9 +256,18 @@ int SectionEditing::createEditDocument(uint16_t code, int runMode, bool french, 
                      (io.isValidSlot(slot) ? io.slot(slot).path.value_or("") : std::string());
         runs_.push_back(std::move(run));
         QPointer<COrvalinDoc> guard(doc);
-        runs_.back()->view->initialUpdate();
-        if (runMode != kRunEditor && runMode != kRunExecFile && guard)
+        COrvalinView* view = runs_.back()->view;
+        const bool started = view->initialUpdate();
+        if ((!started || (runMode != kRunEditor && runMode != kRunExecFile)) && guard)
             closeEditor(guard);
+        else if (guard)
+            view->activateFrame();  // the editor window takes the frame's place
+        if (!started) {
+            // Whatever the close reported, the section is not left lent out to an editor that never came.
+            if (checkedOut && io.getSectionWorkData(code))
+                io.discardSection(code);
+            rc = kEditorNotStarted;
+        }
     } else if (checkedOut) {
         io.discardSection(code);
     }
@@ -294,8 +326,17 @@ void SectionEditing::closeEditor(COrvalinDoc* doc) {
             Qt::QueuedConnection);
         return;
     }
-    if (Run* r = runOf(doc); r && r->view)
-        r->view->destroyRun();
+    Run* run = runOf(doc);
+    if (run->closing)
+        return;
+    run->closing = true;
+    // What the editor said while the run's command waited (a save and exit
+    // during a batch command) reaches the store before the close discards
+    // the work file. Delivering it may close the run itself: the flag above
+    // keeps that from happening twice.
+    s_.client.deliverPending();
+    if (run->view)
+        run->view->destroyRun();
     // The main window forgets the mark on the view's report; no mark may
     // outlive the document whatever it did.
     for (uint16_t code : {doc->openCode, doc->latestCode, doc->firstSaveCode})
@@ -394,9 +435,20 @@ int SectionEditing::writeBackProject(int slot) {
 }
 
 void SectionEditing::updateEditorViews() {
-    for (const auto& r : runs_)
-        if (r->view)
-            r->view->updateFromDocument();
+    const QRect area = editorArea();
+    for (const auto& r : runs_) {
+        if (!r->view)
+            continue;
+        r->frame->standAt(area);
+        r->view->updateFromDocument();
+    }
+}
+
+QRect SectionEditing::editorArea() const {
+    if (s_.editorArea)
+        return s_.editorArea();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
 }
 
 // ---- results ----

@@ -24,6 +24,7 @@
 #include "workspace/editing/EditorResults.h"
 
 #include <QObject>
+#include <QRect>
 
 #include <cstdint>
 #include <memory>
@@ -69,6 +70,14 @@ public:
 
 inline constexpr int kIndexFileNotWritten = -28;
 inline constexpr int kNoSuchEditor = -61;
+// The external editor could not be started (the run is closed, the section released).
+inline constexpr int kEditorNotStarted = -62;
+
+// Status texts of an open that is refused. The document-type names hold id
+// 140, so "already open" has an id of its own.
+inline constexpr int kStatusAlreadyOpen = 57350;
+inline constexpr int kStatusEarlierVersion = 143;
+inline constexpr int kStatusExternalNotOpened = 198;
 
 class SectionEditing : public QObject, public ProjectViewLink {
     Q_OBJECT
@@ -85,6 +94,9 @@ public:
         int slot = 0;
         // Starts the editor on the index file (default: the desktop's association).
         EditorStarter starter;
+        // Where on the screen the editor windows stand: the frames' rectangle
+        // (default: the primary screen's work area).
+        std::function<QRect()> editorArea = nullptr;
     };
     explicit SectionEditing(const Setup& setup, QObject* parent = nullptr);
     ~SectionEditing() override;
@@ -142,6 +154,7 @@ public:
 private:
     struct Run;
     Run* runOf(const COrvalinDoc* doc) const;
+    QRect editorArea() const;
     uint16_t firstCurrentSection(int slot);
     void clearChangeMarks(int slot);
 

@@ -222,6 +222,8 @@ void TDDEClient::scheduleDelivery() {
         Qt::QueuedConnection);
 }
 
+void TDDEClient::deliverPending() { deliver(); }
+
 void TDDEClient::deliver() {
     // A queued delivery that runs inside someone's wait leaves the queue for
     // the end of that wait.

@@ -99,6 +99,11 @@ public:
         TDDEClient& c_;
     };
 
+    // Delivers at once what the editor reported while a transaction waited
+    // (nothing while one still waits): a run about to close hears its
+    // editor's last reports first.
+    void deliverPending();
+
     void setLimits(const Limits& l) { limits_ = l; }
     // Replaces the callbacks (the editor views supply them).
     void setCallbacks(DisconnectCallback onDisconnect, AdviseCallback onAdvise);

@@ -734,6 +734,8 @@ std::array<int, kColumns> sizeColumns(int width, const ColumnSizing& s) {
     else
         n = s.numberWidths[size_t(std::min(s.widthClass, 5) - 2)] + (s.grouped ? step : 0) +
             (s.retired && s.anySuperseded ? step : 0);
+    if (s.grouped)
+        n = std::max(n, s.headingWidth);
     std::array<int, kColumns> w{};
     w[0] = std::min(std::max(width, 0), n);
     int total = n;
@@ -796,6 +798,9 @@ void fitColumnWidths(ColumnSizing& s, const ColumnTextMeasure& m, bool frenchUi)
         s.numberWidths[k] =
             std::max(m.titleWidths[0], m.iconWidth + m.textWidth(kNumbers[k]) + m.cellPadding);
     s.numberStep = m.iconWidth;
+    const auto& heading = m.headingTextWidth ? m.headingTextWidth : m.textWidth;
+    for (const char* code : {"00 ", "EX ", "?? ", "Z  "})
+        s.headingWidth = std::max(s.headingWidth, m.iconWidth + heading(code + kBullets) + m.cellPadding);
 }
 
 SectionSelection selectionOfRow(store::KRVPIO& io, const SectionRow& row) {

@@ -280,6 +280,9 @@ struct ColumnSizing {
     // what grouping by division and showing retired sections each add.
     std::array<int, 4> numberWidths{52, 64, 80, 96};
     int numberStep = 16;
+    // The least the section column takes when grouped: a division heading's
+    // code and bullets, bold, after its icon.
+    int headingWidth = 0;
 };
 // Widths of the eight columns for a list width; the title takes the rest.
 std::array<int, kColumns> sizeColumns(int width, const ColumnSizing& s);
@@ -294,11 +297,14 @@ struct ColumnTextMeasure {
     int cellPadding = 0;
     // The row icon before the section number.
     int iconWidth = 16;
+    // A text's width in the bold font of division headings; textWidth when unset.
+    std::function<int(std::string_view)> headingTextWidth;
 };
 // Makes the fixed widths of the section column and of columns 1 to 6 those
 // that hold their title and the widest text the column can show (the widest
-// section number of each width class after the row icon, a full edit date
-// and time, every history label ...) in the fonts the list is drawn with.
+// section number of each width class after the row icon, a division
+// heading, a full edit date and time, every history label ...) in the fonts
+// the list is drawn with.
 void fitColumnWidths(ColumnSizing& s, const ColumnTextMeasure& m, bool frenchUi);
 
 // The selection record of a row.

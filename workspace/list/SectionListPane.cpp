@@ -14,8 +14,12 @@
 #include "workspace/editing/SectionEditing.h"
 
 #include <QEvent>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMdiArea>
 #include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace orvalin::workspace {
@@ -23,6 +27,12 @@ namespace orvalin::workspace {
 SectionTreeView::SectionTreeView(QWidget* parent) : QTreeWidget(parent) {
     setHeaderHidden(true);
     setColumnCount(1);
+    header()->setStretchLastSection(false);
+}
+
+int SectionTreeView::contentWidth() const {
+    return columnWidth(0) + 2 * frameWidth() +
+           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
 }
 
 void SectionTreeView::fill(const PFileViewers& viewers) {
@@ -48,6 +58,7 @@ void SectionTreeView::fill(const PFileViewers& viewers) {
         };
         make(0, nullptr, make);
     }
+    resizeColumnToContents(0);
     busy_ = false;
 }
 
@@ -339,8 +350,17 @@ void SectionListPane::attachEditor(TDDEClient& client, EditorEvents& events, boo
             return 0;
         return askSectionFilter(*statistics_, viewers_->settings().DefaultFiltertoPrivatePublic, interfaceFrench, this);
     };
-    editing_ = std::make_unique<SectionEditing>(SectionEditing::Setup{
-        viewers_->store(), viewers_->settings(), client, events, *editorRows_, interfaceFrench, viewers_->slot(), {}});
+    // Editor windows stand over the main window's document area, where the project windows are.
+    auto editorArea = [this]() -> QRect {
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QMdiArea*>(w))
+                return {area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size()};
+        const QWidget* top = window();
+        return {top->mapToGlobal(QPoint(0, 0)), top->size()};
+    };
+    editing_ = std::make_unique<SectionEditing>(SectionEditing::Setup{viewers_->store(), viewers_->settings(), client,
+                                                                      events, *editorRows_, interfaceFrench,
+                                                                      viewers_->slot(), {}, editorArea});
 }
 
 void SectionListPane::onEditorCommand(int command, uint16_t code, EditorDocumentLink* doc, uint32_t value) {

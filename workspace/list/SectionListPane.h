@@ -27,7 +27,8 @@ class QMenu;
 namespace orvalin::workspace {
 
 // The section tree: the project root, one node per version chain, the
-// chain's versions under it.
+// chain's versions under it. Its column is as wide as its texts; a narrower
+// tree scrolls sideways rather than cutting them.
 class SectionTreeView : public QTreeWidget {
     Q_OBJECT
 public:
@@ -36,6 +37,9 @@ public:
     // Selects the version node of a section; false when it has none.
     bool selectSection(uint16_t codenum);
     bool busy() const { return busy_; }
+    // What the tree needs to show its item texts whole: its column, frame
+    // and vertical scroll bar.
+    int contentWidth() const;
 
 private:
     bool busy_ = false;

@@ -66,19 +66,33 @@ IconLook lookOf(int image) {
 
 }  // namespace
 
-QString oemToDisplay(std::string_view oem) {
-    // The ANSI code page's characters 0x80 to 0x9F; the others are Latin-1.
+namespace {
+
+// The ANSI code page's characters 0x80 to 0x9F; the others are Latin-1.
+QChar ansiCharacter(unsigned char a) {
     static constexpr char16_t kWindows1252[32] = {
         0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
         0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    return QChar(a >= 0x80 && a < 0xA0 ? kWindows1252[a - 0x80] : char16_t(a));
+}
+
+}  // namespace
+
+QString oemToDisplay(std::string_view oem) {
     static const text::ANSI_OEM_Cnvrt convert;
     QString out;
     out.reserve(qsizetype(oem.size()));
-    for (char c : oem) {
-        const unsigned char a = convert.toAnsi(static_cast<unsigned char>(c));
-        out += QChar(a >= 0x80 && a < 0xA0 ? kWindows1252[a - 0x80] : char16_t(a));
-    }
+    for (char c : oem)
+        out += ansiCharacter(convert.toAnsi(static_cast<unsigned char>(c)));
+    return out;
+}
+
+QString ansiToDisplay(std::string_view ansi) {
+    QString out;
+    out.reserve(qsizetype(ansi.size()));
+    for (char c : ansi)
+        out += ansiCharacter(static_cast<unsigned char>(c));
     return out;
 }
 
@@ -235,6 +249,21 @@ int SectionListView::fixedColumnsWidth() const {
     return total + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
 }
 
+int SectionListView::titleContentWidth() const {
+    if (!viewers_.columnEnabled(kColTitle))
+        return 0;
+    const QFontMetrics plain = fontMetrics();
+    QFont boldFont = font();
+    boldFont.setBold(true);
+    const QFontMetrics bold(boldFont);
+    int widest = 0;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const QString text = model_->index(row, kColTitle).data().toString();
+        widest = std::max(widest, (viewers_.rows()[size_t(row)].isHeader() ? bold : plain).horizontalAdvance(text));
+    }
+    return widest > 0 ? widest + textMeasure().cellPadding : 0;
+}
+
 ColumnTextMeasure SectionListView::textMeasure() const {
     ColumnTextMeasure m;
     const QFontMetrics cells = fontMetrics();
@@ -247,6 +276,12 @@ ColumnTextMeasure SectionListView::textMeasure() const {
     m.cellPadding = 2 * textMargin + 2;
     m.iconWidth = iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
     m.iconWidth += 2 * textMargin;
+    QFont headingFont = font();
+    headingFont.setBold(true);
+    const QFontMetrics headings(headingFont);
+    m.headingTextWidth = [headings](std::string_view text) {
+        return headings.horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    };
     const QHeaderView* h = header();
     const QFontMetrics titles = h->fontMetrics();
     const int headerMargins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 2 +

@@ -29,6 +29,8 @@ QIcon sectionListIcon(int image);
 // Text held in the OEM code page of section text (titles, header dates,
 // project titles), as the screen shows it.
 QString oemToDisplay(std::string_view oem);
+// Text in the ANSI code page (titles the structured reader hands over).
+QString ansiToDisplay(std::string_view ansi);
 
 class SectionListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -70,6 +72,9 @@ public:
     // list's fonts (the section column at its widest), with the list's frame
     // and vertical scroll bar: the list's width less its title.
     int fixedColumnsWidth() const;
+    // What the widest title of the list's rows needs (headings in bold); 0
+    // when the title column is off.
+    int titleContentWidth() const;
     void saveColumnOrder();
     void restoreColumnOrder();
     // Rebuilds from the store (sort mode 99: the default order), keeping the selection.

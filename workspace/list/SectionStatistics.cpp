@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "workspace/list/SectionListView.h"
 #include "workspace/list/sectionnumbers.h"
 
 namespace orvalin::workspace {
@@ -102,8 +103,9 @@ ReferenceListTexts referenceListTexts(const SectionParseResults& r, int language
     t.columnWidths = {239, 55, 46};
     for (const auto& item : (language == 1 ? r.frenchReferences : r.englishReferences).items) {
         std::string text = item.number;
+        // The reader hands titles over in the ANSI code page; the lists show UTF-8.
         if (!item.title.empty())
-            text += " - " + item.title;
+            text += " - " + ansiToDisplay(item.title).toStdString();
         t.rows.push_back(usageCells(std::move(text), item.inPart1, item.uses, fr));
     }
     return t;

@@ -420,9 +420,8 @@ TEST(WordExportReader, LibreOfficeShowsTextAndHeader) {
             out << l << "\r\n";
     }
     const std::string out = folder.file("out");
-    const std::string profile = folder.file("profile");
-    ASSERT_EQ(orvalin::testing::convertWithLibreOffice({twoColumn, formatted, typed}, "txt:Text", out, profile), 0);
-    ASSERT_EQ(orvalin::testing::convertWithLibreOffice({twoColumn, formatted}, "fodt", out, profile), 0);
+    ASSERT_EQ(orvalin::testing::convertWithLibreOffice({twoColumn, formatted, typed}, "txt:Text", out), 0);
+    ASSERT_EQ(orvalin::testing::convertWithLibreOffice({twoColumn, formatted}, "fodt", out), 0);
 
     const std::string typedText = TestFolder::read(out + "/typed.txt");
     EXPECT_NE(typedText.find(typedMarkup + " first."), std::string::npos) << typedText;

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -29,6 +31,13 @@ std::string fixture(const std::string& name) { return importtest::importFixture(
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A stand-in for LibreOffice's launcher: a shell script with body.
+std::string fakeOffice(TestFolder& folder, const std::string& body) {
+    const std::string script = folder.write("soffice", "#!/bin/sh\n" + body);
+    ::chmod(script.c_str(), 0755);
+    return script;
 }
 
 }  // namespace
@@ -144,8 +153,7 @@ TEST(DocConvert, StalledConverterEndsAtItsLimitWithEverythingItStarted) {
     TestFolder folder;
     const std::string pidFile = folder.file("child.pid");
     // Starts a helper of its own, as LibreOffice's launcher does, and hangs.
-    const std::string script = folder.write("soffice", "#!/bin/sh\nsleep 60 &\necho $! > '" + pidFile + "'\nsleep 60\n");
-    ::chmod(script.c_str(), 0755);
+    const std::string script = fakeOffice(folder, "sleep 60 &\necho $! >> '" + pidFile + "'\nsleep 60\n");
     ScriptedMessageSink sink;
     ScopedMessageSink scope(sink);
     LibreOfficeConverter stalled(script, 300);
@@ -158,14 +166,41 @@ TEST(DocConvert, StalledConverterEndsAtItsLimitWithEverythingItStarted) {
     EXPECT_EQ(sink.boxes[0].text, orvalin::platform::formatNumbered(184, {fixture("word97.doc")}));
     ASSERT_FALSE(progress.empty());
     EXPECT_LT(progress.back(), 100);
-    const pid_t helper = std::stoi(readAll(pidFile));
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
-        gone = ::kill(helper, 0) != 0;
-        if (!gone)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    // Tried twice, and each try ended with its helper.
+    std::istringstream pids(readAll(pidFile));
+    std::vector<pid_t> helpers;
+    for (pid_t pid; pids >> pid;)
+        helpers.push_back(pid);
+    ASSERT_EQ(helpers.size(), 2u);
+    for (const pid_t helper : helpers) {
+        bool gone = false;
+        for (int i = 0; i < 100 && !gone; ++i) {
+            gone = ::kill(helper, 0) != 0;
+            if (!gone)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(gone) << "the converter's helper " << helper << " still runs";
     }
-    EXPECT_TRUE(gone) << "the converter's helper still runs";
+}
+
+TEST(DocConvert, ConverterThatStallsOnceIsStartedAgain) {
+    TestFolder folder;
+    const std::string mark = folder.file("tried");
+    // Hangs on its first start; on the next writes the RTF where it is asked to.
+    const std::string script =
+        fakeOffice(folder, "if [ ! -e '" + mark + "' ]; then : > '" + mark + "'; sleep 60; fi\n"
+                           "while [ $# -gt 1 ]; do [ \"$1\" = --outdir ] && out=\"$2\"; shift; done\n"
+                           "name=$(basename \"$1\")\n"
+                           "printf '{\\\\rtf1 Retried\\\\par}' > \"$out/${name%.*}.rtf\"\n");
+    ScriptedMessageSink sink;
+    ScopedMessageSink scope(sink);
+    LibreOfficeConverter once(script, 1500);
+    TextConverters converters(&once);
+    CDocConvert convert(converters);
+    ASSERT_EQ(convert.open(fixture("word97.doc"), [](int) {}), 1);
+    EXPECT_EQ(convert.wholeRtf(), "{\\rtf1 Retried\\par}");
+    EXPECT_TRUE(sink.boxes.empty());
 }
 
 // Takes a few seconds: LibreOffice itself makes a Word document from RTF and

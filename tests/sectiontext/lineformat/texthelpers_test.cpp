@@ -54,7 +54,8 @@ TEST(texthelpers, RecogniseSectionNumber) {
     };
     const Case cases[] = {
         {"01330", 0, true, 0, 5, 1},
-        {"see 01330.", 4, false, 0, 0, 0},  // "." does not end a number
+        {"see 01330.", 4, true, 4, 5, 1},    // a number may end a sentence
+        {"see 01330.5", 4, false, 0, 0, 0},  // but not run on into a decimal
         {"see 01330-", 4, true, 4, 5, 1},
         {"013300", 0, false, 0, 0, 0},  // six digits in a row
         {"17100", 0, false, 0, 0, 0},   // five digits beginning with 17
@@ -313,4 +314,37 @@ TEST(TextHelpers, WrapTextSpansPlaceEveryCharacter) {
     EXPECT_EQ(spans.back().second, record.size());
     for (const auto& [begin, end] : spans)
         EXPECT_LE(end - begin, 45u);
+}
+
+TEST(TextHelpers, SectionNumbersEndingAClauseOrFollowedByAnotherInBrackets) {
+    // Every number of each text is found, in order, whatever follows it.
+    const struct {
+        const char* text;
+        std::vector<std::string> numbers;
+    } cases[] = {
+        {"Refer to Section 01 33 00.", {"01 33 00"}},
+        {"Sections 01 33 00, 01 45 00; and 03300: done", {"01 33 00", "01 45 00", "03300"}},
+        {"(see 01330) and 01450.", {"01330", "01450"}},
+        {"[01 33 00] [01 45 00]", {"01 33 00 kind 5", "01 45 00 kind 5"}},
+        {"[Section 01330] [Section 01450] - titles", {"01330", "01450"}},
+        {"Version 01330.5 and 01330.25 are not section numbers", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = c.text;
+        std::vector<std::string> found;
+        for (std::size_t from = 1;;) {
+            std::size_t limit = 0;
+            std::string title;
+            SectionReferenceInfo info;
+            const auto at = scanSectionReference(text, from, limit, title, info);
+            if (!at)
+                break;
+            // A number in brackets says so: the reference passes take it as a reference.
+            found.push_back(text.substr(*at, info.length) + (info.kind == 5 ? " kind 5" : ""));
+            ASSERT_GT(limit, from);
+            from = limit;
+        }
+        EXPECT_EQ(found, c.numbers);
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace orvalin::shell;
 using orvalin::platform::Language;
 using orvalin::platform::builtinStrings;
@@ -25,6 +27,23 @@ TEST(LanguageBundle, EveryBundleHoldsEveryNumberedString) {
     }
     LanguageBundle fr(ORVALIN_BINARY_DIR, "KRVResF");
     EXPECT_EQ(fr.uiText("file.exit"), "&Quitter");
+}
+
+TEST(LanguageBundle, TheStatusTextsOfASaveAreInBothLanguages) {
+    // One bundle is loaded at a time.
+    std::map<std::string, std::string> english;
+    {
+        LanguageBundle en(ORVALIN_BINARY_DIR, "KRVResE");
+        for (const char* key : {"status.saved", "status.savedAs"})
+            english[key] = en.uiText(key);
+    }
+    LanguageBundle fr(ORVALIN_BINARY_DIR, "KRVResF");
+    for (const auto& [key, text] : english) {
+        SCOPED_TRACE(key);
+        EXPECT_NE(text.find("%1"), std::string::npos);
+        EXPECT_NE(fr.uiText(key).find("%1"), std::string::npos);
+        EXPECT_NE(fr.uiText(key), text);
+    }
 }
 
 TEST(LanguageBundle, MissingOrDamagedBundleFallsBackToBuiltinTexts) {

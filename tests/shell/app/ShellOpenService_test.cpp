@@ -84,28 +84,37 @@ TEST_F(HandOffTest, SecondStartHandsItsFileToTheRunningProgramAndEnds) {
         out << stored;
     }
 
-    QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    // The program clears its private temporary folder when it starts alone:
-    // its own, not the one other tests running meanwhile use.
-    env.insert("TMPDIR", QString::fromStdString(dir.path()));
-    second.setProcessEnvironment(env);
-    EXPECT_EQ(runToEnd(second, ORVALIN_BINARY_DIR "/Orvalin", {QString::fromStdString(project)}), 0)
-        << second.readAllStandardError().toStdString();
+    // A missing file goes over as well: the running program reports it.
+    const std::string missing = dir.file("Not there.spp");
+    for (const std::string& file : {project, missing}) {
+        SCOPED_TRACE(file);
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The program clears its private temporary folder when it starts alone:
+        // its own, not the one other tests running meanwhile use.
+        env.insert("TMPDIR", QString::fromStdString(dir.path()));
+        second.setProcessEnvironment(env);
+        EXPECT_EQ(runToEnd(second, ORVALIN_BINARY_DIR "/Orvalin", {QString::fromStdString(file)}), 0)
+            << second.readAllStandardError().toStdString();
+    }
     settle();
-    EXPECT_EQ(services.opened, std::vector<std::string>{project});
+    EXPECT_EQ(services.opened, (std::vector<std::string>{project, missing}));
     EXPECT_EQ(TestFolder::read(settings), stored);
 }
 
-TEST_F(HandOffTest, OnlyAnExistingAbsoluteFileIsAccepted) {
+// A missing file is handed over like any other, so that the running
+// program reports it; it used to be refused, and a second full copy of the
+// program started on it.
+TEST_F(HandOffTest, AnAbsolutePathOfAFileOrOfNothingIsAccepted) {
     ASSERT_EQ(app->start({}), Application::StartResult::Running);
     std::string project = dir.write("a.spp", "HWX");
     const std::pair<std::string, int> cases[] = {
         {project, 0},
+        {dir.file("missing.spp"), 0},   // does not exist: the program reports it
         {"a.spp", 1},                   // relative
-        {dir.file("missing.spp"), 1},   // does not exist
         {dir.path(), 1},                // a folder
+        {"/dev/null", 1},               // a device
         {"", 1},
         {"/" + std::string(5000, 'x'), 1},
     };
@@ -114,7 +123,7 @@ TEST_F(HandOffTest, OnlyAnExistingAbsoluteFileIsAccepted) {
         EXPECT_EQ(call("org.hwx.Orvalin", path), rc);
     }
     settle();
-    EXPECT_EQ(services.opened, std::vector<std::string>{project});
+    EXPECT_EQ(services.opened, (std::vector<std::string>{project, dir.file("missing.spp")}));
 }
 
 TEST_F(HandOffTest, WithoutARunningProgramThereIsNobodyToHandTo) {

@@ -1,23 +1,30 @@
 // The application commands with the program's own store and settings, offscreen.
 #include "shell/windows/ApplicationCommands.h"
 
-#include "tests/shell/FakeServices.h"
+#include "tests/shell/ProgramBackedServices.h"
 #include "shell/app/Application.h"
 #include "shell/app/ProgramServices.h"
 #include "shell/windows/ProjectFrame.h"
 #include "store/projectfile/KRVPIO.h"
 #include "store/documents/OldProjectImage.h"
 #include "store/settings/SYSIO.h"
+#include "tests/support/LinkSwapper.h"
 #include "tests/support/TestFolder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QRadioButton>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace orvalin::shell;
@@ -26,19 +33,6 @@ using orvalin::platform::MsgAnswer;
 using orvalin::testing::TestFolder;
 
 namespace {
-
-// The program's settings, store and shell command under the fakes of the other steps.
-class ProjectServices : public FakeServices {
-public:
-    std::unique_ptr<SystemSettings> makeSettings(Profile& profile) override {
-        return ProgramServices().makeSettings(profile);
-    }
-    std::unique_ptr<ProjectStore> makeStore() override { return ProgramServices().makeStore(); }
-    bool processShellCommand(AppContext& c, const CommandLine& cl) override {
-        return ProgramServices().processShellCommand(c, cl);
-    }
-    bool openFile(AppContext& c, const std::string& path) override { return ProgramServices().openFile(c, path); }
-};
 
 class ApplicationCommandsTest : public ::testing::Test {
 protected:
@@ -99,7 +93,7 @@ protected:
     }
 
     TestFolder dir;
-    ProjectServices services;
+    ProgramProjectServices services;
     orvalin::platform::ScriptedMessageSink sink;
     std::vector<std::string> savePaths;
     std::unique_ptr<Application> app;
@@ -440,11 +434,17 @@ TEST_F(ApplicationCommandsTest, TheAutoSavePaneFollowsTheActivePane) {
         f->showAutoSaveState(pane);
         EXPECT_EQ(mw.paneText(2), text);
     }
-    // Activating the tree gives the preview its full width where the window has room.
+    // Activating a pane leaves the columns as they are.
     f->resize(1100, 400);
     QApplication::processEvents();
-    f->showAutoSaveState(ProjectFrame::Pane::Tree);
-    EXPECT_EQ(f->columnWidths().preview, kPreviewWidth);
+    const ColumnWidths before = f->columnWidths();
+    for (auto pane : {ProjectFrame::Pane::Tree, ProjectFrame::Pane::List, ProjectFrame::Pane::Preview,
+                      ProjectFrame::Pane::ListStrip}) {
+        SCOPED_TRACE(static_cast<int>(pane));
+        f->showAutoSaveState(pane);
+        QApplication::processEvents();
+        EXPECT_EQ(f->columnWidths(), before);
+    }
 }
 
 TEST_F(ApplicationCommandsTest, AnEditorResultForAProjectWithoutAListIsStoredAllTheSame) {
@@ -462,4 +462,259 @@ TEST_F(ApplicationCommandsTest, AnEditorResultForAProjectWithoutAListIsStoredAll
     EXPECT_TRUE(io().sectionEntry(code).isStamped());
     EXPECT_EQ(io().countSections(f->slot()), 2);
     f->close();
+}
+
+TEST_F(ApplicationCommandsTest, EveryShortcutBelongsToOneAction) {
+    start();
+    ASSERT_NE(commands().newProject(), nullptr);
+    ASSERT_EQ(frames().size(), 2u);
+    // Every action of the main window, its menus, toolbar and project windows.
+    std::map<QString, QStringList> owners;
+    for (QAction* a : ctx().mainWindow->findChildren<QAction*>())
+        for (const QKeySequence& keys : a->shortcuts())
+            owners[keys.toString()].push_back(a->objectName().isEmpty() ? a->text() : a->objectName());
+    EXPECT_FALSE(owners.empty());
+    for (const auto& [keys, actions] : owners)
+        EXPECT_EQ(actions.size(), 1) << keys.toStdString() << ": " << actions.join(", ").toStdString();
+    // Ctrl+W is File > Close.
+    ASSERT_EQ(owners.count(QKeySequence(Qt::CTRL | Qt::Key_W).toString()), 1u);
+    EXPECT_EQ(owners[QKeySequence(Qt::CTRL | Qt::Key_W).toString()], QStringList{"actionClose"});
+}
+
+TEST_F(ApplicationCommandsTest, TheMainWindowsTitleNamesTheActiveProjectInEveryState) {
+    start();
+    ASSERT_EQ(frames().size(), 1u);
+    MainWindow& mw = *ctx().mainWindow;
+    mw.show();
+    ProjectFrame* first = frames()[0];
+    const std::string path = project("Job.spp", 1);
+    ProjectFrame* second = commands().openDocumentFile(path);
+    ASSERT_NE(second, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(mw.windowTitle(), "Job.spp - KRV-Edit Professional");
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* title;
+    };
+    const Step steps[] = {
+        {"other window", [&] { mw.mdiArea()->setActiveSubWindow(first); }, "NewProject - KRV-Edit Professional"},
+        {"maximised", [&] { first->showMaximized(); }, "NewProject - KRV-Edit Professional"},
+        {"restored", [&] { first->showNormal(); }, "NewProject - KRV-Edit Professional"},
+        {"back", [&] { mw.mdiArea()->setActiveSubWindow(second); }, "Job.spp - KRV-Edit Professional"},
+        {"saved as", [&] {
+             savePaths = {dir.file("Renamed")};
+             action("actionSaveAs")->trigger();
+         }, "Renamed.spp - KRV-Edit Professional"},
+        {"all closed", [&] { mw.mdiArea()->closeAllSubWindows(); }, "KRV-Edit Professional"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        QApplication::processEvents();
+        EXPECT_EQ(mw.windowTitle().toStdString(), s.title);
+    }
+}
+
+TEST_F(ApplicationCommandsTest, TheWindowMenuListsTheProjectWindowsAndBringsOneForward) {
+    start();
+    ASSERT_EQ(frames().size(), 1u);
+    ProjectFrame* first = frames()[0];
+    ProjectFrame* second = commands().openDocumentFile(project("Job.spp", 1));
+    ASSERT_NE(second, nullptr);
+    MainWindow& mw = *ctx().mainWindow;
+    mw.refreshWindowList();
+    QAction* one = action("actionWindow1");
+    QAction* two = action("actionWindow2");
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->text(), "&1 NewProject");
+    EXPECT_EQ(two->text(), "&2 Job.spp");
+    EXPECT_TRUE(two->isChecked());
+    EXPECT_FALSE(one->isChecked());
+    // The window hidden behind the other comes forward, also from a minimised state.
+    first->showMinimized();
+    one->trigger();
+    EXPECT_EQ(mw.mdiArea()->activeSubWindow(), first);
+    EXPECT_FALSE(first->isMinimized());
+    // A closed window leaves the list.
+    second->close();
+    QApplication::processEvents();
+    mw.refreshWindowList();
+    EXPECT_EQ(action("actionWindow2"), nullptr);
+    EXPECT_EQ(action("actionWindow1")->text(), "&1 NewProject");
+}
+
+TEST_F(ApplicationCommandsTest, PrintSetupChoosesPrinterAndPageFromTheDefaultPrinterAndPrintsNothing) {
+    start();
+    QStringList installed;
+    commands().installedPrinters = [&] { return installed; };
+    commands().defaultPrinter = [] { return QString("Plotter"); };
+    int runs = 0;
+    std::function<bool(PrintSetupDialog&)> answer;
+    commands().runPrintSetup = [&](PrintSetupDialog& d) {
+        ++runs;
+        return answer(d);
+    };
+
+    // No printer: nothing to choose from.
+    action("actionPrintSetup")->trigger();
+    EXPECT_EQ(runs, 0);
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].text, "The default printer is unavailable.");
+
+    installed = {"Office", "Plotter"};
+    answer = [](PrintSetupDialog& d) {
+        // It opens on the default printer, named as such, and has no Print button.
+        EXPECT_EQ(d.printerBox()->currentText(), "Plotter (default printer)");
+        for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+            EXPECT_FALSE(b->text().remove('&').startsWith("Print")) << b->text().toStdString();
+        d.printerBox()->setCurrentIndex(0);
+        d.findChild<QComboBox*>("pageSize")->setCurrentText(QPageSize::name(QPageSize::A4));
+        d.findChildren<QRadioButton*>().at(1)->setChecked(true);
+        return true;
+    };
+    action("actionPrintSetup")->trigger();
+    const PrintSetupChoice chosen{"Office", QPageSize::A4, QPageLayout::Landscape};
+    EXPECT_EQ(commands().printSetupChoice(), chosen);
+
+    // The next setup opens on the chosen printer; a cancel keeps the choice.
+    answer = [](PrintSetupDialog& d) {
+        EXPECT_EQ(d.printerBox()->currentText(), "Office");
+        d.printerBox()->setCurrentIndex(1);
+        return false;
+    };
+    action("actionPrintSetup")->trigger();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(commands().printSetupChoice(), chosen);
+    EXPECT_EQ(sink.boxes.size(), 1u);
+}
+
+TEST_F(ApplicationCommandsTest, TheMessagePaneShowsOnlyTheLastActionsResult) {
+    start();
+    MainWindow& mw = *ctx().mainWindow;
+    mw.show();
+    // Whatever the user starts next in the window takes the old message away.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, {});
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, {});
+    QKeyEvent shortcut(QEvent::ShortcutOverride, Qt::Key_S, Qt::ControlModifier);
+    const std::pair<const char*, std::function<void()>> starts[] = {
+        {"menu bar click", [&] { QCoreApplication::sendEvent(mw.menuBar(), &press); }},
+        {"click in a project", [&] { QCoreApplication::sendEvent(frames()[0]->pane(ProjectFrame::Pane::Tree), &press); }},
+        {"key", [&] { QCoreApplication::sendEvent(mw.mdiArea(), &key); }},
+        {"shortcut", [&] { QCoreApplication::sendEvent(mw.mdiArea(), &shortcut); }},
+    };
+    for (const auto& [what, act] : starts) {
+        SCOPED_TRACE(what);
+        mw.onStatusMessage("Word 97-2003 document");
+        act();
+        EXPECT_EQ(mw.paneText(0), "");
+    }
+
+    // A finished save says so.
+    savePaths = {dir.file("Renamed")};
+    action("actionSaveAs")->trigger();
+    EXPECT_EQ(mw.paneText(0), "Project saved as " + dir.file("Renamed.spp") + ".");
+    QCoreApplication::sendEvent(mw.menuBar(), &press);
+    EXPECT_EQ(mw.paneText(0), "");
+    io().slot(frames()[0]->slot()).headerDirty = 1;
+    commands().saveActive();
+    EXPECT_EQ(mw.paneText(0), "Project Renamed.spp saved.");
+    // A cancelled one leaves nothing behind.
+    QCoreApplication::sendEvent(mw.menuBar(), &press);
+    action("actionSaveAs")->trigger();
+    EXPECT_EQ(mw.paneText(0), "");
+}
+
+TEST_F(ApplicationCommandsTest, AFinishedSaveSaysSoInFrench) {
+    start({"/f"});
+    savePaths = {dir.file("Devis")};
+    action("actionSaveAs")->trigger();
+    EXPECT_EQ(ctx().mainWindow->paneText(0), "Projet enregistré sous " + dir.file("Devis.spp") + ".");
+}
+
+// File > Open used to start in the program's private temporary folder, the
+// default of a folder never chosen.
+TEST_F(ApplicationCommandsTest, OpenStartsInTheProjectsFolderOfTheDocuments) {
+    start();
+    std::filesystem::create_directories(dir.file("docs/KRV-Edit Projects"));
+    sysio().settings().documentsFolder = dir.file("docs") + "/";
+    std::vector<std::string> asked;
+    commands().promptOpen = [&](const std::string& folder, const std::string&) -> std::optional<std::string> {
+        asked.push_back(folder);
+        return std::nullopt;
+    };
+    action("actionOpen")->trigger();
+    action("actionOpenOld")->trigger();
+    const std::string projects = dir.file("docs/KRV-Edit Projects/");
+    EXPECT_EQ(asked, (std::vector<std::string>{projects, projects}));
+}
+
+// A file of which nothing could be read opens read-only with its warning
+// and stays out of the recent-file list.
+TEST_F(ApplicationCommandsTest, AProjectOfWhichNothingCouldBeReadStaysOutOfTheRecentList) {
+    start();
+    const std::string whole = TestFolder::read(project("Whole.spp", 70));
+    ASSERT_GT(whole.size(), 5000u);
+    const std::string cut = dir.write("Cut.spp", whole.substr(0, 5000));
+    ProjectFrame* f = commands().openDocumentFile(cut);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->document().writable());
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].text.rfind("KRV-3 Project: Errors were detected while reading section data", 0), 0u);
+    const std::vector<std::string> recent = ctx().recentFiles.files();
+    EXPECT_EQ(std::find(recent.begin(), recent.end(), cut), recent.end());
+    f->close();
+}
+
+// A linked project's file swapped for a link to a project outside the
+// linking project's folder while the links are opened is never opened
+// through the link: the name used to be checked and then opened again.
+TEST(LinkedProjects, ALinkedProjectSwappedForALinkIsNeverOpenedFromOutside) {
+    TestFolder dir;
+    auto makeProject = [&](const std::string& name, const std::string& title, const std::string& link) {
+        orvalin::store::KRVPIO io;
+        int s = 0;
+        const std::string path = dir.file(name);
+        EXPECT_EQ(io.createProject(3, &s, false, 1, false, &path, true), 0);
+        io.slot(s).header->setTitle(title);
+        io.slot(s).headerDirty = 1;
+        if (!link.empty()) {
+            orvalin::store::SectionDescriptor d;
+            d.role = orvalin::store::kRoleLink;
+            d.type = 7;
+            d.kept47 = 0x01;  // relative to the linking project
+            uint16_t code = 0;
+            EXPECT_EQ(io.addSectionBuffer(s, d, &link, &code, {}, false, nullptr), 0);
+        }
+        io.slot(s).temporary = 0;
+        EXPECT_EQ(io.closeProject(s), 0);
+        return path;
+    };
+    std::filesystem::create_directories(dir.file("proj"));
+    std::filesystem::create_directories(dir.file("outside"));
+    const std::string secret = makeProject("outside/Secret.spp", "Secret", "");
+    const std::string linkedBytes = TestFolder::read(makeProject("proj/Linked.spp", "Linked", ""));
+    const std::string main = makeProject("proj/Main.spp", "Main", "Linked.spp");
+
+    orvalin::store::KRVPIO io;
+    int s = 0;
+    ASSERT_EQ(io.openProject(main, 1, &s), 0);
+    ASSERT_EQ(io.loadProject(s), 0);
+    orvalin::testing::LinkSwapper swapper(dir.file("proj/Linked.spp"), secret, linkedBytes);
+    int linked = 0;
+    int leaked = 0;
+    for (int round = 0; round < 400 && leaked == 0; ++round) {
+        openLinkedProjects(io, s);
+        for (int other = 1; other <= orvalin::store::kSlotCount; ++other) {
+            if (other == s || !io.isValidSlot(other))
+                continue;
+            const std::string title = io.slot(other).header->titleText();
+            linked += title == "Linked";
+            leaked += title == "Secret";
+        }
+        io.releaseLinkedProjects(s);
+    }
+    EXPECT_EQ(leaked, 0);
+    EXPECT_GT(linked, 0);  // the race ran: the project was opened where it was a file
 }

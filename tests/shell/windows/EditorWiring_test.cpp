@@ -4,7 +4,7 @@
 // for the index type), and the editor's save and exit come back through the
 // main window into the project as a new revision.
 
-#include "tests/shell/FakeServices.h"
+#include "tests/shell/ProgramBackedServices.h"
 #include "platform/TempFiles.h"
 #include "shell/app/Application.h"
 #include "shell/windows/ApplicationCommands.h"
@@ -13,6 +13,7 @@
 #include "shell/windows/SectionPanes.h"
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/SectionDirectory.h"
+#include "tests/support/StandInEditors.h"
 #include "tests/support/TestFolder.h"
 #include "workspace/editing/COrvalinDoc.h"
 #include "workspace/editing/SectionEditing.h"
@@ -33,18 +34,6 @@ using namespace orvalin::shell::testing;
 using orvalin::testing::TestFolder;
 
 namespace {
-
-class EditingServices : public FakeServices {
-public:
-    std::unique_ptr<SystemSettings> makeSettings(Profile& profile) override { return program.makeSettings(profile); }
-    std::unique_ptr<ProjectStore> makeStore() override { return program.makeStore(); }
-    std::unique_ptr<ProgramObject> makeDdeClient() override { return program.makeDdeClient(); }
-    ProjectPaneFactory* projectPanes(AppContext& c) override { return program.projectPanes(c); }
-    bool processShellCommand(AppContext& c, const CommandLine& cl) override {
-        return program.processShellCommand(c, cl);
-    }
-    ProgramServices program;
-};
 
 bool waitFor(const std::function<bool()>& done, int ms = 10000) {
     QElapsedTimer t;
@@ -72,15 +61,16 @@ TEST(EditorWiring, ASectionOfTheSampleProjectGoesToTheEditorFromItsListAndComesB
     ::setenv("XDG_CONFIG_DIRS", dir.file("none").c_str(), 1);
     ::setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
     ::setenv("XDG_DATA_DIRS", dir.file("none").c_str(), 1);
+    const orvalin::testing::StandInEditorsStopper stopper{dir.file("stand-ins.pid")};
     dir.write("data/applications/krve2000-test.desktop",
-              "[Desktop Entry]\nType=Application\nName=KRVE2000\nExec=\"" + std::string(ORVALIN_BINARY_DIR) +
-                  "/peers/peer_krve2000\" %f\n");
+              "[Desktop Entry]\nType=Application\nName=KRVE2000\nExec=\"" + orvalin::testing::kStandInEditor +
+                  "\" --pid-file \"" + stopper.pidFile + "\" %f\n");
     dir.write("config/mimeapps.list",
               "[Default Applications]\napplication/x-orvalin-section-index=krve2000-test.desktop\n");
     const std::string sample = dir.file("KRVProDemo.spp");
     std::filesystem::copy_file(std::string(ORVALIN_BINARY_DIR) + "/KRVProDemo.spp", sample);
 
-    EditingServices services;
+    ProgramEditingServices services;
     services.iniPath = dir.file("profile.ini");
     auto app = std::make_unique<Application>(services);
     keepToTheTest(*app);

@@ -4,6 +4,7 @@
 #include "shell/app/EditorConversation.h"
 #include "shell/windows/MainWindowEditorEvents.h"
 #include "platform/Process.h"
+#include "tests/support/StandInEditors.h"
 #include "tests/support/TestFolder.h"
 #include "workspace/editing/TDDEClient.h"
 
@@ -362,8 +363,9 @@ TEST_F(MainWindowTest, TheEditorConversationReportsToTheMainWindow) {
     EditorConversation conversation;
     conversation.attach(*window);
     orvalin::testing::TestFolder dir;
+    const orvalin::testing::StandInEditorsStopper stopper{dir.file("stand-ins.pid")};
     orvalin::platform::Process editor = orvalin::platform::Process::start(
-        std::string(ORVALIN_BINARY_DIR) + "/peers/peer_krve2000", {dir.write("none.spd", "")});
+        orvalin::testing::kStandInEditor, {"--pid-file", stopper.pidFile, dir.write("none.spd", "")});
     ASSERT_TRUE(editor.started());
     QElapsedTimer t;
     t.start();

@@ -1,7 +1,7 @@
 // The section commands in the running program: the sample project's list
 // and its context menu, and the main window's Section menu.
 
-#include "tests/shell/FakeServices.h"
+#include "tests/shell/ProgramBackedServices.h"
 #include "platform/NumberedStrings.h"
 #include "platform/TempFiles.h"
 #include "shell/app/Application.h"
@@ -40,18 +40,6 @@ namespace ws = orvalin::workspace;
 namespace st = orvalin::store;
 
 namespace {
-
-class ProgramWithStore : public FakeServices {
-public:
-    std::unique_ptr<SystemSettings> makeSettings(Profile& profile) override { return program.makeSettings(profile); }
-    std::unique_ptr<ProjectStore> makeStore() override { return program.makeStore(); }
-    std::unique_ptr<ProgramObject> makeDdeClient() override { return program.makeDdeClient(); }
-    ProjectPaneFactory* projectPanes(AppContext& c) override { return program.projectPanes(c); }
-    bool processShellCommand(AppContext& c, const CommandLine& cl) override {
-        return program.processShellCommand(c, cl);
-    }
-    ProgramServices program;
-};
 
 class SampleProjectCommands : public ::testing::Test {
 protected:
@@ -122,7 +110,7 @@ protected:
 
     TestFolder dir;
     std::string sample;
-    ProgramWithStore services;
+    ProgramEditingServices services;
     std::unique_ptr<Application> app;
     orvalin::platform::ScriptedMessageSink sink;
     ProjectFrame* frame = nullptr;
@@ -218,8 +206,13 @@ TEST_F(SampleProjectCommands, EditingOneSectionFileMakesAProjectAroundIt) {
     st::addSectionQueryCriterion(q, st::kAnyType, st::kAnyState, st::kAnyFlags, false);
     const uint16_t code = io().firstSection(wrapper->slot(), true, q);
     EXPECT_EQ(st::fieldText(io().sectionEntry(code).descriptor.number), "022000");
-    // Its section went to the editor at once.
-    EXPECT_NE(io().getSectionWorkData(code), nullptr);
+    // Its section went to the editor at once; with no section editor
+    // installed here, the user is told so and the section is released.
+    EXPECT_EQ(io().getSectionWorkData(code), nullptr);
+    bool told = false;
+    for (const auto& box : sink.boxes)
+        told = told || box.text.find("application/x-orvalin-section-index") != std::string::npos;
+    EXPECT_TRUE(told);
     // The file's folder is remembered for the next time.
     EXPECT_EQ(app->context().settings->settingsIO()->settings().OpenSectionPath, dir.file("files") + "/");
     wrapper->document().setModified(false);

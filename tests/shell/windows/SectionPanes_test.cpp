@@ -20,7 +20,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QMdiArea>
 #include <QMouseEvent>
+#include <QTreeWidgetItemIterator>
 #include <QIcon>
 #include <QTextBrowser>
 #include <QTreeWidgetItemIterator>
@@ -111,15 +113,17 @@ TEST_F(SectionPanesTest, TheSampleProjectListsItsSectionsInItsWindow) {
     EXPECT_EQ(column(*pane, kColTitle)[2], "CONCRETE");
     EXPECT_TRUE(std::filesystem::exists(dir.file("data") + "/" + kDivisionTitlesFile));
 
-    // A window of about 1000 pixels widens the list beyond the layout's 581
-    // where this platform's fonts need it, so that titles stay readable.
-    f->resize(1020, 500);
+    // A window of about 1100 pixels widens the list beyond the layout's 581
+    // where this platform's fonts need it, so that titles stay readable, and
+    // leaves the tree room for its texts.
+    f->resize(1100, 500);
     QApplication::processEvents();
     QApplication::processEvents();
-    const int cap = listColumnCap(pane->view()->fixedColumnsWidth(), pane->fontMetrics().averageCharWidth());
-    EXPECT_EQ(f->columnWidths().list, std::min(cap, f->columnWidths().list + f->columnWidths().tree +
-                                                        f->columnWidths().preview - 5));
-    EXPECT_GE(pane->view()->columnWidth(kColTitle), kTitleRoomChars * pane->fontMetrics().averageCharWidth());
+    const ColumnMinimums need = f->columnMinimums();
+    EXPECT_GT(need.list, kListCap);
+    EXPECT_GE(f->columnWidths().list, need.list);
+    EXPECT_GE(f->columnWidths().tree, need.tree);
+    EXPECT_GE(pane->view()->columnWidth(kColTitle), kTitleMinChars * pane->fontMetrics().averageCharWidth());
 
     // Saved under a new name the project is opened again (perhaps in another slot); the list follows it.
     const int before = f->slot();
@@ -138,6 +142,71 @@ TEST_F(SectionPanesTest, TheSampleProjectListsItsSectionsInItsWindow) {
     EXPECT_EQ(mw.dragInProgress, 0);
     EXPECT_EQ(mw.dragSourceSlot, 0xFFFF);
     EXPECT_TRUE(sink.boxes.empty());
+}
+
+TEST_F(SectionPanesTest, AtFullScreenTheListShowsItsTitlesAndTheTreeItsTextsWhateverHasTheFocus) {
+    start();
+    const std::string sample = dir.file("KRVProDemo.spp");
+    std::filesystem::copy_file(std::string(ORVALIN_BINARY_DIR) + "/KRVProDemo.spp", sample);
+    MainWindow& mw = *app->context().mainWindow;
+    // The sample project alone in a main window that fills the screen.
+    for (QMdiSubWindow* w : mw.mdiArea()->subWindowList())
+        ASSERT_TRUE(w->close());
+    mw.resize(1280, 900);
+    mw.show();
+    ProjectFrame* f = app->context().commands->openDocumentFile(sample);
+    ASSERT_NE(f, nullptr);
+    auto* pane = dynamic_cast<SectionListPane*>(f->pane(ProjectFrame::Pane::List));
+    auto* tree = dynamic_cast<SectionTreeView*>(f->pane(ProjectFrame::Pane::Tree));
+    ASSERT_TRUE(pane && tree);
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    // Every title and number whole in the list, every item text whole in the tree.
+    auto expectUsable = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const orvalin::workspace::SectionListView& list = *pane->view();
+        EXPECT_GT(list.titleContentWidth(), 0);
+        EXPECT_GE(list.columnWidth(kColTitle), list.titleContentWidth());
+        for (int row = 0; row < list.model()->rowCount(); ++row)
+            EXPECT_GE(list.columnWidth(0), list.sizeHintForIndex(list.model()->index(row, 0)).width()) << row;
+        int items = 0;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it, ++items) {
+            const QModelIndex index = tree->indexFromItem(*it);
+            const int right = tree->visualRect(index).left() + tree->sizeHintForIndex(index).width();
+            EXPECT_LE(right, tree->viewport()->width()) << (*it)->text(0).toStdString();
+        }
+        EXPECT_GT(items, 4);
+    };
+    settle();
+    expectUsable("opened");
+
+    mw.mdiArea()->tileSubWindows();
+    settle();
+    expectUsable("tiled");
+
+    // Clicking or tabbing between the panes moves no column; the list and
+    // the tree show the project's auto-save state, the preview none.
+    const ColumnWidths tiled = f->columnWidths();
+    mw.activateWindow();
+    const std::pair<QWidget*, bool> focus[] = {
+        {tree, true}, {f->pane(ProjectFrame::Pane::Preview), false}, {pane->view(), true},
+        {f->pane(ProjectFrame::Pane::Preview), false}, {tree, true}};
+    for (const auto& [w, autoSaveShown] : focus) {
+        SCOPED_TRACE(w->metaObject()->className());
+        w->setFocus(Qt::TabFocusReason);
+        settle();
+        EXPECT_EQ(f->columnWidths(), tiled);
+        EXPECT_EQ(mw.paneText(2).empty(), !autoSaveShown);
+    }
+    expectUsable("focus moved");
+
+    // Grouped by division the headings keep their bullets and their titles whole.
+    f->listStrip()->byDivision()->click();
+    settle();
+    ASSERT_TRUE(pane->viewers().grouped());
+    expectUsable("by division");
 }
 
 TEST_F(SectionPanesTest, TheDivisionTitlesCommandOpensOneWindowAndEditsRefreshTheLists) {

@@ -127,3 +127,31 @@ TEST(AppCommands, SampleProjectIsFoundInDocumentsThenCopiedFromTheInstallationTh
         EXPECT_EQ(copied, c.copied);
     }
 }
+
+// The open prompt used to start in the program's private temporary folder,
+// the default of a folder never chosen; it starts where the user's projects are.
+TEST(AppCommands, TheOpenPromptStartsWhereTheUsersProjectsAre) {
+    const std::string docs = "/home/me/Documents/";
+    const std::string temp = "/tmp/orvalin-1000";
+    const std::set<std::string> folders = {"/home/me/Documents/KRV-Edit Projects/", "/srv/jobs/", temp + "/",
+                                           "/home/other/Documents/"};
+    struct Case {
+        std::string remembered;
+        std::string documents;
+        std::string start;
+    } cases[] = {
+        {"/srv/jobs/", docs, "/srv/jobs/"},
+        {temp + "/", docs, docs + "KRV-Edit Projects/"},
+        {temp + "/sub/", docs, docs + "KRV-Edit Projects/"},
+        {"", docs, docs + "KRV-Edit Projects/"},
+        {temp + "/", "/home/other/Documents/", "/home/other/Documents/"},  // no projects folder there
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.remembered);
+        EXPECT_EQ(openPromptFolder(c.remembered, c.documents, temp,
+                                   [&](const std::string& f) {
+                                       return folders.count(f.back() == '/' ? f : f + "/") > 0;
+                                   }),
+                  c.start);
+    }
+}

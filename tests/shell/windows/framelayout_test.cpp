@@ -71,27 +71,58 @@ TEST(FrameLayout, ResizeRulesFollowTheListCap) {
         SCOPED_TRACE(c.w);
         EXPECT_EQ(sizeColumns(c.w, start, c.cap), c.expected);
     }
-    EXPECT_EQ(listFitThreshold(700), 695);
-    EXPECT_EQ(listFitThreshold(kListCap), kListInitialWidth);
 }
 
-TEST(FrameLayout, FitPreviewColumnGivesThePreviewItsWidthWhereItFits) {
+TEST(FrameLayout, ListCapGrowsToTheWidestTitle) {
+    EXPECT_EQ(listColumnCap(511, 7, 150), 700);  // shorter titles keep 27 characters of room
+    EXPECT_EQ(listColumnCap(511, 7, 240), 751);  // a heading of 31 bold characters gets all it needs
+    EXPECT_EQ(listColumnCap(300, 5, 240), 581);
+}
+
+TEST(FrameLayout, MinimumsKeepATitleAndTheTreeTexts) {
+    struct Case {
+        int fixed, average, title;
+        int list;
+    };
+    const Case lists[] = {
+        {511, 7, 150, 661},  // the widest title
+        {511, 7, 20, 595},   // at least 12 characters of title, also in an empty list
+        {511, 7, 400, 700},  // at most 27
+        {0, 7, 150, 0},      // nothing measured yet
+        {511, 0, 150, 0},
+    };
+    for (const Case& c : lists) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(listMinimum(c.fixed, c.average, c.title), c.list);
+    }
+    EXPECT_EQ(treeMinimum(290, 7), 290);
+    EXPECT_EQ(treeMinimum(900, 7), 64 * 7);
+    EXPECT_EQ(treeMinimum(290, 0), 290);
+    EXPECT_EQ(treeMinimum(0, 7), 0);
+}
+
+TEST(FrameLayout, KeepUsableRaisesListAndTreeWhereTheWindowHasRoom) {
     struct Case {
         int w;
-        ColumnWidths current;
+        ColumnWidths rule;
+        ColumnMinimums minimums;
         ColumnWidths expected;
     };
     const Case cases[] = {
-        {700, {576, 190, 100}, {5, 112, 588}},     // the tree gets what is left, the list 5
-        {588, {576, 190, 100}, {5, 5, 588}},
-        {777, {576, 190, 100}, {5, 189, 588}},
-        {1000, {576, 150, 100}, {222, 190, 588}},  // the tree at least 190
-        {1000, {300, 250, 100}, {162, 250, 588}},  // a wider tree keeps its width
-        {500, {576, 190, 100}, {5, 200, 100}},     // too narrow: the preview keeps its width
+        // Room for both: the tree takes its texts from the empty preview.
+        {1270, {735, 107, 588}, {694, 320}, {735, 320, 215}},
+        // The preview gives way to 5, then the list down to its minimum.
+        {1010, {735, 55, 588}, {694, 320}, {694, 311, 5}},
+        // Two fifths of a narrow window: the list first, from the preview and not from a tree below its own.
+        {500, {200, 100, 588}, {300, 80}, {300, 100, 100}},
+        {500, {200, 100, 588}, {584, 320}, {395, 100, 5}},
+        // The resize rules' widths where they suffice; the preview takes the rest.
+        {1000, {581, 83, 588}, {500, 80}, {581, 83, 336}},
+        {1000, {581, 83, 588}, {}, {581, 83, 336}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.w);
-        EXPECT_EQ(fitPreviewColumn(c.w, c.current), c.expected);
+        EXPECT_EQ(keepUsable(c.w, c.rule, c.minimums), c.expected);
     }
 }
 

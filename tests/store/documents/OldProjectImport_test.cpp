@@ -9,6 +9,7 @@
 #include "platform/NumberedStrings.h"
 #include "sectiontext/headers/HdrLayout.h"
 #include "store/files/FileUtilities.h"
+#include "tests/support/LinkSwapper.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 using namespace orvalin::store;
 using orvalin::platform::ScopedMessageSink;
 using orvalin::platform::ScriptedMessageSink;
+using orvalin::testing::LinkSwapper;
 using orvalin::testing::TestFolder;
 
 namespace {
@@ -178,6 +180,41 @@ TEST(OldProjectImport, SectionFilesOutsideTheProjectFolderOrMissingAreReportedAn
     EXPECT_EQ(sink.boxes[1].text, formatNumbered(165, {"secret.MAS"}));
     EXPECT_EQ(sink.boxes[2].text, formatNumbered(165, {"missing.MAS"}));
     EXPECT_EQ(sink.boxes[3].text, formatNumbered(166, {"empty.MAS"}));
+}
+
+// A section file swapped for a link to a file outside the project's folder
+// while the import opens it is never imported: the import used to check the
+// name and then read it again by name, and a swap between the two brought in
+// the outside file in about one read in seven.
+TEST(OldProjectImport, ASectionFileSwappedForALinkIsNeverReadFromOutside) {
+    TestFolder outside;
+    const std::string secret =
+        outside.write("secret.MAS", std::string(kSectionText) + std::string("\0SECRET OUTSIDE\r\n", 17));
+    TestFolder folder;
+    folder.write("P.res", "");
+    std::vector<OldProjectRecord> records;
+    for (std::uint32_t n = 1; n <= 60; ++n)
+        records.push_back(record(n, "swap.MAS", "T", ""));
+    const std::string prj = folder.write("P.prj", image(records));
+    LinkSwapper swapper(folder.file("swap.MAS"), secret, std::string(kSectionText));
+    ScriptedMessageSink sink;
+    ScopedMessageSink scope(sink);
+    int imported = 0;
+    int leaked = 0;
+    for (int round = 0; round < 40 && leaked == 0; ++round) {
+        Import run(prj);
+        ASSERT_EQ(run.result, 0);
+        for (int e = 1; e <= run.io.countSections(run.slot); ++e) {
+            std::vector<char> buf(4096);
+            size_t n = 0;
+            ASSERT_EQ(run.io.readSectionText(makeCodenum(run.slot, 1, e), buf, &n), 0);
+            ++imported;
+            leaked += std::string(buf.data(), n).find("SECRET") != std::string::npos;
+        }
+        run.io.discardProject(run.slot);
+    }
+    EXPECT_EQ(leaked, 0);
+    EXPECT_GT(imported, 0);  // the race ran: the file was imported where it was a file
 }
 
 TEST(OldProjectImport, DamagedProjectsAreRefusedWithNothingLeft) {

@@ -134,7 +134,7 @@ TEST_F(ProjectDocumentTest, ANinthProjectIsRefusedWithTheTooManyProjectsMessage)
     EXPECT_FALSE(makeDoc()->onNewDocument());
 }
 
-TEST_F(ProjectDocumentTest, OpenFailuresShowTheirMessagesAndKeepNoSlot) {
+TEST_F(ProjectDocumentTest, OpenFailuresShowTheirMessagesNamingTheFileAndKeepNoSlot) {
     const std::string newer = project("Newer.spp");
     {
         // Version byte above what this program writes.
@@ -142,7 +142,14 @@ TEST_F(ProjectDocumentTest, OpenFailuresShowTheirMessagesAndKeepNoSlot) {
         bytes[4] = 3;
         folder.write("Newer.spp", bytes);
     }
+    const std::string brokenTrailer = project("Trailer.spp");
+    {
+        std::string bytes = readAll(brokenTrailer);
+        bytes[668] ^= 0x55;
+        folder.write("Trailer.spp", bytes);
+    }
     folder.write("Junk.spp", std::string(700, 'x'));
+    folder.write("Short.spp", "Dear site engineer,\n");
     struct Case {
         std::string path;
         std::string message;
@@ -151,8 +158,11 @@ TEST_F(ProjectDocumentTest, OpenFailuresShowTheirMessagesAndKeepNoSlot) {
         {newer,
          "ERROR:\tUnable to open this project file as it was created in a newer version of KRV-Edit.\n"
          "\tPlease upgrade your version of KRV-Edit and try again."},
-        {folder.file("Junk.spp"), "KRV-3 Project: Unable to initialise an old project; error=-31."},
-        {folder.file("Missing.spp"), "KRV-3 Project: Unable to initialise an old project; error=-40."},
+        // Files that are no project at all say so.
+        {folder.file("Junk.spp"), "KRV-3 Project: The file is not a project; error=-31."},
+        {folder.file("Short.spp"), "KRV-3 Project: The file is not a project; error=-54."},
+        {brokenTrailer, "KRV-3 Project: Unable to initialise an old project; error=-31."},
+        {folder.file("Missing.spp"), "KRV-3 Project: Unable to initialise an old project; error=-42."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -161,10 +171,73 @@ TEST_F(ProjectDocumentTest, OpenFailuresShowTheirMessagesAndKeepNoSlot) {
         EXPECT_FALSE(doc->onOpenDocument(c.path));
         EXPECT_EQ(doc->slot(), 0);
         ASSERT_EQ(sink.boxes.size(), 1u);
-        EXPECT_EQ(sink.boxes[0].text.substr(0, 40), c.message.substr(0, 40)) << sink.boxes[0].text;
+        EXPECT_EQ(sink.boxes[0].text, c.message + "\n" + c.path);
     }
     for (int s = 1; s <= kSlotCount; ++s)
         EXPECT_FALSE(io.isValidSlot(s));
+}
+
+// A project read with damage used to open as an ordinary project: the next
+// save committed what was read over the user's file, and a file cut short
+// (5000 bytes of a larger one) opened empty and lost everything so. It now
+// opens read-only with its warning; a save under a new name keeps what was
+// read, and the file itself stays as it was.
+TEST_F(ProjectDocumentTest, AProjectReadWithDamageOpensReadOnly) {
+    const std::string whole = project("Whole.spp", 70);
+    uint32_t secondGroup = 0;
+    {
+        KRVPIO probe;
+        int ps = 0;
+        ASSERT_EQ(probe.openProject(whole, 1, &ps), 0);
+        ASSERT_EQ(probe.loadProject(ps), 0);
+        ASSERT_EQ(probe.slot(ps).directory->groupCount, 2);
+        secondGroup = probe.slot(ps).directory->groupOffset[1];
+        probe.discardProject(ps);
+    }
+    const std::string bytes = readAll(whole);
+    ASSERT_GT(bytes.size(), 5000u);
+    struct Case {
+        const char* name;
+        size_t length;
+        int sections;  // what could be read
+    } cases[] = {
+        {"Cut.spp", 5000, 0},
+        {"Half.spp", secondGroup + 100, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.write(c.name, bytes.substr(0, c.length));
+        sink.boxes.clear();
+        auto doc = makeDoc();
+        ASSERT_TRUE(doc->onOpenDocument(path));
+        ASSERT_EQ(sink.boxes.size(), 1u);
+        EXPECT_EQ(sink.boxes[0].text,
+                  "KRV-3 Project: Errors were detected while reading section data; the latest edits may be "
+                  "unavailable.\nThe project is opened read-only: save it under a new name to keep what was read.\n" +
+                      path);
+        EXPECT_TRUE(doc->damaged());
+        EXPECT_FALSE(doc->writable());
+        EXPECT_EQ(io.countSections(doc->slot()), c.sections);
+        EXPECT_EQ(doc->nothingRead(), c.sections == 0);
+
+        // Neither a save nor a close writes over the file.
+        doc->setModified(true);
+        io.slot(doc->slot()).headerDirty = 1;
+        EXPECT_FALSE(doc->fileSave());
+        doc->onSaveDocument(path);
+        host.answers.push_back(MsgAnswer::Yes);
+        EXPECT_TRUE(doc->close());
+        EXPECT_EQ(readAll(path), bytes.substr(0, c.length));
+    }
+
+    // Saved under a new name, what was read is kept in a sound project.
+    const std::string half = folder.file("Half.spp");
+    auto doc = makeDoc();
+    ASSERT_TRUE(doc->onOpenDocument(half));
+    host.paths.push_back(folder.file("Rescued.spp"));
+    ASSERT_TRUE(doc->fileSaveAs());
+    EXPECT_EQ(readAll(half), bytes.substr(0, secondGroup + 100));
+    EXPECT_EQ(readProject(folder.file("Rescued.spp")).sections.size(), 64u);
 }
 
 TEST_F(ProjectDocumentTest, OpenLoadsTheProjectAndOpensItsLinks) {

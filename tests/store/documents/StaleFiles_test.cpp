@@ -112,3 +112,46 @@ TEST_F(StaleFilesTest, WorkFilesOfAKilledProgramGoAtTheNextLoneStart) {
     EXPECT_TRUE(next.held());
     EXPECT_EQ(next.removed(), 0);
 }
+
+// Copies were removed only when the target was opened: every killed save-as
+// to a name nobody opened left one more whole copy of the project beside it.
+// A save-as now clears the stale copies of its target before it writes its
+// own, so killed runs leave at most the copy of the last one.
+TEST_F(StaleFilesTest, SaveAsRemovesTheCopiesOfEarlierKilledRunsFirst) {
+    const std::string source = folder.file("source.spp");
+    const std::string target = folder.file("target.spp");
+    writeProject(source, {plain(1), plain(2)});
+    auto copies = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(folder.path()))
+            if (e.path().filename().string().rfind(".target.", 0) == 0)
+                ++n;
+        return n;
+    };
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        inKilledChild([&] {
+            KRVPIO io;
+            int s = 0, t = 0;
+            if (io.openProject(source, 1, &s) != 0 || io.loadProject(s) != 0)
+                return;
+            // Killed while its copy is being written.
+            BinaryFile::setWriteHook([](const std::string& path, uint64_t, size_t) {
+                if (path.find("/.target.") != std::string::npos)
+                    ::_exit(0);
+                return true;
+            });
+            io.saveProjectAs(s, target, &t, 3, nullptr);
+        });
+        EXPECT_EQ(copies(), 1);
+    }
+    // A save-as that completes leaves none.
+    KRVPIO io;
+    int s = 0, t = 0;
+    ASSERT_EQ(io.openProject(source, 1, &s), 0);
+    ASSERT_EQ(io.loadProject(s), 0);
+    ASSERT_EQ(io.saveProjectAs(s, target, &t, 3, nullptr), 0);
+    ASSERT_EQ(io.closeProject(t), 0);
+    EXPECT_EQ(copies(), 0);
+    EXPECT_EQ(readProject(target).sections.size(), 2u);
+}

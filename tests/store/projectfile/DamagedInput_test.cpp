@@ -11,9 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <set>
@@ -320,6 +325,26 @@ void runReaderPath(const std::string& path, const RunOptions& options) {
         }
         EXPECT_FALSE(io.isValidSlot(s));
     }
+    // A save-as of what loaded writes a copy that loads, or refuses with a
+    // code; for every third run that writes (each save-as syncs its copy).
+    static int writingRuns = 0;
+    if (options.write && ++writingRuns % 3 == 0) {
+        KRVPIO io;
+        int s = 0, t = 0;
+        const std::string copy = path + ".copy.spp";
+        if (io.openProject(path, 1, &s) == 0 && isResult(io.loadProject(s)) && io.isValidSlot(s)) {
+            const int saved = io.saveProjectAs(s, copy, &t, 3, nullptr);
+            EXPECT_TRUE(isResult(saved)) << saved;
+            if (saved == 0) {
+                EXPECT_EQ(io.closeProject(t), 0);
+                const ProjectContent c = readProject(copy);
+                EXPECT_EQ(c.loadResult, 0) << "the copy of a damaged project must load";
+            } else if (io.isValidSlot(s)) {
+                EXPECT_EQ(io.closeProject(s), 0);
+            }
+        }
+        fs::remove(copy);
+    }
     // Whatever the run left behind opens again the same way.
     KRVPIO again;
     int s = 0;
@@ -390,6 +415,61 @@ TEST_F(DamagedInput, FieldsSetToEdgeValues) {
                          index++ % 8 == 0))
                 return;
         }
+}
+
+// Runs work in a child whose address space may grow by no more than 256 MB,
+// so that an allocation sized by a damaged length ends the child instead of
+// taking the machine's memory. Returns the child's exit status (work's
+// result negated), or -1 when it did not exit on its own.
+int inChildWithLittleMemory(const std::function<int()>& work) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        unsigned long long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+        const rlimit limit{now + (256u << 20), now + (256u << 20)};
+        ::setrlimit(RLIMIT_AS, &limit);
+        ::_exit(-work() & 0xFF);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Save-as used to size its copy buffer from a body's stored lengths before
+// checking them against the file: a damaged length made it allocate up to
+// 4 GB and die. The lengths are now checked first, and save-as refuses the
+// record as a short one, writing nothing.
+TEST_F(DamagedInput, SaveAsChecksStoredLengthsBeforeAllocatingAnything) {
+    const uint32_t last = layout.recordOffsets.back();
+    const struct {
+        const char* what;
+        size_t at, width;
+        uint64_t value;
+    } cases[] = {
+        {"len2 all ones", last + 12u, 4, 0xFFFFFFFF},
+        {"len2 just under 4 GB", last + 12u, 4, 0xFFFFFFF0},
+        {"len2 that still fits a 32-bit file", last + 12u, 4, 0xFFFFFFFFull - 2 * baseBytes.size()},
+        {"len2 the file's size", last + 12u, 4, baseBytes.size()},
+        {"len1 all ones", last + 8u, 2, 0xFFFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes b = baseBytes;
+        putLE(b, c.at, c.width, c.value);
+        writeFile(target, b);
+        const std::string copy = folder.file("copy.spp");
+        const int status = inChildWithLittleMemory([&] {
+            KRVPIO io;
+            int s = 0, t = 0;
+            if (io.openProject(target, 1, &s) != 0 || io.loadProject(s) != 0)
+                return -1;
+            return io.saveProjectAs(s, copy, &t, 3, nullptr);
+        });
+        EXPECT_EQ(status, -kShortRead);
+        EXPECT_FALSE(fs::exists(copy));
+        EXPECT_EQ(readAll(target), b);
+    }
 }
 
 TEST_F(DamagedInput, TruncatedAtEveryRecordBoundaryAndAtRandom) {

@@ -153,6 +153,173 @@ TEST_F(InterruptionTest, CommitKilledAtAnyWriteLeavesTheOldOrTheNewProject) {
     EXPECT_GT(run.replaysKilled, 0);
 }
 
+// The commit's writes into the project while its journal stands: the
+// rewrite of the directory in place.
+bool isRewrite(const std::string& written, const std::string& path) {
+    return written == path && fs::exists(journalPathFor(path));
+}
+
+// What a program opening the project for reading finds: 0 the state before
+// or after the commit, 1 a mix of the two, 2 an open or load error.
+int readerVerdict(const std::string& path, const ProjectContent& before, const ProjectContent& after) {
+    const ProjectContent now = readProject(path);
+    if (now.openResult != 0 || now.loadResult != 0)
+        return 2;
+    return now.sections == before.sections || now.sections == after.sections ? 0 : 1;
+}
+
+class InterruptionReaders : public InterruptionTest {
+protected:
+    void SetUp() override {
+        InterruptionTest::SetUp();
+        pristine = folder.file("pristine.spp");
+        std::vector<SectionSpec> specs;
+        for (int i = 0; i < 62; ++i)
+            specs.push_back(plain(i, 300));
+        writeProject(pristine, specs);
+        before = readProject(pristine);
+        path = folder.file("p.spp");
+        fs::copy_file(pristine, path);
+        ASSERT_EQ(changeAndCommit(path, [] {}), 0);
+        after = readProject(path);
+        ASSERT_EQ(after.sections.size(), 68u);
+        // How many writes the rewrite takes.
+        fs::copy_file(pristine, path, fs::copy_options::overwrite_existing);
+        ASSERT_EQ(changeAndCommit(path, [&] {
+                      BinaryFile::setWriteHook([&](const std::string& written, uint64_t, size_t) {
+                          rewrites += isRewrite(written, path) ? 1 : 0;
+                          return true;
+                      });
+                  }),
+                  0);
+        BinaryFile::setWriteHook(nullptr);
+        ASSERT_GE(rewrites, 3);
+    }
+
+    std::string pristine, path;
+    ProjectContent before, after;
+    int rewrites = 0;
+};
+
+// A program that opened the project while another one committed into it
+// could read a half-rewritten directory: groups of the new state beside
+// groups of the old one (-64, blank entries, sections missing). Another
+// process now reads at every point of the rewrite, stopped there for a
+// while: it waits for the rewrite and sees the old state or the new one.
+TEST_F(InterruptionReaders, AReaderInAnotherProcessNeverSeesAHalfRewrittenDirectory) {
+    for (int stopAt = 1; stopAt <= rewrites; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        fs::copy_file(pristine, path, fs::copy_options::overwrite_existing);
+        pid_t reader = 0;
+        int verdict = -1, seen = 0;
+        const int rc = changeAndCommit(path, [&] {
+            BinaryFile::setWriteHook([&](const std::string& written, uint64_t, size_t) {
+                if (!isRewrite(written, path) || ++seen != stopAt)
+                    return true;
+                reader = ::fork();
+                if (reader == 0) {
+                    BinaryFile::setWriteHook(nullptr);
+                    ::_exit(readerVerdict(path, before, after));
+                }
+                // The rewrite stays where it is while the reader reads, or
+                // for a second when the reader waits for it.
+                int status = 0;
+                for (int ms = 0; ms < 1000; ms += 5) {
+                    if (::waitpid(reader, &status, WNOHANG) == reader) {
+                        verdict = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                        break;
+                    }
+                    ::usleep(5000);
+                }
+                return true;
+            });
+        });
+        BinaryFile::setWriteHook(nullptr);
+        ASSERT_EQ(rc, 0);
+        ASSERT_GT(reader, 0);
+        if (verdict < 0) {
+            int status = 0;
+            ::waitpid(reader, &status, 0);
+            verdict = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        EXPECT_EQ(verdict, 0) << (verdict == 1 ? "a mixed directory" : "the reader failed");
+    }
+}
+
+// A commit whose rewrite failed half way leaves its journal beside a file
+// that holds part of the new directory; the writer keeps the project open.
+// A reader, which may not finish the journal, used to load the mix; it now
+// reads the journal's records over the file's and sees the new state.
+TEST_F(InterruptionReaders, AReaderSeesTheNewStateOfARewriteLeftUnfinished) {
+    for (int failAt = 2; failAt <= rewrites; ++failAt) {
+        SCOPED_TRACE(failAt);
+        fs::copy_file(pristine, path, fs::copy_options::overwrite_existing);
+        KRVPIO writer;
+        int s = 0;
+        ASSERT_EQ(writer.openProject(path, 2, &s), 0);
+        ASSERT_EQ(writer.loadProject(s), 0);
+        for (int i = 62; i < 68; ++i)
+            addSection(writer, s, plain(i, 300), {});
+        writer.stampSection(makeCodenum(s, 1, 2));
+        writer.slot(s).header->setTitle("After");
+        writer.slot(s).headerDirty = 1;
+        int seen = 0;
+        BinaryFile::setWriteHook([&](const std::string& written, uint64_t, size_t) {
+            return !(isRewrite(written, path) && ++seen == failAt);
+        });
+        ASSERT_EQ(writer.commitProject(s), kWriteFailed);
+        BinaryFile::setWriteHook(nullptr);
+        ASSERT_TRUE(fs::exists(journalPathFor(path)));
+        EXPECT_EQ(readerVerdict(path, before, after), 0);
+        EXPECT_TRUE(readProject(path).sections == after.sections) << "not the new state";
+        ASSERT_EQ(writer.discardProject(s), 0);
+    }
+}
+
+// A commit killed in its rewrite leaves a journal that belongs to the file
+// it was rewriting. A save-as over that file used to leave the journal
+// beside the new copy, and the next open replayed it into the copy. The
+// journal is now settled before the copy takes the name.
+TEST_F(InterruptionReaders, SaveAsOverAnUnfinishedCommitLeavesNoJournalForTheCopy) {
+    const std::string source = folder.file("bigger.spp");
+    std::vector<SectionSpec> specs;
+    for (int i = 0; i < 70; ++i)
+        specs.push_back(plain(200 + i, 3000));  // longer than the target: its journal would fit
+    writeProject(source, specs);
+    const ProjectContent copy = readProject(source);
+    for (int killAt = 2; killAt <= rewrites; ++killAt) {
+        SCOPED_TRACE(killAt);
+        fs::copy_file(pristine, path, fs::copy_options::overwrite_existing);
+        int seen = 0;
+        ASSERT_EQ(runInChild(1, [&](const auto&) {
+                      return changeAndCommit(path, [&] {
+                          BinaryFile::setWriteHook([&](const std::string& written, uint64_t, size_t) {
+                              if (isRewrite(written, path) && ++seen == killAt)
+                                  ::_exit(kKilled);
+                              return true;
+                          });
+                      });
+                  }),
+                  kKilled);
+        ASSERT_TRUE(fs::exists(journalPathFor(path)));
+        // The save-as runs in a program killed right after it.
+        ASSERT_EQ(runInChild(0, [&](const auto&) {
+                      KRVPIO io;
+                      int s = 0, t = 0;
+                      if (io.openProject(source, 2, &s) != 0 || io.loadProject(s) != 0)
+                          return -1;
+                      const int rc = io.saveProjectAs(s, path, &t, 3, nullptr);
+                      if (rc == 0)
+                          ::_exit(kCompleted);
+                      return rc;
+                  }),
+                  kCompleted);
+        const ProjectContent now = readProject(path);
+        EXPECT_EQ(now.loadResult, 0);
+        EXPECT_TRUE(now.sections == copy.sections) << now.sections.size() << " entries, not the copy's";
+    }
+}
+
 TEST_F(InterruptionTest, SaveAsKilledAtAnyWriteLeavesTheOldTargetOrTheWholeCopy) {
     const std::string source = folder.file("source.spp");
     std::vector<SectionSpec> specs;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "platform/BinaryFile.h"
 #include "platform/ByteCodec.h"
@@ -418,6 +419,106 @@ TEST_F(ProjectCommitTest, SaveAsKeepsTheProjectLockedAcrossTheRename) {
     }
     EXPECT_GT(saved, 100);
     EXPECT_EQ(readOnly, 0);
+}
+
+// A save-as to a name that did not exist yet did not hold it: while the
+// copy was being written a second program could create a project there,
+// commit into it and close it, all with 0, and the rename then replaced its
+// file. The name is now held from the start: the second program's create is
+// refused, and the copy lands as it should.
+TEST_F(ProjectCommitTest, SaveAsHoldsANewNameWhileItWritesTheCopy) {
+    const std::string source = folder.file("mine.spp");
+    writeProject(source, {plain(1), plain(2)});
+    const std::string target = folder.file("fresh.spp");
+    KRVPIO io;
+    const int s = open(io, source);
+
+    KRVPIO other;
+    std::optional<int> created;
+    BinaryFile::setWriteHook([&](const std::string& path, uint64_t, size_t) {
+        if (created || path.find("/.fresh.") == std::string::npos)
+            return true;
+        // The second program, while the copy is written.
+        int o = 0;
+        created = other.createProject(3, &o, false, 1, false, &target, true);
+        if (*created == 0) {
+            addSections(other, o, {plain(7)});
+            EXPECT_EQ(other.commit(o), 0);
+            EXPECT_EQ(other.closeProject(o), 0);
+        }
+        return true;
+    });
+    int t = 0;
+    ASSERT_EQ(io.saveProjectAs(s, target, &t, 3, nullptr), 0);
+    BinaryFile::setWriteHook(nullptr);
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(*created, kOpenFailed);
+    ASSERT_EQ(io.closeProject(t), 0);
+    EXPECT_EQ(readProject(target).sections.size(), 2u);
+}
+
+// A damaged parent word that names its own entry was copied as it stood,
+// so the compact copy of a project that loaded opened with -64. The copy
+// now leaves such a word out.
+TEST_F(ProjectCommitTest, SaveAsDropsAParentWordNamingItsOwnEntry) {
+    const std::string source = folder.file("selfparent.spp");
+    {
+        KRVPIO io;
+        int s = 0;
+        ASSERT_EQ(io.createProject(3, &s, false, 1, false, &source, true), 0);
+        const std::vector<uint16_t> c = addSections(io, s, {plain(1), plain(2)});
+        SectionEntry e = io.sectionEntry(c[1]);
+        e.parentWord = static_cast<uint16_t>(0x8000 | (c[1] & 0x0FFF));
+        io.group(s, 1)->setEntry(2, e);
+        ASSERT_EQ(io.commit(s), 0);
+        ASSERT_EQ(io.closeProject(s), 0);
+    }
+    KRVPIO io;
+    int s = 0, t = 0;
+    ASSERT_EQ(io.openProject(source, 1, &s), 0);
+    ASSERT_EQ(io.loadProject(s), kGroupChainDamaged);
+    const std::string copy = folder.file("copy.spp");
+    ASSERT_EQ(io.saveProjectAs(s, copy, &t, 3, nullptr), 0);
+    ASSERT_EQ(io.closeProject(t), 0);
+    const ProjectContent c = readProject(copy);
+    EXPECT_EQ(c.loadResult, 0);
+    EXPECT_EQ(c.sections.size(), 2u);
+}
+
+// A save-as that fails takes back the empty file that held a new name.
+TEST_F(ProjectCommitTest, FailedSaveAsGivesANewNameBack) {
+    const std::string source = folder.file("src.spp");
+    writeProject(source, {plain(1)});
+    KRVPIO io;
+    const int s = open(io, source);
+    io.groupState(s, 1)->workData[0] = std::string();  // lent out: save-as refuses it
+    int t = 0;
+    EXPECT_EQ(io.saveProjectAs(s, folder.file("dst.spp"), &t, 3, nullptr), kCheckedOut);
+    io.groupState(s, 1)->workData[0].reset();
+    EXPECT_EQ(folderNames(folder.path()), (std::vector<std::string>{"src.spp"}));
+    EXPECT_EQ(io.closeProject(s), 0);
+}
+
+// A program whose project file another one renamed a file over went on
+// committing into the file it held, now nameless, and was told 0: every
+// later edit was lost. Its commits now fail, and the slot keeps its edits.
+TEST_F(ProjectCommitTest, CommitIntoAFileRenamedOverFails) {
+    const std::string path = folder.file("held.spp");
+    const std::string other = folder.file("other.spp");
+    writeProject(path, {plain(1)});
+    writeProject(other, {plain(5), plain(6)});
+    KRVPIO io;
+    const int s = open(io, path);
+    fs::rename(other, path);
+    const std::string replacement = readAll(path);
+
+    const std::vector<uint16_t> added = addSections(io, s, {plain(2)});
+    EXPECT_EQ(io.commitSection(added[0], kNoSection), kBadRecordTag);
+    EXPECT_EQ(io.commit(s), kBadRecordTag);
+    EXPECT_TRUE(io.isValidSlot(s));
+    EXPECT_EQ(io.getModifiedState(s), 2);
+    EXPECT_EQ(readAll(path), replacement);
+    EXPECT_EQ(io.discardProject(s), 0);
 }
 
 TEST_F(ProjectCommitTest, FailedSaveAsWriteLeavesNoFileAndTheSourceOpen) {

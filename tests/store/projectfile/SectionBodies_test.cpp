@@ -343,7 +343,7 @@ TEST_F(SectionBodiesTest, RtfExportWithoutTheExporterIsReported) {
 // A section exported through the real RTF export opens in a word processor
 // with its running header (read from the text and built from its data) and
 // its text; the header's title becomes the document's title.
-TEST_F(SectionBodiesTest, RtfExportOpensWithHeaderAndText) {
+TEST_F(SectionBodiesTest, RtfExportOpensInLibreOfficeWithHeaderAndText) {
     WordRtfExporter rtf;
     io.bodyServices.rtf = &rtf;
     const auto pad = [](std::string t, size_t n) {
@@ -380,7 +380,7 @@ TEST_F(SectionBodiesTest, RtfExportOpensWithHeaderAndText) {
     EXPECT_NE(rtfText.find("Caf\\'e9 \\{Main\\} Street\\tab "), std::string::npos);
 
     const std::string out = folder.file("read");
-    ASSERT_EQ(orvalin::testing::convertWithLibreOffice({name}, "fodt", out, folder.file("profile")), 0);
+    ASSERT_EQ(orvalin::testing::convertWithLibreOffice({name}, "fodt", out), 0);
     const std::string xml = TestFolder::read(orvalin::testing::convertedName(out, name, "fodt"));
     const size_t header = xml.find("<style:header>");
     ASSERT_NE(header, std::string::npos) << xml;
@@ -421,6 +421,51 @@ TEST_F(SectionBodiesTest, ExportPathsStayInsideTheFolder) {
             EXPECT_EQ(TestFolder::read(exportFolder() + "/" + c.written), "external bytes");
         }
         EXPECT_EQ(TestFolder::read(outside), "keep me");
+    }
+}
+
+// A link left under the target's name, dangling or not, is never written
+// through: the export used to test the name by following it and then create
+// the file wherever the link pointed, outside the export folder.
+TEST_F(SectionBodiesTest, ExportNeverWritesThroughALinkAtTheTargetName) {
+    const uint16_t code = storedSection(0, "123456", formatLine() + kBody);
+    const std::string outside = folder.file("victim.mas");
+    struct Case {
+        const char* what;
+        bool targetExists;
+    } cases[] = {{"dangling link", false}, {"link to a file", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(outside);
+        if (c.targetExists)
+            folder.write("victim.mas", "keep me");
+        const std::string target = exportFolder() + "/ES123456.mas";
+        std::filesystem::remove(target);
+        std::filesystem::create_symlink(outside, target);
+        std::string name;
+        EXPECT_EQ(io.exportSection(code, name, exportFolder(), nullptr, true, 0, false, nullptr),
+                  kExportTargetExists);
+        EXPECT_EQ(name, target);
+        EXPECT_EQ(std::filesystem::exists(outside), c.targetExists);
+        if (c.targetExists) {
+            EXPECT_EQ(TestFolder::read(outside), "keep me");
+        }
+
+        // Replacing removes the link itself and writes a file in the folder.
+        io.groupState(s, 1)->selection.fill(0);
+        io.groupState(s, 1)->selection[decodeCodenum(code).entry - 1] = 1;
+        WordExportOptions o;
+        initWordExportOptions(o);
+        o.exportType = 1;
+        int exported = 0;
+        ASSERT_EQ(io.exportSelectedSections(s, exportFolder(), &exported, nullptr, o, 0, true), 0);
+        EXPECT_EQ(exported, 1);
+        EXPECT_FALSE(std::filesystem::is_symlink(target));
+        EXPECT_EQ(TestFolder::read(target), formatLine() + kBody);
+        EXPECT_EQ(std::filesystem::exists(outside), c.targetExists);
+        if (c.targetExists) {
+            EXPECT_EQ(TestFolder::read(outside), "keep me");
+        }
     }
 }
 

@@ -122,6 +122,20 @@ TEST(SectionHeaders, WithoutAHeaderTheDescriptorKeepsItsNumber) {
     EXPECT_EQ(fieldText(d.title), "Title");
 }
 
+TEST(SectionHeaders, AHeaderWithoutATitleKeepsTheSectionsTitle) {
+    KRVPIO io;
+    SectionDescriptor d = numbered("099100");
+    d.title = makeField("PAINTING", 80);
+    // Two lines in the project column, then the body: read as a header that
+    // names no title and no number.
+    const std::string text = codeLine("Section 09 91 00") + codeLine("PAINTING") + codeLine("") +
+                             codeLine("PART 1 GENERAL") + codeLine("") + codeLine("1.1 RELATED REQUIREMENTS") +
+                             "\x02.1 Section 07 92 00 - Joint Sealants.\r\n";
+    EXPECT_EQ(io.readSectionHeader(false, text, standardLayoutBytes(), d), 1);
+    EXPECT_EQ(fieldText(d.title), "PAINTING");
+    EXPECT_EQ(fieldText(d.number), "099100");
+}
+
 TEST(SectionHeaders, ReadingAHeaderFromAFile) {
     orvalin::testing::TestFolder folder;
     KRVPIO io;

@@ -425,6 +425,55 @@ INSTANTIATE_TEST_SUITE_P(Commit, StoreWorkflowEditRoad,
                          ::testing::Values(EditRoadCase{"ProjectSave", false}, EditRoadCase{"AutoSave", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An entry commit after a check-in used to write only the link of the group
+// just before the new entry's group. With two or more groups appended since
+// the last commit the first new group stayed out of the chain on disk, and
+// the edit was lost at the next kill or discard while the old version came
+// back stamped as superseded: 127 sections added put the new entry in the
+// third group, 126 in the second. Every group the entry needs now reaches
+// the file with its link and its count.
+TEST_F(StoreWorkflow, AnAutoSavedCheckInSurvivesAKillOrADiscardHoweverManyGroupsItNeeds) {
+    for (const int added : {126, 127, 200}) {
+        SCOPED_TRACE(added);
+        const std::string path = folder.file("groups" + std::to_string(added) + ".spp");
+        writeProject(path, {{"123456", "\0" "Original\r\n"s}});
+        const int s = open(path);
+        ASSERT_NE(s, 0);
+        const uint16_t first = sectionsOf(io, s)[0];
+        for (int i = 0; i < added; ++i)
+            add(s, std::to_string(200000 + i), "\0filler\r\n"s);
+
+        std::string work;
+        ASSERT_EQ(io.checkOutSection(first, work, false, 1), 0);
+        editorWrites(work, "\0" "Edited\r\n"s);
+        uint16_t next = kNoSection;
+        ASSERT_EQ(labelledCheckIn(kClosSectEdit, first, &next, false), 0);
+        ASSERT_EQ(io.commitSection(next, first), 0);
+        const unsigned groups = (added + 2 + 63) / 64;
+        ASSERT_EQ(decodeCodenum(next).group, groups);
+
+        // What a program opening the file now, or after a kill, finds; then
+        // the same after the project is given up.
+        for (const bool discarded : {false, true}) {
+            SCOPED_TRACE(discarded ? "after a discard" : "as after a kill");
+            if (discarded) {
+                ASSERT_EQ(io.discardProject(s), 0);
+            }
+            KRVPIO other;
+            int r = 0;
+            ASSERT_EQ(other.openProject(path, 1, &r), 0);
+            ASSERT_EQ(other.loadProject(r), 0);
+            EXPECT_EQ(other.slot(r).directory->groupCount, groups);
+            const std::vector<uint16_t> current = sectionsOf(other, r, true);
+            ASSERT_EQ(current.size(), size_t(added) + 1);
+            EXPECT_EQ(numberOf(other, current.back()), "123456");
+            EXPECT_EQ(storedText(other, current.back()), "\0" "Edited\r\n"s);
+            EXPECT_EQ(other.sectionEntry(current.back()).descriptor.state, kEntryEdited);
+            ASSERT_EQ(other.closeProject(r), 0);
+        }
+    }
+}
+
 TEST_F(StoreWorkflow, ASectionStillSavedInTheEditorComesBackEditedAfterReopening) {
     const std::string path = folder.file("crash.spp");
     writeProject(path, {{"123456", "\0text\r\n"s}});

@@ -447,6 +447,29 @@ TEST_F(EntryCommitTest, CommittedGroupsStayInTheChainAfterADiscard) {
     EXPECT_EQ(again.group(t, 3)->entryCount(), 1);
 }
 
+// A list commit of an entry in the second of two groups appended since the
+// last commit wrote only the link that leads to the entry's own group: the
+// file's chain stopped before the first new group, and the entry was lost
+// with the discard. Every group before it now reaches the file whole.
+TEST_F(EntryCommitTest, ListCommitOfALaterNewGroupKeepsTheGroupsBeforeIt) {
+    for (int i = 0; i < 64; ++i)
+        add("g1 " + std::to_string(i));
+    commitAll();
+    for (int i = 0; i < 64; ++i)
+        add("g2 " + std::to_string(i));
+    const uint16_t inThird = add("third group");
+    ASSERT_EQ(decodeCodenum(inThird).group, 3u);
+
+    EXPECT_EQ(io.commitSections(listOf({inThird}), true), 0);
+    io.slot(s).temporary = 0;  // a saved project: the discard keeps its file
+    ASSERT_EQ(io.discardProject(s), 0);
+    s = 0;
+    const std::vector<std::string> titles = titlesInFile(path);
+    ASSERT_EQ(titles.size(), 129u);
+    EXPECT_EQ(titles[64], "g2 0");
+    EXPECT_EQ(titles.back(), "third group");
+}
+
 TEST_F(EntryCommitTest, ClosingTheTransactionAutoSavesTheTouchedEntry) {
     const uint16_t a = add("first");
     commitAll();

@@ -20,13 +20,15 @@ using namespace editorfixture;
 
 namespace {
 
-// No program is associated with the index file: the editor never answers.
+// The program associated with the index file starts and ends at once
+// without a word: the editor never answers.
 class SilentEditorList : public EditorLinkTest {
 protected:
     void SetUp() override {
         EditorLinkTest::SetUp();
-        dir.write("config/mimeapps.list", "");
-        ::unlink(dir.file("data/applications/krve2000-test.desktop").c_str());
+        dir.write("data/applications/krve2000-test.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Silent\nExec=/bin/true %f\nMimeType=" +
+                      std::string("application/x-orvalin-section-index") + ";\n");
         setSystemSettingsDefaults(settings);
         pane = std::make_unique<SectionListPane>(io, settings, nullptr, slot);
         pane->attachEditor(*client, router, false);
@@ -60,7 +62,7 @@ TEST_F(SilentEditorList, CloseSectionEndsARunWhoseEditorNeverAnswered) {
     pressEnter();
     EXPECT_TRUE(pane->editing()->documents().empty());
     EXPECT_EQ(io.getSectionWorkData(code), nullptr);
-    EXPECT_EQ(std::count(messages.statusIds.begin(), messages.statusIds.end(), 140), 0);
+    EXPECT_EQ(std::count(messages.statusIds.begin(), messages.statusIds.end(), kStatusAlreadyOpen), 0);
     EXPECT_EQ(commandState(kCmdOpenClose, pane->ruleContext()).text, "Open Section");
 }
 

@@ -64,7 +64,10 @@ TEST(DesktopAssociation, DefaultApplicationOfTheIndexType) {
     dir.write("config/mimeapps.list", "");
     ::unlink(dir.file("sys/applications/other.desktop").c_str());
     EXPECT_FALSE(startAssociatedProgram(dir.write("ZUR2.spd", "x"), message));
-    EXPECT_EQ(message, "There is no application associated with the given file name extension.");
+    // The user learns what to install and how to associate it.
+    EXPECT_EQ(message, "No section editor is installed for the type application/x-orvalin-section-index. Associate "
+                       "one with it, for example: xdg-mime default <editor>.desktop "
+                       "application/x-orvalin-section-index");
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
         ::unsetenv(v);
 }

@@ -181,30 +181,43 @@ TEST_F(EDIIntrfTest, FocusAndWindowFollowing) {
     ASSERT_EQ(open(), 1);
     COrvalinDoc* doc = editing->documents()[0];
     COrvalinView* view = doc->view;
+    auto windowPokes = [&] {
+        std::vector<std::string> pokes;
+        for (const std::string& l : transcript())
+            if (l.find("/RETRESIZEWINDOW") != std::string::npos || l.find("/RETMOVEWINDOW") != std::string::npos)
+                pokes.push_back(l.substr(l.find('/')));
+        return pokes;
+    };
+    // The opening puts the editor window on its frame: the frame's size less
+    // its border, then its corner below the caption.
+    EXPECT_EQ(windowPokes(), (std::vector<std::string>{"/RETRESIZEWINDOW NORM 800 600", "/RETMOVEWINDOW 104 74"}));
     view->focusGained();
     view->focusLost();
-    view->activateFrame();
-    view->activateFrame();  // only the first activation moves the editor
+    view->activateFrame();  // only the first activation places the editor
     doc->runMode = kRunPrint;
     view->focusGained();  // printing: the editor is not told it is active
     view->focusLost();
+    doc->runMode = kRunEditor;
     std::vector<std::string> sent = executes();
     EXPECT_EQ(std::vector<std::string>(sent.begin() + 1, sent.end()),
               (std::vector<std::string>{"/RETACTIVEWINDOW", "/RETINACTIVEWINDOW", "/RETINACTIVEWINDOW"}));
-    std::vector<std::string> pokes;
-    for (const std::string& l : transcript())
-        if (l.find("/RETRESIZEWINDOW") != std::string::npos || l.find("/RETMOVEWINDOW") != std::string::npos)
-            pokes.push_back(l.substr(l.find('/')));
-    ASSERT_EQ(pokes.size(), 2u);
-    EXPECT_EQ(pokes[0].rfind("/RETRESIZEWINDOW NORM ", 0), 0u);
-    EXPECT_EQ(pokes[1].rfind("/RETMOVEWINDOW ", 0), 0u);
+    EXPECT_EQ(windowPokes().size(), 2u);
+
+    // The main window moves, then changes its size: the editor follows.
+    area.moveTo(300, 200);
+    editing->updateEditorViews();
+    area.setSize({1002, 702});
+    editing->updateEditorViews();
+    EXPECT_EQ(windowPokes(), (std::vector<std::string>{"/RETRESIZEWINDOW NORM 800 600", "/RETMOVEWINDOW 104 74",
+                                                        "/RETMOVEWINDOW 300 201", "/RETRESIZEWINDOW NORM 1000 700",
+                                                        "/RETMOVEWINDOW 300 201"}));
     const std::vector<std::string> log = view->logRows();
     ASSERT_GE(log.size(), 5u);
     EXPECT_EQ(log[0].rfind("KRVDoc: codenum=0000", 0), 0u);
-    EXPECT_EQ(log[1], "ACTIVE Editor");
-    EXPECT_EQ(log[2], "INACTIVE Editor");
-    EXPECT_EQ(log[3].rfind("ReSizeEditorWindow: cx=", 0), 0u);
-    EXPECT_EQ(log[4].rfind("MoveEditorWindow: left=", 0), 0u);
+    EXPECT_EQ(log[1], "ReSizeEditorWindow: cx=800 cy=600");
+    EXPECT_EQ(log[2], "MoveEditorWindow: left=104 top=74");
+    EXPECT_EQ(log[3], "ACTIVE Editor");
+    EXPECT_EQ(log[4], "INACTIVE Editor");
     // After the run the link needs a new connection.
     view->link().shutdown();
     EXPECT_EQ(view->link().moveWindow(1, 2), kNotConnected);

@@ -12,6 +12,7 @@
 #include "store/projectfile/KRVPIO.h"
 #include "store/settings/SYSIO.h"
 #include "store/projectfile/TransactionRecord.h"
+#include "tests/support/StandInEditors.h"
 #include "tests/support/TestFolder.h"
 #include "workspace/editing/COrvalinDoc.h"
 #include "workspace/editing/COrvalinView.h"
@@ -19,6 +20,8 @@
 #include "workspace/editing/SectionEditing.h"
 #include "workspace/editing/TDDEClient.h"
 #include "workspace/editing/editorvocabulary.h"
+#include "workspace/list/ListSectionRows.h"
+#include "workspace/list/PFileViewers.h"
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -38,7 +41,7 @@ using namespace orvalin::store;
 using orvalin::testing::TestFolder;
 using namespace std::string_literals;
 
-inline const std::string kPeer = std::string(ORVALIN_BINARY_DIR) + "/peers/peer_krve2000";
+inline const std::string& kPeer = orvalin::testing::kStandInEditor;
 
 inline bool waitFor(const std::function<bool()>& done, int ms = 8000) {
     QElapsedTimer t;
@@ -130,6 +133,7 @@ protected:
             running.wait();
         }
         client.reset();
+        EXPECT_TRUE(orvalin::testing::stopStandInEditors(pidFile())) << "a stand-in editor would not end";
         io.discardProject(slot);
         orvalin::platform::setPrivateTempFolderForTests("");
         for (const char* v : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
@@ -139,7 +143,8 @@ protected:
     void registerPeer() {
         dir.write("data/applications/krve2000-test.desktop",
                   "[Desktop Entry]\nType=Application\nName=KRVE2000\nExec=\"" + kPeer + "\" --transcript \"" +
-                      transcriptPath() + "\" --script \"" + dir.file("script.txt") + "\" %f\n");
+                      transcriptPath() + "\" --script \"" + dir.file("script.txt") + "\" --pid-file \"" +
+                      pidFile() + "\" %f\n");
         dir.write("config/mimeapps.list",
                   "[Default Applications]\napplication/x-orvalin-section-index=krve2000-test.desktop\n");
     }
@@ -147,7 +152,8 @@ protected:
     void makeEditing() {
         client = std::make_unique<TDDEClient>("KRVE2000", nullptr, nullptr);
         installEditorCallbacks(*client, router);
-        editing = std::make_unique<SectionEditing>(SectionEditing::Setup{io, settings, *client, router, rows, false, slot, {}});
+        editing = std::make_unique<SectionEditing>(
+            SectionEditing::Setup{io, settings, *client, router, rows, false, slot, {}, [this] { return area; }});
         editing->setWaitSteps(20, 10);
         router.editing = editing.get();
     }
@@ -155,7 +161,8 @@ protected:
     // A stand-in editor started ahead of the program, as one already running.
     void startPeer() {
         running = orvalin::platform::Process::start(
-            kPeer, {"--transcript", transcriptPath(), "--script", dir.file("script.txt"), dir.write("none.spd", "")});
+            kPeer, {"--transcript", transcriptPath(), "--script", dir.file("script.txt"), "--pid-file", pidFile(),
+                    dir.write("none.spd", "")});
         ASSERT_TRUE(running.started());
         ASSERT_TRUE(waitFor([&] { return transcriptHas("Ready"); }));
     }
@@ -179,6 +186,7 @@ protected:
 
     void script(const std::string& text) { dir.write("script.txt", text); }
     std::string transcriptPath() const { return dir.file("transcript.txt"); }
+    std::string pidFile() const { return dir.file("stand-ins.pid"); }
     std::vector<std::string> transcript() const {
         std::vector<std::string> lines;
         std::istringstream in(TestFolder::read(transcriptPath()));
@@ -214,6 +222,34 @@ protected:
         return w ? *w : std::string();
     }
 
+    // The section list of a project and the editing operations it drives;
+    // while it lives, the editor's reports go to it.
+    struct ListEditing {
+        ListEditing(EditorLinkTest& t, int onSlot)
+            : test(t), list(viewers),
+              editing({t.io, t.settings, *t.client, t.router, list, false, onSlot, {}, [&t] { return t.area; }}) {
+            viewers.setSlot(onSlot);
+            listed = viewers.refreshViews(false, 0);
+            editing.setWaitSteps(20, 10);
+            t.router.editing = &editing;
+        }
+        ~ListEditing() { test.router.editing = test.editing.get(); }
+
+        EditorLinkTest& test;
+        PFileViewers viewers{test.io, test.settings, nullptr};
+        ListSectionRows list;
+        SectionEditing editing;
+        int listed = -1;  // the list's first refresh
+    };
+
+    // The section's current revision.
+    uint16_t newestRevision() {
+        SectionQuery q;
+        initSectionQuery(q);
+        addSectionQueryCriterion(q, kAnyType, kAnyState, kAnyFlags, false);
+        return io.firstSection(slot, true, q);
+    }
+
     std::string storedText(uint16_t c) {
         std::vector<char> buf(1 << 16);
         size_t n = 0;
@@ -227,6 +263,8 @@ protected:
     SystemSettings settings;
     NoSectionRows rows;
     Router router;
+    // Where the editor windows stand (the main window's document area).
+    QRect area{100, 50, 802, 602};
     int slot = 0;
     uint16_t code = kNoSection;
     std::unique_ptr<TDDEClient> client;

@@ -12,6 +12,8 @@
 
 #include <fstream>
 
+#include "platform/NumberedStrings.h"
+
 using namespace editorfixture;
 
 namespace {
@@ -53,7 +55,7 @@ TEST_F(EditorLinkTest, TheWholeConversationInOrder) {
     ASSERT_GE(got.size(), want.size() + 9);
     EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + want.size()), want);
     std::vector<std::string> tail(got.begin() + want.size(), got.end());
-    ASSERT_EQ(tail.size(), 10u);
+    ASSERT_EQ(tail.size(), 12u);
     EXPECT_EQ(tail[0].rfind("Poke " + topic + " /SETPAGEWIDTH ", 0), 0u);
     EXPECT_EQ(tail[1].rfind("Poke " + topic + " /SETHEADERMAINLAYOUT ", 0), 0u);
     EXPECT_EQ(tail[2].rfind("Poke " + topic + " /SETHEADERLINES ", 0), 0u);
@@ -61,6 +63,9 @@ TEST_F(EditorLinkTest, TheWholeConversationInOrder) {
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(tail[4 + i], "AdviseStart " + topic + " " + kAdviseItems[i]);
     EXPECT_EQ(tail[9], "Execute " + topic + " /FILEOPEN");
+    // Then the editor window takes the place of its frame.
+    EXPECT_EQ(tail[10], "Poke " + topic + " /RETRESIZEWINDOW NORM 800 600");
+    EXPECT_EQ(tail[11], "Poke " + topic + " /RETMOVEWINDOW 104 74");
     EXPECT_TRUE(messages.boxes.empty());
     EXPECT_TRUE(messages.statusIds.empty());
 }
@@ -170,19 +175,55 @@ TEST_F(EditorLinkTest, NoEditorGivesUpWithNoAnswer) {
     EXPECT_GT(ticks, 10);
     EXPECT_EQ(counter.topicCount(link.topic()), 0);
     EXPECT_EQ(link.connected(), 0);
+}
 
-    ASSERT_EQ(open(), 1);
+TEST_F(EditorLinkTest, AnEditorThatCannotStartReleasesTheSection) {
+    script("");
+    dir.write("config/mimeapps.list", "");
+    ::unlink(dir.file("data/applications/krve2000-test.desktop").c_str());
+    ListEditing fromList(*this, slot);
+    ASSERT_EQ(fromList.listed, 0);
+    EXPECT_EQ(fromList.editing.openSection(code, kRunEditor, 0), 0);
+    // Said once, with what to do about it; no waiting for an editor that never came.
     ASSERT_EQ(messages.boxes.size(), 1u);
-    EXPECT_EQ(messages.boxes[0].text, "Error: There is no application associated with the given file name extension.");
-    EXPECT_EQ(messages.statusIds, std::vector<int>{141});
+    EXPECT_NE(messages.boxes[0].text.find("No section editor is installed for the type "
+                                          "application/x-orvalin-section-index"),
+              std::string::npos);
+    EXPECT_NE(messages.boxes[0].text.find("xdg-mime default"), std::string::npos);
+    EXPECT_TRUE(messages.statusIds.empty());
+    // The section is back: not lent out, no run, no file left, the list shows it in.
+    EXPECT_EQ(io.getSectionWorkData(code), nullptr);
+    EXPECT_TRUE(fromList.editing.documents().empty());
+    EXPECT_TRUE(filesIn(dir.file("tmp")).empty());
+    EXPECT_EQ(fromList.list.rowImage(code), 1);
+    // Once an editor is associated, the same section opens.
+    registerPeer();
+    ASSERT_EQ(fromList.editing.openSection(code, kRunEditor, 0), 1);
+    EXPECT_EQ(fromList.editing.documents().size(), 1u);
+    EXPECT_NE(io.getSectionWorkData(code), nullptr);
+    ASSERT_TRUE(waitFor([&] { return transcriptHas("Execute " + topicText(code) + " /FILEOPEN"); }));
+    fromList.editing.closeEditor(fromList.editing.documents()[0]);
+}
+
+TEST_F(EditorLinkTest, ASaveAndExitDuringABatchCommandIsStoredBeforeTheRunCloses) {
+    // The editor saves and exits while the program still waits for the
+    // answer to the run's command; the run closes right after that command.
+    script("slow /GLOBREPL 300\nadvise-during /GLOBREPL /DOSAVEEXIT 0002\n");
+    ASSERT_EQ(open(kRunReplace), 1);
+    EXPECT_TRUE(editing->documents().empty());
+    EXPECT_EQ(router.calls, (std::vector<std::string>{"command 2", "view destroyed", "closed 5"}));
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes[0].text;
+    // The edit is a new revision; the old one is frozen.
+    EXPECT_TRUE(io.sectionEntry(code).isStamped());
+    EXPECT_EQ(io.getSectionWorkData(code), nullptr);
+    EXPECT_TRUE(filesIn(dir.file("tmp")).empty());
 }
 
 TEST_F(EditorLinkTest, ARefusedPokeStopsTheRun) {
     script("refuse /SETPAGEWIDTH\n");
     ASSERT_EQ(open(), 1);
     const std::vector<std::string> got = transcript();
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back(), "Refused /SETPAGEWIDTH");
+    EXPECT_TRUE(transcriptHas("Refused /SETPAGEWIDTH"));
     for (const std::string& l : got) {
         EXPECT_EQ(l.rfind("AdviseStart", 0), std::string::npos) << l;
         EXPECT_EQ(l.rfind("Execute", 0), std::string::npos) << l;
@@ -257,7 +298,46 @@ TEST_F(EditorLinkTest, AFailedCheckInKeepsTheWorkFileAndSaysWhere) {
     EXPECT_NE(messages.boxes[0].text.find("kept in '" + work + "'"), std::string::npos);
     EXPECT_NE(TestFolder::read(work).find("precious"), std::string::npos);
     EXPECT_FALSE(io.sectionEntry(code).isStamped());
+
+    // The editor lets go: the run ends, but the edit and the loan stay.
+    ASSERT_TRUE(peer("Disconnect"));
+    ASSERT_TRUE(waitFor([&] { return editing->documents().empty(); }));
+    EXPECT_EQ(router.calls.back(), "closed 5");
+    EXPECT_NE(TestFolder::read(work).find("precious"), std::string::npos);
+    EXPECT_EQ(workFile(), work);
+
+    // Opened again, the section goes to the editor on the kept file, and now the edit is stored.
     io.slot(slot).openMode = mode;
+    ASSERT_EQ(open(), 1);
+    ASSERT_EQ(editing->documents().size(), 1u);
+    EXPECT_EQ(lastPoke("/SETFILESPEC"), work);
+    ASSERT_TRUE(peer("Advise", {QString("/DOSAVEEXIT"), QString("0001")}));
+    ASSERT_TRUE(waitFor([&] { return io.getSectionWorkData(code) == nullptr; }));
+    EXPECT_TRUE(io.sectionEntry(code).isStamped());
+    EXPECT_NE(storedText(newestRevision()).find("precious"), std::string::npos);
+    EXPECT_FALSE(exists(work));
+    EXPECT_EQ(messages.boxes.size(), 1u);
+}
+
+TEST_F(EditorLinkTest, AKeptEditGoesBesideTheProjectWhenTheProjectCloses) {
+    script("");
+    ASSERT_EQ(open(), 1);
+    const std::string work = workFile();
+    ASSERT_TRUE(peer("Edit", {QString("precious")}));
+    io.slot(slot).openMode = 1;
+    ASSERT_TRUE(peer("Advise", {QString("/DOSAVEEXIT"), QString("0001")}));
+    ASSERT_TRUE(waitFor([&] { return !messages.boxes.empty(); }));
+    // The run ends and the project closes before the edit could be stored.
+    editing->closeEditor(editing->documents()[0]);
+    EXPECT_TRUE(exists(work));
+    ASSERT_EQ(io.discardProject(slot), 0);
+    // The private folder is cleared at the next start: the edit is not left there.
+    const std::string kept = dir.file("My Jobs/Job 011100 kept.spd");
+    EXPECT_FALSE(exists(work));
+    ASSERT_TRUE(exists(kept));
+    EXPECT_NE(TestFolder::read(kept).find("precious"), std::string::npos);
+    ASSERT_EQ(messages.boxes.size(), 2u);
+    EXPECT_NE(messages.boxes[1].text.find("kept in '" + kept + "'"), std::string::npos);
 }
 
 TEST_F(EditorLinkTest, APrintRunClosesAtOnceAndLeavesNoFileBehind) {
@@ -314,31 +394,26 @@ TEST_F(EditorLinkTest, ASectionAlreadyOutIsNotOpenedTwice) {
     SectionEditing second({io, settings, *client, router, out, false, slot, {}});
     EXPECT_EQ(second.openSection(code, kRunEditor, 0), 1);
     EXPECT_TRUE(second.documents().empty());
-    EXPECT_EQ(messages.statusIds, std::vector<int>{140});
+    EXPECT_EQ(messages.statusIds, std::vector<int>{kStatusAlreadyOpen});
 }
 
 TEST_F(EditorLinkTest, TheSectionListShowsTheSectionOutAndRefusesASecondRun) {
     script("");
-    PFileViewers viewers(io, settings, nullptr);
-    viewers.setSlot(slot);
-    ASSERT_EQ(viewers.refreshViews(false, 0), 0);
-    ListSectionRows list(viewers);
+    ListEditing fromList(*this, slot);
+    ASSERT_EQ(fromList.listed, 0);
+    ListSectionRows& list = fromList.list;
     bool modified = false;
     list.modified = [&](bool on) { modified = on; };
-    SectionEditing fromList({io, settings, *client, router, list, false, slot, {}});
-    fromList.setWaitSteps(20, 10);
-    router.editing = &fromList;
     EXPECT_EQ(list.rowImage(code), 1);
-    ASSERT_EQ(fromList.openSection(code, kRunEditor, 0), 1);
+    ASSERT_EQ(fromList.editing.openSection(code, kRunEditor, 0), 1);
     EXPECT_EQ(list.rowImage(code), 2);
-    EXPECT_EQ(fromList.openSection(code, kRunEditor, 0), 1);
-    EXPECT_EQ(fromList.documents().size(), 1u);
-    EXPECT_EQ(messages.statusIds, std::vector<int>{140});
+    EXPECT_EQ(fromList.editing.openSection(code, kRunEditor, 0), 1);
+    EXPECT_EQ(fromList.editing.documents().size(), 1u);
+    EXPECT_EQ(messages.statusIds, std::vector<int>{kStatusAlreadyOpen});
     ASSERT_TRUE(peer("Advise", {QString("/DOSAVE"), QString("0001")}));
-    ASSERT_TRUE(waitFor([&] { return fromList.documents()[0]->latestCode != code; }));
+    ASSERT_TRUE(waitFor([&] { return fromList.editing.documents()[0]->latestCode != code; }));
     EXPECT_TRUE(modified);
-    EXPECT_EQ(list.rowImage(fromList.documents()[0]->latestCode), 3);  // saved from a running editor
-    router.editing = editing.get();
+    EXPECT_EQ(list.rowImage(fromList.editing.documents()[0]->latestCode), 3);  // saved from a running editor
 }
 
 TEST_F(EditorLinkTest, AStructuredSectionIsCopiedThroughTheChosenFilter) {
@@ -416,3 +491,17 @@ TEST_F(EditorLinkTest, AStructuredSectionIsCopiedThroughTheChosenFilter) {
 }
 
 }  // namespace
+
+// The refusals of an open have texts of their own in both languages; "already
+// open" once showed the name of a document type that shares its old id.
+TEST(EditorStatusTexts, RefusedOpensSayWhyInBothLanguages) {
+    using orvalin::platform::builtinStrings;
+    using orvalin::platform::Language;
+    for (int id : {kStatusAlreadyOpen, kStatusEarlierVersion, kStatusExternalNotOpened}) {
+        for (Language l : {Language::English, Language::French}) {
+            SCOPED_TRACE(id);
+            EXPECT_FALSE(builtinStrings().text(id, l).empty());
+            EXPECT_NE(builtinStrings().text(id, l), builtinStrings().text(140, l));
+        }
+    }
+}

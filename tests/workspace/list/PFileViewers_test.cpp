@@ -175,6 +175,10 @@ TEST(SectionListRules, ColumnWidthsHoldTheirTextsInTheListFont) {
     m.titleWidths = {50, 10, 50, 40, 80, 45, 60, 35};
     m.cellPadding = 6;
     m.iconWidth = 20;
+    // Headings are bold: 8 pixels a character (code point).
+    m.headingTextWidth = [](std::string_view t) {
+        return 8 * int(std::count_if(t.begin(), t.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
+    };
     struct Case {
         bool french;
         int history;  // the widest label: "Structured", or "Sauvegard\xC3\xA9" in eleven bytes
@@ -204,6 +208,14 @@ TEST(SectionListRules, ColumnWidthsHoldTheirTextsInTheListFont) {
         for (int col = 0; col < 7; ++col)
             fixed += w[size_t(col)];
         EXPECT_EQ(w[7], 900 - fixed);
+
+        // Grouped, the section column holds a division heading ("00 " and eight bullets, bold) after its icon.
+        EXPECT_EQ(s.headingWidth, 20 + 8 * 11 + 6);
+        s.widthClass = 1;
+        s.retired = false;
+        EXPECT_EQ(sizeColumns(900, s)[0], 20 + 8 * 11 + 6);
+        s.grouped = false;
+        EXPECT_EQ(sizeColumns(900, s)[0], 20 + 35 + 6);
     }
 }
 

@@ -92,6 +92,10 @@ TEST(SectionStatistics, ReferenceAndStandardsLists) {
     EXPECT_EQ(refs.rows[2][2], "");  // never "-1"
     EXPECT_EQ(referenceListTexts(sample(), 0, true).rows[1][1], "non-");
     EXPECT_TRUE(referenceListTexts(sample(), 1, false).rows.empty());
+    // Titles come from the reader in the ANSI code page and show as UTF-8.
+    SectionParseResults french = sample();
+    french.frenchReferences.items.push_back({"04 20 00", "Ma\xE7onnerie \x96 \x80", true, 1});
+    EXPECT_EQ(referenceListTexts(french, 1, true).rows[0][0], "04 20 00 - Ma\xC3\xA7onnerie \xE2\x80\x93 \xE2\x82\xAC");
     const ReferenceListTexts stds = standardsListTexts(sample(), false);
     ASSERT_EQ(stds.rows.size(), 2u);
     EXPECT_EQ(stds.rows[0][0], "CSA-[A23.1], [A23.2]");

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Reading a project's line-format sections for the reports: the sections a
+// report lists, a section's text lent out for the time of one read (always
+// given back), and its running header.
+
+#include "sectiontext/headers/HDRUtils.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvalin::store {
+class KRVPIO;
+}
+
+namespace orvalin::workspace {
+
+// Told how far a long run over a project has come (done of total sections).
+using ReportProgress = std::function<void(int done, int total)>;
+
+// The current line-format sections of the slot in the language (1 English,
+// 2 French, 3 the project's), lists of contents left out.
+std::vector<uint16_t> reportSections(store::KRVPIO& io, int slot, int language);
+
+// A section's text lent out in memory; given back when the object dies.
+class LentSection {
+public:
+    // withoutFormatLine: the text as the editor shows it, without its format line.
+    LentSection(store::KRVPIO& io, uint16_t code, bool withoutFormatLine = false);
+    ~LentSection();
+    LentSection(const LentSection&) = delete;
+    LentSection& operator=(const LentSection&) = delete;
+    // 0, or the store's result when the text could not be had.
+    int result() const { return rc_; }
+    const std::string& text() const { return *text_; }
+    // Gives the text back now (the store stores nothing).
+    void release();
+    // The store took the text over (a new version was stored from it).
+    void handedBack() { lent_ = false; }
+
+private:
+    store::KRVPIO& io_;
+    uint16_t code_;
+    int rc_;
+    bool lent_ = false;
+    const std::string* text_ = nullptr;
+    std::string empty_;
+};
+
+// The section's language: French when its own format says so.
+bool sectionIsFrench(const store::KRVPIO& io, uint16_t code);
+
+// A header worker set up with the section's own layout, after reading the
+// header of text; nothing when the text has no running header.
+std::optional<text::HDRUtils> readSectionHeaderData(const store::KRVPIO& io, uint16_t code, std::string_view text,
+                                                    int languageMode);
+
+// The section number a header shows (less "Section" and words before it).
+std::string headerSectionNumber(const text::HDRUtils& h);
+
+}  // namespace orvalin::workspace

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The model of one cross-reference report run: what every section of a
+// project cites (its section record), and, inverted, which sections cite
+// every cited section number or standard (the cited items).
+//
+// A run owns its section records and its cited items; the maps and the
+// citing lists only point at them. Keys are ordered byte by byte as unsigned
+// bytes (std::string's order), so every walk is repeatable. Two sections
+// may carry the same number: the section map keeps both, so neither drops
+// out of a report.
+
+#include "sectiontext/model/ItemElement.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace orvalin::workspace {
+
+// One section of the project as a report read it.
+struct SectionRecord {
+    static constexpr size_t kNumberWidth = 14;
+    static constexpr size_t kTitleWidth = 140;
+
+    bool read = false;   // its text and header could be read
+    std::string number;  // as the header shows it, at most 14 characters
+    std::string title;   // UTF-8, at most 140 characters
+    text::CListRefIDElement references;
+    text::CListStdNoElement standards;
+};
+
+// A string-keyed map of texts it owns; setAt replaces a text stored earlier.
+class CMapStringToMyString {
+public:
+    void setAt(const std::string& key, std::string text) { map_[key] = std::move(text); }
+    bool lookup(const std::string& key, std::string& out) const;
+    std::vector<std::string> sortedKeys() const;
+    bool empty() const { return map_.empty(); }
+    size_t size() const { return map_.size(); }
+
+private:
+    std::map<std::string, std::string> map_;
+};
+
+// Section number to the section records that carry it (not owned).
+class CMapStringToGlobalSectionNbrList {
+public:
+    void setAt(const std::string& key, SectionRecord* record) { map_[key].push_back(record); }
+    // The records filed under key, in the order they were filed; null when none.
+    const std::vector<SectionRecord*>* lookup(const std::string& key) const;
+    std::vector<std::string> sortedKeys() const;
+    bool empty() const { return map_.empty(); }
+
+private:
+    std::map<std::string, std::vector<SectionRecord*>> map_;
+};
+
+// The citing sections of one cited item (not owned), each listed once, in
+// the order they were added. A standard cited by every section of a large
+// project lists them all: adding and asking stay constant in time.
+class CitingSections {
+public:
+    void addTail(const SectionRecord* record);
+    bool contains(const SectionRecord* record) const;
+    const std::vector<const SectionRecord*>& records() const { return records_; }
+    // The numbers of the citing sections, ascending.
+    std::vector<std::string> sortedCiterNumbers() const;
+
+private:
+    std::vector<const SectionRecord*> records_;
+    std::unordered_set<const SectionRecord*> listed_;
+};
+
+struct CListSectionNbrElement : CitingSections {
+    std::string number;  // at most 14 characters
+    std::string title;   // at most 140
+    bool inProject = false;
+};
+
+struct CListStandardNumElement : CitingSections {
+    std::string key;  // three-digit organisation code and the number, at most 14 characters
+    std::string title;
+    std::string revision;  // at most 12
+    std::string edition;   // at most 10
+    // The organisation code under which the catalogue found the standard;
+    // 255 when found under its own, not found, or not looked up.
+    int foundUnder = 255;
+};
+
+// The report of one run: its section records (owned), the section map, and
+// the report's text entries (each possibly several lines).
+class CSuperStandRefIDList {
+public:
+    enum Mode { kUnset = 0, kReferences = 1, kStandards = 2 };
+
+    SectionRecord& addTail();
+    const std::vector<std::unique_ptr<SectionRecord>>& records() const { return records_; }
+
+    int mode = kUnset;
+    CMapStringToGlobalSectionNbrList sectionMap;
+    std::vector<std::string> text;
+
+private:
+    std::vector<std::unique_ptr<SectionRecord>> records_;
+};
+
+// The cited items of one run (owned), by key.
+template <class Item>
+class CSuperSectionNumberStandardNumberList {
+public:
+    // The item filed under key, made when there is none (created says which).
+    Item& take(const std::string& key, bool& created) {
+        auto& slot = items_[key];
+        created = !slot;
+        if (created)
+            slot = std::make_unique<Item>();
+        return *slot;
+    }
+    const std::map<std::string, std::unique_ptr<Item>>& items() const { return items_; }
+    bool empty() const { return items_.empty(); }
+
+private:
+    std::map<std::string, std::unique_ptr<Item>> items_;
+};
+
+}  // namespace orvalin::workspace
