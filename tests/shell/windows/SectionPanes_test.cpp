@@ -70,6 +70,13 @@ protected:
         app->closeSplash();
         orvalin::platform::setMessageSink(&sink);
     }
+    // A copy of the sample project in the test's folder, and its window.
+    std::string copySample() {
+        const std::string sample = dir.file("KRVProDemo.spp");
+        std::filesystem::copy_file(std::string(ORVALIN_BINARY_DIR) + "/KRVProDemo.spp", sample);
+        return sample;
+    }
+    ProjectFrame* openSample() { return app->context().commands->openDocumentFile(copySample()); }
     std::vector<std::string> column(SectionListPane& pane, int c) {
         std::vector<std::string> out;
         for (const auto& r : pane.viewers().rows())
@@ -87,9 +94,7 @@ protected:
 
 TEST_F(SectionPanesTest, TheSampleProjectListsItsSectionsInItsWindow) {
     start();
-    const std::string sample = dir.file("KRVProDemo.spp");
-    std::filesystem::copy_file(std::string(ORVALIN_BINARY_DIR) + "/KRVProDemo.spp", sample);
-    ProjectFrame* f = app->context().commands->openDocumentFile(sample);
+    ProjectFrame* f = openSample();
     ASSERT_NE(f, nullptr);
     auto* pane = dynamic_cast<SectionListPane*>(f->pane(ProjectFrame::Pane::List));
     ASSERT_NE(pane, nullptr);
@@ -146,8 +151,7 @@ TEST_F(SectionPanesTest, TheSampleProjectListsItsSectionsInItsWindow) {
 
 TEST_F(SectionPanesTest, AtFullScreenTheListShowsItsTitlesAndTheTreeItsTextsWhateverHasTheFocus) {
     start();
-    const std::string sample = dir.file("KRVProDemo.spp");
-    std::filesystem::copy_file(std::string(ORVALIN_BINARY_DIR) + "/KRVProDemo.spp", sample);
+    const std::string sample = copySample();
     MainWindow& mw = *app->context().mainWindow;
     // The sample project alone in a main window that fills the screen.
     for (QMdiSubWindow* w : mw.mdiArea()->subWindowList())
@@ -234,9 +238,7 @@ TEST_F(SectionPanesTest, TheDivisionTitlesCommandOpensOneWindowAndEditsRefreshTh
 
 TEST_F(SectionPanesTest, SelectingASectionInTheTreeShowsItInThePreview) {
     start();
-    const std::string sample = dir.file("KRVProDemo.spp");
-    std::filesystem::copy_file(std::string(ORVALIN_BINARY_DIR) + "/KRVProDemo.spp", sample);
-    ProjectFrame* f = app->context().commands->openDocumentFile(sample);
+    ProjectFrame* f = openSample();
     ASSERT_NE(f, nullptr);
     auto* tree = dynamic_cast<SectionTreeView*>(f->pane(ProjectFrame::Pane::Tree));
     auto* form = f->pane(ProjectFrame::Pane::Preview);
@@ -260,9 +262,7 @@ TEST_F(SectionPanesTest, SelectingASectionInTheTreeShowsItInThePreview) {
 
 TEST_F(SectionPanesTest, TheHeaderDesignerCommandOpensTheDesignerOnTheSelectedSection) {
     start();
-    const std::string sample = dir.file("KRVProDemo.spp");
-    std::filesystem::copy_file(std::string(ORVALIN_BINARY_DIR) + "/KRVProDemo.spp", sample);
-    ProjectFrame* f = app->context().commands->openDocumentFile(sample);
+    ProjectFrame* f = openSample();
     ASSERT_NE(f, nullptr);
     auto* pane = dynamic_cast<SectionListPane*>(f->pane(ProjectFrame::Pane::List));
     ASSERT_NE(pane, nullptr);
