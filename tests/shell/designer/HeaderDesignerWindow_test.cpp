@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/MessageSink.h"
+#include "platform/NumberedStrings.h"
 #include "shell/designer/HeaderPanes.h"
 #include "shell/designer/SnapSplitter.h"
 #include "shell/designer/headeritemtext.h"
@@ -161,6 +162,26 @@ TEST_F(DesignerWindow, TheCscFamilyHasThreeBands) {
         EXPECT_NE(w->findChild<SnapSplitter*>(band), nullptr) << band;
     for (int item = 1; item <= 6; ++item)
         EXPECT_NE(w->itemPane(item), nullptr) << item;
+}
+
+TEST_F(DesignerWindow, WhileSectionLayoutsAreViewedTheButtonsOnlySaySo) {
+    settings.ViewHeaderSectionLayout = 1;
+    auto w = open();
+    for (QPushButton* b : {w->controls()->changeButton(), w->controls()->resizeButton()}) {
+        sink.boxes.clear();
+        b->click();
+        ASSERT_EQ(sink.boxes.size(), 1u);
+        EXPECT_EQ(sink.boxes[0].text, platform::formatNumbered(168));
+        EXPECT_EQ(w->mode(), 0);
+    }
+}
+
+TEST_F(DesignerWindow, ANarrowDesktopLimitsTheItemFont) {
+    HeaderItemPane pane(text::kHdrItemP, true);
+    pane.setItemFont("Monospace", 11);
+    EXPECT_EQ(pane.font().pointSize(), 11);
+    pane.setItemFont("Monospace", 11, 9);
+    EXPECT_EQ(pane.font().pointSize(), 9);
 }
 
 TEST_F(DesignerWindow, OkAfterAResizeWritesTheProjectLayout) {
