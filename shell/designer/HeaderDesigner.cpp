@@ -30,8 +30,6 @@ int projectDefaultKind(const store::KRVPIO& io, int slot) {
     return workspace::layoutKindClass(io.slot(slot).header->headerOptions & 7);
 }
 
-void moveRows(text::HdrLayoutItem& it, int firstRow) { text::moveHdrItemToRow(it, firstRow); }
-
 }  // namespace
 
 HeaderDesigner::HeaderDesigner() : layout_(defaultLayout()), saved_(layout_) {}
@@ -80,19 +78,17 @@ SnapContext HeaderDesigner::snapContext() {
 void HeaderDesigner::applyOp(const GeometryOp& op) {
     if (op.code == kRestack) {
         text::HdrLayoutItem& dt = *layout_.item(text::kHdrItemDt);
-        text::HdrLayoutItem& sn = *layout_.item(text::kHdrItemSN);
         text::HdrLayoutItem& p = *layout_.item(text::kHdrItemP);
         text::HdrLayoutItem& s = *layout_.item(text::kHdrItemS);
         text::HdrLayoutItem& p2 = *layout_.item(text::kHdrItemP2);
         text::HdrLayoutItem& pg = *layout_.item(text::kHdrItemPg);
-        (void)sn;
         if (op.item == 0) {
-            moveRows(p, dt.lastRow + 1);
-            moveRows(s, dt.lastRow + 1);
+            text::moveHdrItemToRow(p, dt.lastRow + 1);
+            text::moveHdrItemToRow(s, dt.lastRow + 1);
         }
         if (op.item == 0 || op.item == 1) {
-            moveRows(p2, p.lastRow + 1);
-            moveRows(pg, p.lastRow + 1);
+            text::moveHdrItemToRow(p2, p.lastRow + 1);
+            text::moveHdrItemToRow(pg, p.lastRow + 1);
         }
         layout_.rows = uint8_t(hdrItemHeight(dt) + hdrItemHeight(p) + hdrItemHeight(p2));
         if (panes_)
