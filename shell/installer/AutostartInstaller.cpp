@@ -19,6 +19,7 @@
 #include "platform/NumberedStrings.h"
 #include "shell/installer/InstallProgress.h"
 #include "store/projectfile/InstallerEntries.h"
+#include "shell/properties/SystemPropertySheet.h"
 #include "workspace/exports/WordExportDefaults.h"
 
 namespace orvalin::shell::installer {
@@ -62,7 +63,8 @@ AutostartInstaller::AutostartInstaller(store::KRVPIO& io, int slot, store::SYSIO
       feedback_(feedback),
       folders_(sysio),
       setup_(io.isValidSlot(slot) ? store::installerReleaseField(*io.slot(slot).header) : 0,
-             sysio.settings().documentsFolder, frenchInterface, folders_) {
+             sysio.settings().documentsFolder, frenchInterface, folders_),
+      wordSettings_(sysio.settings()) {
     setObjectName("AutostartInstaller");
     setWindowTitle(q(setup_.windowTitle(french_ ? "Installation des devis directeurs" : "Master Installer")));
     auto* layout = new QVBoxLayout(this);
@@ -159,6 +161,13 @@ AutostartInstaller::AutostartInstaller(store::KRVPIO& io, int slot, store::SYSIO
     connect(browseEnglish_, &QPushButton::clicked, this, [this] { onBrowse(FolderLanguage::English); });
     connect(browseFrench_, &QPushButton::clicked, this, [this] { onBrowse(FolderLanguage::French); });
     connect(numberInfo_, &QPushButton::clicked, this, &AutostartInstaller::onNumberFormatInfo);
+    connect(wordOptions_, &QPushButton::clicked, this, &AutostartInstaller::onWordExportOptions);
+}
+
+void AutostartInstaller::onWordExportOptions() {
+    properties::InstallerPropertySheet sheet(wordSettings_, french_, this);
+    if (sheet.run() == QDialog::Accepted)
+        showWordExportLabels();
 }
 
 AutostartInstaller::~AutostartInstaller() = default;
@@ -174,11 +183,7 @@ void AutostartInstaller::showFormatFolders() {
 
 void AutostartInstaller::updateInstallerControls() {
     const InstallerControls c = setup_.controls();
-    // The Word-export preferences live in the system property sheet, which
-    // this dialog does not open; the labels beside the button show them.
-    wordOptions_->setEnabled(false);
-    wordOptions_->setToolTip(tr2(french_, "Set in the Word-export preferences of the program.",
-                                 "À régler dans les préférences d'exportation Word du programme."));
+    wordOptions_->setEnabled(c.wordOptions);
     for (QRadioButton* r : numberFormats_)
         r->setEnabled(c.numberFormat);
     numberInfo_->setEnabled(c.numberFormat);
@@ -189,7 +194,7 @@ void AutostartInstaller::updateInstallerControls() {
 }
 
 void AutostartInstaller::showWordExportLabels() {
-    const store::SystemSettings& s = sysio_.settings();
+    const store::SystemSettings& s = wordSettings_;
     paragraphLabel_->setText(s.DefaultWordExportAutoNumberParagraphs ? tr2(french_, "Outline", "Automatique")
                                                                      : tr2(french_, "Manual", "Manuelle"));
     if (s.DefaultWordExportCSCPageLayout)
@@ -275,7 +280,7 @@ void AutostartInstaller::accept() {
         screen = std::make_unique<KRVInstallProgress>(this, french_);
         feedback = screen.get();
     }
-    InstallerEngine engine(io_, slot_, request, *feedback, sysio_.settings());
+    InstallerEngine engine(io_, slot_, request, *feedback, wordSettings_);
     installResult_ = engine.installMasters();
     if (installResult_ == 0)
         setup_.rememberFolders(folders_);

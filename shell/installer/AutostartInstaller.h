@@ -47,6 +47,12 @@ public:
     // The result of the last install (0, or kInstallCancelled); 1 before one ran.
     int installResult() const { return installResult_; }
     InstallerSetup& setup() { return setup_; }
+    // The Word-export defaults this install uses: a copy of the user's
+    // preferences that the installer preferences sheet edits; the user's own
+    // preferences are left as they are.
+    store::SystemSettings& wordExportSettings() { return wordSettings_; }
+    // Opens the installer preferences sheet (the Word-export options button).
+    void onWordExportOptions();
 
     void accept() override;
 
@@ -67,6 +73,7 @@ private:
     InstallerFeedback* feedback_;
     SysioInstallationFolders folders_;
     InstallerSetup setup_;
+    store::SystemSettings wordSettings_;
     int installResult_ = 1;
     bool updating_ = false;
 

@@ -9,6 +9,8 @@
 #include "shell/app/AppContext.h"
 #include "shell/data/DivisionTitlesService.h"
 #include "shell/data/DivisionTitlesWindow.h"
+#include "shell/properties/ProjectPropertySheet.h"
+#include "shell/properties/SystemPropertySheet.h"
 #include "shell/windows/ProjectFrame.h"
 #include "shell/windows/ReportCommands.h"
 #include "shell/windows/SectionMenu.h"
@@ -20,6 +22,7 @@
 #include "store/settings/SYSIO.h"
 #include "store/projectfile/SectionDirectory.h"
 #include "workspace/editing/EditorResults.h"
+#include "workspace/list/SectionListPane.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -202,6 +205,10 @@ void ApplicationCommands::installMenus(MainWindow& window) {
     file->insertSeparator(first);
     add("file.printSetup", "P&rint Setup...", "&Configuration de l'impression...", "actionPrintSetup", {},
         [this] { printSetup(); });
+    projectPropertiesAction_ = add("file.projectProperties", "Project P&roperties...", "P&ropriétés du projet...",
+                                   "actionProjectProperties", {}, [this] { projectProperties(); });
+    add("file.systemPreferences", "System Pre&ferences...", "Préférences du &système...", "actionSystemPreferences",
+        {}, [this] { systemPreferences(); });
     add("file.resetPreferences", "Reset &Preferences...", "Réinitialiser les &préférences...",
         "actionResetPreferences", {}, [this] { resetPreferences(); });
     clearRecentAction_ = add("file.clearRecent", "Clear Recent &Files", "Effacer les fichiers &récents",
@@ -235,6 +242,7 @@ void ApplicationCommands::installMenus(MainWindow& window) {
     connect(help, &QMenu::aboutToShow, this, &ApplicationCommands::updateActions);
     reports_ = std::make_unique<ReportCommands>(ctx_, *this);
     reports_->installMenu(window);
+    sectionMenu_->externalAction = [this](int command) { return reports_->actionFor(command); };
 
     if (QToolBar* tools = window.findChild<QToolBar*>("standardToolbar")) {
         QAction* firstTool = tools->actions().value(0);
@@ -275,6 +283,8 @@ void ApplicationCommands::updateActions() {
         clearRecentAction_->setEnabled(!ctx_.recentListCleared);
     if (headerDesignerAction_)
         headerDesignerAction_->setEnabled(active && SectionPaneFactory::listPaneOf(*active) != nullptr);
+    if (projectPropertiesAction_)
+        projectPropertiesAction_->setEnabled(available() && active && active->slot() != 0);
     if (contentsEnglish_)
         contentsEnglish_->setEnabled(!ctx_.contentsHelpEnglish.empty());
     if (contentsFrench_)
@@ -508,6 +518,66 @@ void ApplicationCommands::printSetup() {
     PrintSetupDialog dialog(printers, defaultPrinter(), printChoice_, ctx_.french, ctx_.mainWindow.get());
     if (runPrintSetup(dialog))
         printChoice_ = dialog.choice();
+}
+
+int ApplicationCommands::systemPreferences() {
+    if (!sysio_)
+        return QDialog::Rejected;
+    properties::SystemSheetHooks hooks;
+    hooks.hasDatabaseDefaults = [this] { return sysio_->hasDatabaseDefaults() == 1; };
+    hooks.activeProjectTitle = [this] {
+        ProjectFrame* frame = activeProjectFrame();
+        if (!frame || !io_ || !io_->isValidSlot(frame->slot()))
+            return std::string();
+        return io_->slot(frame->slot()).header->titleText();
+    };
+    hooks.listOptionsChanged = [this] {
+        if (ctx_.mainWindow)
+            ctx_.mainWindow->send({MessageId::ListOptionsChanged, 0, 0, {}});
+    };
+    hooks.help = [this](int topic) { showHelpTopic(topic); };
+    properties::SystemPropertySheet sheet(sysio_->settings(), ctx_.french, std::move(hooks), ctx_.mainWindow.get());
+    return sheet.run();
+}
+
+int ApplicationCommands::projectProperties() {
+    ProjectFrame* frame = activeProjectFrame();
+    if (!available() || !frame || !io_->isValidSlot(frame->slot()))
+        return 0;
+    const int slot = frame->slot();
+    properties::ProjectSheetHooks hooks;
+    hooks.queryLineLength = [this](int s) {
+        return ctx_.mainWindow ? static_cast<int>(ctx_.mainWindow->send({MessageId::QueryLineLength, 0,
+                                                                          static_cast<uint32_t>(s), {}}))
+                               : -1;
+    };
+    hooks.headerChanged = [this](int s) {
+        if (ctx_.mainWindow)
+            ctx_.mainWindow->send({MessageId::ProjectHeaderChanged, 0, static_cast<uint32_t>(s), {}});
+    };
+    hooks.numberWidthClass = [frame](int) {
+        auto* pane = frame->findChild<workspace::SectionListPane*>();
+        return pane ? pane->viewers().widthClass() : 0;
+    };
+    hooks.help = [this](int topic) { showHelpTopic(topic); };
+    properties::ProjectPropertySheet sheet({*io_, slot, ctx_.transactionRecord.get()}, sysio_, ctx_.french,
+                                           std::move(hooks), ctx_.mainWindow.get());
+    const int result = sheet.run();
+    if (result == QDialog::Accepted)
+        frame->refreshViews();
+    return result;
+}
+
+void ApplicationCommands::showHelpTopic(int topic) {
+    const std::string& path = ctx_.french ? ctx_.contentsHelpFrench : ctx_.contentsHelpEnglish;
+    if (path.empty()) {
+        platform::messageSink().messageBox(
+            {ctx_.french ? "L'aide n'est pas installée (rubrique " + std::to_string(topic) + ")."
+                         : "Help is not installed (topic " + std::to_string(topic) + ").",
+             caption(ctx_.french), platform::MsgButtons::Ok, platform::MsgIcon::Information});
+        return;
+    }
+    contentsHelp(ctx_.french);
 }
 
 void ApplicationCommands::contentsHelp(bool french) {

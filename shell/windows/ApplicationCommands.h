@@ -66,6 +66,12 @@ public:
     // Chooses the program's printer and page (prints nothing); without any
     // printer says that the default printer is unavailable.
     void printSetup();
+    // The system preferences sheet over the live settings; the dialog's result.
+    int systemPreferences();
+    // The project properties sheet of the active project window; 0 when none.
+    int projectProperties();
+    // Help on a topic of a sheet or page: the contents help of the interface language.
+    void showHelpTopic(int topic);
     const PrintSetupChoice& printSetupChoice() const { return printChoice_; }
     void contentsHelp(bool french);
     // The sample project and its instructions; the project's window or null.
@@ -135,6 +141,7 @@ private:
     QAction* closeAction_ = nullptr;
     QAction* clearRecentAction_ = nullptr;
     QAction* headerDesignerAction_ = nullptr;
+    QAction* projectPropertiesAction_ = nullptr;
     QAction* contentsEnglish_ = nullptr;
     QAction* contentsFrench_ = nullptr;
     // The Reports menu.

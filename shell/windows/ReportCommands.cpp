@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/ReportCommands.h"
 
+#include "workspace/commands/SectionCommandRules.h"
+
 #include "platform/MessageSink.h"
 #include "shell/app/AppContext.h"
 #include "shell/data/DivisionTitlesService.h"
@@ -157,6 +159,26 @@ int ReportCommands::languageChoice(ProjectFrame& frame, bool other) const {
 void ReportCommands::refresh(ProjectFrame& frame) {
     if (ctx_.panes)
         ctx_.panes->refreshViews(frame, false);
+}
+
+QAction* ReportCommands::actionFor(int command) {
+    using namespace workspace;
+    QAction* a = nullptr;
+    switch (command) {
+    case kCmdListOfContents:
+    case kCmdContentsProjectLanguage: a = locAction_; break;
+    case kCmdContentsOtherLanguage: a = locOtherAction_; break;
+    case kCmdRelatedSections:
+    case kCmdRelatedProjectLanguage: a = relatedAction_; break;
+    case kCmdStandardsReport:
+    case kCmdStandardsProjectLanguage: a = standardsAction_; break;
+    case kCmdRenumber2004: a = renumberSectionAction_; break;
+    case kCmdRenumberProject: a = renumberProjectAction_; break;
+    case kCmdConvertNumbersInFile: a = convertAction_; break;
+    default: return nullptr;
+    }
+    updateActions();
+    return a;
 }
 
 void ReportCommands::updateActions() {

@@ -46,6 +46,9 @@ public:
     void convertNumbersInFile();
 
     QMenu* menu() const { return menu_; }
+    // The action here that runs a command of the Section menu's reports and
+    // renumbering, with its enabled state brought up to date; null for others.
+    QAction* actionFor(int sectionCommand);
     // Seams for the tests: the cross-reference table, the question whether
     // new numbers keep their blanks.
     std::function<std::unique_ptr<workspace::SectionXrefSource>()> xrefSource;

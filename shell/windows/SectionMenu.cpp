@@ -116,8 +116,16 @@ void SectionMenu::install(MainWindow& window) {
     menu_->addSeparator();
     commands_ = new workspace::SectionCommandMenu(fr, this);
     commands_->fill(menu_, workspace::SectionCommandMenu::Layout::MainMenu);
+    commands_->externalEnabled = [this](int command) -> std::optional<bool> {
+        QAction* elsewhere = externalAction ? externalAction(command) : nullptr;
+        if (!elsewhere)
+            return std::nullopt;
+        return elsewhere->isEnabled();
+    };
     connect(commands_, &workspace::SectionCommandMenu::triggered, this, [this](int command) {
-        if (workspace::SectionListPane* pane = activePane())
+        if (QAction* elsewhere = externalAction ? externalAction(command) : nullptr)
+            elsewhere->trigger();
+        else if (workspace::SectionListPane* pane = activePane())
             pane->runCommand(command);
         update();
     });

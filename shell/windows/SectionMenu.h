@@ -45,6 +45,9 @@ public:
     void install(MainWindow& window);
     // Applies the rules of the active list (every command off without one).
     void update();
+    // The commands of the Section menu that another menu's object runs: the
+    // action that runs a command there, or null for the list's own.
+    std::function<QAction*(int command)> externalAction;
     workspace::SectionListPane* activePane() const;
     QMenu* menu() const { return menu_; }
     workspace::SectionCommandMenu* commands() const { return commands_; }

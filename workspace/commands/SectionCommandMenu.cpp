@@ -175,7 +175,8 @@ void SectionCommandMenu::update(const RuleContext* context) {
             continue;
         }
         const CommandState st = commandState(command, *context);
-        a->setEnabled(st.enabled);
+        const std::optional<bool> elsewhere = externalEnabled ? externalEnabled(command) : std::nullopt;
+        a->setEnabled(elsewhere ? *elsewhere : st.enabled);
         const bool checkable = command >= kCmdResetWidth && command <= kCmdResetTabs;
         a->setCheckable(checkable);
         if (checkable)

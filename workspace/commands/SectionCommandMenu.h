@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+
+#include <functional>
+#include <optional>
 // The section commands as menu actions: one QAction per command, laid out
 // into the Section menu of the main window or into the section list's
 // context menu, enabled, checked and named by the commands' rules.
@@ -30,6 +33,9 @@ public:
     void fill(QMenu* menu, Layout layout);
     // Applies the rules; null disables every command.
     void update(const RuleContext* context);
+    // Commands that another part of the program runs (the reports and the
+    // renumbering): whether one can run now, or nothing for the list's own.
+    std::function<std::optional<bool>(int command)> externalEnabled;
     QAction* action(int command) const;
     // The submenu headed by a command's group, by its object name.
     const std::map<int, QAction*>& actions() const { return actions_; }

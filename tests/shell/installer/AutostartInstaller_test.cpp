@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -67,8 +70,27 @@ TEST_F(AutostartInstallerTest, OpensWithStructuredAndWordOnTheReleasesFolders) {
               folder.file("docs") + "/Masters 2011/Structured/DUZI2008/");
     EXPECT_FALSE(dialog.findChild<QLineEdit*>("edit1270")->isEnabled());
     EXPECT_TRUE(dialog.findChild<QRadioButton*>("radio1328")->isChecked());
-    // No command on the dialog does nothing: the options live in the preferences.
-    EXPECT_FALSE(dialog.findChild<QPushButton*>("button1331")->isEnabled());
+    // The Word box is checked: its export options may be set.
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("button1331")->isEnabled());
+}
+
+TEST_F(AutostartInstallerTest, WordExportOptionsChangeOnlyTheInstallersSettings) {
+    // The options sheet used to write the user's own Word-export preferences,
+    // which start-up then saved: an install changed the user's exports.
+    sysio.settings().DefaultWordExportCSCPageLayout = 0;
+    const store::SystemSettings before = sysio.settings();
+    AutostartInstaller dialog(store_.krvpio(), slot, sysio, profile, false, nullptr, &feedback);
+    EXPECT_EQ(dialog.findChild<QLabel*>("static1347")->text().toStdString(), "KRV Format");
+    QTimer::singleShot(0, [] {
+        QWidget* sheet = QApplication::activeModalWidget();
+        ASSERT_NE(sheet, nullptr);
+        sheet->findChild<QRadioButton*>("radio1343")->click();
+        static_cast<QDialog*>(sheet)->accept();
+    });
+    dialog.findChild<QPushButton*>("button1331")->click();
+    EXPECT_EQ(dialog.wordExportSettings().DefaultWordExportCSCPageLayout, 1);
+    EXPECT_EQ(dialog.findChild<QLabel*>("static1347")->text().toStdString(), "CSC Legacy Format");
+    EXPECT_EQ(sysio.settings(), before);
 }
 
 TEST_F(AutostartInstallerTest, OkWithoutAFormatStaysOpen) {

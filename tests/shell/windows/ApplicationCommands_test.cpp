@@ -4,6 +4,8 @@
 #include "tests/shell/ProgramBackedServices.h"
 #include "shell/app/Application.h"
 #include "shell/app/ProgramServices.h"
+#include "shell/properties/ProjectPropertySheet.h"
+#include "shell/properties/SystemPropertySheet.h"
 #include "shell/windows/ProjectFrame.h"
 #include "store/projectfile/KRVPIO.h"
 #include "store/documents/OldProjectImage.h"
@@ -16,11 +18,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QMdiArea>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -462,6 +466,33 @@ TEST_F(ApplicationCommandsTest, AnEditorResultForAProjectWithoutAListIsStoredAll
     EXPECT_TRUE(io().sectionEntry(code).isStamped());
     EXPECT_EQ(io().countSections(f->slot()), 2);
     f->close();
+}
+
+TEST_F(ApplicationCommandsTest, ThePropertySheetsOpenFromTheFileMenu) {
+    start();
+    ASSERT_EQ(frames().size(), 1u);
+    const int slot = frames()[0]->slot();
+    QTimer::singleShot(0, [] {
+        auto* sheet = qobject_cast<orvalin::shell::properties::ProjectPropertySheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        sheet->generalPage()->findChild<QLineEdit*>("edit1175")->setText("Clinic");
+        sheet->accept();
+    });
+    action("actionProjectProperties")->trigger();
+    EXPECT_EQ(io().slot(slot).header->titleText(), "Clinic");
+    EXPECT_NE(io().slot(slot).headerDirty, 0);
+
+    const int retired = sysio().settings().ViewRetiredSections;
+    QTimer::singleShot(0, [] {
+        auto* sheet = qobject_cast<orvalin::shell::properties::SystemPropertySheet*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        sheet->preferencePage(orvalin::shell::properties::PreferencePage::ListTree)
+            ->findChild<QCheckBox*>("check1018")
+            ->click();
+        sheet->accept();
+    });
+    action("actionSystemPreferences")->trigger();
+    EXPECT_EQ(sysio().settings().ViewRetiredSections, retired ? 0 : 1);
 }
 
 TEST_F(ApplicationCommandsTest, EveryShortcutBelongsToOneAction) {

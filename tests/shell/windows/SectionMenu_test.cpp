@@ -147,8 +147,10 @@ TEST_F(SampleProjectCommands, TheSectionMenuFollowsTheActiveListsSelection) {
     pane->view()->selectRow(pane->viewers().rowOf(code), 1);
     QApplication::processEvents();
     EXPECT_TRUE(retire->isEnabled());
-    // Not offered yet: disabled whatever is selected.
-    EXPECT_FALSE(report->isEnabled());
+    // The reports run where the Reports menu runs them, on any open project;
+    // the cross-reference report in the other language is not offered.
+    EXPECT_TRUE(report->isEnabled());
+    EXPECT_FALSE(menu->commands()->action(ws::kCmdRelatedOtherLanguage)->isEnabled());
     retire->trigger();
     EXPECT_TRUE(io().sectionEntry(code).isStamped());
     EXPECT_FALSE(retire->isEnabled());
