@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/SectionPanes.h"
 
+#include <QTimer>
+
 #include "shell/app/AppContext.h"
 #include "shell/data/DivisionTitlesService.h"
 #include "shell/app/EditorConversation.h"
@@ -14,6 +16,7 @@
 #include "shell/data/StandardsSetObject.h"
 #include "shell/preview/HTMLFormView.h"
 #include "shell/preview/SectionTreePreview.h"
+#include "shell/designer/HeaderDesignerWindow.h"
 #include "sectiontext/model/ReferencePasses.h"
 #include "workspace/list/ParserStatistics.h"
 #include "workspace/list/SectionListPane.h"
@@ -55,6 +58,17 @@ QWidget* SectionPaneFactory::makeListView(ProjectFrame& frame) {
     auto* pane = new workspace::SectionListPane(frame.store(), sysio->settings(), titles ? &titles->cache() : nullptr,
                                                 frame.slot(), &switches);
     pane->setObjectName("sectionList");
+    // The header window is the running-header designer.
+    {
+        store::KRVPIO& io = frame.store();
+        const store::SystemSettings& settings = sysio->settings();
+        const bool french = ctx_.french;
+        pane->setHeaderDesignerFactory([&io, &settings, french](int slot, uint16_t code,
+                                                                workspace::HeaderChangeCallback onChange,
+                                                                QWidget* parent) -> workspace::HeaderDesignerLink* {
+            return new designer::HeaderDesignerWindow(io, settings, slot, code, french, std::move(onChange), parent);
+        });
+    }
     pane->view()->listModel()->setIconProvider([this](int image, int overlay) { return listIcon(image, overlay); });
     // A structured section is filtered as its last parse (the store's structured reader) shows it.
     if (auto* krv = dynamic_cast<KrvpioProjectStore*>(ctx_.store.get()))
@@ -111,6 +125,8 @@ QWidget* SectionPaneFactory::makeListView(ProjectFrame& frame) {
         };
     }
     showCounts(frame, *pane);
+    if (sysio->settings().AutoOpenHeaderWindow)
+        QTimer::singleShot(0, pane, [pane] { pane->openHeaderWindow(); });
     return pane;
 }
 

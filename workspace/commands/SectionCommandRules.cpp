@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/commands/SectionCommandRules.h"
 
+#include "platform/NumberedStrings.h"
 #include "workspace/exports/OutputMenu.h"
 
 #include "store/projectfile/KRVPIO.h"
@@ -8,6 +9,14 @@
 #include "workspace/editing/EditIndexFile.h"
 
 namespace orvalin::workspace {
+
+namespace {
+// The designer's captions in the menu texts of its two commands.
+constexpr int kStrHeaderChange = 57351;
+constexpr int kStrHeaderResize = 57352;
+constexpr int kStrDesignerOk = 57353;
+constexpr int kStrDesignerCancel = 57354;
+}  // namespace
 
 namespace {
 
@@ -181,9 +190,17 @@ CommandState commandState(int command, const RuleContext& c) {
                                      : (fr ? "Ouvrir la fenêtre d'en-tête" : "Open Header Window");
         return st;
     case kCmdDesignerChange:
-    case kCmdDesignerResize:
-        // The header window shows a section's header; it has no designer controls.
+    case kCmdDesignerResize: {
+        st.enabled = c.projectHasSections && c.designerOpen && !c.sectionLayoutsViewed;
+        const bool change = command == kCmdDesignerChange;
+        if (c.designerMode == 0) {
+            st.text = platform::formatNumbered(change ? kStrHeaderChange : kStrHeaderResize);
+        } else {
+            st.text = "   " + platform::formatNumbered(c.designerMode == 2 ? kStrHeaderChange : kStrHeaderResize) + ": " +
+                      platform::formatNumbered(change ? kStrDesignerOk : kStrDesignerCancel);
+        }
         return st;
+    }
     case kCmdResetFormat:
     case kCmdResetWidth:
     case kCmdResetFont:
