@@ -6,8 +6,11 @@
 namespace orvalin::platform {
 
 void StringTable::add(const std::vector<Entry>& entries) {
-    for (const Entry& e : entries)
+    for (const Entry& e : entries) {
+        if (texts_.count(e.id))
+            repeated_.push_back(e.id);
         texts_[e.id] = {e.english ? e.english : "", e.french ? e.french : ""};
+    }
 }
 
 void StringTable::set(int id, std::string english, std::string french) {
