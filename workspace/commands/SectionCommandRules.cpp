@@ -1,11 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/commands/SectionCommandRules.h"
 
+#include "platform/NumberedStrings.h"
+#include "workspace/exports/OutputMenu.h"
+
 #include "store/projectfile/KRVPIO.h"
 #include "workspace/commands/FormatOverrides.h"
 #include "workspace/editing/EditIndexFile.h"
 
 namespace orvalin::workspace {
+
+namespace {
+// The designer's captions in the menu texts of its two commands.
+constexpr int kStrHeaderChange = 57351;
+constexpr int kStrHeaderResize = 57352;
+constexpr int kStrDesignerOk = 57353;
+constexpr int kStrDesignerCancel = 57354;
+}  // namespace
 
 namespace {
 
@@ -189,9 +200,17 @@ CommandState commandState(int command, const RuleContext& c) {
                                      : (fr ? "Ouvrir la fenêtre d'en-tête" : "Open Header Window");
         return st;
     case kCmdDesignerChange:
-    case kCmdDesignerResize:
-        // The header window shows a section's header; it has no designer controls.
+    case kCmdDesignerResize: {
+        st.enabled = c.projectHasSections && c.designerOpen && !c.sectionLayoutsViewed;
+        const bool change = command == kCmdDesignerChange;
+        if (c.designerMode == 0) {
+            st.text = platform::formatNumbered(change ? kStrHeaderChange : kStrHeaderResize);
+        } else {
+            st.text = "   " + platform::formatNumbered(c.designerMode == 2 ? kStrHeaderChange : kStrHeaderResize) + ": " +
+                      platform::formatNumbered(change ? kStrDesignerOk : kStrDesignerCancel);
+        }
         return st;
+    }
     case kCmdResetFormat:
     case kCmdResetWidth:
     case kCmdResetFont:
@@ -218,11 +237,15 @@ CommandState commandState(int command, const RuleContext& c) {
     case kCmdContentsProjectLanguage:
     case kCmdRelatedProjectLanguage:
     case kCmdPrintSeriesProjectLanguage:
+        if (isOutputCommand(command))
+            st = outputCommandState(command, c);
         st.text = sectionsText(t.projectFrench, fr);
         return st;
     case kCmdContentsOtherLanguage:
     case kCmdRelatedOtherLanguage:
     case kCmdPrintSeriesOtherLanguage:
+        if (isOutputCommand(command))
+            st = outputCommandState(command, c);
         st.text = sectionsText(!t.projectFrench, fr);
         return st;
     case kCmdStandardsProjectLanguage:
@@ -232,7 +255,8 @@ CommandState commandState(int command, const RuleContext& c) {
         st.text = standardsText(!t.projectFrench, fr);
         return st;
     default:
-        return st;
+        // The export, copy and print commands have their rules with them.
+        return isOutputCommand(command) ? outputCommandState(command, c) : st;
     }
 }
 

@@ -86,6 +86,14 @@ bool SectionCommands::run(int command, const RuleContext& context, int rowImage)
         if (hooks_.toggleHeaderWindow)
             hooks_.toggleHeaderWindow(code);
         return true;
+    case kCmdDesignerChange:
+        if (hooks_.designerChange)
+            hooks_.designerChange();
+        return true;
+    case kCmdDesignerResize:
+        if (hooks_.designerResize)
+            hooks_.designerResize();
+        return true;
     case kCmdTitlesUppercase: {
         const int scope = hooks_.askTitleScope ? hooks_.askTitleScope() : 0;
         if (scope < 0)

@@ -427,15 +427,9 @@ int SectionEditing::writeBackProject(int slot) {
                 text.replace(at, 2, value);
         platform::messageSink().messageBox({text, "", platform::MsgButtons::Ok, platform::MsgIcon::None});
     } else {
-        const store::SectionDescriptor d = s_.io.sectionEntry(code).descriptor;
-        std::tm t{};
-        if (std::sscanf(d.date.c_str(), "%d/%d/%d", &t.tm_year, &t.tm_mon, &t.tm_mday) == 3) {
-            std::sscanf(d.time.c_str(), "%d:%d:%d", &t.tm_hour, &t.tm_min, &t.tm_sec);
-            t.tm_year -= 1900;
-            t.tm_mon -= 1;
-            t.tm_isdst = -1;
-            store::setFileTime(written, std::mktime(&t));
-        }
+        const std::time_t t = store::descriptorTime(s_.io.sectionEntry(code).descriptor);
+        if (t != -1)
+            store::setFileTime(written, t);
     }
     s_.rows.clearModified();
     clearChangeMarks(slot);

@@ -114,8 +114,8 @@ void notifyManyEntries(const store::KRVPIO& io, int slot) {
                                             platform::MsgButtons::Ok, platform::MsgIcon::Information});
 }
 
-ExternalPrinter& printer() {
-    static ExternalPrinter p;
+ExternalPrintHook& printHook() {
+    static ExternalPrintHook p;
     return p;
 }
 
@@ -395,7 +395,7 @@ int applyExternalEdit(store::KRVPIO& io, uint16_t code, ExternalSectionSpec& spe
     return changed;
 }
 
-void setExternalPrinter(ExternalPrinter p) { printer() = std::move(p); }
+void setExternalPrintHook(ExternalPrintHook p) { printHook() = std::move(p); }
 
 int externalFileOf(store::KRVPIO& io, uint16_t code, const std::string& folder, std::string* pathOut) {
     std::string stored;
@@ -430,11 +430,11 @@ int openExternalSection(store::KRVPIO& io, uint16_t code, bool print) {
         return rc;
     }
     if (print) {
-        if (!printer()) {
-            warn("Printing external files is not available.");
+        if (!printHook()) {
+            warn("Printing external files is not available here; '" + path + "' is not printed.");
             return platform::kFileOpenFailed;
         }
-        return printer()(path);
+        return printHook()(path);
     }
     std::string message;
     if (!store::shellExecuteFile("open", path, "", "", message)) {

@@ -106,9 +106,9 @@ int externalEditRefusal(const store::KRVPIO& io, uint16_t code, int rowImage);
 // ---- opening and printing through the desktop ----
 
 // Prints a file the way the desktop prints its type; 0 or a result code.
-using ExternalPrinter = std::function<int(const std::string& path)>;
+using ExternalPrintHook = std::function<int(const std::string& path)>;
 // The printing service of the program (none: printing is refused with a message).
-void setExternalPrinter(ExternalPrinter printer);
+void setExternalPrintHook(ExternalPrintHook hook);
 
 // The usable path of an entry's stored file inside folder: 0 with *pathOut,
 // -40 missing, -59 outside, -48 otherwise.

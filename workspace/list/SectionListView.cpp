@@ -430,9 +430,22 @@ void SectionListView::resizeEvent(QResizeEvent* e) {
 
 void SectionListView::mousePressEvent(QMouseEvent* e) {
     const QModelIndex index = indexAt(e->position().toPoint());
+    const CopyDragState drag = dragState ? dragState() : CopyDragState();
     // Any click in a project list ends a drag between project windows.
     if (dragInProgress && dragInProgress() && endDrag)
         endDrag();
+    if (e->button() == Qt::LeftButton && drag.inProgress) {
+        // The drop: the sections marked in the source go into this project.
+        const int copied = dropSections(viewers_.store(), viewers_.slot(), drag, copyHooks);
+        QTreeView::mousePressEvent(e);
+        if (index.isValid()) {
+            selectRow(index.row(), 1);
+            showSelectedCount();
+        } else {
+            showCopiedCount(std::max(copied, 0));
+        }
+        return;
+    }
     if (e->button() == Qt::RightButton) {
         // Off the rows the list does not see the click.
         if (!index.isValid())

@@ -19,6 +19,7 @@ class QMenu;
 #include <string_view>
 #include <vector>
 
+#include "workspace/copying/SectionCopying.h"
 #include "workspace/list/PFileViewers.h"
 
 namespace orvalin::workspace {
@@ -96,6 +97,10 @@ public:
 
     // The drag between project windows, kept by the main window: whether one
     // is in progress, how it ends, and where its image goes (screen point).
+    // With dragState a left click in the list drops the drag's sections into
+    // this project (copyHooks.showCopied then rebuilds a list).
+    std::function<CopyDragState()> dragState;
+    CopyHooks copyHooks;
     std::function<bool()> dragInProgress;
     std::function<void()> endDrag;
     std::function<void(const QPoint&)> moveDragImage;

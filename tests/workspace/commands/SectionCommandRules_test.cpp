@@ -200,12 +200,14 @@ TEST_F(SectionRules, CommandsNotOfferedYetAreDisabled) {
     const uint16_t line = add(slot, "011000");
     const RuleContext context = select(line);
     for (int command : std::initializer_list<int>{kCmdListOfContents, kCmdContentsProjectLanguage, kCmdRelatedSections, kCmdStandardsReport,
-                        kCmdPrintSection, kCmdPrintRange, kCmdPrintSeries, kCmdExportLineFormat, kCmdExportWord,
-                        kCmdCopyToProject, kCmdRenumber2004, kCmdRenumberProject,
+                        kCmdRenumber2004, kCmdRenumberProject,
                         kCmdEditReplace, kCmdEditSpelling, kCmdEditStandards, kCmdDesignerChange, 12345})
         EXPECT_FALSE(commandState(command, context).enabled) << command;
-    for (int command : std::initializer_list<int>{kCmdDropSpecs, kCmdReformat, kCmdExecuteFile, kCmdRebuildLinks, kCmdHeaderWindow})
+    for (int command : std::initializer_list<int>{kCmdDropSpecs, kCmdReformat, kCmdExecuteFile, kCmdRebuildLinks, kCmdHeaderWindow,
+                        kCmdPrintSection, kCmdPrintRange, kCmdPrintSeries, kCmdExportLineFormat, kCmdExportWord})
         EXPECT_TRUE(commandState(command, context).enabled) << command;
+    // Copying takes the selected rows that may be copied: none counted here.
+    EXPECT_FALSE(commandState(kCmdCopyToProject, context).enabled);
     const int installer = project("i.spp", 6, false);
     EXPECT_FALSE(commandState(kCmdHeaderWindow, select(add(installer, "021000"))).enabled);
 }

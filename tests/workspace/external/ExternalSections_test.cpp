@@ -324,12 +324,12 @@ TEST_F(ExternalSections, PrintingGoesToThePrinterHook) {
     const std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
     ::setenv("HOME", home.path().c_str(), 1);
     std::string printed;
-    setExternalPrinter([&](const std::string& p) {
+    setExternalPrintHook([&](const std::string& p) {
         printed = p;
         return 0;
     });
     EXPECT_EQ(openExternalSection(io, code, true), 0);
-    setExternalPrinter(nullptr);
+    setExternalPrintHook(nullptr);
     EXPECT_NE(openExternalSection(io, code, true), 0);  // no printer: refused with a message
     ::setenv("HOME", saved.c_str(), 1);
     EXPECT_EQ(printed, inside);
