@@ -45,15 +45,6 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
-std::string today() {
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%4.4d/%2.2d/%2.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-    return buf;
-}
-
 // The value of a byte-value text (leading digits), 255 for anything larger.
 uint8_t byteValue(std::string_view text) {
     unsigned v = 0;
@@ -77,7 +68,14 @@ std::string numberWithoutBlanks(const store::SectionDescriptor& d) {
 
 void setBit(uint8_t& byte, uint8_t mask, bool on) { byte = on ? uint8_t(byte | mask) : uint8_t(byte & ~mask); }
 
-bool modificationTime(const std::string& path, std::string& date, std::string& time) {
+ExternalPrintHook& printHook() {
+    static ExternalPrintHook p;
+    return p;
+}
+
+}  // namespace
+
+bool fileStamp(const std::string& path, std::string& date, std::string& time) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
@@ -99,29 +97,16 @@ std::string nameWithoutExtension(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
 }
 
-int countEntries(const store::KRVPIO& io, int slot) {
-    int n = 0;
-    const store::GroupDirectory& dir = *io.slot(slot).directory;
-    for (unsigned g = 1; g <= dir.groupCount; ++g)
-        if (const store::SectionGroup* group = io.group(slot, g))
-            n += group->entryCount();
-    return n;
+std::string todayDate() {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%4.4d/%2.2d/%2.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    return buf;
 }
 
-void notifyManyEntries(const store::KRVPIO& io, int slot) {
-    if (const int n = countEntries(io, slot); n > kManyEntries)
-        platform::messageSink().messageBox({platform::formatNumbered(207, {std::to_string(n)}), "",
-                                            platform::MsgButtons::Ok, platform::MsgIcon::Information});
-}
-
-ExternalPrintHook& printHook() {
-    static ExternalPrintHook p;
-    return p;
-}
-
-}  // namespace
-
-void ExternalSectionSpec::reset() { *this = ExternalSectionSpec{}, headerDate = today(); }
+void ExternalSectionSpec::reset() { *this = ExternalSectionSpec{}, headerDate = todayDate(); }
 
 store::SectionDescriptor newExternalDescriptor() {
     store::SectionDescriptor d;
@@ -283,7 +268,7 @@ int addExternalList(store::KRVPIO& io, int slot, const std::string& listFile) {
             return rc;
         }
     }
-    notifyManyEntries(io, slot);
+    pointOutManyEntries(io, slot);
     return 0;
 }
 
@@ -314,7 +299,7 @@ int addExternalSection(store::KRVPIO& io, int slot, ExternalSectionSpec& spec, c
     if (withFile) {
         source = spec.replacement == 2 ? spec.newFilePath : path;
         std::string date, time;
-        if (!modificationTime(source, date, time)) {
+        if (!fileStamp(source, date, time)) {
             warn("Warning: External file '" + source + "' does not exist.");
             return platform::kFileNotFound;
         }
@@ -344,7 +329,7 @@ int addExternalSection(store::KRVPIO& io, int slot, ExternalSectionSpec& spec, c
         if (rc == 0 && codeOut)
             *codeOut = code;
         if (rc == 0 && !replacing)
-            notifyManyEntries(io, slot);
+            pointOutManyEntries(io, slot);
         return rc;
     }
     if (rc == store::kGroupsFull)

@@ -103,6 +103,14 @@ int applyExternalEdit(store::KRVPIO& io, uint16_t code, ExternalSectionSpec& spe
 // why not (140 open in an editor, 143 superseded, 198 not external).
 int externalEditRefusal(const store::KRVPIO& io, uint16_t code, int rowImage);
 
+// Today as "yyyy/mm/dd".
+std::string todayDate();
+// The modification time of a regular file as "yyyy/mm/dd" and "hh:mm:ss";
+// false when there is no such file.
+bool fileStamp(const std::string& path, std::string& date, std::string& time);
+// The file name of a path ("/" or "\\" separated) without its extension.
+std::string nameWithoutExtension(const std::string& path);
+
 // ---- opening and printing through the desktop ----
 
 // Prints a file the way the desktop prints its type; 0 or a result code.

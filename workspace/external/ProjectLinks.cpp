@@ -14,6 +14,7 @@
 #include "store/projectfile/TransactionRecord.h"
 #include "workspace/commands/SectionFileAdder.h"
 #include "workspace/editing/EditorResults.h"
+#include "workspace/external/ExternalSections.h"
 
 namespace orvalin::workspace {
 
@@ -22,27 +23,11 @@ namespace {
 constexpr uint16_t kAddExternal = 7;  // "ADDExtSectn"
 constexpr int kModeReadOnly = 1;
 
-std::string stamp(const char* fmt, int a, int b, int c) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, fmt, a, b, c);
-    return buf;
-}
-
-std::string nameWithoutExtension(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = file.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
-}
-
 }  // namespace
 
 void ProjectLinkSpec::reset() {
     *this = ProjectLinkSpec{};
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    release = stamp("%4.4d/%2.2d/%2.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    release = todayDate();
 }
 
 store::SectionDescriptor linkDescriptor(const ProjectLinkSpec& s, const std::string& fileDate,
@@ -105,14 +90,7 @@ int addProjectLink(store::KRVPIO& io, int slot, const ProjectLinkSpec& spec, uin
     if (!io.isValidSlot(slot))
         return store::kBadSlot;
     std::string date, time;
-    struct stat st {};
-    if (::stat(spec.projectPath.c_str(), &st) == 0) {
-        std::tm t{};
-        const std::time_t m = st.st_mtime;
-        localtime_r(&m, &t);
-        date = stamp("%4.4d/%2.2d/%2.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-        time = stamp("%2.2d:%2.2d:%2.2d", t.tm_hour, t.tm_min, t.tm_sec);
-    }
+    fileStamp(spec.projectPath, date, time);
     const store::SectionDescriptor d = linkDescriptor(spec, date, time);
     // Both kinds record the path they link to: the store follows the entry
     // by it, and a titled link without it would lead nowhere.
@@ -126,6 +104,7 @@ int addProjectLink(store::KRVPIO& io, int slot, const ProjectLinkSpec& spec, uin
         if (rc == 0) {
             if (codeOut)
                 *codeOut = code;
+            pointOutManyEntries(io, slot);
             return 0;
         }
         return rc;
