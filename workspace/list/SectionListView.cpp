@@ -81,14 +81,6 @@ QString oemToDisplay(std::string_view oem) {
     return out;
 }
 
-QString ansiToDisplay(std::string_view ansi) {
-    QString out;
-    out.reserve(qsizetype(ansi.size()));
-    for (char c : ansi)
-        out += ansiCharacter(static_cast<unsigned char>(c));
-    return out;
-}
-
 QIcon sectionListIcon(int image) {
     if (image <= 0)
         return {};
