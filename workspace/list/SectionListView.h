@@ -30,8 +30,6 @@ QIcon sectionListIcon(int image);
 // Text held in the OEM code page of section text (titles, header dates,
 // project titles), as the screen shows it.
 QString oemToDisplay(std::string_view oem);
-// Text in the ANSI code page (titles the structured reader hands over).
-QString ansiToDisplay(std::string_view ansi);
 
 class SectionListModel : public QAbstractTableModel {
     Q_OBJECT
