@@ -76,6 +76,34 @@ void addButtons(QDialog* d, QVBoxLayout* layout) {
     layout->addWidget(buttons);
 }
 
+// The entry fields both external dialogs show, filled from the record; the
+// form is returned for rows of the dialog's own.
+QFormLayout* entryFields(QDialog* owner, QVBoxLayout* v, const ExternalSectionSpec& spec, QLineEdit*& number,
+                         QLineEdit*& title, QLineEdit*& headerDate, QLineEdit*& pageCount, QComboBox*& language,
+                         QCheckBox*& flag1200, QCheckBox*& deletion) {
+    auto* form = new QFormLayout;
+    v->addLayout(form);
+    number = new QLineEdit(q(spec.number), owner);
+    number->setMaxLength(10);
+    title = new QLineEdit(q(spec.title), owner);
+    headerDate = new QLineEdit(q(spec.headerDate), owner);
+    headerDate->setMaxLength(15);
+    pageCount = new QLineEdit(QString::number(spec.pageCount), owner);
+    language = languageBox(owner, spec.language);
+    form->addRow("Section number:", number);
+    form->addRow("Title:", title);
+    form->addRow("Header date:", headerDate);
+    form->addRow("Page count:", pageCount);
+    form->addRow("Language:", language);
+    flag1200 = new QCheckBox("Numbered in the list", owner);
+    flag1200->setChecked(spec.flag1200);
+    deletion = new QCheckBox("Deletion entry", owner);
+    deletion->setChecked(spec.deletion);
+    v->addWidget(flag1200);
+    v->addWidget(deletion);
+    return form;
+}
+
 // The entry fields both external dialogs share, checked on OK: the number
 // (an invalid one is kept, marked), the page count (must pass).
 bool takeNumberAndPages(ExternalSectionSpec& spec, const QLineEdit* number, const QLineEdit* pages) {
@@ -98,26 +126,7 @@ AddExternalSectionDialog::AddExternalSectionDialog(ExternalSectionSpec& spec, QW
     useList = new QCheckBox("Add the entries of a list file", this);
     useList->setChecked(spec.useListFile);
     v->addWidget(useList);
-    auto* form = new QFormLayout;
-    v->addLayout(form);
-    number = new QLineEdit(q(spec.number), this);
-    number->setMaxLength(10);
-    title = new QLineEdit(q(spec.title), this);
-    headerDate = new QLineEdit(q(spec.headerDate), this);
-    headerDate->setMaxLength(15);
-    pageCount = new QLineEdit(QString::number(spec.pageCount), this);
-    language = languageBox(this, spec.language);
-    form->addRow("Section number:", number);
-    form->addRow("Title:", title);
-    form->addRow("Header date:", headerDate);
-    form->addRow("Page count:", pageCount);
-    form->addRow("Language:", language);
-    flag1200 = new QCheckBox("Numbered in the list", this);
-    flag1200->setChecked(spec.flag1200);
-    deletion = new QCheckBox("Deletion entry", this);
-    deletion->setChecked(spec.deletion);
-    v->addWidget(flag1200);
-    v->addWidget(deletion);
+    entryFields(this, v, spec, number, title, headerDate, pageCount, language, flag1200, deletion);
     QHBoxLayout* files = row(v);
     filePath = new QLineEdit(q(spec.filePath), this);
     chooseFiles = new QPushButton("Choose File...", this);
@@ -223,28 +232,9 @@ EditExternalSectionDialog::EditExternalSectionDialog(ExternalSectionSpec& spec, 
     spec_.replacement = 1;
     spec_.newFilePath.clear();
     auto* v = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    v->addLayout(form);
-    number = new QLineEdit(q(spec.number), this);
-    number->setMaxLength(10);
-    title = new QLineEdit(q(spec.title), this);
-    headerDate = new QLineEdit(q(spec.headerDate), this);
-    headerDate->setMaxLength(15);
-    pageCount = new QLineEdit(QString::number(spec.pageCount), this);
-    language = languageBox(this, spec.language);
+    QFormLayout* form = entryFields(this, v, spec, number, title, headerDate, pageCount, language, flag1200, deletion);
     secondPath = new QLineEdit(q(spec.secondPath), this);
-    form->addRow("Section number:", number);
-    form->addRow("Title:", title);
-    form->addRow("Header date:", headerDate);
-    form->addRow("Page count:", pageCount);
-    form->addRow("Language:", language);
     form->addRow("File:", secondPath);
-    flag1200 = new QCheckBox("Numbered in the list", this);
-    flag1200->setChecked(spec.flag1200);
-    deletion = new QCheckBox("Deletion entry", this);
-    deletion->setChecked(spec.deletion);
-    v->addWidget(flag1200);
-    v->addWidget(deletion);
     usageGroup = radios(this, row(v), {"Exported", "Exported and opened", "Opened"}, spec.usage);
     fileModeGroup = radios(this, row(v), {"Used where it is", "Path stored with it"}, spec.fileMode);
     QHBoxLayout* opts = row(v);
