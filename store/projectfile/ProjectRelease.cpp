@@ -47,6 +47,7 @@ std::string releaseName(int index) {
 }
 
 uint32_t releaseFieldOf(const ProjectHeader& header) { return header.reserved420; }
+void setReleaseField(ProjectHeader& header, uint32_t field) { header.reserved420 = field; }
 
 std::string headerReleaseName(const ProjectHeader& header) {
     const uint32_t field = releaseFieldOf(header);

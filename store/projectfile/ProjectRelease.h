@@ -32,5 +32,6 @@ std::string headerReleaseName(const ProjectHeader& header);
 
 // The header's release field (the field kept at offset 420).
 uint32_t releaseFieldOf(const ProjectHeader& header);
+void setReleaseField(ProjectHeader& header, uint32_t field);
 
 }  // namespace orvalin::store

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/external/ExternalSections.h"
 
+#include "workspace/editing/SectionEditing.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -341,12 +343,12 @@ int addExternalSection(store::KRVPIO& io, int slot, ExternalSectionSpec& spec, c
 
 int externalEditRefusal(const store::KRVPIO& io, uint16_t code, int rowImage) {
     if (rowImage == kImageOut || rowImage == kImageSavedOut)
-        return 140;
+        return kStatusAlreadyOpen;
     const store::SectionEntry e = io.sectionEntry(code);
     if (e.isStamped())
-        return 143;
+        return kStatusEarlierVersion;
     if (e.descriptor.state != kStateExternal)
-        return 198;
+        return kStatusExternalNotOpened;
     return 0;
 }
 

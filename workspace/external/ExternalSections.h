@@ -100,7 +100,7 @@ int addExternalSection(store::KRVPIO& io, int slot, ExternalSectionSpec& spec, c
 int applyExternalEdit(store::KRVPIO& io, uint16_t code, ExternalSectionSpec& spec);
 
 // Whether an entry may be edited: 0 yes, else the status string that says
-// why not (140 open in an editor, 143 superseded, 198 not external).
+// why not (kStatusAlreadyOpen, kStatusEarlierVersion, kStatusExternalNotOpened).
 int externalEditRefusal(const store::KRVPIO& io, uint16_t code, int rowImage);
 
 // Today as "yyyy/mm/dd".

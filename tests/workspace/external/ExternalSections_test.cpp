@@ -12,6 +12,7 @@
 #include "platform/MessageSink.h"
 #include "platform/StoredPath.h"
 #include "store/projectfile/KRVPIO.h"
+#include "workspace/editing/SectionEditing.h"
 #include "store/projectfile/SectionDirectory.h"
 #include "store/projectfile/TransactionRecord.h"
 #include "tests/support/TestFolder.h"
@@ -282,9 +283,9 @@ TEST_F(ExternalSections, ABusyProjectIsNotEditedAndKeepsItsTransaction) {
 TEST_F(ExternalSections, EditingIsRefusedWhereItMustBe) {
     const uint16_t code = addFileEntry(folder.write("plan.pdf", "%PDF"));
     EXPECT_EQ(externalEditRefusal(io, code, 0), 0);
-    EXPECT_EQ(externalEditRefusal(io, code, 2), 140);
+    EXPECT_EQ(externalEditRefusal(io, code, 2), kStatusAlreadyOpen);
     ASSERT_TRUE(io.stampSection(code));
-    EXPECT_EQ(externalEditRefusal(io, code, 0), 143);
+    EXPECT_EQ(externalEditRefusal(io, code, 0), kStatusEarlierVersion);
 }
 
 TEST_F(ExternalSections, StoredFilesAreConfinedToTheFolder) {
