@@ -6,8 +6,11 @@
 namespace orvalin::platform {
 
 void StringTable::add(const std::vector<Entry>& entries) {
-    for (const Entry& e : entries)
+    for (const Entry& e : entries) {
+        if (texts_.count(e.id))
+            repeated_.push_back(e.id);
         texts_[e.id] = {e.english ? e.english : "", e.french ? e.french : ""};
+    }
 }
 
 void StringTable::set(int id, std::string english, std::string french) {
@@ -71,10 +74,40 @@ StringTable makeBuiltin() {
          "Document Word 97-2003"},
         {160, "The section header could not be rebuilt (error %1 in %2).",
          "L'en-tête de la section n'a pas pu être reconstruit (erreur %1 dans %2)."},
+        {161, "The section number does not fit its header item: widen the item before you press OK.",
+         "Le numéro de section ne tient pas dans son élément d'en-tête : élargissez l'élément avant d'appuyer sur OK."},
         {165, "The section file '%1' was not found; the section was not imported.",
          "Le fichier de section « %1 » est introuvable ; la section n'a pas été importée."},
         {166, "The section file '%1' is empty or could not be added to the project.",
          "Le fichier de section « %1 » est vide ou n'a pas pu être ajouté au projet."},
+        {156, "%1 file(s) written.",
+         "%1 fichier(s) écrit(s)."},
+        {175, "The section was written to '%1'.",
+         "La section a été écrite dans « %1 »."},
+        {176, "The file '%1' exists already. Replace it?",
+         "Le fichier « %1 » existe déjà. Le remplacer ?"},
+        {228, "%1 file(s) written; %2 section(s) are not in the chosen language and were left out.",
+         "%1 fichier(s) écrit(s) ; %2 section(s) ne sont pas dans la langue choisie et ont été laissées de côté."},
+        {233, "%1 exported external file(s) removed.",
+         "%1 fichier(s) externe(s) exporté(s) supprimé(s)."},
+        {236, "No section is selected to print.",
+         "Aucune section n'est sélectionnée pour l'impression."},
+        {237, "The print series file '%1' could not be written (%2); nothing was printed.",
+         "Le fichier de série d'impression « %1 » n'a pas pu être écrit (%2) ; rien n'a été imprimé."},
+        {238, "%1 section(s) sent to the printer.",
+         "%1 section(s) envoyée(s) à l'imprimante."},
+        {239, "The print series could not be added to the project (error %1); nothing was printed.",
+         "La série d'impression n'a pas pu être ajoutée au projet (erreur %1) ; rien n'a été imprimé."},
+        {240, "Printing this file needs the desktop's printing service (CUPS), which is not installed (Debian package cups-client).",
+         "L'impression de ce fichier demande le service d'impression du bureau (CUPS), qui n'est pas installé (paquet Debian cups-client)."},
+        {241, "The sections are in this project already: nothing was copied. Click in another project's list to copy them there.",
+         "Les sections sont déjà dans ce projet : rien n'a été copié. Cliquez dans la liste d'un autre projet pour les y copier."},
+        {242, "The target project is read-only: no section was copied into it.",
+         "Le projet cible est en lecture seule : aucune section n'y a été copiée."},
+        {243, "'%1' could not be printed: %2",
+         "« %1 » n'a pas pu être imprimé : %2"},
+        {244, "'%1' was sent to the printer.",
+         "« %1 » a été envoyé à l'imprimante."},
         {153, "%1 section(s) selected.", "%1 section(s) sélectionnée(s)."},
         {154, "%1 section(s) added to the project.", "%1 section(s) ajoutée(s) au projet."},
         {173, "'%1' is not a valid section number.", "« %1 » n'est pas un numéro de section valide."},
@@ -124,6 +157,14 @@ StringTable makeBuiltin() {
          "Le document « %1 » n'a pas pu être importé ; il n'a pas été ajouté."},
         {207, "The project now holds %1 section entries. Projects work best with fewer than 3897 entries.",
          "Le projet contient maintenant %1 entrées de sections. Les projets fonctionnent mieux avec moins de 3897 entrées."},
+        {231, "No header text was changed; the sections were left as they are.",
+         "Aucun texte d'en-tête n'a été modifié ; les sections restent telles quelles."},
+        {168, "The header shows each section's own layout (View Header Section Layout): it cannot be changed or resized here. Turn that preference off first.",
+         "L'en-tête montre la disposition propre à chaque section (préférence d'affichage de la disposition des sections) : elle ne peut être ni modifiée ni redimensionnée ici. Désactivez d'abord cette préférence."},
+        {57351, "Header &Change", "&Modifier l'en-tête"},
+        {57352, "Header &Resize", "&Tailler l'en-tête"},
+        {57353, "OK", "OK"},
+        {57354, "Cancel", "Annuler"},
         {213, "The project has no room for another group of sections (64 groups).",
          "Le projet n'a plus de place pour un autre groupe de sections (64 groupes)."},
         {57348, "Add Section Files",
@@ -134,8 +175,8 @@ StringTable makeBuiltin() {
          "Le programme n'a pas pu démarrer ses services de plate-forme et va se terminer."},
         {155, "Error %1 while writing into the folder '%2'.",
          "Erreur %1 à l'écriture dans le dossier « %2 »."},
-        {167, "No file was installed.",
-         "Aucun fichier n'a été installé."},
+        {167, "No file was written.",
+         "Aucun fichier n'a été écrit."},
         {217, "Choose at least one master format to install.",
          "Choisissez au moins un format de devis directeurs à installer."},
         {218, "Installed:\n",

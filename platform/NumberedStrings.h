@@ -42,10 +42,14 @@ public:
     std::string text(int id, Language l) const;
     bool contains(int id) const { return texts_.count(id) != 0; }
     std::vector<int> ids() const;
+    // Ids that add() was given more than once: the later text replaced the
+    // earlier, which is never what two texts of one id mean.
+    const std::vector<int>& repeatedIds() const { return repeated_; }
 
 private:
     std::map<int, std::pair<std::string, std::string>> texts_;
     Language language_ = Language::English;
+    std::vector<int> repeated_;
 };
 
 // The built-in texts of every numbered string that the program uses.

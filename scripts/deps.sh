@@ -10,6 +10,7 @@ packages=(
   fontconfig fonts-dejavu-core fonts-liberation2
   libreoffice-writer-nogui
   opensp
+  cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

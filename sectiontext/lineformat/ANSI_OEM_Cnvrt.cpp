@@ -83,4 +83,66 @@ std::string ANSI_OEM_Cnvrt::toAnsi(std::string_view oemText) const {
     return out;
 }
 
+namespace {
+
+constexpr char32_t kWindows1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+char ansiByteOf(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
+    for (int i = 0; i < 32; ++i)
+        if (kWindows1252[i] == c)
+            return static_cast<char>(0x80 + i);
+    return '?';
+}
+
+}  // namespace
+
+char32_t ansiCodePoint(unsigned char a) { return a >= 0x80 && a < 0xA0 ? kWindows1252[a - 0x80] : char32_t(a); }
+
+std::string ansiToUtf8(std::string_view ansi) {
+    std::string out;
+    out.reserve(ansi.size());
+    for (char c : ansi)
+        appendUtf8(out, ansiCodePoint(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string utf8ToAnsi(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+        size_t used = 1;
+        bool good = extra >= 0 && i + size_t(extra) < utf8.size();
+        for (int k = 1; good && k <= extra; ++k) {
+            const auto n = static_cast<unsigned char>(utf8[i + size_t(k)]);
+            good = (n & 0xC0) == 0x80;
+            c = (c << 6) | (n & 0x3F);
+            ++used;
+        }
+        out += good ? ansiByteOf(c) : '?';
+        i += good ? used : 1;
+    }
+    return out;
+}
+
 }  // namespace orvalin::text

@@ -43,4 +43,12 @@ public:
     std::string blank = " ";
 };
 
+// The Unicode character of an ANSI (Windows-1252) byte: Latin-1 but for
+// 0x80 to 0x9F, where the code page has its own characters.
+char32_t ansiCodePoint(unsigned char ansi);
+// ANSI text as UTF-8, and UTF-8 text in ANSI ('?' for a character the code
+// page lacks or a byte that is not UTF-8).
+std::string ansiToUtf8(std::string_view ansi);
+std::string utf8ToAnsi(std::string_view utf8);
+
 }  // namespace orvalin::text

@@ -19,6 +19,7 @@
 #include "platform/NumberedStrings.h"
 #include "shell/installer/InstallProgress.h"
 #include "store/projectfile/InstallerEntries.h"
+#include "store/projectfile/ProjectRelease.h"
 #include "shell/properties/SystemPropertySheet.h"
 #include "workspace/exports/WordExportDefaults.h"
 
@@ -62,7 +63,7 @@ AutostartInstaller::AutostartInstaller(store::KRVPIO& io, int slot, store::SYSIO
       french_(frenchInterface),
       feedback_(feedback),
       folders_(sysio),
-      setup_(io.isValidSlot(slot) ? store::installerReleaseField(*io.slot(slot).header) : 0,
+      setup_(io.isValidSlot(slot) ? store::releaseFieldOf(*io.slot(slot).header) : 0,
              sysio.settings().documentsFolder, frenchInterface, folders_),
       wordSettings_(sysio.settings()) {
     setObjectName("AutostartInstaller");

@@ -7,13 +7,6 @@ namespace orvalin::shell::installer {
 
 namespace {
 
-constexpr const char* kReleaseYears[] = {
-    "1900", "1996", "1996", "1998", "1999", "2000", "2001", "2002", "2003", "2004", "2004", "2004",
-    "2004", "2005", "2005", "2005", "2005", "2006", "2006", "2006", "2006", "2007", "2007", "2007",
-    "2007", "2008", "2008", "2009", "2009", "2010", "2010", "2011", "2011", "2012", "2012",
-};
-constexpr int kDefaultRelease = 25;
-
 struct FormatInfo {
     const char* englishLabel;
     const char* frenchLabel;
@@ -35,20 +28,6 @@ std::string withSlash(std::string folder) {
 }
 
 }  // namespace
-
-int releaseIndexOf(uint32_t field) {
-    if (field & (1u << 28)) {
-        const int index = int((field >> 8) & 0xFF);
-        // An index beyond the table reads as the default release rather than
-        // past its end.
-        return index < int(std::size(kReleaseYears)) ? index : kDefaultRelease;
-    }
-    return kDefaultRelease;
-}
-
-std::string releaseYear(int index) {
-    return index >= 0 && index < int(std::size(kReleaseYears)) ? kReleaseYears[index] : kReleaseYears[kDefaultRelease];
-}
 
 std::string folderValueName(int format, FolderLanguage language) {
     return language == FolderLanguage::English ? kFormats[format].englishValue : kFormats[format].frenchValue;

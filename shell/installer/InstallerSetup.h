@@ -19,6 +19,7 @@
 #include <string>
 
 #include "shell/installer/InstallerEngine.h"
+#include "store/projectfile/ProjectRelease.h"
 
 namespace orvalin::shell::installer {
 
@@ -35,8 +36,8 @@ enum class FolderLanguage { English, French };
 
 // The release index of a project header's release field: bits 8 to 15 when
 // bit 28 is set, else 25; and its year ("1900" ... "2012").
-int releaseIndexOf(uint32_t releaseField);
-std::string releaseYear(int releaseIndex);
+using store::releaseIndexOf;
+using store::releaseYear;
 
 // The profile value name of a format's folder in a language ("" for French
 // structured masters, which have one folder).

@@ -14,6 +14,8 @@
 #include "shell/windows/ProjectFrame.h"
 #include "shell/windows/ReportCommands.h"
 #include "shell/windows/SectionMenu.h"
+#include "shell/windows/SectionPanes.h"
+#include "workspace/list/SectionListPane.h"
 #include "shell/windows/appcommands.h"
 #include "store/files/FileUtilities.h"
 #include "store/projectfile/KRVPIO.h"
@@ -214,6 +216,8 @@ void ApplicationCommands::installMenus(MainWindow& window) {
     file->insertSeparator(first);
     add("file.divisionTitles", "&Division Titles", "&Titres de divisions", "actionDivisionTitles", {},
         [this] { openDivisionTitles(); });
+    headerDesignerAction_ = add("file.headerDesigner", "&Header Designer", "&Concepteur d'en-tête",
+                                "actionHeaderDesigner", {}, [this] { openHeaderWindow(); });
     file->insertSeparator(first);
     connect(file, &QMenu::aboutToShow, this, &ApplicationCommands::updateActions);
     sectionMenu_ = std::make_unique<SectionMenu>(ctx_, *this);
@@ -277,6 +281,8 @@ void ApplicationCommands::updateActions() {
         closeAction_->setEnabled(active != nullptr);
     if (clearRecentAction_)
         clearRecentAction_->setEnabled(!ctx_.recentListCleared);
+    if (headerDesignerAction_)
+        headerDesignerAction_->setEnabled(active && SectionPaneFactory::listPaneOf(*active) != nullptr);
     if (projectPropertiesAction_)
         projectPropertiesAction_->setEnabled(available() && active && active->slot() != 0);
     if (contentsEnglish_)
@@ -621,6 +627,15 @@ std::string ApplicationCommands::aboutText() const {
     text += "\nQt ";
     text += qVersion();
     return text;
+}
+
+bool ApplicationCommands::openHeaderWindow() {
+    ProjectFrame* active = activeProjectFrame();
+    workspace::SectionListPane* list = active ? SectionPaneFactory::listPaneOf(*active) : nullptr;
+    if (!list)
+        return false;
+    list->openHeaderWindow();
+    return list->headerDesigner() != nullptr || list->headerWindow() != nullptr;
 }
 
 QWidget* ApplicationCommands::openDivisionTitles() {

@@ -78,6 +78,8 @@ public:
     ProjectFrame* openSampleProject();
     // The division-titles window (one at a time); null when the database cannot be had.
     QWidget* openDivisionTitles();
+    // The running-header designer of the active project; false without one.
+    bool openHeaderWindow();
     void about();
 
     ProjectFrame* activeProjectFrame() const;
@@ -138,6 +140,7 @@ private:
     QAction* saveAsAction_ = nullptr;
     QAction* closeAction_ = nullptr;
     QAction* clearRecentAction_ = nullptr;
+    QAction* headerDesignerAction_ = nullptr;
     QAction* projectPropertiesAction_ = nullptr;
     QAction* contentsEnglish_ = nullptr;
     QAction* contentsFrench_ = nullptr;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/ProjectFrame.h"
 
+#include "workspace/list/SectionListPane.h"
+
 #include "shell/app/AppContext.h"
 #include "shell/windows/ApplicationCommands.h"
 #include "shell/windows/DocTemplates.h"
@@ -386,6 +388,11 @@ void ProjectFrame::savedAs(const std::string& path) {
     ctx_.recentFiles.add(path);
     if (ctx_.mainWindow)
         ctx_.mainWindow->refreshRecentFiles();
+}
+
+bool ProjectFrame::headerDesignerTakeChanges() {
+    auto* list = dynamic_cast<workspace::SectionListPane*>(pane(Pane::List));
+    return list && list->headerDesignerTakeChanges();
 }
 
 }  // namespace orvalin::shell

@@ -151,7 +151,7 @@ public:
     void setListSwitch(int which, int value) override;
     void markViewersForRefit() override { refitPending = true; }
     void refreshViews() override;
-    bool headerDesignerTakeChanges() override { return false; }
+    bool headerDesignerTakeChanges() override;
 
     // Seams of the save prompts (tests answer them).
     std::function<std::optional<std::string>(const std::string& proposed)> promptSave;

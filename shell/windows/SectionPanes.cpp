@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/SectionPanes.h"
 
+#include <QTimer>
+
 #include "shell/app/AppContext.h"
 #include "shell/data/DivisionTitlesService.h"
 #include "shell/app/EditorConversation.h"
 #include "shell/app/KrvpioProjectStore.h"
+#include "shell/windows/ApplicationCommands.h"
 #include "shell/windows/MainWindow.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QPointer>
 #include "shell/data/StandardsSetObject.h"
 #include "shell/preview/HTMLFormView.h"
 #include "shell/preview/SectionTreePreview.h"
+#include "shell/designer/HeaderDesignerWindow.h"
 #include "sectiontext/model/ReferencePasses.h"
 #include "workspace/list/ParserStatistics.h"
 #include "workspace/list/SectionListPane.h"
@@ -52,6 +58,17 @@ QWidget* SectionPaneFactory::makeListView(ProjectFrame& frame) {
     auto* pane = new workspace::SectionListPane(frame.store(), sysio->settings(), titles ? &titles->cache() : nullptr,
                                                 frame.slot(), &switches);
     pane->setObjectName("sectionList");
+    // The header window is the running-header designer.
+    {
+        store::KRVPIO& io = frame.store();
+        const store::SystemSettings& settings = sysio->settings();
+        const bool french = ctx_.french;
+        pane->setHeaderDesignerFactory([&io, &settings, french](int slot, uint16_t code,
+                                                                workspace::HeaderChangeCallback onChange,
+                                                                QWidget* parent) -> workspace::HeaderDesignerLink* {
+            return new designer::HeaderDesignerWindow(io, settings, slot, code, french, std::move(onChange), parent);
+        });
+    }
     pane->view()->listModel()->setIconProvider([this](int image, int overlay) { return listIcon(image, overlay); });
     // A structured section is filtered as its last parse (the store's structured reader) shows it.
     if (auto* krv = dynamic_cast<KrvpioProjectStore*>(ctx_.store.get()))
@@ -65,12 +82,51 @@ QWidget* SectionPaneFactory::makeListView(ProjectFrame& frame) {
         pane->view()->endDrag = [main] {
             if (!main)
                 return;
+            if (main->dragInProgress)
+                QApplication::restoreOverrideCursor();
             main->dragInProgress = 0;
             main->dragCopyOptions = 0;
             main->dragSourceSlot = 0xFFFF;
         };
+        pane->view()->dragState = [main] {
+            workspace::CopyDragState drag;
+            if (main && main->dragInProgress) {
+                drag.inProgress = true;
+                drag.options = main->dragCopyOptions;
+                drag.sourceSlot = main->dragSourceSlot;
+            }
+            return drag;
+        };
+        workspace::SectionListView* view = pane->view();
+        view->copyHooks.startDrag = [main, view](const workspace::CopyDragState& drag) {
+            if (!main)
+                return;
+            // A drag in progress ends before the next one starts.
+            if (main->dragInProgress && view->endDrag)
+                view->endDrag();
+            main->dragInProgress = 1;
+            main->dragCopyOptions = drag.options;
+            main->dragSourceSlot = drag.sourceSlot;
+            QApplication::setOverrideCursor(QCursor(main->dragImages.image(1), 0, 0));
+        };
+    }
+    if (ApplicationCommands* commands = ctx_.commands.get()) {
+        pane->view()->copyHooks.newProject = [commands] {
+            ProjectFrame* target = commands->newProject();
+            return target ? target->slot() : 0;
+        };
+        pane->view()->copyHooks.showCopied = [commands](int slot, int copied) {
+            ProjectFrame* target = commands->findProjectFrame(slot);
+            if (!target)
+                return;
+            target->refreshViews();
+            if (workspace::SectionListPane* list = listPaneOf(*target))
+                list->view()->showCopiedCount(copied);
+        };
     }
     showCounts(frame, *pane);
+    if (sysio->settings().AutoOpenHeaderWindow)
+        QTimer::singleShot(0, pane, [pane] { pane->openHeaderWindow(); });
     return pane;
 }
 

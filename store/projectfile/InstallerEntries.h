@@ -16,8 +16,7 @@
 // an entry belongs to no package.
 //
 // The release of the master library that an installer project holds is the
-// header's kept word at offset 420 (ProjectHeader::reserved420): bit 28 set,
-// bits 8-15 the release index.
+// header's release field (ProjectRelease.h).
 
 #include <cstdint>
 #include <string>
@@ -50,9 +49,6 @@ inline void setKeptWord(SectionDescriptor& d, size_t at, uint32_t v) {
         d.kept208[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 }  // namespace detail
-
-inline uint32_t installerReleaseField(const ProjectHeader& h) { return h.reserved420; }
-inline void setInstallerReleaseField(ProjectHeader& h, uint32_t field) { h.reserved420 = field; }
 
 inline uint32_t installerDivisionMask(const SectionDescriptor& d) { return detail::keptWord(d, 0); }
 inline uint32_t installerDisciplineMask(const SectionDescriptor& d) { return detail::keptWord(d, 4); }

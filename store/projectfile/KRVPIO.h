@@ -286,7 +286,10 @@ public:
                       const WordExportOptions* options, bool prefix, int filterKind, bool uniqueNames,
                       ExportNames* usedNames);
     // Exports every selected section of the slot (or deletes the earlier
-    // export of external entries marked for it). 0, -33 or the first error.
+    // export of external entries marked for it). 0, -33 or the first error;
+    // -60 when exportProgress, asked before each section with the count
+    // done, answered false.
+    std::function<bool(int done)> exportProgress;
     int exportSelectedSections(int slot, const std::string& folder, int* exported, int* copied,
                                WordExportOptions& options, int filterKind, bool overwrite);
     // Deletes the file an export wrote for the section: 0, -43 none, -58
@@ -347,6 +350,12 @@ public:
     bool isWorkKept(uint16_t codenum) const;
     // Drops the work data without deleting any file: 0, -23.
     int resetSection(uint16_t codenum);
+    // Takes a temporary entry (role 6, state 12: a print series handed to
+    // the editor; state 8 with the contents mark: the list of contents made
+    // for one series) out of the directory again, so that no commit writes it:
+    // 0; -33 when the code names no such entry or it is no longer the last
+    // of its group.
+    int dropTemporarySection(uint16_t codenum);
     // Stamps the entry with the current date and time (state 12 keeps the
     // state). 0; -33; -22; -24; 0 unchanged for a structured entry.
     int stampSectionState(uint16_t codenum, int32_t newState);

@@ -51,7 +51,8 @@ std::string absoluteFolder(const std::string& folder) {
     return ec ? folder : abs.lexically_normal().string();
 }
 
-// "yyyy/mm/dd" and "hh:mm:ss" of the descriptor as local time; -1 when none.
+}  // namespace
+
 std::time_t descriptorTime(const SectionDescriptor& d) {
     int y = 0, mo = 0, da = 0, h = 0, mi = 0, se = 0;
     if (std::sscanf(fieldText(d.date).c_str(), "%d/%d/%d", &y, &mo, &da) != 3 || y < 1900)
@@ -67,8 +68,6 @@ std::time_t descriptorTime(const SectionDescriptor& d) {
     tm.tm_isdst = -1;
     return std::mktime(&tm);
 }
-
-}  // namespace
 
 // ---- options ---------------------------------------------------------------
 
@@ -525,6 +524,7 @@ int KRVPIO::exportSelectedSections(int s, const std::string& folder, int* export
     ExportNames used;
     const HdrLayoutBytes* callerLayout = options.layout;
     int result = kStoreOk;
+    int done = 0;
     for (unsigned g = 1; g <= sl.directory->groupCount && result == kStoreOk; ++g) {
         const SectionGroup& grp = *sl.directory->group[g - 1];
         const SectionGroupState& st = *sl.directory->state[g - 1];
@@ -532,6 +532,10 @@ int KRVPIO::exportSelectedSections(int s, const std::string& folder, int* export
             if (st.selection[e - 1] == 0)
                 continue;
             const uint16_t codenum = makeCodenum(s, g, e);
+            if (exportProgress && !exportProgress(done++)) {
+                result = kExportCancelled;
+                break;
+            }
             const SectionEntry entry = grp.entry(e);
             const SectionDescriptor& d = entry.descriptor;
             std::string name;

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -42,6 +43,8 @@ constexpr int kExportTargetExists = -42;
 // deleteExportedSectionFile: no such file, or it cannot be deleted.
 constexpr int kExportedFileMissing = -43;
 constexpr int kExportedFileInUse = -58;
+// The user stopped a run of exports (exportProgress answered false).
+constexpr int kExportCancelled = -60;
 // A name stored in the project that would lead out of the export folder.
 constexpr int kExportOutsideFolder = platform::kFileBadArgument;
 
@@ -82,6 +85,8 @@ struct WordExportOptions {
 };
 
 void initWordExportOptions(WordExportOptions& options);
+// The descriptor's "yyyy/mm/dd" and "hh:mm:ss" as local time; -1 when it has no date.
+std::time_t descriptorTime(const SectionDescriptor& d);
 // Puts in the values of the CSC page layout.
 void setCscWordExportOptions(WordExportOptions& options);
 

@@ -169,6 +169,24 @@ void KRVPIO::takeBackEntry(uint16_t codenum, const GroupDirtBefore* before) {
     r.state->countDirty = was.countDirty;
 }
 
+int KRVPIO::dropTemporarySection(uint16_t codenum) {
+    const EntryAt r = entryAt(*this, codenum);
+    if (!r || r.at.entry != r.group->entryCount())
+        return kBadSlot;
+    const SectionDescriptor d = r.group->entry(r.at.entry).descriptor;
+    const bool series = d.role == kRoleOwnData && d.state == 12;
+    const bool seriesContents = d.role == 0 && d.state == 8 && (d.flags & 0x04);
+    if (!series && !seriesContents)
+        return kBadSlot;
+    r.state->workData[r.index].reset();
+    r.state->workLength[r.index] = 0;
+    r.state->workPart1[r.index].reset();
+    r.state->editRunOptions[r.index].reset();
+    r.state->editorDocument[r.index] = nullptr;
+    takeBackEntry(codenum);
+    return kStoreOk;
+}
+
 int KRVPIO::addSection(int s, const SectionDescriptor& d, const std::string* bodyPath, uint16_t* codenumOut,
                        bool raw, const std::string* part1, const SectionFormat* formatOverride) {
     return addSectionWith(s, d, codenumOut, bodyPath || (part1 && d.type == kTypeLink), [&](uint16_t code) {

@@ -6,6 +6,8 @@
 # and for structured masters, seeded with every element in every parent:
 #   /tmp/orvalin-fuzz/master_seeds SEEDS master.dict &&
 #   /tmp/orvalin-fuzz/master_fuzz CORPUS SEEDS -dict=master.dict -max_len=8192
+# and for the list files of external sections, seeded with each separator in each place:
+#   /tmp/orvalin-fuzz/listline_fuzz CORPUS tests/fuzz/listline_seeds -max_len=256
 # Needs clang with libFuzzer. The libraries are built with the fuzzer's coverage.
 set -euo pipefail
 src="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -25,4 +27,9 @@ clang++ -fsanitize=address,undefined -O1 -g -std=c++20 -I"$src" "$src/tests/fuzz
   -o "$out/master_seeds"
 clang++ $link "$src/tests/fuzz/oldproject_fuzz.cpp" "$out/build/store/liborvalin_store.a" $text $qt -lodbc -lsqlite3 \
   -o "$out/oldproject_fuzz"
+# The list-file lines of external sections (the workspace library, without a screen).
+cmake --build "$out/build" -j 8 --target orvalin_workspace
+qtw=$(pkg-config --cflags --libs Qt6Widgets Qt6DBus Qt6PrintSupport)
+clang++ $link "$src/tests/fuzz/listline_fuzz.cpp" "$out/build/workspace/liborvalin_workspace.a" \
+  "$out/build/store/liborvalin_store.a" $text $qtw -lodbc -lsqlite3 -o "$out/listline_fuzz"
 echo "drivers in $out"

@@ -33,6 +33,13 @@ TEST(NumberedStrings, BothLanguagesForEveryBuiltinId) {
     EXPECT_EQ(builtinStrings().text(999999), "");
 }
 
+// Two parts of the program once gave one id two texts; the later silently won.
+TEST(NumberedStrings, NoBuiltinIdIsGivenTwice) {
+    EXPECT_EQ(builtinStrings().repeatedIds(), std::vector<int>{});
+    StringTable table({{7, "a", "a"}, {8, "b", "b"}, {7, "c", "c"}});
+    EXPECT_EQ(table.repeatedIds(), std::vector<int>{7});
+}
+
 TEST(NumberedStrings, InsertsAreFilledInOrder) {
     EXPECT_EQ(fillInserts("error %1 in %2 (%3)", {"-52", "commit"}), "error -52 in commit (%3)");
     StringTable t({{7, "x %1", "y %1"}});

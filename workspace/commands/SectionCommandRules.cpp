@@ -1,11 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/commands/SectionCommandRules.h"
 
+#include "platform/NumberedStrings.h"
+#include "workspace/exports/OutputMenu.h"
+
 #include "store/projectfile/KRVPIO.h"
 #include "workspace/commands/FormatOverrides.h"
 #include "workspace/editing/EditIndexFile.h"
 
 namespace orvalin::workspace {
+
+namespace {
+// The designer's captions in the menu texts of its two commands.
+constexpr int kStrHeaderChange = 57351;
+constexpr int kStrHeaderResize = 57352;
+constexpr int kStrDesignerOk = 57353;
+constexpr int kStrDesignerCancel = 57354;
+}  // namespace
 
 namespace {
 
@@ -26,6 +37,9 @@ struct Terms {
     bool installer = false;
     // The single derived copy is in the project's language.
     bool copyInProjectLanguage = false;
+    // An external entry with a file that may be opened (flag 0x20, option 0x10 set and on).
+    bool externalOpens = false;
+    bool writable = false;  // the project takes edits
 };
 
 Terms termsOf(const RuleContext& c) {
@@ -36,6 +50,7 @@ Terms termsOf(const RuleContext& c) {
         const store::ProjectHeader& h = *c.io->slot(c.slot).header;
         t.projectFrench = h.language == 1;
         t.installer = h.kind == kInstallerProject;
+        t.writable = c.io->acceptsEdits(c.slot);
     }
     if (!c.io || (s.current & store::kNoSection) || !c.io->sectionExists(s.current))
         return t;
@@ -47,6 +62,8 @@ Terms termsOf(const RuleContext& c) {
     t.type = e.descriptor.type;
     t.state = e.descriptor.state;
     t.locMark = (e.descriptor.flags & 0x04) != 0;
+    t.externalOpens = (e.descriptor.flags & 0x20) && (e.descriptor.optionSet & 0x10) &&
+                      (e.descriptor.optionValue & 0x10);
     if (t.copies == 1)
         if (const store::EntryAt r = store::entryAt(*c.io, s.current)) {
             const uint16_t link =
@@ -75,9 +92,9 @@ bool openCloseRule(const Terms& t) {
         return false;
     if (!t.editable)
         return true;  // open: it can be closed
-    // An external file is edited in its own program, which this program does not start.
+    // An external file opens in the desktop's program for its type, when its entry lets it.
     if (t.state == kStateExternalFile)
-        return false;
+        return t.externalOpens;
     if (t.type == store::kTypeStructured && t.installer)
         return false;
     if (t.copies == 0)
@@ -169,6 +186,10 @@ CommandState commandState(int command, const RuleContext& c) {
     case kCmdRebuildLinks:
         st.enabled = c.io && c.io->isValidSlot(c.slot);
         return st;
+    case kCmdAddExternal:
+    case kCmdLinkProject:
+        st.enabled = t.writable;
+        return st;
     case kCmdTitlesUppercase:
         st.enabled = t.section && t.single && t.current && t.editable && t.type != store::kTypeStructured &&
                      t.type != store::kTypeExternal;
@@ -179,9 +200,17 @@ CommandState commandState(int command, const RuleContext& c) {
                                      : (fr ? "Ouvrir la fenêtre d'en-tête" : "Open Header Window");
         return st;
     case kCmdDesignerChange:
-    case kCmdDesignerResize:
-        // The header window shows a section's header; it has no designer controls.
+    case kCmdDesignerResize: {
+        st.enabled = c.projectHasSections && c.designerOpen && !c.sectionLayoutsViewed;
+        const bool change = command == kCmdDesignerChange;
+        if (c.designerMode == 0) {
+            st.text = platform::formatNumbered(change ? kStrHeaderChange : kStrHeaderResize);
+        } else {
+            st.text = "   " + platform::formatNumbered(c.designerMode == 2 ? kStrHeaderChange : kStrHeaderResize) + ": " +
+                      platform::formatNumbered(change ? kStrDesignerOk : kStrDesignerCancel);
+        }
         return st;
+    }
     case kCmdResetFormat:
     case kCmdResetWidth:
     case kCmdResetFont:
@@ -208,11 +237,15 @@ CommandState commandState(int command, const RuleContext& c) {
     case kCmdContentsProjectLanguage:
     case kCmdRelatedProjectLanguage:
     case kCmdPrintSeriesProjectLanguage:
+        if (isOutputCommand(command))
+            st = outputCommandState(command, c);
         st.text = sectionsText(t.projectFrench, fr);
         return st;
     case kCmdContentsOtherLanguage:
     case kCmdRelatedOtherLanguage:
     case kCmdPrintSeriesOtherLanguage:
+        if (isOutputCommand(command))
+            st = outputCommandState(command, c);
         st.text = sectionsText(!t.projectFrench, fr);
         return st;
     case kCmdStandardsProjectLanguage:
@@ -222,7 +255,8 @@ CommandState commandState(int command, const RuleContext& c) {
         st.text = standardsText(!t.projectFrench, fr);
         return st;
     default:
-        return st;
+        // The export, copy and print commands have their rules with them.
+        return isOutputCommand(command) ? outputCommandState(command, c) : st;
     }
 }
 

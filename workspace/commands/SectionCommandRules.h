@@ -103,6 +103,13 @@ struct RuleContext {
     bool frenchUi = false;
     // A header window of this project is open.
     bool headerWindowOpen = false;
+    // It is the header designer, in this mode (0 idle, 1 Resize, 2 Change).
+    bool designerOpen = false;
+    int designerMode = 0;
+    // The designer shows each section's own layout (ViewHeaderSectionLayout).
+    bool sectionLayoutsViewed = false;
+    // The project has section entries.
+    bool projectHasSections = false;
 };
 
 struct CommandState {

@@ -74,9 +74,25 @@ bool SectionCommands::run(int command, const RuleContext& context, int rowImage)
         if (hooks_.refresh)
             hooks_.refresh();
         return true;
+    case kCmdAddExternal:
+        if (hooks_.addExternalSection)
+            hooks_.addExternalSection();
+        return true;
+    case kCmdLinkProject:
+        if (hooks_.linkToProject)
+            hooks_.linkToProject();
+        return true;
     case kCmdHeaderWindow:
         if (hooks_.toggleHeaderWindow)
             hooks_.toggleHeaderWindow(code);
+        return true;
+    case kCmdDesignerChange:
+        if (hooks_.designerChange)
+            hooks_.designerChange();
+        return true;
+    case kCmdDesignerResize:
+        if (hooks_.designerResize)
+            hooks_.designerResize();
         return true;
     case kCmdTitlesUppercase: {
         const int scope = hooks_.askTitleScope ? hooks_.askTitleScope() : 0;

@@ -37,8 +37,14 @@ public:
         std::function<void()> refresh;
         // Opens or closes the project's header window on the section (kNoSection: none).
         std::function<void(uint16_t code)> toggleHeaderWindow;
+        // The header designer's Change-or-OK and Resize-or-Cancel.
+        std::function<void()> designerChange;
+        std::function<void()> designerResize;
         // The scope of an upper-casing (0 header and body, 1 header, 2 body); -1 cancelled.
         std::function<int()> askTitleScope;
+        // Asks for and adds external sections, or a link to another project.
+        std::function<void()> addExternalSection;
+        std::function<void()> linkToProject;
     };
 
     SectionCommands(store::KRVPIO& io, Hooks hooks);

@@ -86,6 +86,12 @@ int countEntries(const store::KRVPIO& io, int slot) {
 
 }  // namespace
 
+void pointOutManyEntries(const store::KRVPIO& io, int slot) {
+    if (const int n = countEntries(io, slot); n > kManyEntries)
+        platform::messageSink().messageBox({platform::formatNumbered(207, {std::to_string(n)}), "",
+                                            platform::MsgButtons::Ok, platform::MsgIcon::Information});
+}
+
 int addSectionFile(store::KRVPIO& io, int slot, const std::string& path, int kind, const std::string* buffer,
                    uint16_t* codeOut) {
     if (codeOut)
@@ -172,9 +178,7 @@ int addSectionFile(store::KRVPIO& io, int slot, const std::string& path, int kin
         if (rc == 0) {
             if (codeOut)
                 *codeOut = code;
-            if (const int n = countEntries(io, slot); n > kManyEntries)
-                platform::messageSink().messageBox({platform::formatNumbered(207, {std::to_string(n)}), "",
-                                                    platform::MsgButtons::Ok, platform::MsgIcon::Information});
+            pointOutManyEntries(io, slot);
             return 0;
         }
     }

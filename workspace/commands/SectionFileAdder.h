@@ -30,6 +30,9 @@ enum AddFileKind : int { kAddFileAsIs = 0, kAddConvertedDocument = 2, kAddFileLi
 inline constexpr int kHeaderNotDecoded = -72;
 inline constexpr int kManyEntries = 3896;
 
+// Points out a project grown past kManyEntries entries (string 207).
+void pointOutManyEntries(const store::KRVPIO& io, int slot);
+
 // Adds path (or, with buffer, the text made of it) to the project in slot.
 // 0 with *codeOut; -40 missing, -48 unreadable, -72 no header could be
 // decoded, -29 no room for another group, or the store's result.

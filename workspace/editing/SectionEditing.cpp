@@ -11,6 +11,7 @@
 #include "store/projectfile/TransactionRecord.h"
 #include "workspace/editing/COrvalinDoc.h"
 #include "workspace/editing/DesktopAssociation.h"
+#include "workspace/external/ExternalSections.h"
 #include "workspace/editing/EditIndexFile.h"
 #include "workspace/editing/EditorResults.h"
 #include "workspace/editing/TDDEClient.h"
@@ -95,6 +96,13 @@ int SectionEditing::openSection(uint16_t code, int runMode, int language) {
         platform::messageSink().statusString(kStatusExternalNotOpened);
         io.freeEditRunOptions(code);
         return 0;
+    }
+    if (e.descriptor.state == kStateExternalFile) {
+        // A file of its own type: the desktop's program for it opens (or
+        // prints) it, and nothing is lent out.
+        io.freeEditRunOptions(code);
+        const bool print = runMode == kRunPrint || runMode == kRunPrintAll || runMode == kRunPrintOle;
+        return openExternalSection(io, code, print) == 0 ? 1 : 0;
     }
     const int slot = store::decodeCodenum(code).slot;
     const store::ProjectHeader* header = io.isValidSlot(slot) ? io.slot(slot).header.get() : nullptr;
@@ -419,15 +427,9 @@ int SectionEditing::writeBackProject(int slot) {
                 text.replace(at, 2, value);
         platform::messageSink().messageBox({text, "", platform::MsgButtons::Ok, platform::MsgIcon::None});
     } else {
-        const store::SectionDescriptor d = s_.io.sectionEntry(code).descriptor;
-        std::tm t{};
-        if (std::sscanf(d.date.c_str(), "%d/%d/%d", &t.tm_year, &t.tm_mon, &t.tm_mday) == 3) {
-            std::sscanf(d.time.c_str(), "%d:%d:%d", &t.tm_hour, &t.tm_min, &t.tm_sec);
-            t.tm_year -= 1900;
-            t.tm_mon -= 1;
-            t.tm_isdst = -1;
-            store::setFileTime(written, std::mktime(&t));
-        }
+        const std::time_t t = store::descriptorTime(s_.io.sectionEntry(code).descriptor);
+        if (t != -1)
+            store::setFileTime(written, t);
     }
     s_.rows.clearModified();
     clearChangeMarks(slot);

@@ -2,15 +2,21 @@
 #include "workspace/list/SectionListPane.h"
 
 #include "workspace/commands/HeaderWindow.h"
+#include "workspace/headers/HeaderChange.h"
+#include "workspace/headers/HeaderPreview.h"
 #include "workspace/commands/SectionCommandMenu.h"
 #include "workspace/commands/SectionCommands.h"
 #include "workspace/commands/SectionFileAdder.h"
 #include "workspace/commands/TitleScopeDialog.h"
+#include "workspace/exports/OutputMenu.h"
 #include "workspace/editing/EditIndexFile.h"
+#include "workspace/external/ExternalSectionDialogs.h"
+#include "platform/MessageSink.h"
 #include "workspace/list/ListSectionRows.h"
 #include "workspace/list/SectFilterDialogs.h"
 #include "workspace/editing/SectionEditing.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMdiArea>
@@ -92,9 +98,16 @@ SectionListPane::SectionListPane(store::KRVPIO& io, store::SystemSettings& setti
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     view_->setupColumns();
+    outputs_ = new ListOutputCommands(
+        *view_, settings,
+        [this](uint16_t code, int runMode, int language) {
+            return editing_ ? editing_->openSection(code, runMode, language) : 0;
+        },
+        this);
     connect(view_, &SectionListView::rowSelected, this, [this](uint16_t code) {
         if (tree_ && viewers_->settings().TrackListToTree)
             tree_->selectSection(code);
+        designerFollows(code);
     });
 
     // The section commands: every way in (menus, keys, double clicks) runs
@@ -112,9 +125,19 @@ SectionListPane::SectionListPane(store::KRVPIO& io, store::SystemSettings& setti
     };
     hooks.refresh = [this] { refresh(false); };
     hooks.toggleHeaderWindow = [this](uint16_t code) { toggleHeaderWindow(code); };
+    hooks.designerChange = [this] {
+        if (HeaderDesignerLink* d = headerDesigner())
+            d->changeOrOk();
+    };
+    hooks.designerResize = [this] {
+        if (HeaderDesignerLink* d = headerDesigner())
+            d->resizeOrCancel();
+    };
     hooks.askTitleScope = [this] {
         return askTitleScope ? askTitleScope() : askTitlesScope(0, viewers_->frenchUi(), this);
     };
+    hooks.addExternalSection = [this] { addExternalSections(); };
+    hooks.linkToProject = [this] { linkToProject(); };
     commands_ = std::make_unique<SectionCommands>(viewers_->store(), std::move(hooks));
     contextCommands_ = new SectionCommandMenu(viewers_->frenchUi(), this);
     contextMenu_ = new QMenu(this);
@@ -130,6 +153,10 @@ SectionListPane::SectionListPane(store::KRVPIO& io, store::SystemSettings& setti
     connect(view_, &SectionListView::openRequested, this, [this](uint16_t code, OpenAction action) {
         // A double click opens; an open section is closed from the menu, never by a double click.
         const int image = rowImageOf(code);
+        if (action == OpenAction::EditExternal) {
+            editExternalSection(code, image);
+            return;
+        }
         if (action != OpenAction::Open || image == 2 || image == 3)
             return;
         if (viewers_->selection.current != code) {
@@ -153,7 +180,16 @@ RuleContext SectionListPane::ruleContext() const {
     c.editableSelected = view_->collectSelectedSections(true, false, nullptr);
     c.counts = viewers_->counts();
     c.frenchUi = viewers_->frenchUi();
-    c.headerWindowOpen = headerWindow_ != nullptr;
+    c.headerWindowOpen = headerWindow_ != nullptr || headerDesigner() != nullptr;
+    if (HeaderDesignerLink* d = headerDesigner()) {
+        c.designerOpen = true;
+        c.designerMode = d->mode();
+    }
+    c.sectionLayoutsViewed = viewers_->settings().ViewHeaderSectionLayout != 0;
+    store::SectionQuery any;
+    store::initSectionQuery(any);
+    store::addSectionQueryCriterion(any, store::kAnyType, store::kAnyState, store::kAnyFlags, false);
+    c.projectHasSections = !(viewers_->store().firstSection(viewers_->slot(), false, any) & store::kNoSection);
     return c;
 }
 
@@ -164,6 +200,8 @@ int SectionListPane::rowImageOf(uint16_t code) const {
 
 bool SectionListPane::runCommand(int command) {
     const RuleContext c = ruleContext();
+    if (outputs_->run(command, c))
+        return true;
     return commands_->run(command, c, rowImageOf(c.selection.current));
 }
 
@@ -194,7 +232,152 @@ int SectionListPane::addAndEditSectionFile(const std::string& path) {
     return 0;
 }
 
+void SectionListPane::addExternalSections() {
+    ExternalSectionSpec spec;
+    spec.reset();
+    AddExternalSectionDialog dialog(spec, this);
+    if (dialog.exec() != QDialog::Accepted || spec.kind == 0)
+        return;
+    store::KRVPIO& io = viewers_->store();
+    const int rc = spec.useListFile ? addExternalList(io, viewers_->slot(), spec.listFile)
+                                    : addExternalSection(io, viewers_->slot(), spec, spec.filePath);
+    if (rc == 0)
+        refresh(false);
+}
+
+void SectionListPane::linkToProject() {
+    ProjectLinkSpec spec;
+    spec.reset();
+    AddLinkToProjectDialog dialog(spec, viewers_->store(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    uint16_t code = store::kNoSection;
+    if (addProjectLink(viewers_->store(), viewers_->slot(), spec, &code) == 0 && !(code & store::kNoSection))
+        refresh(false);
+}
+
+int SectionListPane::editExternalSection(uint16_t code, int rowImage) {
+    store::KRVPIO& io = viewers_->store();
+    if (const int refusal = externalEditRefusal(io, code, rowImage); refusal != 0) {
+        platform::messageSink().statusString(refusal);
+        return refusal == 140 ? 1 : 0;
+    }
+    ExternalSectionSpec spec = fillExternalSpec(io, code);
+    EditExternalSectionDialog dialog(spec, this);
+    if (dialog.exec() != QDialog::Accepted || spec.kind == 0)
+        return 0;
+    if (applyExternalEdit(io, code, spec) == 1)
+        refresh(false);
+    return 1;
+}
+
+HeaderDesignerLink* SectionListPane::headerDesigner() const {
+    return dynamic_cast<HeaderDesignerLink*>(designerWindow_.data());
+}
+
+void SectionListPane::openHeaderWindow() {
+    if (HeaderDesignerLink* d = headerDesigner()) {
+        d->designerWidget()->raise();
+        d->designerWidget()->activateWindow();
+        return;
+    }
+    if (designerFactory_)
+        openHeaderDesigner(viewers_->selection.current);
+    else if (!headerWindow_)
+        toggleHeaderWindow(viewers_->selection.current);
+}
+
+bool SectionListPane::headerDesignerTakeChanges() {
+    HeaderDesignerLink* d = headerDesigner();
+    if (!d)
+        return false;
+    d->projectHeaderChanged();
+    return true;
+}
+
+void SectionListPane::openHeaderDesigner(uint16_t code) {
+    store::KRVPIO& io = viewers_->store();
+    const uint16_t shown = headerWindowSection(io, viewers_->slot(), code);
+    if (!headerChange_) {
+        headerChange_ = std::make_unique<HeaderChange>(io, viewers_->slot());
+        headerChange_->refreshViews = [this] { refresh(false); };
+        headerChange_->followSection = [this](uint16_t fresh) {
+            drawDesignerHeader(fresh);
+            view_->clearSelection();
+            view_->selectSectionRow(fresh);
+        };
+    }
+    headerChange_->setSlot(viewers_->slot());
+    const bool ownLayouts = viewers_->settings().ViewHeaderSectionLayout != 0;
+    HeaderDesignerLink* link = designerFactory_(
+        viewers_->slot(), ownLayouts ? shown : store::kNoSection,
+        [this](const std::string* text, uint32_t what) {
+            if (headerChange_)
+                headerChange_->onDesigner(text, what);
+        },
+        this);
+    if (!link)
+        return;
+    QWidget* w = link->designerWidget();
+    w->setWindowFlag(Qt::Tool);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    designerWindow_ = w;
+    w->installEventFilter(this);
+    if (designerPlacement_.isValid())
+        w->setGeometry(designerPlacement_);
+    w->show();
+    drawDesignerHeader(shown);
+}
+
+bool SectionListPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == designerWindow_.data() && event->type() == QEvent::Hide)
+        designerPlacement_ = designerWindow_->geometry();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SectionListPane::drawDesignerHeader(uint16_t code) {
+    HeaderDesignerLink* d = headerDesigner();
+    if (!d || !headerChange_)
+        return;
+    store::KRVPIO& io = viewers_->store();
+    headerChange_->previewSection = store::kNoSection;
+    if (drawAHeader(io, viewers_->settings(), code, *d) && io.sectionEntry(code).descriptor.type == 0)
+        headerChange_->previewSection = code;
+}
+
+void SectionListPane::designerFollows(uint16_t code) {
+    HeaderDesignerLink* d = headerDesigner();
+    // In the middle of a change or resize the designer keeps what it shows:
+    // typed texts and a dragged layout are not thrown away by a click in the list.
+    if (!d || (code & store::kNoSection) || d->mode() != 0)
+        return;
+    if (viewers_->settings().ViewHeaderSectionLayout != 0) {
+        // Each section has its own layout: the designer is made anew on it.
+        designerPlacement_ = d->designerWidget()->geometry();
+        delete designerWindow_.data();
+        openHeaderDesigner(code);
+        d = headerDesigner();
+    } else {
+        drawDesignerHeader(code);
+    }
+    if (d)
+        d->showLayoutStatus(code);
+}
+
 void SectionListPane::toggleHeaderWindow(uint16_t code) {
+    if (designerFactory_) {
+        if (HeaderDesignerLink* d = headerDesigner()) {
+            const QRect placement = d->designerWidget()->geometry();
+            // A designer in the middle of a change or resize says so and stays.
+            if (d->requestClose()) {
+                designerPlacement_ = placement;
+                delete designerWindow_.data();
+            }
+            return;
+        }
+        openHeaderDesigner(code);
+        return;
+    }
     if (headerWindow_) {
         delete headerWindow_.data();
         return;
@@ -209,6 +392,7 @@ void SectionListPane::toggleHeaderWindow(uint16_t code) {
 
 SectionListPane::~SectionListPane() {
     delete headerWindow_.data();
+    delete designerWindow_.data();
     editing_.reset();  // its editor runs end while the list is still there
     delete view_;      // before the viewers it shows
     view_ = nullptr;

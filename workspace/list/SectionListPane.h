@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QMenu;
+#include <QRect>
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@ class QMenu;
 #include "workspace/commands/HeaderWindow.h"
 #include "workspace/commands/SectionCommandRules.h"
 #include "workspace/editing/EditorEvents.h"
+#include "workspace/headers/HeaderDesignerLink.h"
 #include "workspace/list/PFileViewers.h"
 #include "workspace/list/SectionStatistics.h"
 #include "workspace/list/SectionListView.h"
@@ -43,6 +45,9 @@ private:
     bool busy_ = false;
 };
 
+class ListOutputCommands;
+
+class HeaderChange;
 class ListSectionRows;
 class SectionCommandMenu;
 class SectionCommands;
@@ -91,6 +96,18 @@ public:
     std::function<int()> askTitleScope;
     HeaderWindow* headerWindow() const { return headerWindow_; }
 
+    // The header window becomes the running-header designer that factory
+    // makes; without one a plain header window stands in.
+    void setHeaderDesignerFactory(HeaderDesignerFactory factory) { designerFactory_ = std::move(factory); }
+    // Opens the designer on the current section, or brings it to the front.
+    void openHeaderWindow();
+    // The open designer, or null.
+    HeaderDesignerLink* headerDesigner() const;
+    // The project's font or header layout changed: the designer takes them again.
+    bool headerDesignerTakeChanges();
+    // The designer's edits applied over the sections.
+    HeaderChange* headerChange() const { return headerChange_.get(); }
+
     // A project made around one section file: adds the file as its section
     // and opens that in the editor. 0, or the result of adding the file.
     int addAndEditSectionFile(const std::string& path);
@@ -102,12 +119,29 @@ public:
     void closeProjectDocument() override;
     void updateEditorViews() override;
 
+    // Command 32775: adds external sections as the dialog asks.
+    void addExternalSections();
+    // Command 32877: adds a link to another project as the dialog asks.
+    void linkToProject();
+    // Edits an external entry in its dialog: 1 handled (or open in an
+    // editor), 0 otherwise; refusals go to the status line.
+    int editExternalSection(uint16_t code, int rowImage);
+
+protected:
+    // The designer closed by its own window keeps its place for the next opening.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // The selection changed: the commands' rules may say otherwise now.
     void selectionChanged();
 
 private:
     void toggleHeaderWindow(uint16_t code);
+    void openHeaderDesigner(uint16_t code);
+    // Shows the section's header in the designer (and remembers it as shown).
+    void drawDesignerHeader(uint16_t code);
+    // The list's selection moved to code: the designer follows it.
+    void designerFollows(uint16_t code);
     // The image of the first list row showing the section (0 none).
     int rowImageOf(uint16_t code) const;
 
@@ -120,8 +154,14 @@ private:
     std::unique_ptr<SectionEditing> editing_;
     std::unique_ptr<SectionCommands> commands_;
     SectionCommandMenu* contextCommands_ = nullptr;
+    // The export, copy and print commands.
+    ListOutputCommands* outputs_ = nullptr;
     QMenu* contextMenu_ = nullptr;
     QPointer<HeaderWindow> headerWindow_;
+    HeaderDesignerFactory designerFactory_;
+    QPointer<QWidget> designerWindow_;
+    QRect designerPlacement_;
+    std::unique_ptr<HeaderChange> headerChange_;
 };
 
 }  // namespace orvalin::workspace

@@ -68,14 +68,7 @@ IconLook lookOf(int image) {
 
 namespace {
 
-// The ANSI code page's characters 0x80 to 0x9F; the others are Latin-1.
-QChar ansiCharacter(unsigned char a) {
-    static constexpr char16_t kWindows1252[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    return QChar(a >= 0x80 && a < 0xA0 ? kWindows1252[a - 0x80] : char16_t(a));
-}
+QChar ansiCharacter(unsigned char a) { return QChar(char16_t(text::ansiCodePoint(a))); }
 
 }  // namespace
 
@@ -85,14 +78,6 @@ QString oemToDisplay(std::string_view oem) {
     out.reserve(qsizetype(oem.size()));
     for (char c : oem)
         out += ansiCharacter(convert.toAnsi(static_cast<unsigned char>(c)));
-    return out;
-}
-
-QString ansiToDisplay(std::string_view ansi) {
-    QString out;
-    out.reserve(qsizetype(ansi.size()));
-    for (char c : ansi)
-        out += ansiCharacter(static_cast<unsigned char>(c));
     return out;
 }
 
@@ -444,9 +429,22 @@ void SectionListView::resizeEvent(QResizeEvent* e) {
 
 void SectionListView::mousePressEvent(QMouseEvent* e) {
     const QModelIndex index = indexAt(e->position().toPoint());
+    const CopyDragState drag = dragState ? dragState() : CopyDragState();
     // Any click in a project list ends a drag between project windows.
     if (dragInProgress && dragInProgress() && endDrag)
         endDrag();
+    if (e->button() == Qt::LeftButton && drag.inProgress) {
+        // The drop: the sections marked in the source go into this project.
+        const int copied = dropSections(viewers_.store(), viewers_.slot(), drag, copyHooks);
+        QTreeView::mousePressEvent(e);
+        if (index.isValid()) {
+            selectRow(index.row(), 1);
+            showSelectedCount();
+        } else {
+            showCopiedCount(std::max(copied, 0));
+        }
+        return;
+    }
     if (e->button() == Qt::RightButton) {
         // Off the rows the list does not see the click.
         if (!index.isValid())

@@ -23,6 +23,7 @@ class QMenu;
 #include <string_view>
 #include <vector>
 
+#include "workspace/copying/SectionCopying.h"
 #include "workspace/list/PFileViewers.h"
 
 namespace orvalin::workspace {
@@ -33,8 +34,6 @@ QIcon sectionListIcon(int image);
 // Text held in the OEM code page of section text (titles, header dates,
 // project titles), as the screen shows it.
 QString oemToDisplay(std::string_view oem);
-// Text in the ANSI code page (titles the structured reader hands over).
-QString ansiToDisplay(std::string_view ansi);
 
 class SectionListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -100,6 +99,10 @@ public:
 
     // The drag between project windows, kept by the main window: whether one
     // is in progress, how it ends, and where its image goes (screen point).
+    // With dragState a left click in the list drops the drag's sections into
+    // this project (copyHooks.showCopied then rebuilds a list).
+    std::function<CopyDragState()> dragState;
+    CopyHooks copyHooks;
     std::function<bool()> dragInProgress;
     std::function<void()> endDrag;
     std::function<void(const QPoint&)> moveDragImage;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "workspace/list/SectionListView.h"
+#include "sectiontext/lineformat/ANSI_OEM_Cnvrt.h"
 #include "workspace/list/sectionnumbers.h"
 
 namespace orvalin::workspace {
@@ -105,7 +105,7 @@ ReferenceListTexts referenceListTexts(const SectionParseResults& r, int language
         std::string text = item.number;
         // The reader hands titles over in the ANSI code page; the lists show UTF-8.
         if (!item.title.empty())
-            text += " - " + ansiToDisplay(item.title).toStdString();
+            text += " - " + text::ansiToUtf8(item.title);
         t.rows.push_back(usageCells(std::move(text), item.inPart1, item.uses, fr));
     }
     return t;

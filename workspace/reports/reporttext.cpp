@@ -147,40 +147,12 @@ std::string reportString(int id, const std::vector<std::string>& args) {
 
 std::string oemToUtf8(std::string_view oem) {
     static const text::ANSI_OEM_Cnvrt codePages;
-    std::string out;
-    out.reserve(oem.size());
-    for (const char c : codePages.toAnsi(oem)) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    return out;
+    return text::ansiToUtf8(codePages.toAnsi(oem));
 }
 
 std::string utf8ToOem(std::string_view utf8) {
     static const text::ANSI_OEM_Cnvrt codePages;
-    std::string latin;
-    latin.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (b < 0x80) {
-            latin += utf8[i++];
-        } else if ((b == 0xC2 || b == 0xC3) && i + 1 < utf8.size() &&
-                   (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
-            latin += static_cast<char>(((b & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
-            i += 2;
-        } else {
-            latin += '?';
-            ++i;
-            while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
-                ++i;
-        }
-    }
-    return codePages.toOem(latin);
+    return codePages.toOem(text::utf8ToAnsi(utf8));
 }
 
 std::string formatSectionNumberSpaced(std::string_view text) { return store::formatSectionNumberText(text); }

@@ -61,3 +61,27 @@ TEST(ANSI_OEM_Cnvrt, NoCharacterBecomesNul) {
     EXPECT_EQ(maps.toOem("caf\xE9"s), "caf\x82"s);
     EXPECT_EQ(maps.toAnsi(maps.toOem("caf\xE9 ~"s)), "caf\xE9 ~"s);
 }
+
+// The ANSI code page has its own characters at 0x80 to 0x9F (the euro sign,
+// dashes, quotes); taking them as Latin-1 turned them into control codes.
+TEST(ANSI_OEM_Cnvrt, AnsiAndUtf8BothWays) {
+    struct Case {
+        std::string ansi;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"caf\xE9", "caf\xC3\xA9"},
+        {"\x80 \x96 \x93x\x94", "\xE2\x82\xAC \xE2\x80\x93 \xE2\x80\x9Cx\xE2\x80\x9D"},
+        {"\x9F\xFF", "\xC5\xB8\xC3\xBF"},
+        {"plain", "plain"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ansi);
+        EXPECT_EQ(ansiToUtf8(c.ansi), c.utf8);
+        EXPECT_EQ(utf8ToAnsi(c.utf8), c.ansi);
+    }
+    // What the code page lacks, and what is not UTF-8, become "?".
+    EXPECT_EQ(utf8ToAnsi("a\xF0\x9F\x98\x80" "b"), "a?b");
+    EXPECT_EQ(utf8ToAnsi("\xE2\x82"), "??");
+    EXPECT_EQ(utf8ToAnsi("\x80x"), "?x");
+}

@@ -16,6 +16,7 @@
 
 #include "shell/app/KrvpioProjectStore.h"
 #include "store/projectfile/InstallerEntries.h"
+#include "store/projectfile/ProjectRelease.h"
 #include "tests/support/TestFolder.h"
 
 namespace orvalin::shell::installer {
@@ -39,7 +40,7 @@ protected:
         const std::string path = folder.file("release.spp");
         store::KRVPIO& io = store_.krvpio();
         ASSERT_EQ(io.createProject(6, &slot, false, 0, false, &path, true), 0);
-        store::setInstallerReleaseField(*io.slot(slot).header, (1u << 28) | (31u << 8));  // 2011
+        store::setReleaseField(*io.slot(slot).header, (1u << 28) | (31u << 8));  // 2011
         store::SectionDescriptor d;
         d.type = store::kTypeStructured, d.state = 0;
         d.number = std::string("041111\0", 7);

@@ -1,6 +1,8 @@
 // A project window lists its sections: the sample project opened offscreen
 // with the program's store, settings, division titles and section panes.
 #include "shell/windows/SectionPanes.h"
+#include "shell/designer/HeaderDesignerWindow.h"
+#include "shell/designer/HeaderPanes.h"
 
 #include "tests/shell/FakeServices.h"
 #include "shell/app/Application.h"
@@ -68,6 +70,13 @@ protected:
         app->closeSplash();
         orvalin::platform::setMessageSink(&sink);
     }
+    // A copy of the sample project in the test's folder, and its window.
+    std::string copySample() {
+        const std::string sample = dir.file("KRVProDemo.spp");
+        std::filesystem::copy_file(std::string(ORVALIN_BINARY_DIR) + "/KRVProDemo.spp", sample);
+        return sample;
+    }
+    ProjectFrame* openSample() { return app->context().commands->openDocumentFile(copySample()); }
     std::vector<std::string> column(SectionListPane& pane, int c) {
         std::vector<std::string> out;
         for (const auto& r : pane.viewers().rows())
@@ -85,9 +94,7 @@ protected:
 
 TEST_F(SectionPanesTest, TheSampleProjectListsItsSectionsInItsWindow) {
     start();
-    const std::string sample = dir.file("KRVProDemo.spp");
-    std::filesystem::copy_file(std::string(ORVALIN_BINARY_DIR) + "/KRVProDemo.spp", sample);
-    ProjectFrame* f = app->context().commands->openDocumentFile(sample);
+    ProjectFrame* f = openSample();
     ASSERT_NE(f, nullptr);
     auto* pane = dynamic_cast<SectionListPane*>(f->pane(ProjectFrame::Pane::List));
     ASSERT_NE(pane, nullptr);
@@ -144,8 +151,7 @@ TEST_F(SectionPanesTest, TheSampleProjectListsItsSectionsInItsWindow) {
 
 TEST_F(SectionPanesTest, AtFullScreenTheListShowsItsTitlesAndTheTreeItsTextsWhateverHasTheFocus) {
     start();
-    const std::string sample = dir.file("KRVProDemo.spp");
-    std::filesystem::copy_file(std::string(ORVALIN_BINARY_DIR) + "/KRVProDemo.spp", sample);
+    const std::string sample = copySample();
     MainWindow& mw = *app->context().mainWindow;
     // The sample project alone in a main window that fills the screen.
     for (QMdiSubWindow* w : mw.mdiArea()->subWindowList())
@@ -232,9 +238,7 @@ TEST_F(SectionPanesTest, TheDivisionTitlesCommandOpensOneWindowAndEditsRefreshTh
 
 TEST_F(SectionPanesTest, SelectingASectionInTheTreeShowsItInThePreview) {
     start();
-    const std::string sample = dir.file("KRVProDemo.spp");
-    std::filesystem::copy_file(std::string(ORVALIN_BINARY_DIR) + "/KRVProDemo.spp", sample);
-    ProjectFrame* f = app->context().commands->openDocumentFile(sample);
+    ProjectFrame* f = openSample();
     ASSERT_NE(f, nullptr);
     auto* tree = dynamic_cast<SectionTreeView*>(f->pane(ProjectFrame::Pane::Tree));
     auto* form = f->pane(ProjectFrame::Pane::Preview);
@@ -253,5 +257,30 @@ TEST_F(SectionPanesTest, SelectingASectionInTheTreeShowsItInThePreview) {
     tree->setCurrentItem(version);
     const QString shown = browser->toPlainText();
     EXPECT_NE(shown.indexOf("PART 1"), -1) << shown.toStdString();
+    EXPECT_TRUE(sink.boxes.empty());
+}
+
+TEST_F(SectionPanesTest, TheHeaderDesignerCommandOpensTheDesignerOnTheSelectedSection) {
+    start();
+    ProjectFrame* f = openSample();
+    ASSERT_NE(f, nullptr);
+    auto* pane = dynamic_cast<SectionListPane*>(f->pane(ProjectFrame::Pane::List));
+    ASSERT_NE(pane, nullptr);
+    pane->view()->selectRow(1, 1);  // 03 30 00
+    QAction* action = app->context().mainWindow->findChild<QAction*>("actionHeaderDesigner");
+    ASSERT_NE(action, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(action->isEnabled());
+    action->trigger();
+    auto* designer = dynamic_cast<orvalin::shell::designer::HeaderDesignerWindow*>(pane->headerDesigner());
+    ASSERT_NE(designer, nullptr);
+    EXPECT_EQ(designer->windowTitle().toStdString(), "Section Header of project " +
+                                                         app->context().store->storeIO()->slot(f->slot()).header->titleText());
+    EXPECT_EQ(designer->itemPane(3)->storedText(), "Section 03 30 00");
+    pane->view()->selectRow(2, 1);  // 07 92 00: the designer follows the list
+    EXPECT_EQ(designer->itemPane(3)->storedText(), "Section 07 92 00");
+    // Triggered again it stays the one window.
+    action->trigger();
+    EXPECT_EQ(pane->headerDesigner(), designer);
     EXPECT_TRUE(sink.boxes.empty());
 }

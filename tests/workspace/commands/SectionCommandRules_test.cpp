@@ -1,7 +1,11 @@
 #include "workspace/commands/SectionCommandRules.h"
+#include "workspace/commands/SectionCommandMenu.h"
 #include "workspace/commands/SectionCommands.h"
 
 #include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
 
 #include <unistd.h>
 
@@ -104,6 +108,10 @@ TEST_F(SectionRules, EnableRulesOverSelections) {
     const uint16_t open = add(slot, "018000");
     ASSERT_EQ(io.openSection(open, 0, false, false, 0, false, nullptr, false), 0);
     const uint16_t external = add(slot, "019000", kTypeExternal, 7);
+    const uint16_t openableExternal = add(slot, "019100", kTypeExternal, 7);
+    io.getSectionEntry(openableExternal)[32] = 0x30;  // flags: a file, flag 0x10
+    io.getSectionEntry(openableExternal)[48] = 0x10;  // option set
+    io.getSectionEntry(openableExternal)[49] = 0x10;  // option value
     const int installer = project("i.spp", 6, false);
     const uint16_t installerMaster = add(installer, "021000", kTypeStructured, 0);
     const int french = project("f.spp", 3, true);
@@ -130,6 +138,7 @@ TEST_F(SectionRules, EnableRulesOverSelections) {
         {"a line section with one copy", lineWithCopy, 1, "-----U"},
         {"checked out: it can be closed", open, 1, "O-----"},
         {"an external file", external, 1, "--R-r-"},
+        {"an external file that may be opened", openableExternal, 1, "O-R-r-"},
         {"a structured master of an installer project", installerMaster, 1, "--R-r-"},
         {"a French project's master with a French copy", frenchMasterWithFrench, 1, "-L----"},
     };
@@ -191,14 +200,62 @@ TEST_F(SectionRules, CommandsNotOfferedYetAreDisabled) {
     const uint16_t line = add(slot, "011000");
     const RuleContext context = select(line);
     for (int command : std::initializer_list<int>{kCmdListOfContents, kCmdContentsProjectLanguage, kCmdRelatedSections, kCmdStandardsReport,
-                        kCmdPrintSection, kCmdPrintRange, kCmdPrintSeries, kCmdExportLineFormat, kCmdExportWord,
-                        kCmdCopyToProject, kCmdRenumber2004, kCmdRenumberProject, kCmdAddExternal, kCmdLinkProject,
+                        kCmdRenumber2004, kCmdRenumberProject,
                         kCmdEditReplace, kCmdEditSpelling, kCmdEditStandards, kCmdDesignerChange, 12345})
         EXPECT_FALSE(commandState(command, context).enabled) << command;
-    for (int command : std::initializer_list<int>{kCmdDropSpecs, kCmdReformat, kCmdExecuteFile, kCmdRebuildLinks, kCmdHeaderWindow})
+    for (int command : std::initializer_list<int>{kCmdDropSpecs, kCmdReformat, kCmdExecuteFile, kCmdRebuildLinks, kCmdHeaderWindow,
+                        kCmdPrintSection, kCmdPrintRange, kCmdPrintSeries, kCmdExportLineFormat, kCmdExportWord})
         EXPECT_TRUE(commandState(command, context).enabled) << command;
+    // Copying takes the selected rows that may be copied: none counted here.
+    EXPECT_FALSE(commandState(kCmdCopyToProject, context).enabled);
     const int installer = project("i.spp", 6, false);
     EXPECT_FALSE(commandState(kCmdHeaderWindow, select(add(installer, "021000"))).enabled);
+}
+
+TEST_F(SectionRules, AddingEntriesNeedsAProjectThatTakesEdits) {
+    const std::string path = folder.file("r.spp");
+    int made = 0;
+    ASSERT_EQ(io.createProject(3, &made, false, 1, false, &path, true), 0);
+    ASSERT_EQ(io.closeProject(made), 0);
+    int readOnly = 0;
+    ASSERT_EQ(io.openProject(path, 1, &readOnly), 0);
+    ASSERT_EQ(io.loadProject(readOnly), 0);
+    struct Case {
+        const char* name;
+        int slot;
+        bool enabled;
+    };
+    const Case cases[] = {{"a project", slot, true}, {"a read-only project", readOnly, false}, {"no project", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleContext context;
+        context.io = &io;
+        context.slot = c.slot;
+        EXPECT_EQ(commandState(kCmdAddExternal, context).enabled, c.enabled);
+        EXPECT_EQ(commandState(kCmdLinkProject, context).enabled, c.enabled);
+    }
+}
+
+TEST_F(SectionRules, UpdatingTheMenuKeepsTheLinkAndRebuildCommands) {
+    QMenu menu;
+    SectionCommandMenu commands(false);
+    commands.fill(&menu, SectionCommandMenu::Layout::MainMenu);
+    RuleContext context;
+    context.io = &io;
+    context.slot = slot;
+    commands.update(&context);
+    commands.update(&context);
+    for (int command : {kCmdAddExternal, kCmdLinkProject, kCmdRebuildLinks}) {
+        SCOPED_TRACE(command);
+        QAction* a = commands.action(command);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->isEnabled());
+        EXPECT_TRUE(a->isVisible());
+        bool listed = false;
+        for (QMenu* m : menu.findChildren<QMenu*>())
+            listed = listed || m->actions().contains(a);
+        EXPECT_TRUE(listed || menu.actions().contains(a));
+    }
 }
 
 TEST_F(SectionRules, RetireAndRestoreThroughTheRunner) {

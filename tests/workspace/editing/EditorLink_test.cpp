@@ -364,7 +364,8 @@ TEST_F(EditorLinkTest, EditorsThatLinuxDoesNotHaveSaySo) {
     EXPECT_TRUE(editing->documents().empty());
     EXPECT_TRUE(filesIn(dir.file("tmp")).empty());
 
-    // An external file goes to its own program's print command.
+    // An external file is never lent to the editor: the desktop takes it,
+    // and whatever the desktop could not do is said, naming the file.
     settings.DefaultProjectEditor = kKrvEdit;
     SectionDescriptor d;
     d.type = 5;
@@ -378,7 +379,7 @@ TEST_F(EditorLinkTest, EditorsThatLinuxDoesNotHaveSaySo) {
     messages.boxes.clear();
     EXPECT_EQ(editing->openSection(external, kRunPrintOle, 0), 0);
     ASSERT_GE(messages.boxes.size(), 1u);
-    EXPECT_NE(messages.boxes[0].text.find("print command of its own program"), std::string::npos);
+    EXPECT_NE(messages.boxes[0].text.find("plan.pdf"), std::string::npos);
     EXPECT_TRUE(editing->documents().empty());
     EXPECT_TRUE(filesIn(dir.file("tmp")).empty());
 }
