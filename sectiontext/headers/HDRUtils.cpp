@@ -8,6 +8,16 @@
 
 namespace orvalin::text {
 
+HDRUtils HDRUtils::forLayout(const HdrLayout& layout, int languageMode) {
+    HDRUtils h;
+    h.languageMode = languageMode;
+    h.family = layout.family();
+    h.variantCode = matchStdHdrLayout(layout);
+    h.reset();
+    h.buildLayoutGrid(&layout);
+    return h;
+}
+
 namespace {
 
 std::string lowered(std::string_view s) {

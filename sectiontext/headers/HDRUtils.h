@@ -149,6 +149,10 @@ struct ItemBorderCheck {
 
 class HDRUtils {
 public:
+    // A worker set up for a layout: its family and variant, reset, and the
+    // layout's items in the letter grid; ready to read or lay out a header.
+    static HDRUtils forLayout(const HdrLayout& layout, int languageMode);
+
     // Set by the creator before reset.
     int languageMode = 0;  // 0 English, 1 French, 2 both
     int family = kHdrFamilyKRV;

@@ -52,18 +52,6 @@ std::optional<std::string> joinNameAndLine(std::string_view name, std::string_vi
     return std::string(name) + text::kHdrLineBreak + std::string(line);
 }
 
-// A worker set up for the section's layout: family and variant from it, its
-// items in the grid.
-text::HDRUtils headerWorker(int languageMode, const text::HdrLayout& layout) {
-    text::HDRUtils h;
-    h.languageMode = languageMode;
-    h.family = layout.family();
-    h.variantCode = text::matchStdHdrLayout(layout);
-    h.reset();
-    h.buildLayoutGrid(&layout);
-    return h;
-}
-
 void takeHeaderIntoDescriptor(const text::HDRUtils& h, bool french, SectionDescriptor& d) {
     // Where no header was read (an RTF or Word section, a structured one
     // without its reader) the descriptor keeps what it had, and a header
@@ -114,7 +102,7 @@ int parseSectionNumber(SectionDescriptor& d, std::string_view text) {
 
 int KRVPIO::readSectionHeader(bool french, std::string_view text, const HdrLayoutBytes& layout,
                               SectionDescriptor& d) {
-    text::HDRUtils h = headerWorker(french ? 1 : 0, text::HdrLayout::fromBytes(layout.data()));
+    text::HDRUtils h = text::HDRUtils::forLayout(text::HdrLayout::fromBytes(layout.data()), french ? 1 : 0);
     if (h.getHdrData(nullptr, text, d.type, false) == 0)
         return 0;
     takeHeaderIntoDescriptor(h, french, d);
@@ -123,7 +111,7 @@ int KRVPIO::readSectionHeader(bool french, std::string_view text, const HdrLayou
 
 int KRVPIO::readSectionHeaderFromFile(bool french, const std::string& path, const HdrLayoutBytes& layout,
                                       SectionDescriptor* d) {
-    text::HDRUtils h = headerWorker(french ? 1 : 0, text::HdrLayout::fromBytes(layout.data()));
+    text::HDRUtils h = text::HDRUtils::forLayout(text::HdrLayout::fromBytes(layout.data()), french ? 1 : 0);
     if (h.getHdrDataFromFile(path) == 0)
         return 0;
     if (d)
@@ -157,7 +145,7 @@ int KRVPIO::mergeProjectHeaderIntoSection(uint16_t codenum, const text::HdrDataB
     const SectionEntry e = r.group->entry(r.at.entry);
     std::string& work = *r.state->workData[r.index];
     const text::HdrLayout sectionLayout = text::HdrLayout::fromBytes(e.layout.data());
-    text::HDRUtils h = headerWorker(2, sectionLayout);
+    text::HDRUtils h = text::HDRUtils::forLayout(sectionLayout, 2);
     if (formatCode == text::kUnknownTextFormat)
         formatCode = e.descriptor.type;
     h.getHdrData(nullptr, work, formatCode, true);

@@ -105,7 +105,7 @@ std::string headerPreview(const store::KRVPIO& io, int slot, const std::string& 
     if (!io.isValidSlot(slot))
         return {};
     const text::HdrLayout layout = text::HdrLayout::fromBytes(io.slot(slot).header->layout.data());
-    text::HDRUtils h = headerReaderFor(layout, 2);
+    text::HDRUtils h = text::HDRUtils::forLayout(layout, 2);
     h.getHdrDataFromFile(path);
     static const text::ANSI_OEM_Cnvrt codePages;
     const text::HdrData& d = h.data();

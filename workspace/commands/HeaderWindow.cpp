@@ -10,16 +10,6 @@
 
 namespace orvalin::workspace {
 
-text::HDRUtils headerReaderFor(const text::HdrLayout& layout, int languageMode) {
-    text::HDRUtils h;
-    h.languageMode = languageMode;
-    h.family = layout.family();
-    h.variantCode = text::matchStdHdrLayout(layout);
-    h.reset();
-    h.buildLayoutGrid(&layout);
-    return h;
-}
-
 std::vector<std::string> sectionHeaderLines(store::KRVPIO& io, uint16_t code) {
     if ((code & store::kNoSection) || !io.sectionExists(code))
         return {};
@@ -31,7 +21,7 @@ std::vector<std::string> sectionHeaderLines(store::KRVPIO& io, uint16_t code) {
     if (io.readSectionText(code, text, &length) != 0)
         return {};
     text.resize(length);
-    text::HDRUtils h = headerReaderFor(text::HdrLayout::fromBytes(e.layout.data()),
+    text::HDRUtils h = text::HDRUtils::forLayout(text::HdrLayout::fromBytes(e.layout.data()),
                                        (e.format.flags & 0x81) == 0x81 ? 1 : 0);
     if (h.getHdrData(nullptr, text, text::kLineFormatText, false) == 0 || !h.headerRead())
         return {};

@@ -19,10 +19,6 @@ class KRVPIO;
 
 namespace orvalin::workspace {
 
-// A running-header reader set up for a layout: its family, its standard
-// variant and its items in the letter grid. languageMode: 0 English, 1
-// French, 2 both.
-text::HDRUtils headerReaderFor(const text::HdrLayout& layout, int languageMode);
 
 // The running-header lines of the section's stored text (OEM code page);
 // empty when it has none or is an external file.

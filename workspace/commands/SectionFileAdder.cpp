@@ -113,7 +113,7 @@ int addSectionFile(store::KRVPIO& io, int slot, const std::string& path, int kin
     const store::ProjectHeader& header = *io.slot(slot).header;
     const bool french = header.language != 0;
     const text::HdrLayout layout = projectReadingLayout(io, slot);
-    text::HDRUtils h = headerReaderFor(layout, french ? 1 : 0);
+    text::HDRUtils h = text::HDRUtils::forLayout(layout, french ? 1 : 0);
     int read = 0;
     if (buffer) {
         read = h.getHdrData(nullptr, *buffer, text::kLineFormatText, false);

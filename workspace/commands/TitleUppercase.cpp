@@ -28,7 +28,7 @@ constexpr uint16_t kUppercaseTitles = 27;  // "U-CASETitles"
 std::optional<text::HdrEditRange> headerTitleRange(const store::SectionEntry& e, std::string_view work,
                                                    size_t formatLine) {
     const text::HdrLayout layout = text::HdrLayout::fromBytes(e.layout.data());
-    text::HDRUtils h = headerReaderFor(layout, (e.format.flags & 0x81) == 0x81 ? 1 : 0);
+    text::HDRUtils h = text::HDRUtils::forLayout(layout, (e.format.flags & 0x81) == 0x81 ? 1 : 0);
     h.getHdrData(nullptr, work, text::kLineFormatText, false);
     if (!h.headerRead())
         return std::nullopt;

@@ -166,7 +166,7 @@ int buildHeaderPreview(store::KRVPIO& io, const store::SystemSettings& settings,
     if (rc == 0) {
         const std::string* work = io.getSectionWorkData(code);
         const std::string head = work ? work->substr(0, kHeaderBytes) : std::string();
-        text::HDRUtils h = headerReaderFor(sectionLayout, 2);
+        text::HDRUtils h = text::HDRUtils::forLayout(sectionLayout, 2);
         if (h.getHdrData(nullptr, head, text::kUnknownTextFormat, true) && h.headerRead()) {
             data = h.data();
             out.textRead = true;

@@ -50,12 +50,7 @@ std::optional<text::HDRUtils> readSectionHeaderData(const store::KRVPIO& io, uin
                                                     int languageMode) {
     const store::SectionEntry e = io.sectionEntry(code);
     const text::HdrLayout layout = text::HdrLayout::fromBytes(e.layout.data());
-    text::HDRUtils h;
-    h.languageMode = languageMode;
-    h.family = layout.family();
-    h.variantCode = text::matchStdHdrLayout(layout);
-    h.reset();
-    h.buildLayoutGrid(&layout);
+    text::HDRUtils h = text::HDRUtils::forLayout(layout, languageMode);
     if (h.getHdrData(nullptr, text, text::kLineFormatText, false) == 0 || !h.headerRead())
         return std::nullopt;
     return h;
