@@ -139,6 +139,14 @@ std::string utf8ToAnsi(std::string_view utf8) {
             c = (c << 6) | (n & 0x3F);
             ++used;
         }
+        // An overlong form (a character written in more bytes than it
+        // needs) or a surrogate is no character: it never becomes a NUL.
+        constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+        if (good && (c < kLeast[extra] || (c >= 0xD800 && c <= 0xDFFF))) {
+            out += '?';
+            i += used;
+            continue;
+        }
         out += good ? ansiByteOf(c) : '?';
         i += good ? used : 1;
     }

@@ -98,7 +98,9 @@ int CDAOSectionTitlesSet::createDatabase(const std::string& path, const std::vec
     sqlite3* db = nullptr;
     const auto fail = [&] {
         error = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
+        // A statement still open at a failure is finalised with its scope:
+        // the connection goes once it is.
+        sqlite3_close_v2(db);
         return -1;
     };
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "platform/NumberedStrings.h"
@@ -511,13 +512,18 @@ bool InstallerEngine::exportWordPerfect(const Section& s, const std::string& tar
     platform::Process converter = platform::Process::start(
         request_.wordPerfectConverter, {"6", name, converted},
         platform::Process::Options{{}, true, true});
+    if (!converter.started())
+        tell(Icon::Error, kStrWriteFailed, {std::to_string(-converter.startError()), folder});
     if (converter.started()) {
-        if (!converter.waitFor(request_.converterTimeoutMs)) {
+        // Only a converter that ended well has written a whole document: one
+        // stopped at its time limit or failing may leave a part of one.
+        std::optional<int> code = converter.waitFor(request_.converterTimeoutMs);
+        if (!code) {
             converter.killGroup();
             converter.wait();
         }
         std::string document;
-        if (store::fileExists(converted) && store::readFile(converted, document, 0, 0) == 0) {
+        if (code && *code == 0 && store::fileExists(converted) && store::readFile(converted, document, 0, 0) == 0) {
             rc = store::writeFile(target, document, store::kOpenCreate | store::kOpenWrite | store::kOpenBinary);
             if (rc == 0) {
                 stamp(target, io_.sectionEntry(s.codenum).descriptor);

@@ -184,7 +184,7 @@ QAction* ReportCommands::actionFor(int command) {
 void ReportCommands::updateActions() {
     ProjectFrame* frame = activeFrame();
     const bool project = frame && frame->store().isValidSlot(frame->slot());
-    for (QAction* a : {locAction_, locOtherAction_, relatedAction_, standardsAction_, renumberProjectAction_})
+    for (QAction* a : {locAction_, locOtherAction_, renumberProjectAction_})
         if (a)
             a->setEnabled(project && frame->store().acceptsEdits(frame->slot()));
     if (relatedAction_)

@@ -203,8 +203,9 @@ int SectionMenu::addSectionFiles() {
     const int slot = pane->viewers().slot();
     int count = 0;
     for (const std::string& path : choice.paths) {
-        workspace::addSectionFile(io, slot, path, workspace::kAddFileLineFormatLayout, nullptr);
-        ++count;
+        // A file that could not be added has said so; it is not counted.
+        if (workspace::addSectionFile(io, slot, path, workspace::kAddFileLineFormatLayout, nullptr) == 0)
+            ++count;
     }
     ProjectFrame* frame = app_.activeProjectFrame();
     if (count > 0 && choice.structuredSeen && frame && frame->listStrip() &&

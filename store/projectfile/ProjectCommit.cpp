@@ -9,6 +9,7 @@
 // replaces: it writes a new file beside it and renames it over the target
 // once it is complete and synced.
 
+#include <filesystem>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -135,6 +136,11 @@ public:
         // removed between the open and the lock is taken again.
         for (int attempt = 0; attempt < 8; ++attempt) {
             const bool existed = platform::fileStatus(target).has_value();
+            // A link that leads nowhere reads as no file, but creating the
+            // name would make a file where the link points: refused.
+            std::error_code ec;
+            if (!existed && std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec)))
+                return kOpenFailed;
             file_ = BinaryFile();
             if (file_.open(target, existed ? BinaryFile::Mode::Read : BinaryFile::Mode::Create) != 0) {
                 if (existed)

@@ -214,7 +214,9 @@ int runOverrideCommand(int command, store::KRVPIO& io, uint16_t code) {
     if ((code & store::kNoSection) || !io.sectionExists(code))
         return -39;
     const int slot = store::decodeCodenum(code).slot;
-    io.openTransaction(kResetOverride);
+    // Another operation holds the project's label: nothing is changed.
+    if (!io.openTransaction(kResetOverride))
+        return store::kNoTransaction;
     if (command == kCmdResetFormat) {
         io.setSectionFlag(code, kOwnFormatValues, false);
         io.setSectionAuxFlag(code, kOwnHeaderLayout, false);

@@ -17,6 +17,9 @@ namespace orvalin::workspace {
 
 namespace {
 
+constexpr const char* kBusyText =
+    "The project is busy with another operation; the section was left as it is. Please try again.";
+
 constexpr uint16_t kRetireFile = 15;     // "RETIREFile"
 constexpr uint16_t kRestoreFile = 16;    // "RESTOREFile"
 constexpr uint16_t kResetSectionLevel = 18;  // "RESETSectLvl"
@@ -111,7 +114,9 @@ bool SectionCommands::run(int command, const RuleContext& context, int rowImage)
             hooks_.openSection(code, mode, 2);
         return true;
     }
-    if (runOverrideCommand(command, io_, code) != -39) {
+    if (const int rc = runOverrideCommand(command, io_, code); rc != -39) {
+        if (rc == store::kNoTransaction)
+            warn(kBusyText);
         if (hooks_.refresh)
             hooks_.refresh();
         return true;
@@ -165,7 +170,11 @@ int SectionCommands::repairStaleOpen(uint16_t code) {
         default: return 1;
         }
     }
-    io_.openTransaction(kResetSectionLevel);
+    // Another operation's label is not taken over: the repair waits.
+    if (!io_.openTransaction(kResetSectionLevel)) {
+        warn(kBusyText);
+        return 1;
+    }
     if (io_.sectionEntry(code).descriptor.state != kStateEdited)
         setEntryState(io_, code, kStateEdited);
     io_.closeTransactionSectionProperties(code);
@@ -202,8 +211,9 @@ int SectionCommands::changeStamp(uint16_t code, uint16_t kind, int failureText) 
         rc = store::kBadSlot;
     else if (!io_.acceptsEdits(slot))
         rc = store::kWriteRefusedReadOnly;
+    else if (!io_.openTransaction(kind))
+        rc = store::kNoTransaction;
     else {
-        io_.openTransaction(kind);
         const int changed = kind == kRetireFile ? io_.stampSection(code) : io_.clearSectionStamp(code);
         const int saved = io_.closeTransactionSectionProperties(code);
         rc = changed ? saved : store::kBadSlot;

@@ -260,7 +260,7 @@ int SectionListPane::editExternalSection(uint16_t code, int rowImage) {
     store::KRVPIO& io = viewers_->store();
     if (const int refusal = externalEditRefusal(io, code, rowImage); refusal != 0) {
         platform::messageSink().statusString(refusal);
-        return refusal == 140 ? 1 : 0;
+        return refusal == kStatusAlreadyOpen ? 1 : 0;
     }
     ExternalSectionSpec spec = fillExternalSpec(io, code);
     EditExternalSectionDialog dialog(spec, this);

@@ -84,4 +84,7 @@ TEST(ANSI_OEM_Cnvrt, AnsiAndUtf8BothWays) {
     EXPECT_EQ(utf8ToAnsi("a\xF0\x9F\x98\x80" "b"), "a?b");
     EXPECT_EQ(utf8ToAnsi("\xE2\x82"), "??");
     EXPECT_EQ(utf8ToAnsi("\x80x"), "?x");
+    // An overlong NUL or a surrogate never becomes a character.
+    EXPECT_EQ(utf8ToAnsi("a\xC0\x80" "b"), "a?b");
+    EXPECT_EQ(utf8ToAnsi("\xED\xA0\x80"), "?");
 }

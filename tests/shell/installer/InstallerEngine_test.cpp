@@ -294,6 +294,18 @@ TEST_F(InstallerEngineTest, AConverterThatWritesNothingCountsNothing) {
     EXPECT_FALSE(exists(en(2, "E01/ES" + key + ".wpd")));
 }
 
+TEST_F(InstallerEngineTest, AConverterThatFailsAfterWritingCountsNothing) {
+    const uint16_t code = addMaster("041111", bit(1), 0);
+    request.formats = {false, false, true, false};
+    // Writes a part of a document, then reports its failure.
+    const std::string converter = folder.write("half.sh", "#!/bin/sh\necho PART > \"$3\"\nexit 3\n");
+    ::chmod(converter.c_str(), 0700);
+    request.wordPerfectConverter = converter;
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(counts.wordPerfect, 0);
+    EXPECT_FALSE(exists(en(2, "E01/ES" + keyOf(code) + ".wpd")));
+}
+
 TEST_F(InstallerEngineTest, NamesFromTheProjectNeverLeaveTheTargets) {
     folder.write("victim.txt", "keep me");
     addEntry("050000", 0x20, store::kDeliverLineFormat, "..\\..\\..\\victim.txt", "evil");

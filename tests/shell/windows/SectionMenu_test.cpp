@@ -172,7 +172,8 @@ TEST_F(SampleProjectCommands, AddedSectionFilesArriveInTheList) {
     };
     frame->structuredSections = 0;
     frame->listStrip()->structured()->setChecked(false);
-    EXPECT_EQ(menu->addSectionFiles(), 3);
+    // The missing file is told and not counted among the sections added.
+    EXPECT_EQ(menu->addSectionFiles(), 2);
     // A structured file was seen: structured sections are shown from now on.
     EXPECT_TRUE(frame->listStrip()->structured()->isChecked());
     EXPECT_EQ(frame->structuredSections, 1);

@@ -817,3 +817,21 @@ TEST_F(ProjectCommitTest, OpenReplaysACompleteJournalAndDropsAnIncompleteOne) {
 }
 
 }  // namespace
+
+// A link at the target name that leads nowhere is not followed: save-as
+// would have made an empty file wherever the link points.
+TEST_F(ProjectCommitTest, SaveAsNeverCreatesThroughADanglingLink) {
+    const std::string source = folder.file("mine.spp");
+    writeProject(source, {plain(1)});
+    const std::string outside = folder.file("outside/planted.spp");
+    std::filesystem::create_directories(folder.file("outside"));
+    const std::string target = folder.file("linked.spp");
+    std::filesystem::create_symlink(outside, target);
+    KRVPIO io;
+    const int s = open(io, source);
+    int t = 0;
+    EXPECT_NE(io.saveProjectAs(s, target, &t, 3, nullptr), 0);
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    if (t)
+        io.closeProject(t);
+}
