@@ -2,6 +2,7 @@
 #include "sectiontext/import/RTFParse.h"
 
 #include "platform/MessageSink.h"
+#include "sectiontext/lineformat/ANSI_OEM_Cnvrt.h"
 #include "sectiontext/lineformat/texthelpers.h"
 
 #include <algorithm>
@@ -17,23 +18,13 @@ bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-// The ANSI (Windows-1252) byte of a Unicode character, "?" when it has none.
+// The ANSI (Windows-1252) byte of an RTF character number, "?" when it has none.
 char ansiOf(long code) {
     if (code < 0)
         code += 65536;  // RTF writes characters above 32767 as negative numbers
-    if ((code >= 0 && code < 0x80) || (code >= 0xA0 && code <= 0xFF))
-        return static_cast<char>(code);
-    static constexpr std::array<std::pair<long, unsigned char>, 27> high{{
-        {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86}, {0x2021, 0x87},
-        {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91},
-        {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98},
-        {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F},
-    }};
-    for (const auto& [unicode, ansi] : high) {
-        if (unicode == code)
-            return static_cast<char>(ansi);
-    }
-    return '?';
+    if (code < 0 || code > 0x10FFFF)
+        return '?';
+    return ansiByteOf(static_cast<char32_t>(code));
 }
 
 // Control words that stand for one character of text.

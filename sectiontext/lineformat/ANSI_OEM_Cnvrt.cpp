@@ -103,6 +103,8 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
+}  // namespace
+
 char ansiByteOf(char32_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
         return static_cast<char>(c);
@@ -111,8 +113,6 @@ char ansiByteOf(char32_t c) {
             return static_cast<char>(0x80 + i);
     return '?';
 }
-
-}  // namespace
 
 char32_t ansiCodePoint(unsigned char a) { return a >= 0x80 && a < 0xA0 ? kWindows1252[a - 0x80] : char32_t(a); }
 

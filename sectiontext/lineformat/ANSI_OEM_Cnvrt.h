@@ -44,8 +44,15 @@ public:
 };
 
 // The Unicode character of an ANSI (Windows-1252) byte: Latin-1 but for
-// 0x80 to 0x9F, where the code page has its own characters.
+// 0x80 to 0x9F, where the code page has its own characters. The five bytes
+// the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the
+// control characters of the same number, as Windows itself maps them, so
+// that they survive a trip through Unicode instead of turning into "?".
 char32_t ansiCodePoint(unsigned char ansi);
+// The ANSI byte of a Unicode character (the inverse of ansiCodePoint); '?'
+// for a character the code page lacks. The one table of the code page serves
+// both directions, and every reader of Unicode text (UTF-8, RTF's \u).
+char ansiByteOf(char32_t c);
 // ANSI text as UTF-8, and UTF-8 text in ANSI ('?' for a character the code
 // page lacks or a byte that is not UTF-8).
 std::string ansiToUtf8(std::string_view ansi);

@@ -63,9 +63,9 @@ std::string naming(const std::string& text, const std::string& path) { return te
 // one that cannot be opened is told apart from one that is no project at all.
 bool beginsAsProject(const std::string& path) {
     platform::BinaryFile file;
-    char tag[4] = {};
+    uint8_t tag[4] = {};
     return file.open(path, platform::BinaryFile::Mode::Read) == 0 && file.readAt(0, tag, sizeof tag) == 0 &&
-           std::string_view(tag, 3) == "HWX";
+           hasHeaderTag(tag);
 }
 
 }  // namespace

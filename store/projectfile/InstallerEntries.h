@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ByteCodec.h"
 #include "store/projectfile/ProjectRecords.h"
 
 namespace orvalin::store {
@@ -38,15 +39,11 @@ namespace detail {
 inline uint32_t keptWord(const SectionDescriptor& d, size_t at) {
     if (d.kept208.size() < at + 4)
         return 0;
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<uint8_t>(d.kept208[at + i]);
-    return v;
+    return platform::loadU32(reinterpret_cast<const uint8_t*>(d.kept208.data() + at));
 }
 inline void setKeptWord(SectionDescriptor& d, size_t at, uint32_t v) {
     d.kept208.resize(16, '\0');
-    for (int i = 0; i < 4; ++i)
-        d.kept208[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    platform::storeU32(reinterpret_cast<uint8_t*>(d.kept208.data() + at), v);
 }
 }  // namespace detail
 

@@ -626,8 +626,9 @@ private:
     long long readDirectoryBytes(int slot, uint64_t offset, void* out, size_t n) const;
     void freeSlot(int slot);
     // Moves the kept work files of a closing project out of the private
-    // folder (which the next start clears), beside the project file, and
-    // tells the user where each went.
+    // folder (which the next start clears), beside the project file or,
+    // where that cannot be written, into the home folder, and tells the user
+    // where each went (still the private folder when neither took it).
     void moveKeptWorkBesideProject(int slot);
     int writeBytes(int slot, uint64_t offset, const std::vector<uint8_t>& bytes);
     bool checkEntries(int slot);

@@ -142,6 +142,10 @@ std::string ProjectHeader::titleText() const { return fieldText(title); }
 
 void ProjectHeader::setTitle(std::string_view text) { title = makeField(text, 81); }
 
+bool hasHeaderTag(std::span<const uint8_t> b) {
+    return b.size() >= 4 && std::memcmp(b.data(), kHeaderPrefix.tag, 3) == 0 && b[3] == 0x11;
+}
+
 RecordResult readProjectHeader(std::span<const uint8_t> b, ProjectHeader& h) {
     if (b.size() < kHeaderSize)
         return shortRecord(b);
@@ -150,7 +154,7 @@ RecordResult readProjectHeader(std::span<const uint8_t> b, ProjectHeader& h) {
     if (std::memcmp(b.data() + 668, kTrailer, 4) != 0)
         return {kBadRecordTag, 668};
     if (!prefixIs(b, kHeaderPrefix)) {
-        if (std::memcmp(b.data(), "HWX", 3) != 0 || b[3] != 0x11)
+        if (!hasHeaderTag(b))
             return {kBadRecordTag, 0};
         if (loadU16(b.data() + 6) != kHeaderSize)
             return {kBadRecordTag, 6};

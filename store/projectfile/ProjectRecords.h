@@ -277,6 +277,9 @@ struct ProjectHeader {
 // kProjectFormatVersion with an otherwise good record.
 RecordResult readProjectHeader(std::span<const uint8_t> bytes, ProjectHeader& out);
 std::vector<uint8_t> writeProjectHeader(const ProjectHeader& h);
+// True when the bytes begin with the header's tag and marker ("HWX", 0x11),
+// whatever its version: a file that does is meant to be a project.
+bool hasHeaderTag(std::span<const uint8_t> bytes);
 
 // ---- EventRecord ---------------------------------------------------------
 

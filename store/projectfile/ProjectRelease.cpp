@@ -16,16 +16,16 @@ constexpr const char* kReleaseYears[] = {
 };
 constexpr int kReleaseCount = int(std::size(kReleaseYears));
 
+// The index bits 8 to 15 hold when bit 28 is set; -1 without it.
+int recordedIndexOf(uint32_t field) { return (field & kReleaseKnownBit) ? int((field >> 8) & 0xFF) : -1; }
+
 }  // namespace
 
 int releaseIndexOf(uint32_t field) {
-    if (field & kReleaseKnownBit) {
-        const int index = int((field >> 8) & 0xFF);
-        // An index beyond the table reads as the default release rather than
-        // past its end.
-        return index < kReleaseCount ? index : kDefaultReleaseIndex;
-    }
-    return kDefaultReleaseIndex;
+    const int index = recordedIndexOf(field);
+    // An index beyond the table reads as the default release rather than
+    // past its end.
+    return index >= 0 && index < kReleaseCount ? index : kDefaultReleaseIndex;
 }
 
 std::string releaseYear(int index) {
@@ -50,10 +50,10 @@ uint32_t releaseFieldOf(const ProjectHeader& header) { return header.reserved420
 void setReleaseField(ProjectHeader& header, uint32_t field) { header.reserved420 = field; }
 
 std::string headerReleaseName(const ProjectHeader& header) {
-    const uint32_t field = releaseFieldOf(header);
-    if (!(field & kReleaseKnownBit))
-        return {};
-    return releaseName(int((field >> 8) & 0xFF));
+    // A release past the table is one this program does not know: it has
+    // no name here, rather than the default's.
+    const int index = recordedIndexOf(releaseFieldOf(header));
+    return index < 0 ? std::string() : releaseName(index);
 }
 
 }  // namespace orvalin::store

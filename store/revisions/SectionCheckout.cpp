@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/BinaryFile.h"
 #include "platform/Clock.h"
@@ -133,21 +134,21 @@ int KRVPIO::newEntry(int s, const SectionDescriptor& d, uint16_t* codenumOut, Gr
     e.copySerial = 0;
     e.stamp = std::string(20, '\0');
     grp.setEntry(n + 1, e);
-    st.workData[n].reset();
-    st.workLength[n] = 0;
-    st.workPart1[n].reset();
-    st.workFormat[n].reset();
-    st.pendingLayout[n].reset();
+    grp.setEntryCount(static_cast<uint16_t>(n + 1));
+    const uint16_t code = makeCodenum(s, g, n + 1);
+    // Nothing of an entry that stood here before carries over to the new
+    // one: not its loan, nor the mark that its work file is an edit to keep.
+    clearWorkData(code, false);
+    st.editRunOptions[n].reset();
     st.editorDocument[n] = nullptr;
     st.selection[n] = 0;
     st.chainSelected[n] = 0;
     st.copyMap[n] = 0;
-    grp.setEntryCount(static_cast<uint16_t>(n + 1));
     if (before)
         *before = {st.groupDirty, st.countDirty};
     st.groupDirty = st.countDirty = 1;
     st.entryDirty[n] = 1;
-    *codenumOut = makeCodenum(s, g, n + 1);
+    *codenumOut = code;
     return kStoreOk;
 }
 
@@ -178,9 +179,7 @@ int KRVPIO::dropTemporarySection(uint16_t codenum) {
     const bool seriesContents = d.role == 0 && d.state == 8 && (d.flags & 0x04);
     if (!series && !seriesContents)
         return kBadSlot;
-    r.state->workData[r.index].reset();
-    r.state->workLength[r.index] = 0;
-    r.state->workPart1[r.index].reset();
+    clearWorkData(codenum, false);
     r.state->editRunOptions[r.index].reset();
     r.state->editorDocument[r.index] = nullptr;
     takeBackEntry(codenum);
@@ -571,15 +570,17 @@ void KRVPIO::moveKeptWorkBesideProject(int slot) {
     const ProjectSlot& sl = slots_[slot - 1];
     if (!sl.directory)
         return;
-    std::string folder;
+    // Beside the project first; where that cannot be written (a read-only
+    // folder, one that is gone), in the user's home folder.
+    std::vector<std::string> folders;
     std::string stem = "Project";
     if (sl.path) {
         const std::filesystem::path project(*sl.path);
-        folder = project.parent_path().string();
+        folders.push_back(project.parent_path().string());
         stem = project.stem().string();
-    } else if (const char* home = std::getenv("HOME")) {
-        folder = home;
     }
+    if (const char* home = std::getenv("HOME"); home && *home)
+        folders.emplace_back(home);
     for (unsigned g = 1; g <= sl.directory->groupCount; ++g) {
         SectionGroupState& gs = *sl.directory->state[g - 1];
         for (size_t e = 0; e < gs.workData.size(); ++e) {
@@ -588,27 +589,45 @@ void KRVPIO::moveKeptWorkBesideProject(int slot) {
             const uint16_t code = makeCodenum(slot, g, unsigned(e + 1));
             const std::string from = *gs.workData[e];
             std::string kept = from;
-            const std::string base =
-                folder + "/" + stem + " " + workFilePrefix(getSectionFileNumber(code, false)) + " kept";
-            for (int n = 1; n < 100 && !folder.empty(); ++n) {
-                const std::string to = base + (n == 1 ? "" : " " + std::to_string(n)) + ".spd";
-                std::error_code ec;
-                // Never over a file that is there: each kept edit gets its own.
-                if (std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec)) {
-                    platform::removeFile(from);
-                    kept = to;
+            for (const std::string& folder : folders) {
+                if (folder.empty())
+                    continue;
+                const std::string base =
+                    folder + "/" + stem + " " + workFilePrefix(getSectionFileNumber(code, false)) + " kept";
+                for (int n = 1; n < 100; ++n) {
+                    const std::string to = base + (n == 1 ? "" : " " + std::to_string(n)) + ".spd";
+                    // Never over a file that is there (nor through a link
+                    // standing there): each kept edit gets its own.
+                    std::error_code ec;
+                    if (std::filesystem::symlink_status(to, ec).type() != std::filesystem::file_type::not_found)
+                        continue;
+                    if (std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec)) {
+                        platform::removeFile(from);
+                        kept = to;
+                        break;
+                    }
+                    if (ec == std::errc::file_exists)
+                        continue;
+                    // Nothing stood at the name before: whatever is there now
+                    // is the failed copy's own half.
+                    std::error_code ignored;
+                    std::filesystem::remove(to, ignored);
                     break;
                 }
-                if (ec != std::errc::file_exists)
+                if (kept != from)
                     break;
             }
-            // Left where it was when it could not be moved: the message still says where.
+            // Left where it was when it could not be moved anywhere: the
+            // message still says where, and that it must be taken from there.
             gs.workKept[e] = kept == from ? 1 : 0;
             if (kept != from)
                 gs.workData[e].reset();
-            platform::messageSink().messageBox({"The edited text of section '" + getSectionNumberText(code) +
-                                                    "' was not stored in the project; it is kept in '" + kept + "'.",
-                                                "", platform::MsgButtons::Ok, platform::MsgIcon::Warning});
+            std::string text = "The edited text of section '" + getSectionNumberText(code) +
+                               "' was not stored in the project; it is kept in '" + kept + "'.";
+            if (kept == from)
+                text += " It could not be moved out of the program's temporary folder: copy it elsewhere before "
+                        "the program is started again.";
+            platform::messageSink().messageBox({text, "", platform::MsgButtons::Ok, platform::MsgIcon::Warning});
         }
     }
 }

@@ -115,6 +115,9 @@ std::string headerPreview(const store::KRVPIO& io, int slot, const std::string& 
     if (read && h.formatCode() == text::kSgmlText) {
         if (structured)
             *structured = true;
+        // Read in both languages (mode 2), a structured header leaves its
+        // French title in the English project-name slot: titleFrench stays
+        // empty here.
         out += "E:\t" + codePages.toAnsi(d.titleEnglish) + "\r\n";
         out += "F:\t" + codePages.toAnsi(d.projectEnglish) + "\r\n";
     } else if (read) {

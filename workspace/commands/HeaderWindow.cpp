@@ -7,6 +7,7 @@
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/SectionDirectory.h"
 #include "workspace/list/SectionListView.h"
+#include "workspace/reports/SectionReading.h"
 
 namespace orvalin::workspace {
 
@@ -21,8 +22,8 @@ std::vector<std::string> sectionHeaderLines(store::KRVPIO& io, uint16_t code) {
     if (io.readSectionText(code, text, &length) != 0)
         return {};
     text.resize(length);
-    text::HDRUtils h = text::HDRUtils::forLayout(text::HdrLayout::fromBytes(e.layout.data()),
-                                       (e.format.flags & 0x81) == 0x81 ? 1 : 0);
+    text::HDRUtils h =
+        text::HDRUtils::forLayout(text::HdrLayout::fromBytes(e.layout.data()), sectionIsFrench(io, code) ? 1 : 0);
     if (h.getHdrData(nullptr, text, text::kLineFormatText, false) == 0 || !h.headerRead())
         return {};
     std::vector<std::string> lines;

@@ -7,6 +7,7 @@
 #include "store/projectfile/KRVPIO.h"
 #include "workspace/commands/FormatOverrides.h"
 #include "workspace/editing/EditIndexFile.h"
+#include "workspace/reports/SectionReading.h"
 
 namespace orvalin::workspace {
 
@@ -120,9 +121,7 @@ bool restoreRule(const Terms& t, const RuleContext& c) {
 }  // namespace
 
 bool copyIsFrench(const store::KRVPIO& io, uint16_t code) {
-    if (!io.sectionExists(code))
-        return false;
-    return (io.sectionEntry(code).format.flags & 0x81) == 0x81;
+    return io.sectionExists(code) && sectionIsFrench(io, code);
 }
 
 int runModeOfCommand(int command) {

@@ -12,6 +12,7 @@
 #include "workspace/commands/TitleUppercase.h"
 #include "workspace/editing/EditIndexFile.h"
 #include "workspace/editing/EditorResults.h"
+#include "workspace/editing/SectionEditing.h"
 
 namespace orvalin::workspace {
 
@@ -25,8 +26,6 @@ constexpr uint16_t kRestoreFile = 16;    // "RESTOREFile"
 constexpr uint16_t kResetSectionLevel = 18;  // "RESETSectLvl"
 constexpr uint16_t kSaveSectionClose = 11;
 constexpr int kStateEdited = 4;
-constexpr int kImageOut = 2;
-constexpr int kImageSavedOut = 3;
 
 bool projectFrench(const store::KRVPIO& io, uint16_t code) {
     const int slot = store::decodeCodenum(code).slot;
@@ -160,11 +159,12 @@ int SectionCommands::repairStaleOpen(uint16_t code) {
                      "\n" + path);
                 return rc;
             }
-            autoSaveSection(io_, fresh, "the stored section");
+            // A save that fails is told by itself; the revision stays in the project.
+            const int saved = autoSaveSection(io_, fresh, "the stored section");
             io_.rebuildSectionLinks(store::decodeCodenum(code).slot);
             if (hooks_.refresh)
                 hooks_.refresh();
-            return 0;
+            return saved;
         }
         case platform::MsgAnswer::No: dropFile = true; break;
         default: return 1;
@@ -177,14 +177,29 @@ int SectionCommands::repairStaleOpen(uint16_t code) {
     }
     if (io_.sectionEntry(code).descriptor.state != kStateEdited)
         setEntryState(io_, code, kStateEdited);
-    io_.closeTransactionSectionProperties(code);
-    if (dropFile)
-        io_.discardSection(code);
-    else
-        io_.resetSection(code);
+    // A mark that cannot be saved leaves the section lent out, its work file
+    // in place: the store has told the user, who may try again.
+    if (const int rc = io_.closeTransactionSectionProperties(code); rc != 0) {
+        if (hooks_.refresh)
+            hooks_.refresh();
+        return rc;
+    }
+    const std::string* held = io_.getSectionWorkData(code);
+    const std::string heldFile = held && io_.getSectionWorkDataLength(code) == 0 ? *held : std::string();
+    int rc = dropFile ? io_.discardSection(code) : io_.resetSection(code);
+    if (rc == store::kNoWorkData)
+        rc = 0;  // nothing was lent out any more: the mark alone needed mending
+    if (rc != 0) {
+        const char* fmt = dropFile ? "KRVPView: Unable to discard section changes for '%s', rc=%d."
+                                   : "KRVPView: Unable to reset section '%s', rc=%d.";
+        std::string text = format(fmt, sectionName(io_, code), rc);
+        if (!heldFile.empty())
+            text += "\n" + heldFile;
+        warn(text);
+    }
     if (hooks_.refresh)
         hooks_.refresh();
-    return 0;
+    return rc;
 }
 
 int SectionCommands::retire(uint16_t code) {

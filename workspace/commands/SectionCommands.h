@@ -56,7 +56,9 @@ public:
     // 32812 on the section: closes it when its row shows it open, else opens it.
     int openOrClose(uint16_t code, int rowImage);
     // The open mark of a section that no editor holds any more. 0 repaired;
-    // 1 left as it was at the user's word; else the store's result.
+    // 1 left as it was at the user's word; else the store's result, told to
+    // the user (when the mark could not be saved the section stays lent out
+    // with its work file).
     int repairStaleOpen(uint16_t code);
     // 0, or a result code (reported to the user).
     int retire(uint16_t code);

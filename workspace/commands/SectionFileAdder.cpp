@@ -184,7 +184,8 @@ int addSectionFile(store::KRVPIO& io, int slot, const std::string& path, int kin
     }
     if (rc == store::kGroupsFull)
         warnId(213);
-    warnText(platform::formatNumbered(151, {path, std::to_string(rc)}));
+    else
+        warnText(platform::formatNumbered(151, {path, std::to_string(rc)}));
     return rc;
 }
 

@@ -16,6 +16,7 @@
 #include "store/projectfile/TransactionRecord.h"
 #include "workspace/commands/HeaderWindow.h"
 #include "workspace/editing/EditorResults.h"
+#include "workspace/reports/SectionReading.h"
 
 namespace orvalin::workspace {
 
@@ -25,10 +26,10 @@ constexpr uint16_t kUppercaseTitles = 27;  // "U-CASETitles"
 
 // Where the section's title item stands in the header lines as the
 // exporter counts them. Nothing when no header is found in the text.
-std::optional<text::HdrEditRange> headerTitleRange(const store::SectionEntry& e, std::string_view work,
+std::optional<text::HdrEditRange> headerTitleRange(const store::SectionEntry& e, bool french, std::string_view work,
                                                    size_t formatLine) {
     const text::HdrLayout layout = text::HdrLayout::fromBytes(e.layout.data());
-    text::HDRUtils h = text::HDRUtils::forLayout(layout, (e.format.flags & 0x81) == 0x81 ? 1 : 0);
+    text::HDRUtils h = text::HDRUtils::forLayout(layout, french ? 1 : 0);
     h.getHdrData(nullptr, work, text::kLineFormatText, false);
     if (!h.headerRead())
         return std::nullopt;
@@ -62,11 +63,11 @@ int upperCaseSectionTitles(store::KRVPIO& io, uint16_t code, int scope) {
     const std::string* held = io.getSectionWorkData(code);
     const std::string work = held ? *held : std::string();
     const store::SectionEntry entry = io.sectionEntry(code);
-    const bool french = (entry.format.flags & 0x81) == 0x81;
+    const bool french = sectionIsFrench(io, code);
 
     std::optional<text::HdrEditRange> header;
     if (scope == kTitlesHeaderAndBody || scope == kTitlesHeader) {
-        header = headerTitleRange(entry, work, formatLine);
+        header = headerTitleRange(entry, french, work, formatLine);
         if (!header && scope == kTitlesHeader) {
             io.resetSection(code);
             platform::messageSink().statusString(157);

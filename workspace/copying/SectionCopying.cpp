@@ -3,7 +3,7 @@
 
 #include "platform/MessageSink.h"
 #include "platform/NumberedStrings.h"
-#include "store/projectfile/TransactionRecord.h"
+#include "workspace/editing/EditorResults.h"
 #include "workspace/exports/Copy2Project.h"
 #include "workspace/exports/SectionOutput.h"
 
@@ -14,18 +14,10 @@ namespace {
 constexpr uint16_t kCopyKind = 13;  // "COPYToProj"
 constexpr int kTargetFull = -29;
 
-void warn(const std::string& text) {
-    platform::messageSink().messageBox({text, "", platform::MsgButtons::Ok, platform::MsgIcon::Warning});
-}
-
 // The store's copy, labelled as a copy transaction.
 int copyMarked(store::KRVPIO& io, int target, int source, int* copied, uint8_t options, const char* where) {
-    store::TransactionRecord* t = io.transactionRecord();
-    if (t)
-        t->open(kCopyKind, store::TransactionRecord::kStorePhase);
-    const int rc = io.copySelectedSectionsToProject(target, source, copied, options);
-    if (t && t->kind == kCopyKind)
-        t->endTransaction(kCopyKind);
+    const int rc = labelledStoreCall(
+        io, kCopyKind, [&] { return io.copySelectedSectionsToProject(target, source, copied, options); });
     if (rc == kTargetFull)
         warn(platform::formatNumbered(213));
     else if (rc != 0)

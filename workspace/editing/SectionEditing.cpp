@@ -35,8 +35,6 @@ using store::kTypeStructured;
 
 namespace {
 
-constexpr int kImageOut = 2;
-constexpr int kImageSavedOut = 3;
 constexpr int kStateExternalFile = 7;
 constexpr int kInstallerProject = 6;
 

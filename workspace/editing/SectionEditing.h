@@ -41,12 +41,17 @@ namespace orvalin::workspace {
 class COrvalinDoc;
 class TDDEClient;
 
+// The row images of a section that is out to an editor, and of one saved
+// from an editor that still runs.
+inline constexpr int kImageOut = 2;
+inline constexpr int kImageSavedOut = 3;
+
 // What the editor operations need of the section list.
 class SectionRows {
 public:
     virtual ~SectionRows() = default;
-    // The image of the section's row (2 out to an editor, 3 saved from a
-    // running editor); -1 when there is no row or it cannot be read.
+    // The image of the section's row (kImageOut, kImageSavedOut, ...); -1
+    // when there is no row or it cannot be read.
     virtual int rowImage(uint16_t code) = 0;
     virtual void setRowImage(uint16_t code, int image) = 0;
     virtual void refresh() = 0;

@@ -36,8 +36,6 @@ constexpr uint8_t kFlag1200 = 0x10;
 constexpr uint8_t kFlagFile = 0x20;
 constexpr uint8_t kFlagDeletion = 0x40;
 constexpr uint8_t kOptionBitsMask = 0x78;  // bits 3-6 of byte 47
-constexpr int kImageOut = 2;
-constexpr int kImageSavedOut = 3;
 
 std::string trim(std::string_view s) {
     const size_t b = s.find_first_not_of(" \t\r\n");
@@ -259,16 +257,19 @@ int addExternalList(store::KRVPIO& io, int slot, const std::string& listFile) {
         store::SectionDescriptor d = newExternalDescriptor();
         applyExternalSpec(s, d);
         uint16_t code = store::kNoSection;
-        int rc = labelledStoreCall(
+        const int rc = labelledStoreCall(
             io, kAddExternal, [&] { return io.addSection(slot, d, nullptr, &code, true, nullptr, nullptr); });
-        if (rc == 0)
-            rc = autoSaveSection(io, code, "the new external section");
-        else if (rc == store::kGroupsFull)
+        if (rc == store::kGroupsFull) {
             warnId(213);
-        if (rc != 0) {
-            warn(format("KRVPView: Unable to add section '%s' to the project, rc=%d.", std::string(), rc));
             return rc;
         }
+        if (rc != 0) {
+            warn(format("KRVPView: Unable to add section '%s' to the project, rc=%d.", l.number, rc));
+            return rc;
+        }
+        // A failed save says so itself, once.
+        if (const int saved = autoSaveSection(io, code, "the new external section"); saved != 0)
+            return saved;
     }
     pointOutManyEntries(io, slot);
     return 0;
@@ -365,21 +366,31 @@ int applyExternalEdit(store::KRVPIO& io, uint16_t code, ExternalSectionSpec& spe
              "again.");
         return kTransactionBusy;
     }
-    int changed = 0;
-    if (std::span<uint8_t> entry = io.getSectionEntry(code); !entry.empty()) {
-        store::SectionDescriptor d = io.sectionEntry(code).descriptor;
-        if (applyExternalSpec(spec, d)) {
-            platform::ByteWriter w;
-            store::writeSectionDescriptor(w, d);
-            std::copy(w.data().begin(), w.data().end(), entry.begin());
-            io.markSectionDirty(code);
-            changed = 1;
-        }
+    // The entry is changed through its stored bytes: only a whole entry
+    // takes the whole descriptor.
+    std::span<uint8_t> entry = io.getSectionEntry(code);
+    store::SectionDescriptor d = io.sectionEntry(code).descriptor;
+    const bool changed = applyExternalSpec(spec, d) != 0;
+    platform::ByteWriter w;
+    store::writeSectionDescriptor(w, d);
+    if (entry.size() != store::kEntrySize || w.data().size() != store::kDescriptorSize) {
+        io.endTransaction(kEditExternal);
+        warn(format("The external section could not be changed; nothing was stored, rc=%d.", store::kBadSlot));
+        return store::kBadSlot;
     }
-    const int rc = io.closeTransactionSectionProperties(code);
-    if (rc != 0)
-        warn(format("KRVPView: Error auto-saving '%s', rc=%d.", "the external section", rc));
-    return changed;
+    const std::vector<uint8_t> before(entry.begin(), entry.end());
+    if (changed) {
+        std::copy(w.data().begin(), w.data().end(), entry.begin());
+        io.markSectionDirty(code);
+    }
+    // The store tells the user when the entry cannot be saved. The entry
+    // then keeps what the project file holds: no change is claimed that
+    // was not stored.
+    if (const int rc = io.closeTransactionSectionProperties(code); rc != 0) {
+        std::copy(before.begin(), before.end(), entry.begin());
+        return rc;
+    }
+    return changed ? 1 : 0;
 }
 
 void setExternalPrintHook(ExternalPrintHook p) { printHook() = std::move(p); }

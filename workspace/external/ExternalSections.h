@@ -95,8 +95,10 @@ int addExternalSection(store::KRVPIO& io, int slot, ExternalSectionSpec& spec, c
 
 // Writes an edited record back: as a new version when a new file was chosen,
 // else in place under its own transaction. 1 when something changed; 0 when
-// nothing did; kTransactionBusy when another operation holds the project
-// (told to the user, nothing changed).
+// nothing did. Nothing changed either, and the user was told once, with
+// kTransactionBusy when another operation holds the project, kBadSlot when
+// the entry is not in the project, or the save's result when the entry could
+// not be saved (the entry then keeps what the project file holds).
 int applyExternalEdit(store::KRVPIO& io, uint16_t code, ExternalSectionSpec& spec);
 
 // Whether an entry may be edited: 0 yes, else the status string that says

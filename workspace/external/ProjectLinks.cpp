@@ -85,7 +85,7 @@ int addProjectLink(store::KRVPIO& io, int slot, const ProjectLinkSpec& spec, uin
     if (spec.kind != 1 && spec.kind != 2) {
         platform::messageSink().messageBox(
             {"Project LinkType is Unknown!", "", platform::MsgButtons::Ok, platform::MsgIcon::Warning});
-        return 0;
+        return kUnknownLinkKind;
     }
     if (!io.isValidSlot(slot))
         return store::kBadSlot;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/FileResult.h"
 #include "store/projectfile/ProjectRecords.h"
 
 namespace orvalin::store {
@@ -52,8 +53,12 @@ LinkedProjectInfo readLinkedProjectInfo(store::KRVPIO& io, const std::string& pa
 // else the project path.
 std::string storedLinkPath(const ProjectLinkSpec& spec);
 
+// A link record of a kind that is neither a titled nor a file link.
+inline constexpr int kUnknownLinkKind = platform::kFileBadArgument;  // -59
+
 // Adds the link entry; 0 with *codeOut, or the result (reported to the user).
-// A kind 0 record adds nothing and says "Project LinkType is Unknown!".
+// A record of another kind adds nothing, says "Project LinkType is Unknown!"
+// and gives kUnknownLinkKind.
 int addProjectLink(store::KRVPIO& io, int slot, const ProjectLinkSpec& spec, uint16_t* codeOut = nullptr);
 
 }  // namespace orvalin::workspace

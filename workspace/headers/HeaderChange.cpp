@@ -10,7 +10,6 @@
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/SectionDirectory.h"
 #include "store/projectfile/StoreResult.h"
-#include "store/projectfile/TransactionRecord.h"
 #include "workspace/editing/EditorResults.h"
 
 namespace orvalin::workspace {
@@ -96,7 +95,6 @@ int HeaderChange::walk(bool change) {
     store::CodenumList olds, news;
     uint16_t firstNew = store::kNoSection;
     bool failed = false;
-    store::TransactionRecord* tr = io_.transactionRecord();
     const uint16_t kind = change ? kHeaderChangeKind : kHeaderResizeKind;
     for (uint16_t code = io_.firstSection(slot_, true, q); !(code & store::kNoSection) && !failed;
          code = io_.nextSection(code, true, q)) {
@@ -122,16 +120,16 @@ int HeaderChange::walk(bool change) {
         store::SectionFormat* work = io_.getWorkFormat(code);
         if (change && work)
             work->width |= kKeepWidthBit;
-        const bool labelled = tr && tr->open(kind, store::TransactionRecord::kStorePhase);
         uint16_t fresh = store::kNoSection;
-        const int rc = io_.closeSection(code, &fresh, false, !change);
-        if (rc == 0) {
-            io_.setSectionFlag(fresh, change ? kFlagHeaderChanged : kFlagHeaderResized, true);
-            io_.setSectionFlag(fresh, change ? kFlagHeaderResized : kFlagHeaderChanged, false);
-            io_.markSectionDirty(fresh);
-        }
-        if (labelled)
-            tr->endTransaction(kind);
+        const int rc = labelledStoreCall(io_, kind, [&] {
+            const int closed = io_.closeSection(code, &fresh, false, !change);
+            if (closed == 0) {
+                io_.setSectionFlag(fresh, change ? kFlagHeaderChanged : kFlagHeaderResized, true);
+                io_.setSectionFlag(fresh, change ? kFlagHeaderResized : kFlagHeaderChanged, false);
+                io_.markSectionDirty(fresh);
+            }
+            return closed;
+        });
         if (rc != 0) {
             // Never left lent out: the section stays as it was.
             io_.resetSection(code);

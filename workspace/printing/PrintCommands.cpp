@@ -6,8 +6,8 @@
 #include "platform/MessageSink.h"
 #include "platform/NumberedStrings.h"
 #include "store/files/FileUtilities.h"
-#include "store/projectfile/TransactionRecord.h"
 #include "workspace/editing/EditIndexFile.h"
+#include "workspace/editing/EditorResults.h"
 #include "workspace/exports/SectionOutput.h"
 #include "workspace/exports/WordExportDefaults.h"
 #include "workspace/printing/SeriesFile.h"
@@ -19,10 +19,6 @@ namespace {
 
 constexpr uint16_t kTemporarySectionKind = 17;  // "ADDTmpSection"
 constexpr int kProjectLanguage = 2;
-
-void warn(const std::string& text) {
-    platform::messageSink().messageBox({text, "", platform::MsgButtons::Ok, platform::MsgIcon::Warning});
-}
 
 }  // namespace
 
@@ -293,14 +289,11 @@ SeriesRun PrintCommands::printCombined(const std::vector<uint16_t>& codes, const
     store::SectionDescriptor d;
     d.role = store::kRoleOwnData;
     d.state = 12;
-    store::TransactionRecord* t = io_.transactionRecord();
-    if (t)
-        t->open(kTemporarySectionKind, store::TransactionRecord::kStorePhase);
-    int rc = io_.addSection(slot_, d, nullptr, &run.temporary, false, nullptr, nullptr);
-    if (rc == 0)
-        rc = io_.storeSectionBody(run.temporary, nullptr, {}, path ? &*path : nullptr, false, nullptr);
-    if (t && t->kind == kTemporarySectionKind)
-        t->endTransaction(kTemporarySectionKind);
+    const int rc = labelledStoreCall(io_, kTemporarySectionKind, [&] {
+        const int added = io_.addSection(slot_, d, nullptr, &run.temporary, false, nullptr, nullptr);
+        return added != 0 ? added
+                          : io_.storeSectionBody(run.temporary, nullptr, {}, path ? &*path : nullptr, false, nullptr);
+    });
     if (rc != 0) {
         warn(platform::formatNumbered(239, {std::to_string(rc)}));
         if (run.temporary != store::kNoSection)

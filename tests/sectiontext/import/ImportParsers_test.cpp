@@ -44,6 +44,9 @@ TEST(RTFParse, HeaderLinesTable) {
          R"({\rtf1{\header No paragraph}Body\par})", {}},
         {"hex escapes and unicode characters come through as ANSI bytes",
          "{\\rtf1{\\header Caf\\'e9 \\u233\\'3f\\par}}", {"Caf\xE9 \xE9"}},
+        // \u129 used to become "?" here while the code page table gave 0x81.
+        {"unicode characters map by the one code-page table, undefined bytes included",
+         "{\\rtf1{\\header \\u129?\\u157?\\u8364?\\u-3?\\u99999999?\\par}}", {"\x81\x9D\x80??"}},
         {"\\* groups inside the header are skipped",
          R"({\rtf1{\header {\*\bkmkstart x}Text\par}})", {"Text"}},
         {"no header group",

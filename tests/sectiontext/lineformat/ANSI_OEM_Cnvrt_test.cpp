@@ -80,6 +80,19 @@ TEST(ANSI_OEM_Cnvrt, AnsiAndUtf8BothWays) {
         EXPECT_EQ(ansiToUtf8(c.ansi), c.utf8);
         EXPECT_EQ(utf8ToAnsi(c.utf8), c.ansi);
     }
+    // The bytes the code page leaves undefined stand for the control
+    // characters of their own number, both ways, as Windows maps them.
+    for (unsigned char b : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+        SCOPED_TRACE(int(b));
+        EXPECT_EQ(ansiCodePoint(b), char32_t(b));
+        EXPECT_EQ(static_cast<unsigned char>(ansiByteOf(char32_t(b))), b);
+        const std::string one(1, char(b));
+        EXPECT_EQ(ansiToUtf8(one), (std::string{char(0xC2), char(b)}));
+        EXPECT_EQ(utf8ToAnsi(ansiToUtf8(one)), one);
+    }
+    // The other control characters of that range are not in the code page.
+    EXPECT_EQ(ansiByteOf(0x80), '?');
+    EXPECT_EQ(ansiByteOf(0x9E), '?');
     // What the code page lacks, and what is not UTF-8, become "?".
     EXPECT_EQ(utf8ToAnsi("a\xF0\x9F\x98\x80" "b"), "a?b");
     EXPECT_EQ(utf8ToAnsi("\xE2\x82"), "??");

@@ -150,6 +150,14 @@ TEST_F(ProjectDocumentTest, OpenFailuresShowTheirMessagesNamingTheFileAndKeepNoS
     }
     folder.write("Junk.spp", std::string(700, 'x'));
     folder.write("Short.spp", "Dear site engineer,\n");
+    const std::string otherTag = project("Tag.spp");
+    {
+        // "HWX" without the header's marker: the reader's own tag check
+        // refuses it, and it used to pass for a damaged project here.
+        std::string bytes = readAll(otherTag);
+        bytes[3] = 0x12;
+        folder.write("Tag.spp", bytes);
+    }
     struct Case {
         std::string path;
         std::string message;
@@ -161,6 +169,7 @@ TEST_F(ProjectDocumentTest, OpenFailuresShowTheirMessagesNamingTheFileAndKeepNoS
         // Files that are no project at all say so.
         {folder.file("Junk.spp"), "KRV-3 Project: The file is not a project; error=-31."},
         {folder.file("Short.spp"), "KRV-3 Project: The file is not a project; error=-54."},
+        {otherTag, "KRV-3 Project: The file is not a project; error=-31."},
         {brokenTrailer, "KRV-3 Project: Unable to initialise an old project; error=-31."},
         {folder.file("Missing.spp"), "KRV-3 Project: Unable to initialise an old project; error=-42."},
     };

@@ -4,10 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/BinaryFile.h"
 #include "platform/Clock.h"
+#include "platform/MessageSink.h"
 #include "platform/TempFiles.h"
 #include "store/files/FileUtilities.h"
 #include "store/projectfile/KRVPIO.h"
@@ -334,6 +336,112 @@ TEST_F(SectionCheckoutTest, WorkFileHeldByTheEditorIsInUse) {
     ASSERT_EQ(io.checkOutSection(next, p3, false, 1), 0);
     EXPECT_EQ(io.discardSection(next), 0);
     EXPECT_FALSE(std::filesystem::exists(p3));
+}
+
+namespace {
+// HOME set for the life of the object.
+class ScopedHome {
+public:
+    explicit ScopedHome(const std::string& home) {
+        if (const char* h = std::getenv("HOME"))
+            saved_ = h;
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    ~ScopedHome() {
+        if (saved_)
+            ::setenv("HOME", saved_->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+}  // namespace
+
+// A kept edit whose project folder could not take it used to stay in the
+// private folder, which the next start clears.
+TEST_F(SectionCheckoutTest, AKeptEditGoesHomeWhenTheProjectFolderCannotTakeIt) {
+    std::filesystem::create_directories(folder.file("jobs"));
+    const std::string project = folder.file("jobs/Job.spp");
+    int s = 0;
+    ASSERT_EQ(io.createProject(3, &s, false, 1, false, &project, true), 0);
+    const std::string part1 = "C:\\Masters\\src.mas";
+    uint16_t c = kNoSection;
+    ASSERT_EQ(io.addSectionBuffer(s, descriptor("123456"), &part1, &c, "precious edit\r\n", false, nullptr), 0);
+    std::string work;
+    ASSERT_EQ(io.checkOutSection(c, work, false, 1), 0);
+    ASSERT_EQ(io.keepWorkData(c), 0);
+    // The project's folder is gone by the time the project closes.
+    std::filesystem::rename(folder.file("jobs"), folder.file("moved"));
+    TestFolder home;
+    orvalin::platform::ScriptedMessageSink sink;
+    {
+        ScopedHome useHome(home.path());
+        orvalin::platform::ScopedMessageSink scope(sink);
+        ASSERT_EQ(io.discardProject(s), 0);
+    }
+    const std::string kept = home.file("Job 123456 kept.spd");
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    EXPECT_TRUE(endsWith(TestFolder::read(kept), "precious edit\r\n"));
+    EXPECT_FALSE(std::filesystem::exists(work));
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_NE(sink.boxes[0].text.find("kept in '" + kept + "'"), std::string::npos) << sink.boxes[0].text;
+}
+
+// When no folder takes it, the edit stays where it is and the message says
+// that it must be copied out.
+TEST_F(SectionCheckoutTest, AKeptEditThatCannotBeMovedStaysAndIsNamed) {
+    std::filesystem::create_directories(folder.file("jobs"));
+    const std::string project = folder.file("jobs/Job.spp");
+    int s = 0;
+    ASSERT_EQ(io.createProject(3, &s, false, 1, false, &project, true), 0);
+    const std::string part1 = "C:\\Masters\\src.mas";
+    uint16_t c = kNoSection;
+    ASSERT_EQ(io.addSectionBuffer(s, descriptor("123456"), &part1, &c, "precious edit\r\n", false, nullptr), 0);
+    std::string work;
+    ASSERT_EQ(io.checkOutSection(c, work, false, 1), 0);
+    ASSERT_EQ(io.keepWorkData(c), 0);
+    std::filesystem::rename(folder.file("jobs"), folder.file("moved"));
+    orvalin::platform::ScriptedMessageSink sink;
+    {
+        ScopedHome useHome(folder.file("no such home"));
+        orvalin::platform::ScopedMessageSink scope(sink);
+        ASSERT_EQ(io.discardProject(s), 0);
+    }
+    EXPECT_TRUE(endsWith(TestFolder::read(work), "precious edit\r\n"));
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_NE(sink.boxes[0].text.find("kept in '" + work + "'"), std::string::npos) << sink.boxes[0].text;
+    EXPECT_NE(sink.boxes[0].text.find("copy it elsewhere"), std::string::npos);
+}
+
+// The mark of a kept edit used to outlive a dropped temporary entry and
+// pass to the next entry made in its place.
+TEST_F(SectionCheckoutTest, AnEntryInTheDroppedTemporaryEntrysPlaceKeepsNoMark) {
+    SectionDescriptor d = descriptor("");
+    d.role = kRoleOwnData;
+    d.state = 12;
+    const std::string part1;
+    uint16_t temp = kNoSection;
+    ASSERT_EQ(io.addSectionBuffer(slot, d, &part1, &temp, "series\r\n", false, nullptr), 0);
+    std::string tempWork;
+    ASSERT_EQ(io.checkOutSection(temp, tempWork, false, 1), 0);
+    ASSERT_EQ(io.keepWorkData(temp), 0);
+    ASSERT_EQ(io.dropTemporarySection(temp), 0);
+
+    const uint16_t fresh = add("123456", "text\r\n");
+    ASSERT_EQ(fresh, temp);  // the same place in the directory
+    std::string work;
+    ASSERT_EQ(io.checkOutSection(fresh, work, false, 1), 0);
+    orvalin::platform::ScriptedMessageSink sink;
+    {
+        orvalin::platform::ScopedMessageSink scope(sink);
+        ASSERT_EQ(io.discardProject(slot), 0);
+    }
+    // An ordinary loan: its work file goes with the project, nothing is "kept".
+    EXPECT_TRUE(sink.boxes.empty()) << sink.boxes[0].text;
+    EXPECT_FALSE(std::filesystem::exists(work));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("p 123456 kept.spd")));
 }
 
 TEST_F(SectionCheckoutTest, DiscardAfterASaveGoesBackToEdited) {

@@ -11,6 +11,8 @@
 
 #include <fstream>
 
+#include "platform/BinaryFile.h"
+#include "platform/Clock.h"
 #include "platform/MessageSink.h"
 #include "platform/NumberedStrings.h"
 #include "store/projectfile/KRVPIO.h"
@@ -377,4 +379,49 @@ TEST_F(StaleOpen, WithoutAWorkFileTheMarkIsRepairedWithoutAsking) {
     EXPECT_TRUE(sink.boxes.empty());
     EXPECT_EQ(io.getSectionWorkData(code), nullptr);
     EXPECT_EQ(io.sectionEntry(code).descriptor.state, 4);
+}
+
+// The repair used to claim success whatever the store answered.
+TEST_F(StaleOpen, AMarkThatCannotBeSavedKeepsTheLoanAndTheFile) {
+    io.slot(slot).autoSave = 1;
+    sink.script(MsgAnswer::No);
+    SectionCommands commands(io, {});
+    orvalin::platform::BinaryFile::setWriteHook([](const std::string&, uint64_t, size_t) { return false; });
+    const int rc = commands.repairStaleOpen(code);
+    orvalin::platform::BinaryFile::setWriteHook(nullptr);
+    EXPECT_EQ(rc, kWriteFailed);
+    ASSERT_NE(io.getSectionWorkData(code), nullptr);
+    EXPECT_EQ(*io.getSectionWorkData(code), workFile);
+    EXPECT_TRUE((::access(workFile.c_str(), F_OK) == 0));
+    // The question, then the store's one message about the save.
+    ASSERT_EQ(sink.boxes.size(), 2u);
+    EXPECT_NE(sink.boxes[1].text.find("rc=-55"), std::string::npos) << sink.boxes[1].text;
+    EXPECT_FALSE(transactions.isOpen());
+}
+
+namespace {
+// Time that moves on at every reading, so that the 2 s retry of a held file
+// gives up at once.
+class HurriedClock : public orvalin::platform::Clock {
+public:
+    orvalin::platform::LocalDateTime now() const override { return {2026, 3, 14, 9, 26, 53, 6}; }
+    int64_t tickMs() const override { return ticks += 500; }
+    mutable int64_t ticks = 0;
+};
+}  // namespace
+
+TEST_F(StaleOpen, AWorkFileStillHeldIsReportedWithItsPath) {
+    HurriedClock clock;
+    orvalin::platform::ScopedClock useClock(clock);
+    orvalin::platform::BinaryFile editor;
+    ASSERT_EQ(editor.open(workFile, orvalin::platform::BinaryFile::Mode::ReadWrite), 0);
+    ASSERT_TRUE(editor.tryLockExclusive());
+    sink.script(MsgAnswer::No);
+    SectionCommands commands(io, {});
+    EXPECT_EQ(commands.repairStaleOpen(code), kWorkFileInUse);
+    ASSERT_EQ(sink.boxes.size(), 2u);
+    EXPECT_NE(sink.boxes[1].text.find("Unable to discard section changes for '01 10 00'"), std::string::npos)
+        << sink.boxes[1].text;
+    EXPECT_NE(sink.boxes[1].text.find(workFile), std::string::npos);
+    EXPECT_TRUE((::access(workFile.c_str(), F_OK) == 0));
 }

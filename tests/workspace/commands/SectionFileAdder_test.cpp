@@ -134,6 +134,33 @@ TEST_F(AddSectionFile, MessagesFollowTheInterfaceLanguage) {
     EXPECT_EQ(sink.boxes[0].text, "Le fichier de section « " + gone + " » est introuvable ; la section n'a pas été importée.");
 }
 
+// A project without room for another group used to show 213 and then 151.
+TEST_F(AddSectionFile, AFullProjectIsToldOnce) {
+    ASSERT_EQ(addSectionFile(io, slot, folder.write("a.mas", kMasterText), kAddFileAsIs, nullptr), 0);
+    // Every group the directory can hold, each full: made in memory, as
+    // thousands of real entries would only make the test slow.
+    GroupDirectory& dir = *io.slot(slot).directory;
+    for (unsigned g = 1; g <= kMaxGroups; ++g) {
+        if (g > dir.groupCount) {
+            dir.group[g - 1] = std::make_unique<SectionGroup>(HdrLayoutBytes{});
+            dir.state[g - 1] = std::make_unique<SectionGroupState>();
+        }
+        dir.group[g - 1]->setEntryCount(uint16_t(kEntriesPerGroup));
+    }
+    dir.groupCount = uint16_t(kMaxGroups);
+    sink.boxes.clear();
+    EXPECT_EQ(addSectionFile(io, slot, folder.write("b.mas", kMasterText), kAddFileAsIs, nullptr), kGroupsFull);
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_EQ(sink.boxes[0].text, orvalin::platform::formatNumbered(213));
+    // Only the real group is left for the project's close to look at.
+    for (unsigned g = 2; g <= kMaxGroups; ++g) {
+        dir.group[g - 1].reset();
+        dir.state[g - 1].reset();
+    }
+    dir.groupCount = 1;
+    dir.group[0]->setEntryCount(1);
+}
+
 TEST(HeaderPreview, SectionNumbersLoseTheWordsBeforeThem) {
     struct Case {
         std::string text;

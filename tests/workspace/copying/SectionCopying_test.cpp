@@ -90,6 +90,17 @@ TEST_F(SectionCopyingTest, ANewProjectGetsTheSelectedSections) {
     EXPECT_FALSE(drag.inProgress);
 }
 
+// A copy used to end a transaction of its kind that another operation had
+// opened, as if it were its own.
+TEST_F(SectionCopyingTest, ATransactionOpenedElsewhereIsLeftToItsOwner) {
+    ASSERT_TRUE(transactions.open(13, TransactionRecord::kStorePhase));
+    CopyChoice choice;
+    ASSERT_EQ(copySectionsToProject(io, source, choice, {b}, hooks()), 0);
+    EXPECT_EQ(io.countSections(newSlot), 1);
+    EXPECT_TRUE(transactions.isOpen());
+    EXPECT_EQ(transactions.kind, 13);
+}
+
 TEST_F(SectionCopyingTest, ADragDropsIntoAnotherProjectOnly) {
     const int target = open("target.spp");
     const int readOnly = open("readonly.spp");

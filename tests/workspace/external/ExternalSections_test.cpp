@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/BinaryFile.h"
 #include "platform/FileResult.h"
 #include "platform/MessageSink.h"
 #include "platform/StoredPath.h"
@@ -278,6 +279,59 @@ TEST_F(ExternalSections, ABusyProjectIsNotEditedAndKeepsItsTransaction) {
     EXPECT_EQ(io.sectionEntry(code).descriptor.pageCount, 0);
     EXPECT_EQ(transactions.kind, 10);
     EXPECT_EQ(sink.boxes.size(), 1u);
+}
+
+// A save that failed used to be told twice and reported as a change.
+TEST_F(ExternalSections, AFailedSaveIsToldOnceAndChangesNothing) {
+    const uint16_t code = addFileEntry(folder.write("plan.pdf", "%PDF"));
+    io.slot(slot).autoSave = 1;
+    sink.boxes.clear();
+    ExternalSectionSpec s = fillExternalSpec(io, code);
+    s.replacement = 1;
+    s.pageCount = 40;
+    const auto bytesBefore = std::vector<uint8_t>(io.getSectionEntry(code).begin(), io.getSectionEntry(code).end());
+    orvalin::platform::BinaryFile::setWriteHook([](const std::string&, uint64_t, size_t) { return false; });
+    const int rc = applyExternalEdit(io, code, s);
+    orvalin::platform::BinaryFile::setWriteHook(nullptr);
+    EXPECT_LT(rc, 0);
+    EXPECT_NE(rc, 1);
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_NE(sink.boxes[0].text.find("rc=" + std::to_string(rc)), std::string::npos) << sink.boxes[0].text;
+    const auto bytesAfter = std::vector<uint8_t>(io.getSectionEntry(code).begin(), io.getSectionEntry(code).end());
+    EXPECT_EQ(bytesAfter, bytesBefore);
+    EXPECT_FALSE(transactions.isOpen());
+    // Tried again once the project can be written, the edit is stored.
+    EXPECT_EQ(applyExternalEdit(io, code, s), 1);
+    EXPECT_EQ(io.sectionEntry(code).descriptor.pageCount, 40);
+    EXPECT_EQ(sink.boxes.size(), 1u);
+}
+
+// An entry that is not there used to give 0 without a word.
+TEST_F(ExternalSections, EditingAnEntryThatIsGoneIsAnError) {
+    const uint16_t code = addFileEntry(folder.write("plan.pdf", "%PDF"));
+    sink.boxes.clear();
+    ExternalSectionSpec s = fillExternalSpec(io, code);
+    s.replacement = 1;
+    s.pageCount = 40;
+    const uint16_t gone = uint16_t(code + 5);
+    ASSERT_TRUE(io.getSectionEntry(gone).empty());
+    EXPECT_EQ(applyExternalEdit(io, gone, s), kBadSlot);
+    EXPECT_EQ(sink.boxes.size(), 1u);
+    EXPECT_FALSE(transactions.isOpen());
+    EXPECT_EQ(io.sectionEntry(code).descriptor.pageCount, 0);
+}
+
+// The message used to name the section as ''.
+TEST_F(ExternalSections, AListEntryThatCannotBeAddedIsNamed) {
+    const std::string list = folder.write("list.txt", "011100\tGeneral Requirements\t12\r\n");
+    orvalin::platform::BinaryFile::setWriteHook([](const std::string& p, uint64_t, size_t) {
+        return p.find("p.spp") == std::string::npos;
+    });
+    const int rc = addExternalList(io, slot, list);
+    orvalin::platform::BinaryFile::setWriteHook(nullptr);
+    EXPECT_NE(rc, 0);
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_NE(sink.boxes[0].text.find("Unable to add section '011100'"), std::string::npos) << sink.boxes[0].text;
 }
 
 TEST_F(ExternalSections, EditingIsRefusedWhereItMustBe) {

@@ -127,15 +127,21 @@ TEST_F(ProjectLinks, LinkEntriesRecordTheirTarget) {
     }
 }
 
-TEST_F(ProjectLinks, AnUnknownKindAddsNothing) {
-    ProjectLinkSpec s;
-    s.reset();
-    s.kind = 0;
-    s.projectPath = otherProject(0);
-    uint16_t code = 1;
-    EXPECT_EQ(addProjectLink(io, slot, s, &code), 0);
-    EXPECT_TRUE(code & kNoSection);
-    EXPECT_EQ(io.countSections(slot), 0);
-    ASSERT_EQ(sink.boxes.size(), 1u);
-    EXPECT_EQ(sink.boxes[0].text, "Project LinkType is Unknown!");
+// An unknown kind used to give 0, which callers take for a link that was made.
+TEST_F(ProjectLinks, AnUnknownKindAddsNothingAndSaysSo) {
+    const std::string target = otherProject(0);
+    for (int kind : {0, 3, -1}) {
+        SCOPED_TRACE(kind);
+        sink.boxes.clear();
+        ProjectLinkSpec s;
+        s.reset();
+        s.kind = kind;
+        s.projectPath = target;
+        uint16_t code = 1;
+        EXPECT_EQ(addProjectLink(io, slot, s, &code), kUnknownLinkKind);
+        EXPECT_TRUE(code & kNoSection);
+        EXPECT_EQ(io.countSections(slot), 0);
+        ASSERT_EQ(sink.boxes.size(), 1u);
+        EXPECT_EQ(sink.boxes[0].text, "Project LinkType is Unknown!");
+    }
 }

@@ -166,6 +166,21 @@ TEST_F(PrintCommandsTest, TheSeriesFileHoldsTheTextsWithTheirOffsets) {
     EXPECT_FALSE(transactions.isOpen());
 }
 
+// The series entry used to end a transaction of its kind that another
+// operation had opened.
+TEST_F(PrintCommandsTest, ATransactionOpenedElsewhereIsLeftToItsOwner) {
+    const uint16_t a = add("011000", "first\r\n");
+    ASSERT_TRUE(transactions.open(17, TransactionRecord::kStorePhase));
+    EditRunOptions o;
+    o.firstPage = 1;
+    o.lastPage = 999;
+    const SeriesRun run = commands().printCombined({a}, o);
+    EXPECT_FALSE(run.path.empty());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(transactions.isOpen());
+    EXPECT_EQ(transactions.kind, 17);
+}
+
 TEST_F(PrintCommandsTest, SeriesFailuresAreReported) {
     const uint16_t a = add("011000", "first\r\n");
     ScriptedMessageSink sink;
