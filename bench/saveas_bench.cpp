@@ -1,7 +1,8 @@
 // Save-as of a project of 4096 sections with bodies of about 20 KB (some 80
 // MB), beside a plain read/write copy of the same file: with and without a
 // final sync, since save-as syncs its copy before it renames it into place.
-// The store should stay within twice the time of the copy.
+// Save-as, with the open and load of its source, should stay within a tenth
+// above the synced copy.
 
 #include <benchmark/benchmark.h>
 

@@ -579,8 +579,9 @@ public:
     // slot is discarded on success and untouched on error. Without an
     // archive the copy is written to a temporary file in the target's folder,
     // synced and renamed over the target, and the new slot holds the file
-    // open for writing; with one, the records go through the archive and the
-    // new slot has no file. 0; -33; -22 a kept section is checked out;
+    // open for writing; with one, the records go through the archive (each
+    // write at its offset in the copy, the directory last) and the new slot
+    // has no file. 0; -33; -22 a kept section is checked out;
     // kTargetIsSource; -48 the target is held by another writer; errors of
     // createProject, of reading and of writing. Without an archive the
     // target's name is held from the start (a missing target is made empty
@@ -596,8 +597,6 @@ public:
     int isEntryKept(int slot, unsigned g, unsigned e, int* dropped) const;
 
 private:
-    int keptEntry(int slot, unsigned g, unsigned e, int* dropped, SectionRecordHeader* recordOut,
-                  int* recordResult) const;
     int writeDirectoryRecords(int slot, const DirectoryJournal& journal);
 
 public:

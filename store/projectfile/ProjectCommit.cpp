@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <span>
 
 #include "platform/FileSystem.h"
 #include "platform/MessageSink.h"
@@ -31,8 +33,11 @@ constexpr size_t kCopyBuffer = 1u << 20;
 
 // Descriptor fields save-as looks at (offsets in the entry).
 constexpr size_t kFlagsAt = 32;
+constexpr size_t kParentAt = 448;
+constexpr size_t kReservedWordAt = 454;
 constexpr size_t kStampAt = 456;
 constexpr size_t kRecordOffsetAt = 476;
+constexpr size_t kReservedTailAt = 480;
 
 constexpr uint32_t kTypeLink = 7;
 constexpr uint32_t kTypeCheckInKind = 8;
@@ -199,45 +204,186 @@ private:
     uint32_t permissions_ = 0;
 };
 
-// Sequential output of a save-as, gathered into large writes.
-class CopyOutput {
+// The copy of a save-as, streamed in one pass over the source.
+//
+// Source bytes are read in large runs straight into one buffer, and the
+// records the copy keeps are written from there: each record's header is
+// replaced in place by the copy's own and its padding set, and the bytes
+// between kept records (records left out, the source's own directory) are
+// passed over. The copy's header, event record and groups are written once
+// every entry is decided, into places left for them; the source bytes that
+// lie before a record in the buffer fill such a place meanwhile, so that
+// the copy is written in whole runs and its directory overwrites bytes
+// already there rather than filling holes. So each body byte is read once
+// and written once, in writes of up to the buffer's size.
+//
+// Buffer: [0, cur_) is taken (written or passed over), [cur_, filled_) holds
+// the source bytes from curAt_ on that are not taken yet. pieces_ are the
+// taken ranges still to be written, each with its target offset.
+class CopyStream {
 public:
-    CopyOutput(BinaryFile* file, ProjectArchive* archive) : file_(file), archive_(archive) {
-        buffer_.reserve(kCopyBuffer);
+    CopyStream(BinaryFile* file, ProjectArchive* archive, const BinaryFile* source, uint64_t sourceEnd)
+        : file_(file), archive_(archive), source_(source), sourceEnd_(sourceEnd),
+          buffer_(std::make_unique_for_overwrite<uint8_t[]>(kCopyBuffer)) {}
+
+    // Target offset of the next byte put.
+    uint64_t position() const { return target_; }
+    // Leaves n bytes at the current position to be written later.
+    void leave(uint64_t n) {
+        target_ += n;
+        left_ += n;
     }
-    int put(const void* data, size_t n) {
-        const auto* p = static_cast<const uint8_t*>(data);
-        if (buffer_.size() + n > kCopyBuffer) {
-            if (const int rc = flush(); rc != 0)
+
+    // Reads and decodes the record header at source offset at, with the
+    // result codes of a record read. Reading may run on up to readTo, where
+    // the records that follow are expected.
+    int readHeader(uint64_t at, uint64_t readTo, SectionRecordHeader& h) {
+        if (!source_)
+            return kSeekFailed;
+        if (at < kHeaderSize || at + kSectionRecordHeaderSize > sourceEnd_)
+            return kSeekFailed;
+        if (at >= curAt_ && at - curAt_ < ahead()) {
+            cur_ += static_cast<size_t>(at - curAt_);  // passes over what lies between
+            curAt_ = at;
+        } else {
+            // A new run. With a place left before the record, it starts
+            // early enough for the bytes before the record to fill it.
+            const uint64_t lead = left_ <= kCopyBuffer / 4 && left_ <= at ? left_ : 0;
+            filled_ = cur_;
+            curAt_ = at - lead;
+            if (const int rc = fill(lead + kSectionRecordHeaderSize, readTo); rc != 0)
                 return rc;
+            const size_t passed = static_cast<size_t>(std::min<uint64_t>(lead, ahead()));
+            cur_ += passed;
+            curAt_ += passed;
+            if (curAt_ != at)
+                return kShortRead;
         }
-        if (n >= kCopyBuffer)
-            return emit(p, n);
-        buffer_.insert(buffer_.end(), p, p + n);
+        if (ahead() < kSectionRecordHeaderSize)
+            if (const int rc = fill(kSectionRecordHeaderSize - ahead(), readTo); rc != 0)
+                return rc;
+        if (ahead() < kSectionRecordHeaderSize)
+            return kShortRead;
+        if (const RecordResult r = readSectionRecordHeader(
+                std::span<const uint8_t>(buffer_.get() + cur_, kSectionRecordHeaderSize), h);
+            !r)
+            return r.code;
         return kStoreOk;
     }
-    int put(const std::vector<uint8_t>& bytes) { return put(bytes.data(), bytes.size()); }
-    int flush() {
-        if (buffer_.empty())
+
+    // Puts the record whose header readHeader has just read: the copy's
+    // header, the body of bodyLength bytes as stored, the padding. The
+    // caller has checked that the body lies inside the source file.
+    int putRecord(const SectionRecordHeader& header, uint64_t bodyLength, uint64_t readTo) {
+        // The place left before the record is filled with the bytes that
+        // lie before it in the buffer, when they are still there.
+        const size_t taken = pieces_.empty() ? 0 : pieces_.back().from + pieces_.back().length;
+        if (left_ != 0 && left_ <= cur_ - taken)
+            addPiece(cur_ - static_cast<size_t>(left_), static_cast<size_t>(left_), target_ - left_);
+        left_ = 0;
+        const std::vector<uint8_t> bytes = writeSectionRecordHeader(header);
+        std::memcpy(buffer_.get() + cur_, bytes.data(), bytes.size());
+        take(bytes.size());
+        for (uint64_t rest = bodyLength; rest > 0;) {
+            if (ahead() == 0) {
+                if (const int rc = fill(rest, readTo); rc != 0)
+                    return rc;
+                if (ahead() == 0)
+                    return kShortRead;  // the file was cut meanwhile
+            }
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(rest, ahead()));
+            take(n);
+            rest -= n;
+        }
+        const size_t pad = static_cast<size_t>((16 - bodyLength % 16) % 16);
+        if (pad == 0)
             return kStoreOk;
-        const int rc = emit(buffer_.data(), buffer_.size());
-        buffer_.clear();
-        return rc;
+        if (ahead() < pad) {
+            filled_ = cur_;
+            if (kCopyBuffer - filled_ < pad)
+                if (const int rc = flush(); rc != 0)
+                    return rc;
+            filled_ += pad;
+        }
+        std::memset(buffer_.get() + cur_, 0xFF, pad);
+        take(pad);
+        return kStoreOk;
     }
-    uint64_t position() const { return at_ + buffer_.size(); }
+
+    // Writes what is taken and not yet written.
+    int flush() {
+        for (const Piece& p : pieces_)
+            if (const int rc = writeAt(p.target, buffer_.get() + p.from, p.length); rc != 0)
+                return rc;
+        pieces_.clear();
+        const size_t keep = ahead();
+        std::memmove(buffer_.get(), buffer_.get() + cur_, keep);
+        cur_ = 0;
+        filled_ = keep;
+        return kStoreOk;
+    }
+
+    int writeAt(uint64_t offset, const void* data, size_t n) {
+        const int rc = file_ ? file_->writeAt(offset, data, n) : archive_->writeAt(offset, data, n);
+        return rc == 0 ? kStoreOk : kWriteFailed;
+    }
+    int writeAt(uint64_t offset, std::span<const uint8_t> bytes) { return writeAt(offset, bytes.data(), bytes.size()); }
 
 private:
-    int emit(const uint8_t* p, size_t n) {
-        const int rc = file_ ? file_->writeAt(at_, p, n) : archive_->writeAt(at_, p, n);
-        if (rc != 0)
-            return kWriteFailed;
-        at_ += n;
+    struct Piece {
+        size_t from;
+        size_t length;
+        uint64_t target;
+    };
+
+    size_t ahead() const { return filled_ - cur_; }
+
+    void addPiece(size_t from, size_t n, uint64_t target) {
+        if (!pieces_.empty() && pieces_.back().from + pieces_.back().length == from &&
+            pieces_.back().target + pieces_.back().length == target)
+            pieces_.back().length += n;
+        else
+            pieces_.push_back({from, n, target});
+    }
+
+    // Moves n bytes of what was read ahead into the copy.
+    void take(size_t n) {
+        addPiece(cur_, n, target_);
+        cur_ += n;
+        curAt_ += n;
+        target_ += n;
+    }
+
+    // Reads at least need more bytes after those read ahead (fewer only at
+    // the end of the source), and on up to readTo as far as the buffer holds.
+    int fill(uint64_t need, uint64_t readTo) {
+        constexpr size_t kLeastRead = kCopyBuffer / 4;
+        if (kCopyBuffer - filled_ < std::min<uint64_t>(std::max<uint64_t>(need, kLeastRead), kCopyBuffer - ahead()))
+            if (const int rc = flush(); rc != 0)
+                return rc;
+        const uint64_t from = curAt_ + ahead();
+        if (from >= sourceEnd_)
+            return kStoreOk;
+        uint64_t want = std::max(need, readTo > from ? readTo - from : 0);
+        want = std::min<uint64_t>({want, kCopyBuffer - filled_, sourceEnd_ - from});
+        const long long got = source_->readSomeAt(from, buffer_.get() + filled_, static_cast<size_t>(want));
+        if (got < 0)
+            return kReadFailed;
+        filled_ += static_cast<size_t>(got);
         return kStoreOk;
     }
+
     BinaryFile* file_;
     ProjectArchive* archive_;
-    std::vector<uint8_t> buffer_;
-    uint64_t at_ = 0;
+    const BinaryFile* source_;
+    uint64_t sourceEnd_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t cur_ = 0;
+    size_t filled_ = 0;
+    uint64_t curAt_ = 0;
+    uint64_t target_ = 0;
+    uint64_t left_ = 0;  // bytes just before target_ left to be written later
+    std::vector<Piece> pieces_;
 };
 
 }  // namespace
@@ -407,113 +553,134 @@ int KRVPIO::discardProject(int s) {
 
 // ---- save-as -----------------------------------------------------------------
 
-int KRVPIO::isEntryKept(int s, unsigned g, unsigned e, int* dropped) const {
-    return keptEntry(s, g, e, dropped, nullptr, nullptr);
-}
+namespace {
 
-int KRVPIO::keptEntry(int s, unsigned g, unsigned e, int* dropped, SectionRecordHeader* recordOut,
-                      int* recordResult) const {
-    if (recordResult)
-        *recordResult = 1;  // no body read
-    const SectionGroup* grp = group(s, g);
-    if (!grp || e < 1 || e > grp->entryCount())
-        return 0;
-    const uint8_t* b = grp->bytes().data() + kGroupEntriesOffset + (e - 1) * kEntrySize;
+// What save-as makes of an entry from its directory bytes alone.
+struct KeepRule {
+    enum Verdict { Kept, LeftOut, DroppedVersion };
+    bool considered = false;    // false: left out before its record is looked at
+    bool checksRecord = false;  // kept only when its record reads back
+    Verdict verdict = LeftOut;  // once the record, if checked, has read back
+    uint32_t recordOffset = 0;
+
+    // Save-as reads the entry's record, to check it or to copy it.
+    bool readsRecord() const { return considered && verdict == Kept && recordOffset != 0; }
+};
+
+KeepRule keepRule(const uint8_t* b) {
+    KeepRule r;
     const bool stamped = b[kStampAt] != 0;
     const uint32_t state = platform::loadU32(b + kStateAt);
     const uint32_t type = platform::loadU32(b + kTypeAt);
     const uint8_t flags = b[kFlagsAt];
+    r.recordOffset = platform::loadU32(b + kRecordOffsetAt);
     if (stamped && state == kStateSuperseded)
-        return 0;
-    if (!(type == kTypeExternal && !(flags & kFlagExternalBody))) {
-        const uint32_t offset = platform::loadU32(b + kRecordOffsetAt);
-        SectionRecordHeader h;
-        const int rc = offset == 0 ? kNoStoredBody
-                                   : readSectionRecord(s, slots_[s - 1].directory->groupOffset[g - 1] + offset,
-                                                       &h, nullptr, nullptr, nullptr);
-        if (rc != 0)
-            return 0;
-        if (recordOut)
-            *recordOut = h;
-        if (recordResult)
-            *recordResult = 0;
-    }
+        return r;
+    r.considered = true;
+    r.checksRecord = !(type == kTypeExternal && !(flags & kFlagExternalBody));
     if (!stamped)
-        return 1;
-    if (flags & kFlagsDroppedVersions) {
+        r.verdict = KeepRule::Kept;
+    else if (flags & kFlagsDroppedVersions)
+        r.verdict = KeepRule::DroppedVersion;
+    else if (platform::loadU32(b + kRoleAt) == kRoleLeftOutWhenStamped || state == kStateTemporaryContents)
+        r.verdict = KeepRule::LeftOut;
+    else
+        r.verdict = KeepRule::Kept;
+    return r;
+}
+
+const uint8_t* entryBytes(const SectionGroup& g, unsigned e) {
+    return g.bytes().data() + kGroupEntriesOffset + (e - 1) * kEntrySize;
+}
+
+// The copy's entry: the source's bytes as they stand, with the type of a
+// link or a check-in kind changed, the copy's parent word and record
+// offset, and the words the copy does not keep cleared.
+void copyEntry(uint8_t* to, const uint8_t* from, uint16_t parentWord, uint32_t recordOffset) {
+    std::memcpy(to, from, kEntrySize);
+    const uint32_t type = platform::loadU32(from + kTypeAt);
+    if (type == kTypeLink)
+        platform::storeU32(to + kTypeAt, kTypeCopiedLink);
+    else if (type == kTypeCheckInKind)
+        platform::storeU32(to + kTypeAt, 0);
+    platform::storeU16(to + kParentAt, parentWord);
+    platform::storeU16(to + kReservedWordAt, 0);
+    platform::storeU32(to + kRecordOffsetAt, recordOffset);
+    std::memset(to + kReservedTailAt, 0, kEntrySize - kReservedTailAt);
+}
+
+}  // namespace
+
+int KRVPIO::isEntryKept(int s, unsigned g, unsigned e, int* dropped) const {
+    const SectionGroup* grp = group(s, g);
+    if (!grp || e < 1 || e > grp->entryCount())
+        return 0;
+    const KeepRule rule = keepRule(entryBytes(*grp, e));
+    if (!rule.considered)
+        return 0;
+    if (rule.checksRecord &&
+        (rule.recordOffset == 0 || readSectionRecord(s, slots_[s - 1].directory->groupOffset[g - 1] + rule.recordOffset,
+                                                     nullptr, nullptr, nullptr, nullptr) != 0))
+        return 0;
+    if (rule.verdict == KeepRule::DroppedVersion) {
         if (dropped)
             ++*dropped;
         return 0;
     }
-    if (platform::loadU32(b + kRoleAt) == kRoleLeftOutWhenStamped || state == kStateTemporaryContents)
-        return 0;
-    return 1;
+    return rule.verdict == KeepRule::Kept ? 1 : 0;
 }
 
 namespace {
 
-// One entry of the copy: where it comes from and what its body takes.
+// One entry of the copy: where it comes from and where its record went.
 struct CopiedEntry {
     unsigned sourceGroup = 0;
     unsigned sourceEntry = 0;
     bool hasBody = false;
-    SectionRecordHeader record;
-    uint64_t sourceBodyAt = 0;  // file offset of part 1 in the source
+    uint64_t recordAt = 0;  // target offset of its record
 };
 
-// Writes the copy laid out in target: the header, the event record, then
-// each group followed by the bodies of its entries in entry order. A body
-// is copied as stored, behind a fresh record header that keeps its format line.
-int writeCompactCopy(const ProjectSlot& source, const ProjectSlot& target, const std::vector<CopiedEntry>& kept,
-                     BinaryFile* file, ProjectArchive* archive) {
-    CopyOutput out(file, archive);
-    if (const int rc = out.put(store::writeProjectHeader(*target.header)); rc != 0)
-        return rc;
-    if (target.events->eventCount == 0)
-        return out.flush();
-    if (const int rc = out.put(store::writeEventRecord(*target.events->event[0])); rc != 0)
-        return rc;
-    const GroupDirectory& td = *target.directory;
-    std::vector<uint8_t> body;
-    static const uint8_t kPadding[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    for (size_t k = 0; k < kept.size(); ++k) {
-        const unsigned tg = static_cast<unsigned>(k / kEntriesPerGroup) + 1;
-        if (k % kEntriesPerGroup == 0) {
-            if (out.position() != td.groupOffset[tg - 1])
-                return kWriteFailed;
-            if (const int rc = out.put(writeSectionGroup(*td.group[tg - 1])); rc != 0)
-                return rc;
+// Where the records save-as reads lie in the source, in the order it reads
+// them, and how far a read starting at each may run. Records that follow
+// one another in the file are read together; a record that does not lead
+// on to the next one read is read only up to whatever the directory says
+// starts after it, so that a project whose records lie in any order is not
+// read more than once.
+struct ReadPlan {
+    std::vector<uint64_t> at;      // record offsets, in directory order
+    std::vector<uint64_t> readTo;  // same index: the end of the run it starts
+};
+
+ReadPlan planReads(const ProjectSlot& so) {
+    ReadPlan plan;
+    std::vector<uint64_t> starts;  // everything the directory places in the file
+    const GroupDirectory& sd = *so.directory;
+    for (unsigned g = 1; g <= sd.groupCount; ++g) {
+        const SectionGroup& grp = *sd.group[g - 1];
+        starts.push_back(sd.groupOffset[g - 1]);
+        for (unsigned e = 1; e <= grp.entryCount(); ++e) {
+            const KeepRule rule = keepRule(entryBytes(grp, e));
+            if (rule.recordOffset == 0)
+                continue;
+            const uint64_t at = uint64_t(sd.groupOffset[g - 1]) + rule.recordOffset;
+            starts.push_back(at);
+            if (rule.readsRecord())
+                plan.at.push_back(at);
         }
-        const CopiedEntry& c = kept[k];
-        if (!c.hasBody)
-            continue;
-        SectionRecordHeader h;
-        h.len1 = c.record.len1;
-        h.len2 = c.record.len2;
-        h.formatLine = c.record.formatLine;
-        // The stored lengths were checked against the source file before the
-        // copy was laid out; the body is still copied piece by piece, so no
-        // stored length ever sizes memory.
-        const uint64_t n = uint64_t(h.len1) + h.len2;
-        if (!source.file || c.sourceBodyAt + n > source.fileEnd)
-            return kShortRead;
-        if (const int rc = out.put(writeSectionRecordHeader(h)); rc != 0)
-            return rc;
-        for (uint64_t done = 0; done < n;) {
-            const size_t piece = static_cast<size_t>(std::min<uint64_t>(n - done, kCopyBuffer));
-            body.resize(piece);
-            if (const int rc = source.file->readAt(c.sourceBodyAt + done, body.data(), piece); rc != 0)
-                return rc == platform::kFileShortRead ? kShortRead : kReadFailed;
-            if (const int rc = out.put(body.data(), piece); rc != 0)
-                return rc;
-            done += piece;
-        }
-        if (const size_t pad = static_cast<size_t>((16 - n % 16) % 16); pad != 0)
-            if (const int rc = out.put(kPadding, pad); rc != 0)
-                return rc;
     }
-    return out.flush();
+    for (unsigned i = 0; i < so.events->eventCount; ++i)
+        starts.push_back(so.events->eventOffset[i]);
+    std::sort(starts.begin(), starts.end());
+    plan.readTo.resize(plan.at.size());
+    for (size_t i = plan.at.size(); i-- > 0;) {
+        const auto next = std::upper_bound(starts.begin(), starts.end(), plan.at[i]);
+        const uint64_t bound = next == starts.end() ? so.fileEnd : std::min<uint64_t>(*next, so.fileEnd);
+        // Reading on over a gap as long as a group costs less than another read.
+        const bool leadsOn = i + 1 < plan.at.size() && plan.at[i + 1] > plan.at[i] &&
+                             plan.at[i + 1] - std::min(bound, plan.at[i + 1]) <= kGroupSize;
+        plan.readTo[i] = leadsOn ? plan.readTo[i + 1] : bound;
+    }
+    return plan;
 }
 
 }  // namespace
@@ -572,104 +739,7 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
         return rc;
     };
 
-    // Which entries are kept, and their places in the copy: the k-th kept
-    // entry becomes entry k % 64 + 1 of group k / 64 + 1. Every decision is
-    // made before any parent is looked up, so a parent later in the
-    // directory is mapped as well as an earlier one.
-    std::vector<CopiedEntry> kept;
-    int dropped = 0;
-    for (unsigned g = 1; g <= so.directory->groupCount; ++g) {
-        SectionGroupState& gs = *so.directory->state[g - 1];
-        for (unsigned e = 1; e <= so.directory->group[g - 1]->entryCount(); ++e) {
-            CopiedEntry c;
-            int recordRead = 1;
-            if (!keptEntry(src, g, e, &dropped, &c.record, &recordRead)) {
-                gs.copyMap[e - 1] = 0x8000;
-                continue;
-            }
-            if (gs.workData[e - 1])
-                return fail(kCheckedOut);
-            c.sourceGroup = g;
-            c.sourceEntry = e;
-            const uint32_t offset = so.directory->group[g - 1]->recordOffset(e);
-            if (offset != 0) {
-                const uint64_t at = uint64_t(so.directory->groupOffset[g - 1]) + offset;
-                if (recordRead != 0)  // an external entry kept without its check
-                    if (const int rc = readSectionRecord(src, static_cast<uint32_t>(at), &c.record, nullptr,
-                                                         nullptr, nullptr);
-                        rc != 0)
-                        return fail(rc);
-                c.hasBody = true;
-                c.sourceBodyAt = at + kSectionRecordHeaderSize;
-                // A damaged length is found here, before anything is laid
-                // out or allocated: the body must lie inside the file.
-                if (c.sourceBodyAt + c.record.len1 + c.record.len2 > so.fileEnd)
-                    return fail(kShortRead);
-            }
-            const size_t k = kept.size();
-            if (k >= kMaxGroups * kEntriesPerGroup)
-                return fail(kGroupsFull);
-            gs.copyMap[e - 1] = static_cast<uint16_t>((k / kEntriesPerGroup) << 6 | (k % kEntriesPerGroup));
-            kept.push_back(c);
-        }
-    }
-
-    // The directory of the copy, with every offset fixed before a byte is written.
-    GroupDirectory& td = *st.directory;
-    uint64_t end = kHeaderSize;
-    if (!kept.empty()) {
-        st.events->eventCount = 1;
-        st.events->event[0] = std::make_unique<EventRecord>();
-        st.events->eventOffset[0] = static_cast<uint32_t>(end);
-        end += kEventRecordSize;
-    }
-    for (size_t k = 0; k < kept.size(); ++k) {
-        const CopiedEntry& c = kept[k];
-        const unsigned tg = static_cast<unsigned>(k / kEntriesPerGroup) + 1;
-        const unsigned te = static_cast<unsigned>(k % kEntriesPerGroup) + 1;
-        if (te == 1) {
-            td.groupCount = static_cast<uint16_t>(tg);
-            td.group[tg - 1] = std::make_unique<SectionGroup>(defaultLayout_);
-            td.state[tg - 1] = std::make_unique<SectionGroupState>();
-            td.groupOffset[tg - 1] = static_cast<uint32_t>(end);
-            if (tg >= 2)
-                td.group[tg - 2]->setLink(static_cast<uint32_t>(end - td.groupOffset[tg - 2]));
-            end += kGroupSize;
-        }
-        const SectionEntry se = so.directory->group[c.sourceGroup - 1]->entry(c.sourceEntry);
-        SectionEntry ne;
-        ne.descriptor = se.descriptor;
-        if (ne.descriptor.type == int32_t(kTypeLink))
-            ne.descriptor.type = kTypeCopiedLink;
-        if (ne.descriptor.type == int32_t(kTypeCheckInKind))
-            ne.descriptor.type = 0;
-        ne.stamp = se.stamp;
-        ne.format = se.format;
-        ne.layout = se.layout;
-        ne.kept450 = se.kept450;
-        ne.copySerial = se.copySerial;
-        uint16_t parent = 0;
-        if (getParentSection(makeCodenum(src, c.sourceGroup, c.sourceEntry), true, &parent, true)) {
-            const auto pa = decodeCodenum(parent);
-            const uint16_t mapped = getCopyTarget(makeCodenum(src, pa.group, pa.entry));
-            // A damaged parent word naming the entry itself is not copied.
-            const uint16_t own = static_cast<uint16_t>((tg - 1) << 6 | (te - 1));
-            if (!(mapped & 0x8000) && (mapped & 0x0FFF) != own)
-                ne.parentWord = static_cast<uint16_t>(0x8000 | (mapped & 0x0FFF));
-        }
-        if (c.hasBody) {
-            ne.recordOffset = static_cast<uint32_t>(end - td.groupOffset[tg - 1]);
-            end += sectionRecordSpace(c.record.len1, c.record.len2);
-        }
-        td.group[tg - 1]->setEntry(te, ne);
-        td.group[tg - 1]->setEntryCount(static_cast<uint16_t>(te));
-        td.state[tg - 1]->countOnDisk = static_cast<uint16_t>(te);  // the copy writes every group whole
-        if (end > kMaxProjectFileLength)
-            return fail(kWriteFailed);
-    }
-    th.version = td.groupCount <= kSmallProjectGroupLimit ? kSmallProjectFormatVersion : kProjectFormatVersion;
-
-    // Write the copy: into the caller's archive, or into a new file beside
+    // The copy goes into the caller's archive, or into a new file beside
     // the target that replaces it only once it is complete and on disk.
     std::string temp;
     BinaryFile out;
@@ -686,9 +756,9 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
             if (!made)
                 return fail(kOpenFailed);
             const bool locked = out.open(*made, BinaryFile::Mode::ReadWrite) == 0 && out.tryLockExclusive();
-            const auto held = platform::fileStatus(out);
+            const auto heldCopy = platform::fileStatus(out);
             const auto atPath = platform::fileStatus(*made);
-            if (locked && held && atPath && held->sameFileAs(*atPath)) {
+            if (locked && heldCopy && atPath && heldCopy->sameFileAs(*atPath)) {
                 temp = *made;
             } else {
                 out.close();  // a name left unheld is removed with the other stale copies
@@ -700,7 +770,137 @@ int KRVPIO::saveProjectAs(int src, const std::string& targetPathIn, int* slotOut
         // of a new file.
         platform::setFileMode(out, held.existed() ? held.permissions() : platform::newFileMode());
     }
-    int rc = writeCompactCopy(so, st, kept, archive ? nullptr : &out, archive);
+
+    // One pass over the directory decides each entry and copies its record:
+    // the k-th kept entry becomes entry k % 64 + 1 of group k / 64 + 1, and
+    // each group is followed by the records of its entries in entry order.
+    // The groups need every decision (a parent may lie later in the
+    // directory), so they are written last, into the places left for them.
+    // A body is copied as stored, behind a fresh record header that keeps
+    // its format line; its stored lengths are checked against the source
+    // file before any of it is copied, and no stored length sizes memory.
+    std::vector<CopiedEntry> kept;
+    std::vector<uint64_t> groupAt;
+    uint64_t end = kHeaderSize;
+    CopyStream copy(archive ? nullptr : &out, archive, so.file.get(), so.fileEnd);
+    auto writeCopy = [&]() -> int {
+        const ReadPlan plan = planReads(so);
+        size_t planned = 0;
+        copy.leave(kHeaderSize);
+        bool groupPlaced = false;  // a place is left for the group the next kept entry opens
+        for (unsigned g = 1; g <= so.directory->groupCount; ++g) {
+            SectionGroupState& gs = *so.directory->state[g - 1];
+            const SectionGroup& grp = *so.directory->group[g - 1];
+            for (unsigned e = 1; e <= grp.entryCount(); ++e) {
+                const KeepRule rule = keepRule(entryBytes(grp, e));
+                const bool keptByRule = rule.considered && rule.verdict == KeepRule::Kept;
+                if (!keptByRule || (rule.checksRecord && rule.recordOffset == 0)) {
+                    gs.copyMap[e - 1] = 0x8000;
+                    continue;
+                }
+                const uint64_t at = uint64_t(so.directory->groupOffset[g - 1]) + rule.recordOffset;
+                const uint64_t readTo = rule.readsRecord() ? plan.readTo[planned++] : 0;
+                const size_t k = kept.size();
+                if (k % kEntriesPerGroup == 0 && !groupPlaced) {
+                    if (k == 0)
+                        copy.leave(kEventRecordSize);
+                    groupAt.push_back(copy.position());
+                    copy.leave(kGroupSize);
+                    groupPlaced = true;
+                }
+                SectionRecordHeader h;
+                int recordRead = 1;  // no record read yet
+                if (rule.checksRecord) {
+                    recordRead = copy.readHeader(at, readTo, h);
+                    if (recordRead != 0) {
+                        gs.copyMap[e - 1] = 0x8000;
+                        continue;
+                    }
+                }
+                if (gs.workData[e - 1])
+                    return kCheckedOut;
+                CopiedEntry c;
+                c.sourceGroup = g;
+                c.sourceEntry = e;
+                if (rule.recordOffset != 0) {
+                    if (recordRead != 0)  // an external entry kept without its check
+                        if (const int rc = copy.readHeader(at, readTo, h); rc != 0)
+                            return rc;
+                    // A damaged length is found here, before any of the body
+                    // is copied: the body must lie inside the file.
+                    const uint64_t bodyLength = uint64_t(h.len1) + h.len2;
+                    if (at + kSectionRecordHeaderSize + bodyLength > so.fileEnd)
+                        return kShortRead;
+                    if (k >= kMaxGroups * kEntriesPerGroup)
+                        return kGroupsFull;
+                    if (copy.position() + sectionRecordSpace(h.len1, h.len2) > kMaxProjectFileLength)
+                        return kWriteFailed;
+                    SectionRecordHeader fresh;
+                    fresh.len1 = h.len1;
+                    fresh.len2 = h.len2;
+                    fresh.formatLine = h.formatLine;
+                    c.hasBody = true;
+                    c.recordAt = copy.position();
+                    if (const int rc = copy.putRecord(fresh, bodyLength, readTo); rc != 0)
+                        return rc;
+                } else if (k >= kMaxGroups * kEntriesPerGroup) {
+                    return kGroupsFull;
+                }
+                if (copy.position() > kMaxProjectFileLength)
+                    return kWriteFailed;
+                gs.copyMap[e - 1] = static_cast<uint16_t>((k / kEntriesPerGroup) << 6 | (k % kEntriesPerGroup));
+                kept.push_back(c);
+                groupPlaced = false;
+                end = copy.position();
+            }
+        }
+        return copy.flush();
+    };
+    int rc = writeCopy();
+
+    // The directory of the copy, now that every entry is decided.
+    GroupDirectory& td = *st.directory;
+    if (rc == 0 && !kept.empty()) {
+        st.events->eventCount = 1;
+        st.events->event[0] = std::make_unique<EventRecord>();
+        st.events->eventOffset[0] = static_cast<uint32_t>(kHeaderSize);
+    }
+    for (size_t k = 0; rc == 0 && k < kept.size(); ++k) {
+        const CopiedEntry& c = kept[k];
+        const unsigned tg = static_cast<unsigned>(k / kEntriesPerGroup) + 1;
+        const unsigned te = static_cast<unsigned>(k % kEntriesPerGroup) + 1;
+        if (te == 1) {
+            td.groupCount = static_cast<uint16_t>(tg);
+            td.group[tg - 1] = std::make_unique<SectionGroup>(defaultLayout_);
+            td.state[tg - 1] = std::make_unique<SectionGroupState>();
+            td.groupOffset[tg - 1] = static_cast<uint32_t>(groupAt[tg - 1]);
+            if (tg >= 2)
+                td.group[tg - 2]->setLink(static_cast<uint32_t>(groupAt[tg - 1] - groupAt[tg - 2]));
+        }
+        uint16_t parentWord = 0;
+        uint16_t parent = 0;
+        if (getParentSection(makeCodenum(src, c.sourceGroup, c.sourceEntry), true, &parent, true)) {
+            const auto pa = decodeCodenum(parent);
+            const uint16_t mapped = getCopyTarget(makeCodenum(src, pa.group, pa.entry));
+            // A damaged parent word naming the entry itself is not copied.
+            const uint16_t own = static_cast<uint16_t>((tg - 1) << 6 | (te - 1));
+            if (!(mapped & 0x8000) && (mapped & 0x0FFF) != own)
+                parentWord = static_cast<uint16_t>(0x8000 | (mapped & 0x0FFF));
+        }
+        copyEntry(td.group[tg - 1]->mutableBytes().data() + kGroupEntriesOffset + (te - 1) * kEntrySize,
+                  entryBytes(*so.directory->group[c.sourceGroup - 1], c.sourceEntry), parentWord,
+                  c.hasBody ? static_cast<uint32_t>(c.recordAt - groupAt[tg - 1]) : 0);
+        td.group[tg - 1]->setEntryCount(static_cast<uint16_t>(te));
+        td.state[tg - 1]->countOnDisk = static_cast<uint16_t>(te);  // the copy writes every group whole
+    }
+    th.version = td.groupCount <= kSmallProjectGroupLimit ? kSmallProjectFormatVersion : kProjectFormatVersion;
+    for (unsigned g = 1; rc == 0 && g <= td.groupCount; ++g)
+        rc = copy.writeAt(td.groupOffset[g - 1], td.group[g - 1]->bytes());
+    if (rc == 0 && st.events->eventCount != 0)
+        rc = copy.writeAt(kHeaderSize, std::span<const uint8_t>(store::writeEventRecord(*st.events->event[0])));
+    if (rc == 0)
+        rc = copy.writeAt(0, std::span<const uint8_t>(store::writeProjectHeader(th)));
+
     if (rc == 0 && !archive) {
         if (out.sync() != 0) {
             rc = kWriteFailed;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -236,6 +237,150 @@ TEST_F(ProjectCommitTest, SaveAsThroughAnArchiveWritesTheSameBytes) {
     EXPECT_EQ(io.slot(t).file, nullptr);
     EXPECT_EQ(io.slot(t).archive, &archive);
     EXPECT_EQ(io.closeProject(t), 0);  // every record clean: nothing more is written
+}
+
+// The copy after its header, as save-as lays it out from what the source
+// holds: the event record, then each group of 64 kept entries followed by
+// their records, each behind a fresh header that keeps only the lengths and
+// the format line. For sources without parent words.
+std::string expectedCopyAfterHeader(KRVPIO& io, int s) {
+    std::vector<std::pair<unsigned, unsigned>> kept;
+    for (unsigned g = 1; g <= io.slot(s).directory->groupCount; ++g)
+        for (unsigned e = 1; e <= io.group(s, g)->entryCount(); ++e)
+            if (io.isEntryKept(s, g, e, nullptr))
+                kept.push_back({g, e});
+    std::string out;
+    if (kept.empty())
+        return out;
+    const auto event = writeEventRecord(EventRecord{});
+    out.append(event.begin(), event.end());
+    for (size_t first = 0; first < kept.size(); first += 64) {
+        const size_t last = std::min(kept.size(), first + 64);
+        SectionGroup grp(io.defaultLayout());
+        std::string records;
+        for (size_t k = first; k < last; ++k) {
+            const auto [g, e] = kept[k];
+            SectionEntry entry = io.group(s, g)->entry(e);
+            entry.descriptor.type = entry.descriptor.type == 7 ? 9 : entry.descriptor.type == 8 ? 0 : entry.descriptor.type;
+            if (entry.recordOffset != 0) {
+                SectionRecordHeader h;
+                std::string part1, text;
+                EXPECT_EQ(io.readSectionRecord(s, io.slot(s).directory->groupOffset[g - 1] + entry.recordOffset, &h,
+                                               &part1, &text, nullptr, false),
+                          0);
+                SectionRecordHeader fresh;
+                fresh.formatLine = h.formatLine;
+                const auto record = writeSectionRecord(fresh, part1, text);
+                entry.recordOffset = uint32_t(kGroupSize + records.size());
+                records.append(record.begin(), record.end());
+            }
+            grp.setEntry(unsigned(k - first + 1), entry);
+        }
+        grp.setEntryCount(uint16_t(last - first));
+        if (last < kept.size())
+            grp.setLink(uint32_t(kGroupSize + records.size()));
+        const auto bytes = writeSectionGroup(grp);
+        out.append(bytes.begin(), bytes.end());
+        out += records;
+    }
+    return out;
+}
+
+// Save-as reads the source in long runs and writes the copy from the same
+// buffer, filling in the directory last. The copy must come out the same
+// whatever the source's records look like: bodies longer than the buffer,
+// records that lie out of directory order with stale ones between them, and
+// records that do not read back, including one that would open a group of
+// the copy and a last one that would open one and leave it empty.
+TEST_F(ProjectCommitTest, SaveAsCopiesEveryLayoutOfRecordsExactly) {
+    enum Change { None, MoveRecords, DamageGroupOpener, DamageLast, DamageAll };
+    const struct {
+        const char* what;
+        Change change;
+    } cases[] = {
+        {"records in directory order", None},
+        {"records moved out of order", MoveRecords},
+        {"a damaged record where a group of the copy opens", DamageGroupOpener},
+        {"a damaged last record that would open a group", DamageLast},
+        {"every record damaged", DamageAll},
+    };
+    // 131 entries of which 129 are kept: a copy of three groups whose
+    // boundaries fall elsewhere than the source's.
+    std::vector<SectionSpec> specs;
+    for (int i = 0; i < 131; ++i)
+        specs.push_back(plain(i, 20 + size_t(i * 397 % 3001)));
+    specs[3].text.resize((3u << 19) + 5, 'b');   // longer than the copy's buffer
+    specs[64].text.resize((9u << 18) + 11, 'c');
+    specs[10].stamped = true, specs[10].state = 6;    // left out: superseded
+    specs[20].stamped = true, specs[20].flags = 0x01;  // left out: dropped version
+    specs[63].type = 5, specs[63].noBody = true;       // kept without a body
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = folder.file("layout.spp");
+        const std::string target = folder.file("layout-copy.spp");
+        fs::remove(source);
+        fs::remove(target);
+        writeProject(source, specs);
+        if (c.change == MoveRecords) {
+            // New bodies for a long and two short sections, appended in an
+            // order of their own; the old records stay where they were.
+            KRVPIO io;
+            int s = open(io, source);
+            for (int i : {70, 3, 1}) {
+                const unsigned g = unsigned(i / 64 + 1), e = unsigned(i % 64 + 1);
+                SectionEntry entry = io.group(s, g)->entry(e);
+                const std::string part1 = "moved/" + std::to_string(i);
+                const std::string text = plain(1000 + i, i == 3 ? (5u << 18) + 1 : 777).text;
+                uint32_t at = 0;
+                ASSERT_EQ(io.writeSectionRecord(s, &part1, text, nullptr, &at), 0);
+                entry.recordOffset = at - io.slot(s).directory->groupOffset[g - 1];
+                io.group(s, g)->setEntry(e, entry);
+                io.groupState(s, g)->entryDirty[e - 1] = 1;
+            }
+            ASSERT_EQ(io.closeProject(s), 0);
+        } else if (c.change != None) {
+            std::vector<uint64_t> records;
+            {
+                KRVPIO io;
+                int s = open(io, source);
+                for (unsigned g = 1; g <= io.slot(s).directory->groupCount; ++g)
+                    for (unsigned e = 1; e <= io.group(s, g)->entryCount(); ++e)
+                        if (io.isEntryKept(s, g, e, nullptr) && io.group(s, g)->recordOffset(e) != 0)
+                            records.push_back(io.slot(s).directory->groupOffset[g - 1] +
+                                              io.group(s, g)->recordOffset(e));
+                ASSERT_EQ(io.closeProject(s), 0);
+            }
+            ASSERT_EQ(records.size(), 128u);  // the external entry has no record
+            if (c.change == DamageGroupOpener)
+                records = {records[63]};  // the 65th kept entry
+            if (c.change == DamageLast)
+                records = {records.back()};  // the 129th
+            std::fstream f(source, std::ios::in | std::ios::out | std::ios::binary);
+            for (uint64_t at : records) {
+                f.seekp(std::streamoff(at));
+                f.put('X');
+            }
+        }
+
+        KRVPIO io;
+        int s = open(io, source);
+        const std::string expected = expectedCopyAfterHeader(io, s);
+        int t = 0;
+        ASSERT_EQ(io.saveProjectAs(s, target, &t, 3, nullptr), 0);
+        EXPECT_EQ(io.slot(t).committedLength, kHeaderSize + expected.size());
+        ASSERT_EQ(io.closeProject(t), 0);
+        const std::string written = readAll(target);
+        ASSERT_EQ(written.size(), kHeaderSize + expected.size());
+        EXPECT_TRUE(written.compare(kHeaderSize, std::string::npos, expected) == 0) << "the copy differs";
+        EXPECT_EQ(readProject(target).loadResult, 0);
+
+        s = open(io, source);
+        MemoryArchive archive;
+        ASSERT_EQ(io.saveProjectAs(s, folder.file("unused.spp"), &t, 3, &archive), 0);
+        EXPECT_TRUE(archive.image == written) << "the archive's copy differs";
+        EXPECT_EQ(io.closeProject(t), 0);
+    }
 }
 
 TEST_F(ProjectCommitTest, SaveAsOfAnEmptyProjectIsTheHeaderAlone) {
