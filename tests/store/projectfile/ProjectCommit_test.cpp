@@ -549,7 +549,9 @@ TEST_F(ProjectCommitTest, SaveAsKeepsTheProjectLockedAcrossTheRename) {
     int readOnly = 0;
     int saved = 0;
     bool onOne = true;
-    for (int round = 0; round < 300 && readOnly == 0; ++round) {
+    // On a busy machine the other program holds the target more often, so the
+    // rounds go on until enough saves went through rather than for a fixed count.
+    for (int round = 0; round < 5000 && saved <= 150 && readOnly == 0; ++round) {
         int t = 0;
         // The target may be held by the other program at that moment (-48): tried again.
         const int rc = io.saveProjectAs(s, onOne ? two : one, &t, 3, nullptr);
