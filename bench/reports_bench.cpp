@@ -36,17 +36,17 @@ std::string padded(std::string s, size_t n) {
 // paragraph cites a section of the project and a standard.
 std::string sectionText(unsigned i) {
     const std::string number = std::to_string(10000 + i % 40000);
-    const std::string rule = "@" + std::string(72, '_') + "\r\n";
+    const std::string rule = std::string("@") + std::string(72, '_') + "\r\n";
     std::string t = line(0, "\x03! 72 10 Courier") + line(0, "KRV-ID " + number) + rule +
                     line(0, padded("Bench Project", 25) + " " + padded("Section " + std::to_string(i), 29) +
                                 " Section " + number) +
                     line(0, std::string(56, ' ') + "Page 1") + line(0, std::string(56, ' ') + "2026-01-15") + rule +
                     line(0, "") + line(0, "PART 1 GENERAL") + line(0, "");
     for (int a = 1; a <= 3; ++a) {
-        t += line(0, padded("1." + std::to_string(a) + " ARTICLE", 21) + ".1   Refer to Section " +
+        t += line(0, padded(std::string("1.") + std::to_string(a) + " ARTICLE", 21) + ".1   Refer to Section " +
                          std::to_string(10000 + (i * 7 + a) % 4096) + " - Related Work.");
         for (int p = 2; p <= 4; ++p)
-            t += line(1, "." + std::to_string(p) + "   Conform to CSA A23." + std::to_string(p) +
+            t += line(1, std::string(".") + std::to_string(p) + "   Conform to CSA A23." + std::to_string(p) +
                              "-14 and ASTM C" + std::to_string(30 + p) + ".");
         t += line(0, "");
     }

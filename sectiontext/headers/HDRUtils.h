@@ -121,7 +121,17 @@ struct HeaderLineArea {
     std::string closingText;
     std::array<std::string, kSlots + 1> lines;
 
-    void clear() { *this = HeaderLineArea(); }
+    // Every field as a new area has it; the strings keep their room.
+    void clear() {
+        width = 0;
+        attrFlag.fill(0);
+        attrCode.fill(0);
+        for (std::string& t : attrText)
+            t.clear();
+        closingText.clear();
+        for (std::string& t : lines)
+            t.clear();
+    }
 };
 
 // Where the last read found the header in the text.

@@ -73,7 +73,8 @@ bool isFormatLine(std::string_view line) { return codeOf(line) == 0 && line.size
 
 // The line as the editor shows it: blanks up to the start column of its code
 // (or attribute lead), hard spaces as blanks, no trailing blanks.
-std::string displayText(std::string_view line, int family) {
+// Written into out, which keeps its room from line to line.
+void displayText(std::string& out, std::string_view line, int family) {
     const unsigned char code = codeOf(line);
     const std::string_view body = bodyOf(line);
     const int row = family == kHdrFamilyCSC ? 1 : 0;
@@ -82,13 +83,20 @@ std::string displayText(std::string_view line, int family) {
         column = projectTabStop(row, code - 1);
     else if (code >= 'A' && code <= 'K')
         column = projectTabStop(row, code - 'A');
-    std::string out(column > 1 ? size_t(column - 1) : 0, ' ');
+    out.assign(column > 1 ? size_t(column - 1) : 0, ' ');
     out.append(body);
     for (char& c : out)
         if (static_cast<unsigned char>(c) == kHardSpace)
             c = ' ';
     out.resize(trimRight(out, ' ').size());
-    return out;
+}
+
+// Whether a line holds more than bold, underline and blank marks.
+bool holdsTextBesideMarks(std::string_view body) {
+    for (const char c : body)
+        if (c != '_' && c != '*' && c != '%' && c != ' ')
+            return true;
+    return false;
 }
 
 // The letters "page", one or more blanks and digits that end the line.
@@ -177,6 +185,7 @@ int HDRUtils::collectHeaderLines(HeaderLineArea& area, HeaderPosition& pos, std:
         pos.blockStart = pos.topRule ? ruleLine : pos.firstLine;
         pos.blockLines = pos.firstLine + linesInBlock + (closing ? 1 : 0) - pos.blockStart;
     };
+    std::string display;
     while (state == In || (state == Before && lineNo < last)) {
         std::string_view line;
         if (!nextLine(text, at, line))
@@ -212,7 +221,7 @@ int HDRUtils::collectHeaderLines(HeaderLineArea& area, HeaderPosition& pos, std:
                 expected -= shift, last -= shift;
             }
         }
-        const std::string display = displayText(line, family);
+        displayText(display, line, family);
         if (lineNo <= 3 && code == 0 && display.empty())
             continue;
         if (lineNo == 3 && state == Before) {
@@ -240,16 +249,12 @@ int HDRUtils::collectHeaderLines(HeaderLineArea& area, HeaderPosition& pos, std:
             if (isClosingRule(line)) {
                 pos.bottomRule = 1;
                 pos.bottomRuleByte = char(code);
-                area.closingText = display.substr(0, HeaderLineArea::kLineChars);
+                area.closingText.assign(display, 0, HeaderLineArea::kLineChars);
                 end(lineNo - pos.firstLine, true);
                 break;
             }
         }
-        std::string marks(body);
-        for (char& c : marks)
-            if (c == '_' || c == '*' || c == '%')
-                c = ' ';
-        if (code < kAttrLead || !trimBlanks(marks).empty()) {
+        if (code < kAttrLead || holdsTextBesideMarks(body)) {
             if (slots >= HeaderLineArea::kSlots) {
                 // No more room: the header ends before this line.
                 end(lineNo - pos.firstLine, false);
@@ -257,7 +262,7 @@ int HDRUtils::collectHeaderLines(HeaderLineArea& area, HeaderPosition& pos, std:
             }
             ++slots;
             lastHeaderSlot = slots;
-            area.lines[size_t(slots)] = display.substr(0, HeaderLineArea::kLineChars);
+            area.lines[size_t(slots)].assign(display, 0, HeaderLineArea::kLineChars);
             if (display.size() > HeaderLineArea::kLineChars && slots < HeaderLineArea::kSlots)
                 ++slots;
         } else {
@@ -265,7 +270,7 @@ int HDRUtils::collectHeaderLines(HeaderLineArea& area, HeaderPosition& pos, std:
             if (lastHeaderSlot > 0) {
                 area.attrFlag[size_t(lastHeaderSlot)] = 1;
                 area.attrCode[size_t(lastHeaderSlot)] = char(code);
-                area.attrText[size_t(lastHeaderSlot)] = std::string(body.substr(0, HeaderLineArea::kLineChars));
+                area.attrText[size_t(lastHeaderSlot)].assign(body.substr(0, HeaderLineArea::kLineChars));
             }
         }
     }

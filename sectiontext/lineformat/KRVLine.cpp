@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sectiontext/lineformat/KRVLine.h"
 
+#include <functional>
+
 namespace orvalin::text {
 
 namespace {
 
-std::string indented(std::string_view text, int column) {
-    std::string out;
-    if (column > 1) {
-        out.reserve(static_cast<std::size_t>(column - 1) + text.size());
-        out.append(static_cast<std::size_t>(column - 1), ' ');
+// Written into the line's own string, which keeps its room from line to
+// line: a reader sets every line of a text into one KRVLine.
+void setIndented(std::string& out, std::string_view text, int column) {
+    const std::size_t indent = column > 1 ? static_cast<std::size_t>(column - 1) : 0;
+    const std::less<const char*> before;
+    if (!before(text.data(), out.data()) && before(text.data(), out.data() + out.capacity())) {
+        // A view of the string itself: copied before it is overwritten.
+        out = std::string(indent, ' ') + std::string(text);
+        return;
     }
+    out.assign(indent, ' ');
     out.append(text);
-    return out;
 }
 
 }  // namespace
@@ -28,7 +34,7 @@ void KRVLine::setText(std::uint8_t newCode, std::string_view newText, int column
     used = false;
     code = newCode;
     text.assign(newText);
-    display = indented(newText, column);
+    setIndented(display, newText, column);
 }
 
 void KRVLine::setAttributeLine(std::uint8_t newLead, std::string_view newText, int column) {
@@ -36,7 +42,7 @@ void KRVLine::setAttributeLine(std::uint8_t newLead, std::string_view newText, i
     hasAttributes = true;
     lead = newLead;
     attributeText.assign(newText);
-    attributeDisplay = indented(newText, column);
+    setIndented(attributeDisplay, newText, column);
 }
 
 void KRVLine::clearAttributeLine() {

@@ -40,6 +40,18 @@ void KRVParser::setBuffer(std::string_view text) {
     lineStart_ = 0;
 }
 
+void KRVParser::restart(std::string_view text) {
+    pending_ = false;
+    rewindMark_.reset();
+    line_.setText(0, {}, 0);
+    line_.clearAttributeLine();
+    lineCount_ = 0;
+    lineCountBeforeLine_ = 0;
+    savedLineCount_ = 0;
+    endState_ = reading;
+    setBuffer(text);
+}
+
 void KRVParser::setLayout(int layout) {
     layout_ = checkedTextLayout(layout);
 }

@@ -55,6 +55,10 @@ public:
     // without text; an empty text that is not null reads as the final line only.
     void setBuffer(std::string_view text);
     void setBuffer(const char* text, std::size_t length) { setBuffer(std::string_view(text, length)); }
+    // Begins another text as a reader newly made for it (in the same
+    // layout) would, keeping only the room its line strings have: a reader
+    // of many texts in turn then makes its lines once.
+    void restart(std::string_view text);
     bool hasBuffer() const { return hasBuffer_; }
     std::string_view buffer() const { return text_; }
 

@@ -24,6 +24,11 @@ std::string_view toNul(std::string_view text) {
 
 std::string formatSectionNumberText(std::string_view text) {
     text = toNul(text);
+    // Five-character numbers (the most of them) and the other lengths stand
+    // as they are: nothing is built for them.
+    if ((text.size() != 6 && text.size() != 8 && text.size() != 9 && text.size() != 10) ||
+        (text.size() == 8 && text[2] == ' '))
+        return std::string(text);
     const std::string head = pair(text, 0) + " " + pair(text, 2) + " " + pair(text, 4);
     switch (text.size()) {
     case 6:

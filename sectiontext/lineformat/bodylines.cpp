@@ -45,8 +45,8 @@ int paragraphLevelOf(const KRVLine& line, int layout) {
     return -1;
 }
 
-LinePiece textAfterIndent(const KRVLine& line, int layout) {
-    LinePiece piece;
+LineText textAfterIndentText(const KRVLine& line, int layout) {
+    LineText piece;
     if (line.code != 0) {
         piece.column = static_cast<std::size_t>(std::max(1, tabColumnForCode(layout, line.code)));
         piece.text = line.text;
@@ -54,8 +54,22 @@ LinePiece textAfterIndent(const KRVLine& line, int layout) {
         piece.column = paragraphColumn(line, layout);
         piece.text = from(line.display, piece.column - 1);
     }
+    return piece;
+}
+
+LinePiece textAfterIndent(const KRVLine& line, int layout) {
+    const LineText text = textAfterIndentText(line, layout);
+    LinePiece piece;
+    piece.column = text.column;
+    piece.text = text.text;
     piece.attributes = from(line.attributeDisplay, piece.column - 1);
     return piece;
+}
+
+std::string_view marginText(const KRVLine& line, int layout) {
+    if (checkedTextLayout(layout) == 1)
+        return wholeDisplayText(line);
+    return cutBlanks(upTo(line.display, static_cast<std::size_t>(firstTabColumn(layout) - 1)));
 }
 
 LinePiece marginPart(const KRVLine& line, int layout) {
@@ -63,14 +77,16 @@ LinePiece marginPart(const KRVLine& line, int layout) {
         return wholeDisplay(line);
     const auto width = static_cast<std::size_t>(firstTabColumn(layout) - 1);
     LinePiece piece;
-    piece.text = cutBlanks(upTo(line.display, width));
+    piece.text = marginText(line, layout);
     piece.attributes = cutBlanks(upTo(line.attributeDisplay, width));
     return piece;
 }
 
+std::string_view wholeDisplayText(const KRVLine& line) { return cutBlanks(line.display); }
+
 LinePiece wholeDisplay(const KRVLine& line) {
     LinePiece piece;
-    piece.text = cutBlanks(line.display);
+    piece.text = wholeDisplayText(line);
     piece.attributes = cutBlanks(line.attributeDisplay);
     return piece;
 }
@@ -98,7 +114,7 @@ BodyElement bodyElementAfterTitle(const KRVLine& line, int layout) {
     return isParagraphStart(line, layout) ? BodyElement::paragraph : BodyElement::textLine;
 }
 
-ParagraphNumber splitParagraphNumber(const KRVLine& line, int layout, const LinePiece& piece) {
+ParagraphNumber splitParagraphNumber(const KRVLine& line, int layout, const LineText& piece) {
     ParagraphNumber result;
     const std::string_view text = piece.text;
     if (text.empty() || text[0] != '.')
@@ -109,7 +125,6 @@ ParagraphNumber splitParagraphNumber(const KRVLine& line, int layout, const Line
         return result;
     }
     result.number = text.substr(0, blank);
-    result.attributeNumber = upTo(piece.attributes, blank);
     std::size_t after = blank;
     while (after < text.size() && text[after] == ' ')
         ++after;
@@ -130,6 +145,13 @@ ParagraphNumber splitParagraphNumber(const KRVLine& line, int layout, const Line
             removed = std::clamp(limitColumn - piece.column, blank, after);
     }
     result.removed = removed;
+    return result;
+}
+
+ParagraphNumber splitParagraphNumber(const KRVLine& line, int layout, const LinePiece& piece) {
+    ParagraphNumber result = splitParagraphNumber(line, layout, LineText{piece.text, piece.column});
+    if (!result.number.empty())
+        result.attributeNumber = upTo(piece.attributes, result.number.size());
     return result;
 }
 

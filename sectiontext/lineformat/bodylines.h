@@ -42,6 +42,17 @@ LinePiece marginPart(const KRVLine& line, int layout);
 // The whole display and attribute display, trailing blanks cut.
 LinePiece wholeDisplay(const KRVLine& line);
 
+// The text parts of the three pieces as views of the line, for readers that
+// want no attributes and no copies: textAfterIndentText(...).text equals
+// textAfterIndent(...).text, and so on.
+struct LineText {
+    std::string_view text;
+    std::size_t column = 1;
+};
+LineText textAfterIndentText(const KRVLine& line, int layout);
+std::string_view marginText(const KRVLine& line, int layout);
+std::string_view wholeDisplayText(const KRVLine& line);
+
 // The display has a non-blank character at or after column c.
 bool hasTextFromFirstColumn(const KRVLine& line, int layout);
 
@@ -58,6 +69,8 @@ struct ParagraphNumber {
 // blanks starts beyond the limit column (the next tab column), the blanks
 // from the limit column on are kept.
 ParagraphNumber splitParagraphNumber(const KRVLine& line, int layout, const LinePiece& piece);
+// The same for a text without attributes (attributeNumber stays empty).
+ParagraphNumber splitParagraphNumber(const KRVLine& line, int layout, const LineText& piece);
 
 // What a body line that is neither blank nor a PART heading begins.
 enum class BodyElement { none, title, paragraph, textLine };

@@ -161,32 +161,65 @@ void replaceAll(std::string& text, std::string_view what, std::string_view with)
     text = std::move(out);
 }
 
-std::size_t fitTextToWidth(std::string& field, std::size_t width, std::string_view text, int lineNumber) {
-    field.clear();
-    width = std::min(width, maxFieldWidth);
-    if (text.empty() || width == 0 || lineNumber < 1 || text.size() > static_cast<std::size_t>(INT_MAX))
-        return 0;
+namespace {
+
+// Word-wraps text to width and calls take(piece, lastWritten) for each line
+// in order (the line is piece[0..lastWritten]) until take returns false or
+// the text is used up. The callers have checked text and width.
+template <class Take>
+void wrapTextLines(std::size_t width, std::string_view text, Take&& take) {
     std::vector<sgml::Cell> cells(text.size());
     sgml::textToCells(cells.data(), text, ' ');
     const int last = static_cast<int>(text.size()) - 1;
     std::string piece(width, ' ');
     int start = 0;
-    for (int line = 1;; ++line) {
+    for (;;) {
         // A word longer than the field is cut, so every line takes something.
         int lastWritten = static_cast<int>(width) - 1;
         const int finished = sgml::wrapCellsToWidth(cells, start, last, piece, lastWritten, true);
-        if (line == lineNumber) {
-            field.assign(piece, 0, static_cast<std::size_t>(lastWritten + 1));
-            const std::size_t kept = field.find_last_not_of(' ');
-            return kept == std::string::npos ? 0 : kept + 1;
-        }
-        if (finished)
-            return 0;
+        if (!take(piece, lastWritten) || finished)
+            return;
         while (start <= last && text[static_cast<std::size_t>(start)] == ' ')
             ++start;
         if (start > last)
-            return 0;
+            return;
     }
+}
+
+// Cuts width to the widest field; false when there is nothing to wrap.
+bool wrapWidth(std::size_t& width, std::string_view text) {
+    width = std::min(width, maxFieldWidth);
+    return !text.empty() && width != 0 && text.size() <= static_cast<std::size_t>(INT_MAX);
+}
+
+}  // namespace
+
+std::size_t fitTextToWidth(std::string& field, std::size_t width, std::string_view text, int lineNumber) {
+    field.clear();
+    if (lineNumber < 1 || !wrapWidth(width, text))
+        return 0;
+    int line = 0;
+    std::size_t length = 0;
+    wrapTextLines(width, text, [&](const std::string& piece, int lastWritten) {
+        if (++line < lineNumber)
+            return true;
+        field.assign(piece, 0, static_cast<std::size_t>(lastWritten + 1));
+        const std::size_t kept = field.find_last_not_of(' ');
+        length = kept == std::string::npos ? 0 : kept + 1;
+        return false;
+    });
+    return length;
+}
+
+std::vector<std::string> fitTextLines(std::size_t width, std::string_view text) {
+    std::vector<std::string> lines;
+    if (!wrapWidth(width, text))
+        return lines;
+    wrapTextLines(width, text, [&](const std::string& piece, int lastWritten) {
+        lines.emplace_back(piece, 0, static_cast<std::size_t>(lastWritten + 1));
+        return true;
+    });
+    return lines;
 }
 
 std::optional<SectionNumberMatch> recogniseSectionNumber(std::string_view text, std::size_t& offset) {

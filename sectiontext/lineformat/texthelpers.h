@@ -30,6 +30,11 @@ inline constexpr std::size_t maxFieldWidth = 160;
 // the last blank that fits; a word longer than the width is cut. Widths above
 // 160 count as 160.
 std::size_t fitTextToWidth(std::string& field, std::size_t width, std::string_view text, int lineNumber);
+// Every line of that wrap in one pass: element n - 1 is the field that
+// fitTextToWidth(field, width, text, n) writes. Callers that need all the
+// lines of a long text use it: asking for them one by one wraps the text
+// from its start every time.
+std::vector<std::string> fitTextLines(std::size_t width, std::string_view text);
 
 // Where text breaks into lines: the [begin, end) offsets of each piece,
 // trailing blanks still in it. The first piece holds at most firstWidth

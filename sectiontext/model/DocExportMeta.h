@@ -29,11 +29,12 @@ protected:
     // Record making from the current line, shared with loaders that make
     // their lines themselves (the document import). addRecord takes the
     // text by the variant: 0 the whole display, 1 the margin part, 2 and 3
-    // the text after the indent.
-    void addRecord(int kind, int variant, bool withAttributes);
+    // the text after the indent. A reader that keeps less than the records
+    // (ReferenceScan) replaces them and reads the text by the same rules.
+    virtual void addRecord(int kind, int variant, bool withAttributes);
     // A paragraph record (variant 3) whose kind follows from the line.
-    void addParagraphRecord();
-    void appendToRecord(int variant, bool withAttributes);
+    virtual void addParagraphRecord();
+    virtual void appendToRecord(int variant, bool withAttributes);
     // The record that lines are appended to (null before the first).
     DocMeta* lastRecord() const { return record_; }
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sectiontext/model/ItemElement.h"
 
-#include <cstdio>
-
 namespace orvalin::text {
 
 ItemElement& ItemElement::copyFrom(const ItemElement& other) {
@@ -79,9 +77,16 @@ void StdNoElem::copyContents(const ItemElement& other) {
 }
 
 std::string StdNoElem::keyText() const {
-    char code[4];
-    std::snprintf(code, sizeof code, "%3.3d", orgCode & 0xFF);
-    return code + designation;
+    // The low byte as three digits ("%3.3d" of 0 to 255), without the cost
+    // of a formatted print: keys are asked for every element of a report.
+    const unsigned low = orgCode & 0xFFu;
+    std::string key;
+    key.reserve(3 + designation.size());
+    key += static_cast<char>('0' + low / 100);
+    key += static_cast<char>('0' + low / 10 % 10);
+    key += static_cast<char>('0' + low % 10);
+    key += designation;
+    return key;
 }
 
 std::unique_ptr<ItemElement> StdNoElem::clone() const { return cloneAs(*this); }

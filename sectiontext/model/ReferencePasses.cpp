@@ -7,7 +7,10 @@
 #include "sgml/designations.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
 
 namespace orvalin::text {
 
@@ -127,74 +130,96 @@ ReferencePass::ReferencePass(MyMetaList& list) : DocExportMetaEmission(0) {
 }
 
 // ---------------------------------------------------------------------------
-// Compile pass
+// Citations
 
-CompileMetaDataReferences::CompileMetaDataReferences(MyMetaList& list, CListRefIDElement& referenceIds,
-                                                     CListStdNoElement& standards)
-    : ReferencePass(list), referenceIds_(referenceIds), standards_(standards) {}
+namespace {
 
-void CompileMetaDataReferences::emitParagraph(bool, int) {
-    DocMeta* record = current();
-    if (!record)
-        return;
-    collectSectionReferences(*record);
-    collectStandardReferences(*record);
+// A kept reference has "[" before its number or the word Section (in any
+// case) before it; a text with neither keeps none, and its numbers need not
+// be read.
+bool mayHoldKeptReference(std::string_view text) {
+    if (text.find('[') != std::string_view::npos)
+        return true;
+    constexpr std::string_view word = "section";
+    if (text.size() < word.size())
+        return false;
+    const std::size_t last = text.size() - word.size();  // the last place the word can start
+    const auto startsWord = [&](std::size_t at) {
+        return at <= last && equalsIgnoringCase(text.substr(at, word.size()), word);
+    };
+    // Eight bytes at a time: a byte that is "s" or "S" ("s" once 0x20 is set)
+    // marks a place to compare. The bit test may mark a few more places, never
+    // fewer, and each marked place is compared.
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size() && at <= last; at += 8) {
+        std::uint64_t word8;
+        std::memcpy(&word8, text.data() + at, sizeof word8);
+        const std::uint64_t x = (word8 | 0x2020202020202020u) ^ (ones * 's');
+        for (std::uint64_t hits = (x - ones) & ~x & highs; hits != 0; hits &= hits - 1) {
+            const std::size_t byte = static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+            if (startsWord(at + (std::endian::native == std::endian::little ? byte : 7 - byte)))
+                return true;
+        }
+    }
+    for (; at <= last; ++at)
+        if ((text[at] == 's' || text[at] == 'S') && startsWord(at))
+            return true;
+    return false;
 }
 
-void CompileMetaDataReferences::collectSectionReferences(DocMeta& record) {
-    static const ANSI_OEM_Cnvrt convert;
-    const std::string& text = record.text;
+}  // namespace
+
+void forEachSectionCitation(std::string_view text, bool admitPlainNumbers,
+                            CallbackRef<void(const SectionCitation&)> found) {
+    if (!admitPlainNumbers && !mayHoldKeptReference(text))
+        return;
+    SectionCitation c;
     std::size_t from = 1;
     while (from <= text.size()) {
         std::size_t limit = 0;
-        std::string title;
-        SectionReferenceInfo info;
-        const auto start = scanSectionReference(text, from, limit, title, info);
+        const auto start = scanSectionReference(text, from, limit, c.title, c.info);
         if (!start)
             break;
         from = std::max(limit, from + 1);
 
-        const bool plain = info.kind == 0 || info.kind == 7;
-        const bool kept = info.kind == 1 || info.kind == 4 || info.kind == 5 ||
-                          (plain && (info.sectionWord || admitPlainNumbers));
+        const int kind = c.info.kind;
+        const bool plain = kind == 0 || kind == 7;
+        const bool kept = kind == 1 || kind == 4 || kind == 5 || (plain && (c.info.sectionWord || admitPlainNumbers));
         if (!kept)
             continue;
         std::size_t keyLength = 0;
-        switch (info.lengthForm) {
+        switch (c.info.lengthForm) {
         case 1: keyLength = 5; break;
         case 3: keyLength = 8; break;
         case 4: keyLength = 11; break;
         case 5: keyLength = 14; break;
-        default: keyLength = info.length; break;
+        default: keyLength = c.info.length; break;
         }
-        const std::string key = sectionKey(std::string_view(text).substr(*start, keyLength));
-
-        std::shared_ptr<RefIDElem> element;
-        if (referenceIdMap_.lookup(key, element)) {
-            addCount(*element);
-        } else {
-            element = std::make_shared<RefIDElem>();
-            element->sectionNumber = key;
-            element->count = 1;
-            element->inPart1 = partCount == 1;
-            referenceIdMap_.setAt(key, element);
-            element->title = convert.toAnsi(title).substr(0, maxTitle);
-            referenceIds_.append(element);
-            element->instanceList().record = &record;
-        }
-        auto occurrence = std::make_shared<RefIDItemInstance>();
-        occurrence->numberPosition = static_cast<std::int32_t>(info.position);
-        occurrence->numberLength = static_cast<std::int32_t>(info.length);
-        occurrence->titlePosition = static_cast<std::int32_t>(info.titlePosition);
-        occurrence->titleLength = static_cast<std::int32_t>(info.titleLength);
-        element->instanceList().append(occurrence);
-        recordList(record.sectionRefs, element.get(), &record).append(occurrence);
+        c.start = *start;
+        c.key.assign(text.substr(*start, keyLength));
+        std::replace(c.key.begin(), c.key.end(), hardSpace, ' ');
+        found(c);
     }
 }
 
-void CompileMetaDataReferences::collectStandardReferences(DocMeta& record) {
+class DesignationMemo {
+public:
+    struct Read {
+        std::string designation;
+        sgml::StandardNumberParts parts;
+        int significant = 0;
+        std::string key;
+    };
+    std::unordered_map<std::string, Read> read;
+    std::string key;  // the look-up key, its room kept
+};
+
+void forEachStandardCitation(std::string_view text, CallbackRef<void(const StandardCitation&)> found,
+                             DesignationMemo* memo) {
     static const sgml::SectionTextDesignations designations;
-    const std::string& text = record.text;
+    StandardCitation c;
     std::size_t from = 1;
     while (from <= text.size()) {
         std::size_t limit = 0;
@@ -203,68 +228,201 @@ void CompileMetaDataReferences::collectStandardReferences(DocMeta& record) {
         if (!start)
             break;
         std::size_t length = info.length;
-        sgml::trimStandardNumberEnd(std::string_view(text).substr(*start), length);
-        const std::string reference = text.substr(*start, length);
-        from = std::max(*start + reference.size() + 1, from + 1);
-        if (reference.empty())
+        sgml::trimStandardNumberEnd(text.substr(*start), length);
+        c.reference.assign(text.substr(*start, length));
+        from = std::max(*start + c.reference.size() + 1, from + 1);
+        if (c.reference.empty())
             continue;
-        const std::uint16_t code = info.orgCode;
+        c.start = *start;
+        c.orgCode = info.orgCode;
+        DesignationMemo::Read* remembered = nullptr;
+        if (memo) {
+            memo->key.assign({static_cast<char>(c.orgCode >> 8), static_cast<char>(c.orgCode & 0xFF)});
+            memo->key += c.reference;
+            const auto [at, added] = memo->read.try_emplace(memo->key);
+            if (!added) {
+                c.designation = at->second.designation;
+                c.parts = at->second.parts;
+                c.significant = at->second.significant;
+                c.key = at->second.key;
+                found(c);
+                continue;
+            }
+            remembered = &at->second;
+        }
 
         // The designation without the organisation's spelling.
-        std::string designation = reference.substr(std::min(sgml::standardOrgSpelling(code).size(), reference.size()));
+        std::string& designation = c.designation;
+        designation.assign(c.reference, std::min(sgml::standardOrgSpelling(c.orgCode).size(), c.reference.size()));
         designation.erase(0, std::min(designation.find_first_not_of(' '), designation.size()));
         removeAll(designation, "[");
         removeAll(designation, "]");
         removeAll(designation, std::string(1, hardSpace));
         removeAll(designation, brTag);
 
-        sgml::StandardNumberParts parts;
-        int significant = 0;
-        if (sgml::parseStandardNumber(parts, designation, code) == 1) {
-            significant = parts.numberLength;
-            if (significant >= 1) {
-                designation = designation.substr(0, std::min<std::size_t>(static_cast<std::size_t>(significant),
-                                                                          designation.size()));
+        c.parts = sgml::StandardNumberParts();
+        c.significant = 0;
+        if (sgml::parseStandardNumber(c.parts, designation, c.orgCode) == 1) {
+            c.significant = c.parts.numberLength;
+            if (c.significant >= 1) {
+                designation.resize(std::min<std::size_t>(static_cast<std::size_t>(c.significant), designation.size()));
                 removeAll(designation, " ");
             } else {
-                parts.rest.clear();
+                c.parts.rest.clear();
             }
         }
+        const unsigned low = c.orgCode & 0xFF;
+        c.key.assign({static_cast<char>('0' + low / 100), static_cast<char>('0' + low / 10 % 10),
+                      static_cast<char>('0' + low % 10)});
+        c.key += designation;
+        if (remembered)
+            *remembered = {c.designation, c.parts, c.significant, c.key};
+        found(c);
+    }
+}
 
-        char prefix[8];
-        std::snprintf(prefix, sizeof prefix, "%3.3d", code & 0xFF);
-        const std::string key = prefix + designation;
-        std::shared_ptr<StdNoElem> element;
-        if (standardNoMap_.lookup(key, element)) {
+// ---------------------------------------------------------------------------
+// Collector
+
+ItemElement* ReferenceCollector::Index::find(const std::string& key) const {
+    if (listed_.size() < kListed) {
+        for (const auto& [k, element] : listed_)
+            if (k == key)
+                return element;
+        return nullptr;
+    }
+    const auto it = hashed_.find(key);
+    return it == hashed_.end() ? nullptr : it->second;
+}
+
+void ReferenceCollector::Index::add(const std::string& key, ItemElement* element) {
+    if (listed_.size() < kListed) {
+        listed_.emplace_back(key, element);
+        if (listed_.size() == kListed)
+            hashed_.insert(listed_.begin(), listed_.end());
+        return;
+    }
+    hashed_.emplace(key, element);
+}
+
+void ReferenceCollector::Index::clear() {
+    listed_.clear();
+    hashed_.clear();
+}
+
+ReferenceCollector::ReferenceCollector(CListRefIDElement& referenceIds, CListStdNoElement& standards, Keeps keeps)
+    : referenceIds_(&referenceIds),
+      standards_(&standards),
+      keeps_(keeps),
+      memo_(std::make_unique<DesignationMemo>()) {}
+
+ReferenceCollector::~ReferenceCollector() = default;
+
+void ReferenceCollector::restart(CListRefIDElement& referenceIds, CListStdNoElement& standards) {
+    referenceIds_ = &referenceIds;
+    standards_ = &standards;
+    referenceIdMap_.removeAll();
+    standardNoMap_.removeAll();
+    sectionIndex_.clear();
+    standardIndex_.clear();
+}
+
+void ReferenceCollector::collectSections(std::string_view text, DocMeta* record, bool inPart1,
+                                         bool admitPlainNumbers) {
+    static const ANSI_OEM_Cnvrt convert;
+    forEachSectionCitation(text, admitPlainNumbers, [&](const SectionCitation& c) {
+        RefIDElem* element = keeps_.maps ? referenceIdMap_.find(c.key)
+                                         : static_cast<RefIDElem*>(sectionIndex_.find(c.key));
+        if (element) {
             addCount(*element);
         } else {
-            element = std::make_shared<StdNoElem>();
+            auto made = std::make_shared<RefIDElem>();
+            element = made.get();
+            element->sectionNumber = c.key;
             element->count = 1;
-            element->inPart1 = partCount == 1;
-            standardNoMap_.setAt(key, element);
-            element->orgCode = code;
-            element->designation = designation.substr(0, maxDesignation);
-            element->parsed = significant >= 1 ? 1 : 0;
-            standards_.append(element);
-            element->instanceList().record = &record;
+            element->inPart1 = inPart1;
+            if (keeps_.maps)
+                referenceIdMap_.setAt(c.key, made);
+            else
+                sectionIndex_.add(c.key, element);
+            element->title = convert.toAnsi(c.title).substr(0, maxTitle);
+            referenceIds_->append(std::move(made));
+            if (keeps_.sectionOccurrences)
+                element->instanceList().record = record;
         }
+        if (!keeps_.sectionOccurrences)
+            return;
+        auto occurrence = std::make_shared<RefIDItemInstance>();
+        occurrence->numberPosition = static_cast<std::int32_t>(c.info.position);
+        occurrence->numberLength = static_cast<std::int32_t>(c.info.length);
+        occurrence->titlePosition = static_cast<std::int32_t>(c.info.titlePosition);
+        occurrence->titleLength = static_cast<std::int32_t>(c.info.titleLength);
+        if (record)
+            recordList(record->sectionRefs, element, record).append(occurrence);
+        element->instanceList().append(std::move(occurrence));
+    });
+}
 
-        auto occurrence = std::make_shared<StdNoItemInstance>();
-        occurrence->values[0] = static_cast<std::int32_t>(*start + 1);
-        occurrence->values[1] = static_cast<std::int32_t>(reference.size());
-        occurrence->orgCode = code;
-        occurrence->referenceText = reference.substr(0, maxDesignation);
-        occurrence->parsedParts = {parts.french.substr(0, 1), parts.year.substr(0, 12), parts.revision.substr(0, 24),
-                                   parts.rest.substr(0, 24)};
-        occurrence->extraValues[0] = significant;
-        if (significant >= 1) {
-            occurrence->location = locationOf(record);
-            const char first = occurrence->location.empty() ? '\0' : occurrence->location[0];
-            occurrence->partNumber = first >= '1' && first <= '3' ? first - '0' : 0;
-        }
-        element->instanceList().append(occurrence);
-        recordList(record.standardRefs, element.get(), &record).append(occurrence);
-    }
+void ReferenceCollector::collectStandards(std::string_view text, DocMeta* record, bool inPart1,
+                                          CallbackRef<std::string()> place) {
+    forEachStandardCitation(
+        text,
+        [&](const StandardCitation& c) {
+            StdNoElem* element = keeps_.maps ? standardNoMap_.find(c.key)
+                                             : static_cast<StdNoElem*>(standardIndex_.find(c.key));
+            if (element) {
+                addCount(*element);
+            } else {
+                auto made = std::make_shared<StdNoElem>();
+                element = made.get();
+                element->count = 1;
+                element->inPart1 = inPart1;
+                if (keeps_.maps)
+                    standardNoMap_.setAt(c.key, made);
+                else
+                    standardIndex_.add(c.key, element);
+                element->orgCode = c.orgCode;
+                element->designation.assign(c.designation, 0, maxDesignation);
+                element->parsed = c.significant >= 1 ? 1 : 0;
+                standards_->append(std::move(made));
+                element->instanceList().record = record;
+            }
+
+            auto occurrence = std::make_shared<StdNoItemInstance>();
+            occurrence->values[0] = static_cast<std::int32_t>(c.start + 1);
+            occurrence->values[1] = static_cast<std::int32_t>(c.reference.size());
+            occurrence->orgCode = c.orgCode;
+            occurrence->referenceText.assign(c.reference, 0, maxDesignation);
+            occurrence->parsedParts[0].assign(c.parts.french, 0, 1);
+            occurrence->parsedParts[1].assign(c.parts.year, 0, 12);
+            occurrence->parsedParts[2].assign(c.parts.revision, 0, 24);
+            occurrence->parsedParts[3].assign(c.parts.rest, 0, 24);
+            occurrence->extraValues[0] = c.significant;
+            if (c.significant >= 1) {
+                occurrence->location = place();
+                const char first = occurrence->location.empty() ? '\0' : occurrence->location[0];
+                occurrence->partNumber = first >= '1' && first <= '3' ? first - '0' : 0;
+            }
+            if (record)
+                recordList(record->standardRefs, element, record).append(occurrence);
+            element->instanceList().append(std::move(occurrence));
+        },
+        memo_.get());
+}
+
+// ---------------------------------------------------------------------------
+// Compile pass
+
+CompileMetaDataReferences::CompileMetaDataReferences(MyMetaList& list, CListRefIDElement& referenceIds,
+                                                     CListStdNoElement& standards)
+    : ReferencePass(list), collector_(referenceIds, standards) {}
+
+void CompileMetaDataReferences::emitParagraph(bool, int) {
+    DocMeta* record = current();
+    if (!record)
+        return;
+    collector_.collectSections(record->text, record, partCount == 1, admitPlainNumbers);
+    collector_.collectStandards(record->text, record, partCount == 1, [&] { return locationOf(*record); });
 }
 
 std::string CompileMetaDataReferences::locationOf(const DocMeta& record) {

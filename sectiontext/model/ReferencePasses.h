@@ -30,11 +30,17 @@
 #include "sectiontext/export/DocExportMetaEmission.h"
 #include "sectiontext/model/ItemElement.h"
 #include "sectiontext/model/StandardsCatalogue.h"
+#include "sectiontext/lineformat/texthelpers.h"
+#include "sgml/designations.h"
 
 #include <cstddef>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace orvalin::text {
@@ -57,31 +63,150 @@ protected:
     bool takesTextRecordsWhole() const override { return true; }
 };
 
-class CompileMetaDataReferences : public ReferencePass {
+// A callable lent for the time of one call and never kept: unlike
+// std::function it never copies what a lambda captures to the heap, which
+// counts for callbacks made for every reference of every record.
+template <class Signature>
+class CallbackRef;
+template <class R, class... Args>
+class CallbackRef<R(Args...)> {
+public:
+    template <class F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, CallbackRef> && std::is_invocable_r_v<R, F&, Args...>)
+    CallbackRef(F&& f) noexcept
+        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          call_([](void* object, Args... args) -> R {
+              return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Args>(args)...);
+          }) {}
+    R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
+
+private:
+    void* object_;
+    R (*call_)(void*, Args...);
+};
+
+// A section-number reference as the compile pass keeps it: where its
+// number starts in the text (0-based), its key (the number as written, cut
+// to the length of its form, hard spaces as blanks), the title written after
+// it (line breaks as blanks) and what the scan found.
+struct SectionCitation {
+    std::size_t start = 0;
+    std::string key;
+    std::string title;
+    SectionReferenceInfo info;
+};
+
+// A standard designation as the compile pass keeps it: where it starts in
+// the text (0-based), the reference as written, the organisation code, the
+// designation without the organisation's spelling, brackets, hard spaces and
+// line breaks (cut to its significant length, blanks removed, when the parser
+// found one), the parser's parts, the significant length (0 when none) and
+// the key: the code's low byte as three digits, then the designation.
+struct StandardCitation {
+    std::size_t start = 0;
+    std::string reference;
+    std::uint16_t orgCode = 0;
+    std::string designation;
+    sgml::StandardNumberParts parts;
+    int significant = 0;
+    std::string key;
+};
+
+// What the designation rules made of the references read so far, by
+// organisation code and reference as written: a standard is cited alike in
+// many places, and its designation is then taken apart once.
+class DesignationMemo;
+
+// The references of one text in text order, as the compile pass takes them;
+// found is called with each (the citation is reused between calls).
+void forEachSectionCitation(std::string_view text, bool admitPlainNumbers,
+                            CallbackRef<void(const SectionCitation&)> found);
+void forEachStandardCitation(std::string_view text, CallbackRef<void(const StandardCitation&)> found,
+                             DesignationMemo* memo = nullptr);
+
+// What a collector keeps beside the elements. A reader that wants the
+// elements alone (a report over a whole project) does without the maps,
+// whose users are the passes that follow the compile pass, and may do
+// without the section-number occurrences.
+struct CollectorKeeps {
+    bool maps = true;
+    bool sectionOccurrences = true;
+};
+
+// What the compile pass keeps of the references in a text: one element per
+// distinct section number or standard in the caller's lists (in the order of
+// first occurrence) and in the collector's maps, each occurrence in its
+// element's list and, when a record is given, in the record's lists.
+class ReferenceCollector {
 public:
     static constexpr std::size_t maxTitle = 140;
     static constexpr std::size_t maxDesignation = 60;
     static constexpr std::size_t maxLocation = 29;
 
+    using Keeps = CollectorKeeps;
+
+    ReferenceCollector(CListRefIDElement& referenceIds, CListStdNoElement& standards, Keeps keeps = {});
+    ~ReferenceCollector();
+    ReferenceCollector(const ReferenceCollector&) = delete;
+    ReferenceCollector& operator=(const ReferenceCollector&) = delete;
+    // From now on into other lists, the maps empty again as for a new
+    // collector (the designations read so far stay remembered).
+    void restart(CListRefIDElement& referenceIds, CListStdNoElement& standards);
+
+    // inPart1: the text stands in PART 1 (kept by elements made here).
+    void collectSections(std::string_view text, DocMeta* record, bool inPart1, bool admitPlainNumbers);
+    // place gives the paragraph location of the text; it is asked only for
+    // citations whose significant length the parser found.
+    void collectStandards(std::string_view text, DocMeta* record, bool inPart1,
+                          CallbackRef<std::string()> place);
+
+    CMapStringToReferenceID& referenceIdMap() { return referenceIdMap_; }
+    CMapStringToStandardNo& standardNoMap() { return standardNoMap_; }
+
+private:
+    // The elements made since the last restart, by key, when no maps are kept.
+    class Index {
+    public:
+        ItemElement* find(const std::string& key) const;
+        void add(const std::string& key, ItemElement* element);
+        void clear();
+
+    private:
+        static constexpr std::size_t kListed = 32;  // searched in turn up to this many
+        std::vector<std::pair<std::string, ItemElement*>> listed_;
+        std::unordered_map<std::string, ItemElement*> hashed_;
+    };
+
+    CListRefIDElement* referenceIds_;
+    CListStdNoElement* standards_;
+    Keeps keeps_;
+    CMapStringToReferenceID referenceIdMap_;
+    CMapStringToStandardNo standardNoMap_;
+    Index sectionIndex_;
+    Index standardIndex_;
+    std::unique_ptr<DesignationMemo> memo_;
+};
+
+class CompileMetaDataReferences : public ReferencePass {
+public:
+    static constexpr std::size_t maxTitle = ReferenceCollector::maxTitle;
+    static constexpr std::size_t maxDesignation = ReferenceCollector::maxDesignation;
+    static constexpr std::size_t maxLocation = ReferenceCollector::maxLocation;
+
     CompileMetaDataReferences(MyMetaList& list, CListRefIDElement& referenceIds, CListStdNoElement& standards);
 
     void emitParagraph(bool lineFormat, int zero) override;
 
-    CMapStringToReferenceID& referenceIdMapOfPass() { return referenceIdMap_; }
-    CMapStringToStandardNo& standardNoMap() { return standardNoMap_; }
+    CMapStringToReferenceID& referenceIdMapOfPass() { return collector_.referenceIdMap(); }
+    CMapStringToStandardNo& standardNoMap() { return collector_.standardNoMap(); }
 
     // Also admit plain section numbers without the word "Section" (kinds 0 and 7).
     bool admitPlainNumbers = false;
 
 private:
-    void collectSectionReferences(DocMeta& record);
-    void collectStandardReferences(DocMeta& record);
     std::string locationOf(const DocMeta& record);
 
-    CListRefIDElement& referenceIds_;
-    CListStdNoElement& standards_;
-    CMapStringToReferenceID referenceIdMap_;
-    CMapStringToStandardNo standardNoMap_;
+    ReferenceCollector collector_;
     std::optional<MetaPosition> lastLocated_;
     // What the walk back from the last record located took (paragraphs and
     // at most one note, nearest first) and the title it ended at: the next

@@ -95,47 +95,25 @@ bool CDAOSectionTitlesSet::lookup(int language, std::string_view index, std::str
 
 int CDAOSectionTitlesSet::createDatabase(const std::string& path, const std::vector<SectionXrefRecord>& rows,
                                          std::string& error) {
-    sqlite3* db = nullptr;
-    const auto fail = [&] {
-        error = db ? sqlite3_errmsg(db) : "out of memory";
-        // A statement still open at a failure is finalised with its scope:
-        // the connection goes once it is.
-        sqlite3_close_v2(db);
-        return -1;
-    };
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        return fail();
-    if (sqlite3_exec(db,
-                     "CREATE TABLE Xref(MF_1995 TEXT, MF_2004 TEXT, ETitle_1995 TEXT, FTitle_1995 TEXT, "
-                     "ETitle_2004 TEXT, FTitle_2004 TEXT, Duplicate_1995 INTEGER, EChange INTEGER, "
-                     "FChange INTEGER);"
-                     "CREATE INDEX MF_1995 ON Xref(MF_1995);"
-                     "BEGIN",
-                     nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail();
-    {
-        sql::Statement s(db, "INSERT INTO Xref VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-        if (s.rc != SQLITE_OK)
-            return fail();
-        for (const SectionXrefRecord& r : rows) {
-            sqlite3_reset(s.stmt);
-            sql::bindText(s.stmt, 1, r.number1995);
-            sql::bindText(s.stmt, 2, r.number2004);
-            sql::bindText(s.stmt, 3, r.englishTitle1995);
-            sql::bindText(s.stmt, 4, r.frenchTitle1995);
-            sql::bindText(s.stmt, 5, r.englishTitle2004);
-            sql::bindText(s.stmt, 6, r.frenchTitle2004);
-            sqlite3_bind_int(s.stmt, 7, r.duplicate1995 ? 1 : 0);
-            sqlite3_bind_int(s.stmt, 8, r.englishChange ? 1 : 0);
-            sqlite3_bind_int(s.stmt, 9, r.frenchChange ? 1 : 0);
-            if (sqlite3_step(s.stmt) != SQLITE_DONE)
-                return fail();
-        }
-    }
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail();
-    sqlite3_close(db);
-    return 0;
+    return sql::createDatabase(
+        path,
+        "CREATE TABLE Xref(MF_1995 TEXT, MF_2004 TEXT, ETitle_1995 TEXT, FTitle_1995 TEXT, ETitle_2004 TEXT, "
+        "FTitle_2004 TEXT, Duplicate_1995 INTEGER, EChange INTEGER, FChange INTEGER);"
+        "CREATE INDEX MF_1995 ON Xref(MF_1995);",
+        "INSERT INTO Xref VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)", rows.size(),
+        [&](sqlite3_stmt* s, size_t i) {
+            const SectionXrefRecord& r = rows[i];
+            sql::bindText(s, 1, r.number1995);
+            sql::bindText(s, 2, r.number2004);
+            sql::bindText(s, 3, r.englishTitle1995);
+            sql::bindText(s, 4, r.frenchTitle1995);
+            sql::bindText(s, 5, r.englishTitle2004);
+            sql::bindText(s, 6, r.frenchTitle2004);
+            sqlite3_bind_int(s, 7, r.duplicate1995 ? 1 : 0);
+            sqlite3_bind_int(s, 8, r.englishChange ? 1 : 0);
+            sqlite3_bind_int(s, 9, r.frenchChange ? 1 : 0);
+        },
+        error);
 }
 
 std::string resolveSectionXrefPath(const std::string& commonDataFolder, const std::string& programFolder) {

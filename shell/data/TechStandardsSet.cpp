@@ -377,46 +377,31 @@ int CDAOTechStandardsSet::rebuildDerivedColumns() {
 
 int CDAOTechStandardsSet::createDatabase(const std::string& path, const std::vector<StandardRow>& rows,
                                          std::string& error) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        error = db ? sqlite3_errmsg(db) : "cannot create " + path;
-        sqlite3_close(db);
-        return kStandardsDatabaseError;
-    }
-    bool ok = sqlite3_exec(db, schema, nullptr, nullptr, nullptr) == SQLITE_OK &&
-              sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
-    {
-        Statement s(db,
-                    "INSERT INTO Standards (PRD_ID, DOC_NO, DOC_TYPE, DOC_NMBR, EDITION, DOC_REVN, DOC_DUP, DOC_EDTN, "
-                    "DOC_SUFX, DOC_LANG, DOC_NMBR_ALT1, DOC_NMBR_ALT2, TITLE, TITLE_ALT) "
-                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
-        ok = ok && s.rc == SQLITE_OK;
-        for (const StandardRow& r : rows) {
-            if (!ok)
-                break;
-            sqlite3_bind_double(s.stmt, 1, r.productId);
-            bindText(s.stmt, 2, r.docNo);
-            bindText(s.stmt, 3, r.docType);
-            bindText(s.stmt, 4, r.number);
-            bindText(s.stmt, 5, r.editionDate);
-            bindText(s.stmt, 6, r.revision);
-            sqlite3_bind_int(s.stmt, 7, r.duplicate ? 1 : 0);
-            bindText(s.stmt, 8, r.edition);
-            bindText(s.stmt, 9, r.suffix);
-            bindText(s.stmt, 10, r.language);
-            bindText(s.stmt, 11, r.alt1);
-            bindText(s.stmt, 12, r.alt2);
-            bindText(s.stmt, 13, r.title);
-            bindText(s.stmt, 14, r.titleAlt);
-            ok = sqlite3_step(s.stmt) == SQLITE_DONE;
-            sqlite3_reset(s.stmt);
-        }
-    }
-    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok)
-        error = sqlite3_errmsg(db);
-    sqlite3_close(db);
-    return ok ? 0 : kStandardsDatabaseError;
+    const int rc = sql::createDatabase(
+        path, schema,
+        "INSERT INTO Standards (PRD_ID, DOC_NO, DOC_TYPE, DOC_NMBR, EDITION, DOC_REVN, DOC_DUP, DOC_EDTN, DOC_SUFX, "
+        "DOC_LANG, DOC_NMBR_ALT1, DOC_NMBR_ALT2, TITLE, TITLE_ALT) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)",
+        rows.size(),
+        [&](sqlite3_stmt* s, size_t i) {
+            const StandardRow& r = rows[i];
+            sqlite3_bind_double(s, 1, r.productId);
+            bindText(s, 2, r.docNo);
+            bindText(s, 3, r.docType);
+            bindText(s, 4, r.number);
+            bindText(s, 5, r.editionDate);
+            bindText(s, 6, r.revision);
+            sqlite3_bind_int(s, 7, r.duplicate ? 1 : 0);
+            bindText(s, 8, r.edition);
+            bindText(s, 9, r.suffix);
+            bindText(s, 10, r.language);
+            bindText(s, 11, r.alt1);
+            bindText(s, 12, r.alt2);
+            bindText(s, 13, r.title);
+            bindText(s, 14, r.titleAlt);
+        },
+        error);
+    return rc == 0 ? 0 : kStandardsDatabaseError;
 }
 
 bool parseStandardsTable(std::string_view text, std::vector<StandardRow>& out, int* badLine) {

@@ -7,7 +7,7 @@
 #include "sectiontext/lineformat/texthelpers.h"
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/SectionDirectory.h"
-#include "store/projectfile/TransactionRecord.h"
+#include "workspace/editing/EditorResults.h"
 #include "workspace/list/DivisionTitleCache.h"
 #include "workspace/list/FileParser.h"
 #include "workspace/list/sectionnumbers.h"
@@ -33,8 +33,12 @@ constexpr uint8_t kIncludeTopText = 8;
 constexpr uint8_t kIncludeBottomText = 16;
 constexpr uint16_t kLocTransaction = 25;
 constexpr uint16_t kTemporarySectionTransaction = 17;
-constexpr size_t kTopTextLines = 80;
-constexpr size_t kBottomTextLines = 2000;
+// The most lines a top and a bottom text give: the count is asked before
+// each line and the taking stops once more than 80 (2000) were taken, so 81
+// (2001) lines are taken, and a text that gave that many is reported as too
+// long, with that count, even when it had no line more.
+constexpr size_t kTopTextLines = 81;
+constexpr size_t kBottomTextLines = 2001;
 
 struct LocLine {
     std::string text;
@@ -63,32 +67,6 @@ void message(platform::MsgIcon icon, const std::string& text) {
     platform::messageSink().messageBox(r);
 }
 
-// Opens a transaction of a kind when none is open and closes it, when it is
-// still its own, however the build ends.
-class TransactionScope {
-public:
-    TransactionScope(store::TransactionRecord* record, uint16_t kind) : record_(record), kind_(kind) {
-        if (record_ && record_->enabled && record_->kind == 0) {
-            record_->kind = kind;
-            record_->phase = store::TransactionRecord::kStorePhase;
-            own_ = true;
-        }
-    }
-    ~TransactionScope() { close(); }
-    void close() {
-        if (own_ && record_->kind == kind_) {
-            record_->kind = 0;
-            record_->phase = 0;
-        }
-        own_ = false;
-    }
-
-private:
-    store::TransactionRecord* record_;
-    uint16_t kind_;
-    bool own_ = false;
-};
-
 store::SectionQuery lineFormatQuery() {
     store::SectionQuery q;
     store::initSectionQuery(q);
@@ -108,7 +86,7 @@ int languageOf(const store::SectionEntry& e) {
     return (e.format.flags & 0x80) && (e.format.flags & 0x01) ? 1 : 0;
 }
 
-// The text lines of a top or bottom text section, at most limit + 1.
+// The text lines of a top or bottom text section, at most limit.
 std::vector<std::string> textLinesOf(store::KRVPIO& io, uint16_t code, size_t limit, bool& failed) {
     std::vector<std::string> lines;
     LentSection lent(io, code, true);
@@ -117,7 +95,7 @@ std::vector<std::string> textLinesOf(store::KRVPIO& io, uint16_t code, size_t li
         return lines;
     const FileParser parser(lent.text());
     for (const std::string& line : parser.lines()) {
-        if (lines.size() > limit)
+        if (lines.size() == limit)
             break;
         lines.push_back(line);
     }
@@ -137,7 +115,7 @@ void appendText(std::vector<LocLine>& lines, store::KRVPIO& io, int slot, uint32
     }
     for (const std::string& t : text)
         lines.push_back({t, std::nullopt});
-    if (text.size() > limit)
+    if (text.size() == limit)
         message(platform::MsgIcon::Warning, reportString(warning, {std::to_string(text.size())}));
 }
 
@@ -447,8 +425,8 @@ uint16_t buildLOC(store::KRVPIO& io, const LocRequest& request) {
             io.rebuildSectionLinks(slot);
             return store::kNoSection;
         }
-        TransactionScope transaction(io.transactionRecord(), kLocTransaction);
-        const int rc = io.zcloseSection(existing, buffer, &stored, false);
+        const int rc =
+            labelledStoreCall(io, kLocTransaction, [&] { return io.zcloseSection(existing, buffer, &stored, false); });
         if (rc == 0) {
             lent.handedBack();
         } else {
@@ -471,15 +449,17 @@ uint16_t buildLOC(store::KRVPIO& io, const LocRequest& request) {
         setNumberFromText(d, formatSectionNumberSpaced(numberFromHeaderText(headerNumber)));
         d.headerDate = store::makeField(source.date.substr(0, 15), 16);
         d.title = store::makeField(titleOem.substr(0, 79), 80);
-        TransactionScope transaction(io.transactionRecord(),
-                                     request.series ? kTemporarySectionTransaction : kLocTransaction);
-        const int rc = io.addSectionBuffer(slot, d, nullptr, &stored, buffer, true, nullptr);
+        // A series list is stamped at once, within the same labelled store.
+        const int rc = labelledStoreCall(io, request.series ? kTemporarySectionTransaction : kLocTransaction, [&] {
+            const int added = io.addSectionBuffer(slot, d, nullptr, &stored, buffer, true, nullptr);
+            if (added == 0 && request.series)
+                io.stampSection(stored);
+            return added;
+        });
         if (rc != 0) {
             stored = store::kNoSection;
             message(rc == -29 ? platform::MsgIcon::Warning : platform::MsgIcon::None,
                     rc == -29 ? reportString(213) : "COrvalinPView::buildLOC - addSectionBuffer FAILURE.");
-        } else if (request.series) {
-            io.stampSection(stored);
         }
     }
 

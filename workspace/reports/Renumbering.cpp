@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/reports/Renumbering.h"
 
+#include "platform/BinaryFile.h"
+#include "platform/FileSystem.h"
 #include "platform/MessageSink.h"
 #include "sectiontext/export/KRVEditExport.h"
 #include "sectiontext/lineformat/texthelpers.h"
@@ -9,7 +11,7 @@
 #include "store/files/FileUtilities.h"
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/SectionDirectory.h"
-#include "store/projectfile/TransactionRecord.h"
+#include "workspace/editing/EditorResults.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -25,7 +28,7 @@ namespace orvalin::workspace {
 
 namespace {
 
-constexpr int kRenumberTransaction = 26;
+constexpr uint16_t kRenumberTransaction = 26;
 constexpr size_t kNumberWidth = 14;
 constexpr size_t kTitleWidth = 140;
 
@@ -125,8 +128,9 @@ std::string buildRenumberReport(const std::vector<std::string>& sortedNumbers, c
             std::string shownTitle = c.oldTitle;
             if (!c.newTitle.empty())
                 shownTitle = (c.automatic ? "(auto) " : reportsInFrench() ? "(MANUEL) " : "(USER) ") + c.newTitle;
-            text += "\n" + reportString(181, {std::to_string(c.occurrences), n, formatSectionNumberSpaced(c.newNumber),
-                                              shownTitle});
+            text += '\n';
+            appendReportString(text, 181,
+                               {std::to_string(c.occurrences), n, formatSectionNumberSpaced(c.newNumber), shownTitle});
         }
     }
     if (!notFound.empty()) {
@@ -232,32 +236,23 @@ int renumberSectionToMF2004(store::KRVPIO& io, SectionXrefSource& xref, uint16_t
     exporter.run();
     const std::string rewritten = formatLine + text::joinLines(*exporter.output());
 
-    int rc = 0;
-    store::TransactionRecord* transaction = io.transactionRecord();
-    bool ownTransaction = false;
-    if (transaction && transaction->enabled && transaction->kind == 0) {
-        transaction->kind = kRenumberTransaction;
-        transaction->phase = 2;
-        ownTransaction = true;
-    }
+    // The new version and its language, stored under one label.
     uint16_t newCode = store::kNoSection;
-    rc = io.zcloseSection(code, rewritten, &newCode, false);
-    if (rc == 0) {
-        lent.handedBack();
-        store::SectionEntry e = io.sectionEntry(newCode);
-        const uint8_t before = e.format.flags;
-        uint8_t flags = static_cast<uint8_t>((before & ~0x01) | 0x80 | (french ? 0x01 : 0));
-        if (flags != before) {
-            io.setSectionFlag(newCode, 0x01, french);
-            io.setSectionFlag(newCode, 0x80, true);
+    int rc = labelledStoreCall(io, kRenumberTransaction, [&] {
+        const int stored = io.zcloseSection(code, rewritten, &newCode, false);
+        if (stored == 0) {
+            lent.handedBack();
+            const uint8_t before = io.sectionEntry(newCode).format.flags;
+            const auto flags = static_cast<uint8_t>((before & ~0x01) | 0x80 | (french ? 0x01 : 0));
+            if (flags != before) {
+                io.setSectionFlag(newCode, 0x01, french);
+                io.setSectionFlag(newCode, 0x80, true);
+            }
         }
-    } else if (rc == -29) {
+        return stored;
+    });
+    if (rc == -29)
         message(platform::MsgIcon::Warning, reportString(213));
-    }
-    if (ownTransaction && transaction->kind == kRenumberTransaction) {
-        transaction->kind = 0;
-        transaction->phase = 0;
-    }
     const int slot = store::decodeCodenum(code).slot;
     if (rc == 0 && io.slot(slot).autoSave) {
         if (const int commit = io.commitSection(newCode, code); commit != 0) {
@@ -434,23 +429,40 @@ NumberConversion convertNumbersInFile(const std::string& path, bool spaces, Sect
             return result;
         }
     }
-    const std::string partial = path + ".converting";
+    // The file the path leads to is the one replaced: through a link, the
+    // link stays and its file takes the text, and the file keeps its
+    // permissions.
+    const std::string target = fs::canonical(path, ec).string();
+    const std::optional<platform::FileStatus> status = ec ? std::nullopt : platform::fileStatus(target);
+    if (!status) {
+        result.status = NumberConversion::kWriteFailed;
+        result.detail = ec ? ec.message() : std::string(std::strerror(errno));
+        return result;
+    }
+    const std::string partial = target + ".converting";
+    // A file or link left there by a conversion that did not finish goes
+    // first: the text is never written through it.
+    if (!platform::isFolder(partial))
+        platform::removeFile(partial);
     {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(converted.data(), std::streamsize(converted.size()));
+        platform::BinaryFile out;
+        const bool written = out.open(partial, platform::BinaryFile::Mode::CreateTruncate) == 0 &&
+                             out.writeAt(0, converted.data(), converted.size()) == 0 &&
+                             platform::setFileMode(out, status->permissions) && out.sync() == 0;
+        const int why = errno;
         out.close();
-        if (!out) {
+        if (!written) {
             result.status = NumberConversion::kWriteFailed;
-            result.detail = std::strerror(errno);
-            fs::remove(partial, ec);
+            result.detail = std::strerror(why);
+            if (!platform::isFolder(partial))
+                platform::removeFile(partial);
             return result;
         }
     }
-    fs::rename(partial, path, ec);
-    if (ec) {
+    if (platform::renameReplacing(partial, target) != 0) {
         result.status = NumberConversion::kWriteFailed;
-        result.detail = ec.message();
-        fs::remove(partial, ec);
+        result.detail = std::strerror(errno);
+        platform::removeFile(partial);
     }
     return result;
 }

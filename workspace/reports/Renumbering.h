@@ -63,6 +63,8 @@ std::string conversionBackupPath(const std::string& path);
 // the blanks of the 2004 display form. Unknown numbers are reported one
 // message box each and left as they are. The backup is written and checked
 // before the file is replaced; the file is replaced as a whole or not at all.
+// A path that is a link stays a link: the file it leads to is the one
+// replaced, and that file keeps its permissions.
 NumberConversion convertNumbersInFile(const std::string& path, bool spaces, SectionXrefSource& xref);
 
 }  // namespace orvalin::workspace

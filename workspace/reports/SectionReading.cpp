@@ -23,6 +23,20 @@ std::vector<uint16_t> reportSections(store::KRVPIO& io, int slot, int language) 
     return codes;
 }
 
+std::vector<ReportSection> reportSectionEntries(store::KRVPIO& io, int slot, int language) {
+    store::SectionQuery query;
+    store::initSectionQuery(query);
+    store::addSectionQueryCriterion(query, 0, store::kAnyState, store::kAnyFlags, false);
+    std::vector<ReportSection> sections;
+    for (uint16_t code = io.firstSectionInLanguage(slot, true, query, language); code != store::kNoSection;
+         code = io.nextSectionInLanguage(code, true, query, language)) {
+        const store::SectionEntry e = io.sectionEntry(code);
+        if (!(e.descriptor.flags & kLocMark))
+            sections.push_back({code, e.layout, store::formatSectionNumber(e.descriptor)});
+    }
+    return sections;
+}
+
 LentSection::LentSection(store::KRVPIO& io, uint16_t code, bool withoutFormatLine) : io_(io), code_(code) {
     rc_ = io_.openSection(code, 2, false, false, 1, withoutFormatLine, nullptr, false);
     if (rc_ != 0)
@@ -57,5 +71,18 @@ std::optional<text::HDRUtils> readSectionHeaderData(const store::KRVPIO& io, uin
 }
 
 std::string headerSectionNumber(const text::HDRUtils& h) { return h.getHeaderNumberText(); }
+
+const text::HDRUtils* SectionHeaderReader::read(const store::HdrLayoutBytes& layout, std::string_view text) {
+    auto it = prepared_.find(layout);
+    if (it == prepared_.end())
+        it = prepared_
+                 .emplace(layout, text::HDRUtils::forLayout(text::HdrLayout::fromBytes(layout.data()), languageMode_))
+                 .first;
+    // Assigned, not made anew: the worker's lines keep their room.
+    work_ = it->second;
+    if (work_.getHdrData(nullptr, text, text::kLineFormatText, false) == 0 || !work_.headerRead())
+        return nullptr;
+    return &work_;
+}
 
 }  // namespace orvalin::workspace

@@ -5,9 +5,11 @@
 // given back), and its running header.
 
 #include "sectiontext/headers/HDRUtils.h"
+#include "store/projectfile/ProjectRecords.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +26,14 @@ using ReportProgress = std::function<void(int done, int total)>;
 // The current line-format sections of the slot in the language (1 English,
 // 2 French, 3 the project's), lists of contents left out.
 std::vector<uint16_t> reportSections(store::KRVPIO& io, int slot, int language);
+
+// The same sections with what a report takes from their entries, read once.
+struct ReportSection {
+    uint16_t code = 0;
+    store::HdrLayoutBytes layout{};  // the header layout, as stored
+    std::string numberWithSuffix;    // the number and its first suffix
+};
+std::vector<ReportSection> reportSectionEntries(store::KRVPIO& io, int slot, int language);
 
 // A section's text lent out in memory; given back when the object dies.
 class LentSection {
@@ -57,6 +67,23 @@ bool sectionIsFrench(const store::KRVPIO& io, uint16_t code);
 // header of text; nothing when the text has no running header.
 std::optional<text::HDRUtils> readSectionHeaderData(const store::KRVPIO& io, uint16_t code, std::string_view text,
                                                     int languageMode);
+
+// Reads the running headers of many sections. A worker is set up once for
+// each header layout met and copied for each read, which gives what a
+// worker newly set up for the section gives.
+class SectionHeaderReader {
+public:
+    explicit SectionHeaderReader(int languageMode) : languageMode_(languageMode) {}
+    // The worker after reading the header of text with the layout (stored
+    // bytes); null when the text has no running header. It stays valid until
+    // the next read.
+    const text::HDRUtils* read(const store::HdrLayoutBytes& layout, std::string_view text);
+
+private:
+    int languageMode_;
+    std::map<store::HdrLayoutBytes, text::HDRUtils> prepared_;
+    text::HDRUtils work_;
+};
 
 // The section number a header shows (less "Section" and words before it).
 std::string headerSectionNumber(const text::HDRUtils& h);

@@ -33,14 +33,47 @@ const std::vector<SectionRecord*>* CMapStringToGlobalSectionNbrList::lookup(cons
     return it == map_.end() ? nullptr : &it->second;
 }
 
-std::vector<std::string> CMapStringToGlobalSectionNbrList::sortedKeys() const { return keysOf(map_); }
-
-void CitingSections::addTail(const SectionRecord* record) {
-    if (listed_.insert(record).second)
-        records_.push_back(record);
+std::vector<std::string> CMapStringToGlobalSectionNbrList::sortedKeys() const {
+    std::vector<std::string> keys = keysOf(map_);
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
-bool CitingSections::contains(const SectionRecord* record) const { return listed_.count(record) != 0; }
+void CitingSections::addTail(const SectionRecord* record) {
+    // A section adds itself once for each of its citations of the item, one
+    // after another, and a report adds its sections in their order: the last
+    // one listed is asked first, and a later section is new.
+    if (!records_.empty() && records_.back() == record)
+        return;
+    const bool later = records_.empty() || record->index >= lastIndex_;
+    const bool surelyNew = ordered_ && (records_.empty() || record->index > lastIndex_);
+    if (!surelyNew && contains(record))
+        return;
+    ordered_ = ordered_ && later;
+    records_.push_back(record);
+    lastIndex_ = record->index;
+    if (!ordered_) {
+        if (records_.size() == kListed || (records_.size() > kListed && listed_.empty()))
+            listed_.insert(records_.begin(), records_.end());
+        else if (records_.size() > kListed)
+            listed_.insert(record);
+    }
+}
+
+bool CitingSections::contains(const SectionRecord* record) const {
+    if (ordered_) {
+        // By place in the report, then among the records of one place.
+        auto at = std::lower_bound(records_.begin(), records_.end(), record->index,
+                                   [](const SectionRecord* r, size_t index) { return r->index < index; });
+        for (; at != records_.end() && (*at)->index == record->index; ++at)
+            if (*at == record)
+                return true;
+        return false;
+    }
+    if (records_.size() < kListed)
+        return std::find(records_.begin(), records_.end(), record) != records_.end();
+    return listed_.count(record) != 0;
+}
 
 std::vector<std::string> CitingSections::sortedCiterNumbers() const {
     std::vector<std::string> numbers;
@@ -53,6 +86,7 @@ std::vector<std::string> CitingSections::sortedCiterNumbers() const {
 
 SectionRecord& CSuperStandRefIDList::addTail() {
     records_.push_back(std::make_unique<SectionRecord>());
+    records_.back()->index = records_.size() - 1;
     return *records_.back();
 }
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -25,9 +26,10 @@ struct SectionRecord {
     static constexpr size_t kNumberWidth = 14;
     static constexpr size_t kTitleWidth = 140;
 
-    bool read = false;   // its text and header could be read
-    std::string number;  // as the header shows it, at most 14 characters
-    std::string title;   // UTF-8, at most 140 characters
+    std::size_t index = 0;  // its place in the report's list of records
+    bool read = false;      // its text and header could be read
+    std::string number;     // as the header shows it, at most 14 characters
+    std::string title;      // UTF-8, at most 140 characters
     text::CListRefIDElement references;
     text::CListStdNoElement standards;
 };
@@ -45,7 +47,8 @@ private:
     std::map<std::string, std::string> map_;
 };
 
-// Section number to the section records that carry it (not owned).
+// Section number to the section records that carry it (not owned). Asked
+// for every citation of a report: hashed, its keys sorted when asked for.
 class CMapStringToGlobalSectionNbrList {
 public:
     void setAt(const std::string& key, SectionRecord* record) { map_[key].push_back(record); }
@@ -55,7 +58,7 @@ public:
     bool empty() const { return map_.empty(); }
 
 private:
-    std::map<std::string, std::vector<SectionRecord*>> map_;
+    std::unordered_map<std::string, std::vector<SectionRecord*>> map_;
 };
 
 // The citing sections of one cited item (not owned), each listed once, in
@@ -70,7 +73,13 @@ public:
     std::vector<std::string> sortedCiterNumbers() const;
 
 private:
+    // While the records came in the order of their places in the report
+    // they are searched by place; else few are searched in turn and, from
+    // kListed on, a set answers.
+    static constexpr size_t kListed = 16;
     std::vector<const SectionRecord*> records_;
+    bool ordered_ = true;
+    size_t lastIndex_ = 0;  // the place of the last one listed, kept here to be asked without reaching it
     std::unordered_set<const SectionRecord*> listed_;
 };
 
@@ -107,16 +116,20 @@ private:
     std::vector<std::unique_ptr<SectionRecord>> records_;
 };
 
-// The cited items of one run (owned), by key.
+// The cited items of one run (owned), by key; taken for every citation of a
+// report through a hashed index, walked in the order of their keys.
 template <class Item>
 class CSuperSectionNumberStandardNumberList {
 public:
     // The item filed under key, made when there is none (created says which).
     Item& take(const std::string& key, bool& created) {
+        const auto found = index_.find(key);
+        created = found == index_.end();
+        if (!created)
+            return *found->second;
         auto& slot = items_[key];
-        created = !slot;
-        if (created)
-            slot = std::make_unique<Item>();
+        slot = std::make_unique<Item>();
+        index_.emplace(key, slot.get());
         return *slot;
     }
     const std::map<std::string, std::unique_ptr<Item>>& items() const { return items_; }
@@ -124,6 +137,7 @@ public:
 
 private:
     std::map<std::string, std::unique_ptr<Item>> items_;
+    std::unordered_map<std::string, Item*> index_;
 };
 
 }  // namespace orvalin::workspace

@@ -2,8 +2,7 @@
 #include "workspace/reports/XrefReports.h"
 
 #include "platform/MessageSink.h"
-#include "sectiontext/model/DocExportMeta.h"
-#include "sectiontext/model/ReferencePasses.h"
+#include "sectiontext/model/ReferenceScan.h"
 #include "store/files/FileUtilities.h"
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/SectionDirectory.h"
@@ -16,6 +15,8 @@ namespace orvalin::workspace {
 
 namespace {
 
+constexpr char kHardSpace = static_cast<char>(0xB0);
+
 std::string cut(std::string s, size_t n) {
     if (s.size() > n)
         s.resize(n);
@@ -27,7 +28,7 @@ std::string cut(std::string s, size_t n) {
 std::string numberKey(std::string_view number) {
     std::string key;
     for (const char c : number)
-        if (c != ' ' && c != static_cast<char>(0xB0) && c != static_cast<char>(0xFF) && c != '\0')
+        if (c != ' ' && c != kHardSpace && c != static_cast<char>(0xFF) && c != '\0')
             key += c;
     return key;
 }
@@ -45,21 +46,34 @@ std::string projectTitle(store::KRVPIO& io, int slot) {
     return io.slot(slot).header ? io.slot(slot).header->titleText() : std::string();
 }
 
-std::string blockKey(store::KRVPIO& io, uint16_t code, const SectionRecord& record) {
+std::string blockKey(const ReportSection& section, const SectionRecord& record) {
     // The number with its first suffix, and the code so that two sections of
     // one number keep a block each.
-    return numberKey(record.number) + store::formatSectionNumber(io.sectionEntry(code).descriptor) + "#" +
-           std::to_string(code);
+    return numberKey(record.number) + section.numberWithSuffix + "#" + std::to_string(section.code);
 }
 
-}  // namespace
+// Reads the sections of one report run: each section's text once, its
+// running header through one reader for the run, and only the references
+// the report lists (section numbers or standards).
+class SectionCollector {
+public:
+    // The reports list no occurrence of a section number.
+    explicit SectionCollector(bool standards)
+        : standards_(standards), scan_(!standards, standards, /*sectionOccurrences=*/false) {}
+    int read(store::KRVPIO& io, const ReportSection& section, SectionRecord& record, std::string& block);
 
-int collectSectionReferences(store::KRVPIO& io, uint16_t code, std::string& block, SectionRecord& record,
-                             bool standards) {
-    LentSection lent(io, code);
+private:
+    bool standards_;
+    SectionHeaderReader headers_{2};
+    text::ReferenceScan scan_;
+};
+
+int SectionCollector::read(store::KRVPIO& io, const ReportSection& section, SectionRecord& record,
+                           std::string& block) {
+    LentSection lent(io, section.code);
     if (lent.result() != 0)
         return lent.result();
-    const auto header = readSectionHeaderData(io, code, lent.text(), 2);
+    const text::HDRUtils* header = headers_.read(section.layout, lent.text());
     if (!header)
         return -65;
     const text::HdrData& data = header->data();
@@ -67,20 +81,63 @@ int collectSectionReferences(store::KRVPIO& io, uint16_t code, std::string& bloc
                        SectionRecord::kTitleWidth);
     record.number = cut(headerSectionNumber(*header), SectionRecord::kNumberWidth);
 
-    text::DocExportMeta loader(0);
-    loader.setBuffer(lent.text());
-    loader.parseSection(true);
-    text::CompileMetaDataReferences pass(*loader.metaList(), record.references, record.standards);
-    pass.exportToList(false, true);
+    scan_.scan(lent.text(), true, record.references, record.standards);
     lent.release();
     record.read = true;
 
-    if (!standards)
+    if (!standards_)
         formatSectionReferences(block, record);
     else
         formatSectionStandards(block, record);
-    block += "\n\n" + std::string(kReportWidth, '-') + "\n";
+    block.append("\n\n").append(kReportWidth, '-').append("\n");
     return 0;
+}
+
+// The blocks of the sections of a report, joined in the order of their keys
+// once all are read (a later block of one key in place of an earlier one).
+class SectionBlocks {
+public:
+    void add(std::string key, std::string block) { blocks_.emplace_back(std::move(key), std::move(block)); }
+    std::string joined() {
+        std::stable_sort(blocks_.begin(), blocks_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::string all;
+        for (size_t i = 0; i < blocks_.size(); ++i)
+            if (i + 1 == blocks_.size() || blocks_[i + 1].first != blocks_[i].first)
+                all += blocks_[i].second;
+        return all;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> blocks_;
+};
+
+// What one read section cites, as keys: in the order of first citation,
+// and sorted to ask whether it cites a number.
+struct CitedKeys {
+    std::vector<std::string> inOrder;
+    std::vector<std::string> sorted;
+    bool cites(const std::string& key) const { return std::binary_search(sorted.begin(), sorted.end(), key); }
+};
+
+CitedKeys citedKeysOf(const SectionRecord& record) {
+    CitedKeys keys;
+    keys.inOrder.reserve(record.references.size());
+    for (const auto& element : record.references)
+        if (const auto* r = dynamic_cast<const text::RefIDElem*>(element.get()))
+            keys.inOrder.push_back(numberKey(r->sectionNumber));
+    keys.sorted = keys.inOrder;
+    std::sort(keys.sorted.begin(), keys.sorted.end());
+    return keys;
+}
+
+}  // namespace
+
+int collectSectionReferences(store::KRVPIO& io, uint16_t code, std::string& block, SectionRecord& record,
+                             bool standards) {
+    const store::SectionEntry e = io.sectionEntry(code);
+    SectionCollector collector(standards);
+    return collector.read(io, {code, e.layout, store::formatSectionNumber(e.descriptor)}, record, block);
 }
 
 std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, int language,
@@ -88,15 +145,18 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
     CSuperStandRefIDList report;
     report.mode = CSuperStandRefIDList::kReferences;
     CSuperSectionNumberStandardNumberList<CListSectionNbrElement> cited;
-    std::map<std::string, std::string> blocks;
-    const std::vector<uint16_t> codes = reportSections(io, slot, language);
+    SectionBlocks blocks;
+    const std::vector<ReportSection> sections = reportSectionEntries(io, slot, language);
+    SectionCollector collector(false);
+    std::vector<CitedKeys> keysOf;  // by record
     int sectionsRead = 0;
-    for (size_t i = 0; i < codes.size(); ++i) {
+    for (size_t i = 0; i < sections.size(); ++i) {
         if (progress)
-            progress(int(i), int(codes.size()));
+            progress(int(i), int(sections.size()));
         SectionRecord& record = report.addTail();
+        keysOf.emplace_back();
         std::string block;
-        if (collectSectionReferences(io, codes[i], block, record, false) != 0)
+        if (collector.read(io, sections[i], record, block) != 0)
             continue;
         report.sectionMap.setAt(numberKey(record.number), &record);
         for (const auto& element : record.references) {
@@ -111,11 +171,15 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
             }
             item.addTail(&record);
         }
+        keysOf.back() = citedKeysOf(record);
+        // What the report needs of the elements is taken: they go now, while
+        // they are at hand, rather than all at the end.
+        record.references.clear();
         ++sectionsRead;
-        blocks[blockKey(io, codes[i], record)] = block;
+        blocks.add(blockKey(sections[i], record), std::move(block));
     }
     if (progress)
-        progress(int(codes.size()), int(codes.size()));
+        progress(int(sections.size()), int(sections.size()));
     if (sectionsRead == 0 || cited.empty()) {
         reportNothing();
         return std::nullopt;
@@ -130,10 +194,11 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
                 citers += ",  ";
             citers += formatSectionNumberSpaced(n);
         }
-        const std::string line = "\n" + reportString(188, {padded(item->number), citers});
-        index += line;
+        const size_t start = index.size();
+        index += '\n';
+        appendReportString(index, 188, {padded(item->number), citers});
         if (!item->inProject)
-            missing += line;
+            missing.append(index, start, std::string::npos);
     }
 
     ReportText& text = report.text;
@@ -143,24 +208,24 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
         text.push_back("\n" + reportString(189) + "\n" + missing);
         added = true;
     }
+    // A section k cites t, a section of the project, and no section numbered
+    // t cites k back.
     std::string notReturned;
+    std::vector<std::string_view> seen;  // the targets of one k, which are few
     for (const std::string& k : report.sectionMap.sortedKeys()) {
-        std::set<std::string> seen;
+        seen.clear();
         for (const SectionRecord* citing : *report.sectionMap.lookup(k))
-            for (const auto& element : citing->references) {
-                const auto* r = dynamic_cast<const text::RefIDElem*>(element.get());
-                const std::string t = r ? numberKey(r->sectionNumber) : std::string();
+            for (const std::string& t : keysOf[citing->index].inOrder) {
                 const auto* targets = t.empty() || t == k ? nullptr : report.sectionMap.lookup(t);
-                if (!targets || !seen.insert(t).second)
+                if (!targets || std::find(seen.begin(), seen.end(), t) != seen.end())
                     continue;
-                const bool citesBack = std::any_of(targets->begin(), targets->end(), [&](const SectionRecord* s) {
-                    return std::any_of(s->references.begin(), s->references.end(), [&](const auto& e) {
-                        const auto* back = dynamic_cast<const text::RefIDElem*>(e.get());
-                        return back && numberKey(back->sectionNumber) == k;
-                    });
-                });
-                if (!citesBack)
-                    notReturned += "\n" + reportString(191, {padded(targets->front()->number), padded(citing->number)});
+                seen.push_back(t);
+                const bool citesBack = std::any_of(targets->begin(), targets->end(),
+                                                   [&](const SectionRecord* s) { return keysOf[s->index].cites(k); });
+                if (!citesBack) {
+                    notReturned += '\n';
+                    appendReportString(notReturned, 191, {padded(targets->front()->number), padded(citing->number)});
+                }
             }
     }
     if (!notReturned.empty()) {
@@ -169,10 +234,7 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
     }
     if (added)
         addReportSeparator(text);
-    std::string all;
-    for (const auto& [key, block] : blocks)
-        all += block;
-    text.push_back(all);
+    text.push_back(blocks.joined());
     if (!index.empty()) {
         text.push_back(reportString(197) + "\n" + index);
         addReportSeparator(text);
@@ -188,19 +250,22 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
     CSuperStandRefIDList report;
     report.mode = CSuperStandRefIDList::kStandards;
     CSuperSectionNumberStandardNumberList<CListStandardNumElement> cited;
-    std::map<std::string, std::string> blocks;
+    SectionBlocks blocks;
     std::set<std::string> outdatedSections;
     text::StandardsCatalogue* open = catalogue ? catalogue->open() : nullptr;
-    const std::vector<uint16_t> codes = reportSections(io, slot, language);
+    const std::vector<ReportSection> sections = reportSectionEntries(io, slot, language);
+    SectionCollector collector(true);
     int sectionsRead = 0;
-    for (size_t i = 0; i < codes.size(); ++i) {
+    for (size_t i = 0; i < sections.size(); ++i) {
         if (progress)
-            progress(int(i), int(codes.size()));
+            progress(int(i), int(sections.size()));
         SectionRecord& record = report.addTail();
         std::string standardsBlock;
-        if (collectSectionReferences(io, codes[i], standardsBlock, record, true) != 0)
+        if (collector.read(io, sections[i], record, standardsBlock) != 0)
             continue;
         report.sectionMap.setAt(numberKey(record.number), &record);
+        // The designations as written, in the code page of the section text
+        // (where 0xB0 is the hard space that keeps one on a line).
         std::string outdated;
         for (const auto& element : record.standards) {
             const auto* s = dynamic_cast<const text::StdNoElem*>(element.get());
@@ -234,26 +299,30 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
                                                   item.edition) == 0) {
                         if (!outdated.empty())
                             outdated += ",  ";
-                        std::string written = oemToUtf8(c->referenceText);
-                        std::replace(written.begin(), written.end(), ' ', static_cast<char>(0xB0));
+                        std::string written = c->referenceText;
+                        std::replace(written.begin(), written.end(), ' ', kHardSpace);
                         outdated += written;
                     }
                 }
         }
+        // What the report needs of the elements is taken: they go now.
+        record.standards.clear();
         ++sectionsRead;
         std::string note;
         if (!outdated.empty()) {
             wrapReportText(outdated, 1);
-            std::replace(outdated.begin(), outdated.end(), static_cast<char>(0xB0), ' ');
-            note = "\n\n" + reportString(249) + "\n\n\t" + outdated;
+            std::replace(outdated.begin(), outdated.end(), kHardSpace, ' ');
+            note = "\n\n" + reportString(249) + "\n\n\t" + oemToUtf8(outdated);
             outdatedSections.insert(numberKey(record.number));
         }
-        blocks[blockKey(io, codes[i], record)] =
-            "\n" + reportString(193, {formatSectionNumberSpaced(record.number), record.title}) + note +
-            standardsBlock;
+        std::string block = "\n";
+        appendReportString(block, 193, {formatSectionNumberSpaced(record.number), record.title});
+        block += note;
+        block += standardsBlock;
+        blocks.add(blockKey(sections[i], record), std::move(block));
     }
     if (progress)
-        progress(int(codes.size()), int(codes.size()));
+        progress(int(sections.size()), int(sections.size()));
     if (open)
         catalogue->close();
     if (cited.empty()) {
@@ -270,25 +339,31 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
     ReportText& text = report.text;
     addReportBanner(245, 235, projectTitle(io, slot), text);
     if (!outdatedSections.empty()) {
+        // Each number kept on one line by hard spaces, in the section text's code page.
         std::string list;
         for (const std::string& n : outdatedSections) {
             std::string shown = formatSectionNumberSpaced(n);
-            std::replace(shown.begin(), shown.end(), ' ', static_cast<char>(0xB0));
+            std::replace(shown.begin(), shown.end(), ' ', kHardSpace);
             list += (list.empty() ? "" : ",  ") + shown;
         }
         wrapReportText(list, 1);
-        std::replace(list.begin(), list.end(), static_cast<char>(0xB0), ' ');
-        text.push_back("\n" + reportString(248) + "\n\n\t" + list);
+        std::replace(list.begin(), list.end(), kHardSpace, ' ');
+        std::string entry = "\n";
+        entry += reportString(248);
+        entry += "\n\n\t";
+        entry += oemToUtf8(list);
+        text.push_back(std::move(entry));
     }
-    if (!standardsText.empty())
-        text.push_back("\n" + reportString(247) +
-                       (reportsInFrench() ? "\trévision (édition) courante" : "\tcurrent-revision (edition)") +
-                       "\n" + standardsText);
+    if (!standardsText.empty()) {
+        std::string entry = "\n";
+        entry += reportString(247);
+        entry += reportsInFrench() ? "\trévision (édition) courante" : "\tcurrent-revision (edition)";
+        entry += "\n";
+        entry += standardsText;
+        text.push_back(std::move(entry));
+    }
     addReportSeparator(text);
-    std::string all;
-    for (const auto& [key, block] : blocks)
-        all += block;
-    text.push_back(all);
+    text.push_back(blocks.joined());
     text.push_back(reportString(196, {std::to_string(sectionsRead)}));
     return std::move(report.text);
 }

@@ -84,56 +84,82 @@ std::string centred(const std::string& line) {
 void hardToBlank(std::string& s) { std::replace(s.begin(), s.end(), kHardSpace, ' '); }
 void blankToHard(std::string& s) { std::replace(s.begin(), s.end(), ' ', kHardSpace); }
 
+// The spellings of the organisations' table in table order, each with its
+// organisation code (row in bits 0-5, variant in bits 6-7).
+const std::vector<std::pair<std::string_view, sgml::StandardOrgCode>>& organisationSpellings() {
+    static const auto spellings = [] {
+        std::vector<std::pair<std::string_view, sgml::StandardOrgCode>> list;
+        for (size_t row = 0; row < text::standardsOrgCount; ++row)
+            for (size_t variant = 0; variant < text::standardsOrgEntryCount; ++variant)
+                for (int index = 1; index <= 4; ++index)
+                    if (const std::string_view prefix = organisationPrefix(int(row), int(variant), index);
+                        !prefix.empty())
+                        list.emplace_back(prefix, static_cast<sgml::StandardOrgCode>(row | (variant << 6)));
+        return list;
+    }();
+    return spellings;
+}
+
 // The organisation's display name and the designation as cited, normalised
 // when the designation starts with a spelling of the table that the
-// normaliser accepts.
+// normaliser accepts; in the code page of the section text, where the
+// normaliser's hard spaces (0xB0) are found and made blanks.
 std::string displayDesignation(int orgCode, const std::string& designation) {
     std::string shown = std::string(organisationName(orgCode)) + " " + designation;
-    for (size_t row = 0; row < text::standardsOrgCount; ++row)
-        for (size_t variant = 0; variant < text::standardsOrgEntryCount; ++variant)
-            for (int index = 1; index <= 4; ++index) {
-                const std::string_view prefix = organisationPrefix(int(row), int(variant), index);
-                if (prefix.empty() || shown.compare(0, prefix.size(), prefix) != 0)
-                    continue;
-                std::string normalised;
-                const auto code = static_cast<sgml::StandardOrgCode>(row | (variant << 6));
-                if (sgml::normalizeStandardNumber(normalised, shown, code) >= 0 && !normalised.empty() &&
-                    normalised != shown)
-                    shown = normalised;
-                hardToBlank(shown);
-                return shown;
-            }
+    for (const auto& [prefix, code] : organisationSpellings()) {
+        if (shown.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string normalised;
+        if (sgml::normalizeStandardNumber(normalised, shown, code) >= 0 && !normalised.empty() && normalised != shown)
+            shown = normalised;
+        break;
+    }
     hardToBlank(shown);
     return shown;
 }
 
-// The place of a citation: its paragraph number, a specifier's note marked.
-std::string placeOf(const text::StdNoItemInstance& item, bool parsed) {
-    const bool french = reportsInFrench();
-    std::string place = parsed ? item.location : (french ? "inconnu" : "unknown");
-    if (place.size() >= 2 && place.compare(place.size() - 2, 2, ".0") == 0) {
-        place.resize(place.size() - 2);
-        place += french ? " (rédacteur)" : " (Spec Note)";
+// The occurrence as its class, when it is of that class (its kind() says):
+// asked for every occurrence of every standard of a report.
+template <class T>
+const T* asOccurrence(const std::shared_ptr<text::SRItemInstance>& o) {
+    return o && o->kind() == T::kKind ? static_cast<const T*>(o.get()) : nullptr;
+}
+
+// The place of a citation appended to out: its paragraph number, a
+// specifier's note marked, and its revision note.
+void appendPlace(std::string& out, const text::StdNoItemInstance& item, bool parsed, bool french) {
+    const size_t start = out.size();
+    out += parsed ? std::string_view(item.location) : std::string_view(french ? "inconnu" : "unknown");
+    if (out.size() - start >= 2 && out.compare(out.size() - 2, 2, ".0") == 0) {
+        out.resize(out.size() - 2);
+        out += french ? " (rédacteur)" : " (Spec Note)";
     }
     const std::string& revision = item.parsedParts[1];
     const std::string& edition = item.parsedParts[2];
     const std::string& suffix = item.parsedParts[3];
     if (!revision.empty()) {
-        std::string note = (french ? "révn = " : "revn=") + revision;
-        if (!edition.empty())
-            note += (french ? " (édtn = " : " (edtn=") + edition + ")";
-        if (!suffix.empty())
-            note += " " + suffix;
-        place += ": " + note;
+        out += ": ";
+        out += french ? "révn = " : "revn=";
+        out += revision;
+        if (!edition.empty()) {
+            out += french ? " (édtn = " : " (edtn=";
+            out += edition;
+            out += ')';
+        }
+        if (!suffix.empty()) {
+            out += ' ';
+            out += suffix;
+        }
     }
-    return place;
 }
 
 }  // namespace
 
 bool reportsInFrench() { return platform::numberedStrings().language() == platform::Language::French; }
 
-std::string reportString(int id) {
+namespace {
+
+std::string_view reportText(int id) {
     const auto& table = reportStrings();
     const auto it = table.find(id);
     if (it == table.end())
@@ -141,8 +167,30 @@ std::string reportString(int id) {
     return reportsInFrench() ? it->second.french : it->second.english;
 }
 
+}  // namespace
+
+std::string reportString(int id) { return std::string(reportText(id)); }
+
 std::string reportString(int id, const std::vector<std::string>& args) {
     return platform::fillInserts(reportString(id), args);
+}
+
+void appendReportString(std::string& out, int id, std::initializer_list<std::string_view> args) {
+    // The inserts as platform::fillInserts places them.
+    const std::string_view text = reportText(id);
+    size_t done = 0;
+    for (size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
+        if (i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+            const auto n = static_cast<size_t>(text[i + 1] - '1');
+            if (n < args.size()) {
+                out.append(text, done, i - done);
+                out += *(args.begin() + n);
+                done = i + 2;
+                ++i;
+            }
+        }
+    }
+    out.append(text, done, std::string_view::npos);
 }
 
 std::string oemToUtf8(std::string_view oem) {
@@ -179,12 +227,11 @@ void wrapReportText(std::string& s, int tabs) {
     const size_t width = kReportWidth - 8 * size_t(tabs);
     if (s.size() <= width)
         return;
-    const std::string source = s;
-    std::string piece;
-    text::fitTextToWidth(piece, width, source, 1);
-    s = rtrim(piece);
-    for (int n = 2; text::fitTextToWidth(piece, width, source, n) > 0; ++n)
-        s += "\n" + std::string(size_t(tabs), '\t') + rtrim(piece);
+    // All lines in one pass: a list of thousands of citing sections is long.
+    const std::vector<std::string> lines = text::fitTextLines(width, s);
+    s = lines.empty() ? std::string() : rtrim(lines.front());
+    for (size_t n = 1; n < lines.size() && lines[n].find_last_not_of(' ') != std::string::npos; ++n)
+        s += "\n" + std::string(size_t(tabs), '\t') + rtrim(lines[n]);
 }
 
 std::string_view organisationName(int orgCode) {
@@ -209,68 +256,95 @@ std::string formatDesignation(std::string_view key) {
 }
 
 void formatSectionReferences(std::string& out, const SectionRecord& section) {
-    out = "\n" + reportString(193, {formatSectionNumberSpaced(section.number), section.title});
-    std::map<std::string, const text::RefIDElem*> cited;
+    out.clear();
+    out += '\n';
+    appendReportString(out, 193, {formatSectionNumberSpaced(section.number), section.title});
+    // By number; of two elements of one number the first counts.
+    std::vector<const text::RefIDElem*> cited;
+    cited.reserve(section.references.size());
     for (const auto& element : section.references)
         if (const auto* r = dynamic_cast<const text::RefIDElem*>(element.get()))
-            cited.emplace(r->sectionNumber, r);
+            cited.push_back(r);
     if (cited.empty())
         return;
-    out += "\n\n" + reportString(194);
-    for (const auto& [number, r] : cited)
-        out += "\n" + reportString(195, {std::to_string(r->count), number, oemToUtf8(r->title)});
+    std::stable_sort(cited.begin(), cited.end(), [](const text::RefIDElem* a, const text::RefIDElem* b) {
+        return a->sectionNumber < b->sectionNumber;
+    });
+    cited.erase(std::unique(cited.begin(), cited.end(),
+                            [](const text::RefIDElem* a, const text::RefIDElem* b) {
+                                return a->sectionNumber == b->sectionNumber;
+                            }),
+                cited.end());
+    out += "\n\n";
+    appendReportString(out, 194, {});
+    for (const text::RefIDElem* r : cited) {
+        out += '\n';
+        appendReportString(out, 195, {std::to_string(r->count), r->sectionNumber, oemToUtf8(r->title)});
+    }
 }
 
 void formatSectionStandards(std::string& text, const SectionRecord& section) {
-    std::map<std::string, const text::StdNoElem*> cited;
+    // By key; of two elements of one key the first counts.
+    std::vector<std::pair<std::string, const text::StdNoElem*>> cited;
+    cited.reserve(section.standards.size());
     for (const auto& element : section.standards)
         if (const auto* s = dynamic_cast<const text::StdNoElem*>(element.get()))
-            cited.emplace(s->keyText(), s);
+            cited.emplace_back(s->keyText(), s);
     if (cited.empty())
         return;
+    std::stable_sort(cited.begin(), cited.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    cited.erase(
+        std::unique(cited.begin(), cited.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+        cited.end());
     const bool french = reportsInFrench();
-    text += "\n\n" + reportString(246);
+    text += "\n\n";
+    appendReportString(text, 246, {});
+    constexpr std::string_view eightTabs = "\n\t\t\t\t\t\t\t\t ";
+    std::string line;
     for (const auto& [key, s] : cited) {
-        const std::string designation = displayDesignation(s->orgCode & 0xFF, oemToUtf8(s->designation));
-        std::string line = rtrim("\n" + reportString(195, {std::to_string(s->count), designation, ""}));
-        if (designation.size() <= 13)
+        const std::string shown = displayDesignation(s->orgCode & 0xFF, s->designation);
+        line.clear();
+        line += '\n';
+        appendReportString(line, 195, {std::to_string(s->count), oemToUtf8(shown), ""});
+        line = rtrim(std::move(line));
+        if (shown.size() <= 13)
             line += "\t";
         bool wrotePart1 = false;
         bool wroteAny = false;
         const auto* instances = s->instanceListIfAny();
         if (instances) {
             for (const auto& occurrence : *instances) {
-                const auto* item = dynamic_cast<const text::StdNoItemInstance*>(occurrence.get());
+                const auto* item = asOccurrence<text::StdNoItemInstance>(occurrence);
                 if (!item || item->partNumber != 1)
                     continue;
-                const std::string place = placeOf(*item, true);
                 if (!wrotePart1) {
-                    line += (french ? "\tPartie 1 @ " : "\tPart 1 @ ") + place;
+                    line += french ? "\tPartie 1 @ " : "\tPart 1 @ ";
                     wrotePart1 = true;
                 } else {
                     text += line;
-                    line = "\n" + std::string(8, '\t') + " " + place;
+                    line = eightTabs;
                 }
+                appendPlace(line, *item, true, french);
                 wroteAny = true;
             }
             bool wroteOther = false;
             for (const auto& occurrence : *instances) {
-                const auto* item = dynamic_cast<const text::StdNoItemInstance*>(occurrence.get());
+                const auto* item = asOccurrence<text::StdNoItemInstance>(occurrence);
                 if (!item || item->partNumber == 1)
                     continue;
-                const std::string place = placeOf(*item, s->parsed != 0);
                 if (!wroteOther) {
                     if (!wrotePart1) {
-                        line += (french ? "\t autre @ " : "\t other @ ") + place;
+                        line += french ? "\t autre @ " : "\t other @ ";
                     } else {
                         text += line;
-                        line = std::string("\n") + (french ? "\t\t\t\t\t\t\t autre @ " : "\t\t\t\t\t\t\t other @ ") + place;
+                        line = french ? "\n\t\t\t\t\t\t\t autre @ " : "\n\t\t\t\t\t\t\t other @ ";
                     }
                     wroteOther = true;
                 } else {
                     text += line;
-                    line = "\n" + std::string(8, '\t') + " " + place;
+                    line = eightTabs;
                 }
+                appendPlace(line, *item, s->parsed != 0, french);
                 wroteAny = true;
             }
         }
@@ -282,8 +356,10 @@ void formatSectionStandards(std::string& text, const SectionRecord& section) {
 bool formatStandardBlock(std::string& out, const CListStandardNumElement& standard,
                          const CSuperStandRefIDList& report) {
     const int code = std::atoi(standard.key.substr(0, 3).c_str());
+    // Measured in the section text's code page, one byte a column.
     const std::string d = displayDesignation(code, standard.key.substr(std::min<size_t>(3, standard.key.size())));
-    out = "\t" + d + " -" + (d.size() > 13 ? "\t" : d.size() >= 6 ? "\t\t" : "\t\t\t") + standard.revision;
+    out = "\t" + oemToUtf8(d) + " -" + (d.size() > 13 ? "\t" : d.size() >= 6 ? "\t\t" : "\t\t\t") +
+          standard.revision;
     if (!standard.edition.empty())
         out += " (" + standard.edition + ")";
     const std::string indent = "\n\t\t\t\t\t";
@@ -298,11 +374,19 @@ bool formatStandardBlock(std::string& out, const CListStandardNumElement& standa
     }
     out += indent + rule;
 
+    // The citing sections of this report in the report's order; each kept
+    // on one line by hard spaces while the list is wrapped, in the section
+    // text's code page.
+    std::vector<const SectionRecord*> citing;
+    citing.reserve(standard.records().size());
+    for (const SectionRecord* record : standard.records())
+        if (record->index < report.records().size() && report.records()[record->index].get() == record)
+            citing.push_back(record);
+    std::sort(citing.begin(), citing.end(),
+              [](const SectionRecord* a, const SectionRecord* b) { return a->index < b->index; });
     std::string citers;
     bool any = false;
-    for (const auto& record : report.records()) {
-        if (!standard.contains(record.get()))
-            continue;
+    for (const SectionRecord* record : citing) {
         std::string item = formatSectionNumberSpaced(record->number);
         if (standard.foundUnder != 255)
             item += " (chg2 " + std::string(organisationName(standard.foundUnder)) + ")";
@@ -314,7 +398,7 @@ bool formatStandardBlock(std::string& out, const CListStandardNumElement& standa
     }
     wrapReportText(citers, 6);
     hardToBlank(citers);
-    out += "\n" + reportString(188, {"\t\t", citers});
+    out += "\n" + reportString(188, {"\t\t", oemToUtf8(citers)});
     return any;
 }
 

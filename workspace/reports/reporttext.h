@@ -13,6 +13,7 @@
 #include "sectiontext/model/ItemElement.h"
 #include "workspace/reports/XrefContainers.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ bool reportsInFrench();
 std::string reportString(int id);
 // reportString(id) with "%1", "%2", ... replaced by args in order.
 std::string reportString(int id, const std::vector<std::string>& args);
+// The same appended to out, for the lines a report makes for every section.
+void appendReportString(std::string& out, int id, std::initializer_list<std::string_view> args);
 
 // Code-page bridges for text taken from section text (OEM) and from the
 // catalogues (UTF-8). Bytes that have no place in the target become "?".

@@ -266,3 +266,40 @@ TEST(KRVParser, AnyBytesReadAsBoundedLinesAndEnd) {
         EXPECT_LE(static_cast<std::size_t>(reader.lineCount()), size);
     }
 }
+
+// A reader started again on another text serves what a new reader serves,
+// whatever the last text left behind (a pushed-back line, a rewind mark, an
+// attribute line, the end reached or not).
+TEST(KRVParser, RestartedReaderServesAsANewOne) {
+    const std::string texts[] = {
+        "\x01" ".1 Long first line with some text\r\n@____\r\n\x02second\r\n",
+        "\x00short\n"s,
+        "\x03" "no line end",
+        "\x00\r\n\x00\r\n"s,
+    };
+    KRVParser reused(0);
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            reused.restart(text);
+            KRVParser fresh(0);
+            fresh.setBuffer(text);
+            for (int step = 0; step < 8; ++step) {
+                ASSERT_EQ(reused.takeNextLine(), fresh.takeNextLine());
+                ASSERT_EQ(reused.line(), fresh.line());
+                ASSERT_EQ(reused.endState(), fresh.endState());
+                ASSERT_EQ(reused.lineCount(), fresh.lineCount());
+                if (step == 1) {
+                    reused.saveRewindMark();
+                    fresh.saveRewindMark();
+                }
+                if (step == 2) {
+                    reused.pushBack();
+                    fresh.pushBack();
+                }
+            }
+            // Left with a mark and a pushed-back line for the next text.
+            reused.saveRewindMark();
+            reused.pushBack();
+        }
+}

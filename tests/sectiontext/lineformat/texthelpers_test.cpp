@@ -43,6 +43,26 @@ TEST(texthelpers, FitTextToWidth) {
     EXPECT_EQ(fitTextToWidth(field, 500, wide, 2), 40u);
 }
 
+TEST(texthelpers, AllLinesOfAWrapInOnePassAreTheLinesOneByOne) {
+    std::string words;
+    for (int i = 0; i < 40; ++i)
+        words += std::string(size_t(1 + i * 7 % 12), char('a' + i % 26)) + (i % 9 == 0 ? "  " : " ");
+    const std::string texts[] = {words, "   leading blanks", std::string(200, 'x'), "one", "", words + "   "};
+    for (const std::string& text : texts)
+        for (const std::size_t width : {std::size_t(0), std::size_t(1), std::size_t(7), std::size_t(31),
+                                        std::size_t(71), std::size_t(400)}) {
+            SCOPED_TRACE(text.substr(0, 10) + " / " + std::to_string(width));
+            const std::vector<std::string> lines = fitTextLines(width, text);
+            std::string field;
+            size_t n = 0;
+            for (; n < lines.size(); ++n) {
+                fitTextToWidth(field, width, text, int(n + 1));
+                EXPECT_EQ(lines[n], field);
+            }
+            EXPECT_EQ(fitTextToWidth(field, width, text, int(n + 1)), 0u) << "no line is left out";
+        }
+}
+
 TEST(texthelpers, RecogniseSectionNumber) {
     struct Case {
         std::string text;

@@ -2,9 +2,12 @@
 // back byte for byte.
 #include "shell/data/SqliteStatement.h"
 
+#include "tests/support/TestFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace orvalin::shell::sql;
 
@@ -53,4 +56,53 @@ TEST(SqliteStatement, NullReadsEmptyAndBadSqlIsReported) {
     EXPECT_EQ(bad.stmt, nullptr);
     Statement range(d.db, "SELECT ?");
     EXPECT_EQ(bindText(range.stmt, 2, "x"), SQLITE_RANGE);
+}
+
+// The one maker of the reference databases (section cross-reference and
+// standards catalogue): rows in one transaction, and after a failure a reason
+// and no rows.
+TEST(SqliteStatement, CreateDatabaseKeepsAllRowsOrNone) {
+    orvalin::testing::TestFolder dir;
+    const std::vector<std::string> rows = {"one", "two", "three"};
+    const auto bind = [&](sqlite3_stmt* s, size_t i) { bindText(s, 1, rows[i]); };
+    std::string error;
+    const std::string good = dir.file("good.db");
+    ASSERT_EQ(createDatabase(good, "CREATE TABLE T (A TEXT UNIQUE)", "INSERT INTO T VALUES (?1)", rows.size(), bind,
+                             error),
+              0)
+        << error;
+    const auto count = [](const std::string& path) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        int n = -1;
+        {
+            Statement s(db, "SELECT count(*) FROM T");
+            if (s.rc == SQLITE_OK && sqlite3_step(s.stmt) == SQLITE_ROW)
+                n = sqlite3_column_int(s.stmt, 0);
+        }
+        sqlite3_close(db);
+        return n;
+    };
+    EXPECT_EQ(count(good), 3);
+
+    // The third row breaks the table's rule: none of the rows stays.
+    const std::vector<std::string> twice = {"one", "two", "one"};
+    const std::string bad = dir.file("bad.db");
+    EXPECT_EQ(createDatabase(bad, "CREATE TABLE T (A TEXT UNIQUE)", "INSERT INTO T VALUES (?1)", twice.size(),
+                             [&](sqlite3_stmt* s, size_t i) { bindText(s, 1, twice[i]); }, error),
+              -1);
+    EXPECT_NE(error.find("UNIQUE"), std::string::npos) << error;
+    EXPECT_EQ(count(bad), 0);
+
+    // A database that already has the table is not filled again.
+    EXPECT_EQ(createDatabase(good, "CREATE TABLE T (A TEXT UNIQUE)", "INSERT INTO T VALUES (?1)", rows.size(), bind,
+                             error),
+              -1);
+    EXPECT_NE(error.find("already exists"), std::string::npos) << error;
+    EXPECT_EQ(count(good), 3);
+    // A folder that does not exist.
+    EXPECT_EQ(createDatabase(dir.file("missing/x.db"), "CREATE TABLE T (A)", "INSERT INTO T VALUES (?1)", 0, bind,
+                             error),
+              -1);
+    EXPECT_FALSE(error.empty());
 }

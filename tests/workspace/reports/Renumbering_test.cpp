@@ -211,3 +211,34 @@ TEST_F(RenumberingTest, ConversionFailuresSaySoAndChangeNothing) {
               "Severe: File is not accessible!");
     EXPECT_EQ(convertNumbersInFile(dir.write("notes/empty.txt", ""), true, xref).message(), "Warning: File is empty!");
 }
+
+// Regression: the converted text was written beside the name given and
+// renamed over it, so a link became a file of its own (the file it led to
+// kept the old numbers) and the file lost its permissions.
+TEST_F(RenumberingTest, ConversionWritesThroughLinksAndKeepsThePermissions) {
+    const struct {
+        const char* name;
+        bool throughLink;
+        mode_t mode;
+    } cases[] = {{"a file", false, 0604}, {"a link to a file", true, 0640}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string real = dir.write(std::string("linked/") + c.name + ".txt", "See Section 01330.\n");
+        ASSERT_EQ(::chmod(real.c_str(), c.mode), 0);
+        std::string path = real;
+        if (c.throughLink) {
+            path = dir.file(std::string("notes/") + c.name + ".txt");
+            ::mkdir(dir.file("notes").c_str(), 0700);
+            ASSERT_EQ(::symlink(real.c_str(), path.c_str()), 0);
+        }
+        const NumberConversion done = convertNumbersInFile(path, true, xref);
+        ASSERT_EQ(done.status, NumberConversion::kDone) << done.message();
+        struct stat st {};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.throughLink) << "the name stays what it was";
+        ASSERT_EQ(::stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(orvalin::testing::TestFolder::read(real), "See Section 01 33 00.\n");
+        EXPECT_EQ(orvalin::testing::TestFolder::read(done.backupPath), "See Section 01330.\n");
+    }
+}

@@ -170,3 +170,20 @@ TEST_F(XrefReportsTest, ShownInTheTextWindowAndNoSectionStaysLentOut) {
     for (const uint16_t code : reportSections(io, slot, 3))
         EXPECT_EQ(io.getSectionWorkData(code), nullptr);
 }
+
+// Regression: the hard space (byte 0xB0) that keeps a designation on one line
+// while a list is wrapped was swapped in UTF-8 text, where 0xB0 is also the
+// second byte of "°": a designation written "A23.1°" came out broken.
+TEST_F(XrefReportsTest, DegreeSignsInDesignationsSurviveTheHardSpaces) {
+    addSection("03300", "CAST-IN-PLACE CONCRETE", {"Do concrete work to CSA A23.1\xF8-04."});
+    FakeCatalogue catalogue;
+    catalogue.entries["A23.1\xF8"] = {"2019", "", "Concrete materials", 192};
+    const auto report = buildXREFReferencedStandards(io, slot, 3, &catalogue);
+    ASSERT_TRUE(report.has_value());
+    const std::string text = joined(*report);
+    // The outdated note, the section's standards and the cited standard.
+    EXPECT_NE(text.find("Outdated editions cited:\n\n\tCSA A23.1\u00B0-04"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t1 x  CSA A23.1\u00B0\t\tPart 1 @ 1.1.1"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tCSA A23.1\u00B0 -\t\t2019"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xC2 "), std::string::npos) << "a degree sign lost its second byte";
+}

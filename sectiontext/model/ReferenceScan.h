@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The references of one section's line-format text, found without building
+// its records: the elements, counts, titles, occurrences and paragraph
+// locations that the loader (DocExportMeta, layout 0) followed by the
+// compile pass (CompileMetaDataReferences) give, for readers that want
+// nothing else, such as the cross-reference reports, which read every
+// section of a project.
+//
+// The text is read line by line by the loader's own rules (the scan is a
+// loader whose record making keeps less). Of each record only what the
+// compile pass looks at is kept while the record is being read: the text of
+// a paragraph or note, the number of a title or paragraph, whether a PART
+// heading has text. The pass's walk back from a paragraph to its title
+// becomes a running outline: the current title and the paragraphs that
+// enclose the current one (each of a lower level than the next), reset at
+// every title and PART heading.
+//
+// Differences from the pass that callers see: occurrences are listed in
+// their elements only (there are no records to list them in), and no maps
+// are kept. One scan reads any number of texts in turn, keeping the room of
+// its buffers and the designations it has taken apart.
+
+#include "sectiontext/model/DocExportMeta.h"
+#include "sectiontext/model/ItemElement.h"
+#include "sectiontext/model/ReferencePasses.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orvalin::text {
+
+class ReferenceScan : private DocExportMeta {
+public:
+    // What to collect: section-number references, standard designations or
+    // both; without sectionOccurrences the section-number elements come
+    // without their occurrences (their counts, titles and order stay).
+    ReferenceScan(bool sections, bool standards, bool sectionOccurrences = true);
+
+    // Reads text, appending what it cites to the lists as the pass would
+    // fill them; with firstLineFlag its first line (the format line) is
+    // skipped. 1, or 0 when the text has no line.
+    int scan(std::string_view text, bool firstLineFlag, CListRefIDElement& referenceIds,
+             CListStdNoElement& standards);
+
+private:
+    void addRecord(int kind, int variant, bool withAttributes) override;
+    void addParagraphRecord() override;
+    void appendToRecord(int variant, bool withAttributes) override;
+
+    // Ends the record being read (collecting its references) and begins one.
+    void beginRecord(int kind, std::string_view number, std::string_view text);
+    void endRecord();
+    // The location the compile pass records for the record being read.
+    std::string location() const;
+
+    CListRefIDElement noIds_;  // the collector's lists between scans
+    CListStdNoElement noStandards_;
+    ReferenceCollector collector_;
+    bool sections_;
+    bool standards_;
+
+    int type_ = 0;
+    bool keepsText_ = false;  // a paragraph or note: its text is collected when it ends
+    std::string text_;
+    int partCount_ = 0;
+    bool hasTitle_ = false;
+    std::string title_;
+    // The paragraphs that enclose the current one and the current one:
+    // level and number, the levels rising.
+    std::vector<std::pair<int, std::string>> enclosing_;
+};
+
+}  // namespace orvalin::text

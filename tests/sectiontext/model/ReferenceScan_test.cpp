@@ -1,0 +1,185 @@
+// The scan must find what the loader and the compile pass find together:
+// every element, count, title and occurrence, with the same paragraph
+// locations, in the same order.
+
+#include "sectiontext/model/ReferenceScan.h"
+
+#include "sectiontext/model/DocExportMeta.h"
+#include "tests/sectiontext/variedsections.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+using namespace orvalin::text;
+using orvalin::text::testing::variedBody;
+using orvalin::text::testing::variedLine;
+using orvalin::text::testing::variedTwoColumns;
+
+namespace {
+
+// Everything a reader of the results can see, one line per element and occurrence.
+std::string described(const CListRefIDElement& ids, const CListStdNoElement& standards) {
+    std::ostringstream out;
+    for (const auto& e : ids) {
+        const auto& r = dynamic_cast<const RefIDElem&>(*e);
+        out << "section '" << r.sectionNumber << "' x" << int(r.count) << " part1=" << r.inPart1 << " title '"
+            << r.title << "'\n";
+        if (const auto* list = r.instanceListIfAny())
+            for (const auto& o : *list) {
+                const auto& i = dynamic_cast<const RefIDItemInstance&>(*o);
+                out << "  at " << i.numberPosition << "+" << i.numberLength << " title " << i.titlePosition << "+"
+                    << i.titleLength << "\n";
+            }
+    }
+    for (const auto& e : standards) {
+        const auto& s = dynamic_cast<const StdNoElem&>(*e);
+        out << "standard '" << s.keyText() << "' org " << s.orgCode << " '" << s.designation << "' x" << int(s.count)
+            << " parsed=" << int(s.parsed) << " part1=" << s.inPart1 << "\n";
+        if (const auto* list = s.instanceListIfAny())
+            for (const auto& o : *list) {
+                const auto& i = dynamic_cast<const StdNoItemInstance&>(*o);
+                out << "  at " << i.values[0] << "+" << i.values[1] << " org " << i.orgCode << " '" << i.referenceText
+                    << "' in '" << i.location << "' part " << i.partNumber << " significant " << i.extraValues[0]
+                    << " parts '" << i.parsedParts[0] << "' '" << i.parsedParts[1] << "' '" << i.parsedParts[2]
+                    << "' '" << i.parsedParts[3] << "'\n";
+            }
+    }
+    return out.str();
+}
+
+std::string byRecords(const std::string& text) {
+    DocExportMeta loader(0);
+    loader.setBuffer(text);
+    loader.parseSection(true);
+    CListRefIDElement ids;
+    CListStdNoElement standards;
+    CompileMetaDataReferences pass(*loader.metaList(), ids, standards);
+    pass.exportToList(false, true);
+    return described(ids, standards);
+}
+
+std::string byScan(const std::string& text) {
+    CListRefIDElement ids;
+    CListStdNoElement standards;
+    ReferenceScan scan(true, true);
+    scan.scan(text, true, ids, standards);
+    return described(ids, standards);
+}
+
+const std::string formatLine = variedLine(0, "\x03! 72 10 Courier");
+const std::string header = variedLine(0, "KRV-ID 03300") + variedLine(0, "Library   CONCRETE   Section 03300") +
+                           variedLine(0, "");
+
+}  // namespace
+
+TEST(ReferenceScan, FindsWhatTheRecordsAndThePassFindInVariedSections) {
+    const std::vector<std::string> cited = {"01330", "013300", "01450", "033000", "05120", "099100"};
+    for (uint32_t seed = 0; seed < 300; ++seed) {
+        SCOPED_TRACE(seed);
+        const std::string text = formatLine + header + variedBody(seed, cited);
+        const std::string expected = byRecords(text);
+        ASSERT_EQ(byScan(text), expected);
+    }
+}
+
+TEST(ReferenceScan, OneScanReadsManyTextsInTurn) {
+    // Everything a text leaves behind (an open record, an outline, PART
+    // counts, remembered designations) must not reach the next text.
+    const std::vector<std::string> cited = {"01330", "013300", "01450"};
+    ReferenceScan scan(true, true);
+    for (uint32_t seed = 0; seed < 60; ++seed) {
+        SCOPED_TRACE(seed);
+        std::string text = formatLine + header + variedBody(seed, cited);
+        if (seed % 3 == 0)
+            text.resize(text.size() / 2);  // ends inside a paragraph
+        CListRefIDElement ids;
+        CListStdNoElement standards;
+        scan.scan(text, true, ids, standards);
+        ASSERT_EQ(described(ids, standards), byRecords(text));
+    }
+}
+
+TEST(ReferenceScan, LocationsAtTheEdgesOfTheOutline) {
+    const std::string ref = " to CSA A23.1-14.";
+    const struct {
+        const char* name;
+        std::string body;
+        const char* location;  // of the first occurrence
+    } cases[] = {
+        {"a note before any title", variedLine(0, std::string(21, ' ') + "SPEC NOTE: conform" + ref),
+         "SPEC.NOTE.at.header"},
+        {"a paragraph before any title", variedLine(1, ".1   Conform" + ref), ""},
+        {"a note after a paragraph without title",
+         variedLine(1, ".1   Work.") + variedLine(0, std::string(21, ' ') + "SPEC NOTE: conform" + ref), ""},
+        {"a note under nested paragraphs",
+         variedLine(0, variedTwoColumns("2.4 ITEMS", ".1   Work.")) + variedLine(2, ".3   More.") +
+             variedLine(0, std::string(21, ' ') + "SPEC NOTE: conform" + ref),
+         "2.4.1.3.0"},
+        {"a shallower paragraph closes the deeper ones",
+         variedLine(0, variedTwoColumns("1.2 ITEMS", ".1   Work.")) + variedLine(3, ".4   Deep.") +
+             variedLine(2, ".5   Conform" + ref),
+         "1.2.1.5"},
+        {"a PART heading ends the outline",
+         variedLine(0, variedTwoColumns("1.2 ITEMS", ".1   Work.")) + variedLine(0, "") +
+             variedLine(0, "PART 2 - PRODUCTS") + variedLine(1, ".2   Conform" + ref),
+         ""},
+        {"a long location is cut",
+         variedLine(0, variedTwoColumns("1.12 ITEMS", ".11  Work.")) + variedLine(2, ".12  A.") +
+             variedLine(3, ".13  B.") + variedLine(4, ".14  C.") + variedLine(5, ".15  D.") +
+             variedLine(6, ".16  E.") + variedLine(7, ".17  F.") + variedLine(8, ".18  G.") +
+             variedLine(9, ".19  Conform" + ref),
+         "1.12.11.12.13.14.15.16.17.18."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = formatLine + header + variedLine(0, "PART 1 - GENERAL") + variedLine(0, "") + c.body;
+        const std::string expected = byRecords(text);
+        EXPECT_EQ(byScan(text), expected);
+        EXPECT_NE(expected.find("in '" + std::string(c.location) + "'"), std::string::npos) << expected;
+    }
+}
+
+TEST(ReferenceScan, CollectsOnlyWhatItIsAskedFor) {
+    const std::string text = formatLine + header + variedLine(0, "PART 1 - GENERAL") + variedLine(0, "") +
+                             variedLine(0, variedTwoColumns("1.1 WORK", ".1   Refer to Section 01330 - Submittals "
+                                                                       "and CSA A23.1-14."));
+    CListRefIDElement ids;
+    CListStdNoElement standards;
+    ReferenceScan sectionsOnly(true, false);
+    EXPECT_EQ(sectionsOnly.scan(text, true, ids, standards), 1);
+    EXPECT_EQ(ids.size(), 1u);
+    EXPECT_TRUE(standards.empty());
+
+    CListRefIDElement noIds;
+    ReferenceScan standardsOnly(false, true);
+    standardsOnly.scan(text, true, noIds, standards);
+    EXPECT_TRUE(noIds.empty());
+    EXPECT_EQ(standards.size(), 1u);
+
+    ReferenceScan both(true, true);
+    EXPECT_EQ(both.scan(std::string_view(), true, noIds, standards), 0);
+}
+
+// The citations of a text without "[" and without the word Section are not
+// looked for: the word must still be found at every place, in any case.
+TEST(SectionCitations, TheWordSectionIsFoundAnywhereInAnyCase) {
+    for (const std::string word : {"Section", "SECTION", "section", "sEcTiOn"})
+        for (size_t at = 0; at < 20; ++at) {
+            SCOPED_TRACE(word + " at " + std::to_string(at));
+            const std::string text = std::string(at, 's') + " " + word + " 01330 - Work.";
+            std::vector<std::string> keys;
+            forEachSectionCitation(text, false, [&](const SectionCitation& c) { keys.push_back(c.key); });
+            EXPECT_EQ(keys, std::vector<std::string>{"01330"});
+        }
+    for (const std::string text : {"Sectio 01330 - Work.", "Drawing 01330 and sections.", "S3ction 01330", "s"}) {
+        SCOPED_TRACE(text);
+        int found = 0;
+        forEachSectionCitation(text, false, [&](const SectionCitation&) { ++found; });
+        EXPECT_EQ(found, 0);
+        // Plain numbers admitted: the number is found without the word.
+        forEachSectionCitation(text, true, [&](const SectionCitation&) { ++found; });
+        EXPECT_EQ(found, text.find("01330") != std::string::npos ? 1 : 0);
+    }
+}

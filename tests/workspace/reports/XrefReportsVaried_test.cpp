@@ -1,0 +1,140 @@
+// The cross-reference reports of a varied project, byte for byte as the
+// reports were before their reading of sections was made faster: the texts
+// under tests/fixtures/reports were written by the reading that parsed every
+// section into its records and ran the reference pass over them. Any change
+// in what a report says about the same project shows here.
+
+#include "workspace/reports/XrefReports.h"
+
+#include "platform/Clock.h"
+#include "tests/sectiontext/variedsections.h"
+#include "tests/workspace/reports/ReportsFixture.h"
+
+#include <fstream>
+
+using namespace reportsfixture;
+
+namespace {
+
+std::string joined(const ReportText& report) {
+    std::string all;
+    for (const std::string& entry : report)
+        all += entry + "\n";
+    return all;
+}
+
+// A catalogue keyed by the designation as looked up.
+class VariedCatalogue : public StandardsEditions, public orvalin::text::StandardsCatalogue {
+public:
+    struct Entry {
+        std::string revision, edition, title;
+        int filedUnder;
+    };
+    std::map<std::string, Entry> entries{
+        {"A23.1", {"2019", "", "Concrete materials and methods of concrete construction", 0}},
+        {"A23.2", {"2014", "R2019", "Methods of test and standard practices for concrete", 192}},
+        {"C33", {"2018", "", "Standard Specification for Concrete Aggregates", 2}},
+        {"S16", {"2014", "", "Design of steel structures", 0}},
+    };
+
+    orvalin::text::StandardsCatalogue* open() override { return this; }
+    void close() override {}
+    int editionAtLeast(const std::string& a, const std::string& aAlt, const std::string& b,
+                       const std::string& bAlt) override {
+        const int x = std::atoi((aAlt.empty() ? a : aAlt).c_str());
+        const int y = std::atoi((bAlt.empty() ? b : bAlt).c_str());
+        return x == 0 || y == 0 || x >= y ? 1 : 0;
+    }
+    long lookupStandard(orvalin::text::StandardLookup& found, int orgCode, std::string_view designation) override {
+        std::string d;
+        for (const char c : designation)
+            if (c != ' ' && c != static_cast<char>(0xB0))
+                d += c;
+        const auto it = entries.find(d);
+        if (it == entries.end()) {
+            found.title = "unknown";
+            found.matchedOrgCode = -99;
+            return 0;
+        }
+        found.title = it->second.title;
+        found.revision = it->second.revision;
+        found.edition = it->second.edition;
+        found.matchedOrgCode = it->second.filedUnder == orgCode ? -98 : it->second.filedUnder;
+        return 1;
+    }
+};
+
+class XrefReportsVaried : public ReportsProject {
+protected:
+    // Sections of five-character and six-digit numbers (two share one
+    // number), each citing numbers of the project and numbers it lacks; one
+    // has no running header and one cites nothing.
+    void addVariedProject() {
+        const std::vector<std::string> numbers = {"01330", "01450", "03300", "05120", "09900", "013300",
+                                                  "033000", "051200", "07210", "08110", "03300", "02999"};
+        std::vector<std::string> cited = numbers;
+        cited.insert(cited.end(), {"01010", "099100", "16050"});
+        const std::vector<std::string> titles = {"SUBMITTAL PROCEDURES", "QUALITY CONTROL", "CAST-IN-PLACE CONCRETE",
+                                                 "STRUCTURAL STEEL", "PAINTING", "B\x90TON ARM\x90"};
+        const std::string rule = "@" + std::string(72, '_') + "\r\n";
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            const std::string& number = numbers[i];
+            const std::string& title = titles[i % titles.size()];
+            std::string text = line(0, "\x03! 72 10 Courier") + line(0, "KRV-ID " + number);
+            if (i != 4) {
+                text += rule + headerLine("Library", title, (i % 3 == 2 ? "SECTION " : "Section ") + number) +
+                        headerLine("", "", "Page 1") + headerLine("", "", "2026-01-15") + rule;
+            }
+            text += line(0, "");
+            text += i == 8 ? line(0, "PART 1 GENERAL") + line(0, "")
+                           : orvalin::text::testing::variedBody(uint32_t(i + 7), cited);
+            SectionDescriptor d;
+            d.state = 3;
+            d.number = makeField(number, 7);
+            d.title = makeField(title, 80);
+            uint16_t code = kNoSection;
+            ASSERT_EQ(io.addSectionBuffer(slot, d, nullptr, &code, text, true, nullptr), 0);
+        }
+    }
+
+    static std::string fixture(const std::string& name) {
+        return orvalin::testing::TestFolder::read(std::string(ORVALIN_FIXTURES) + "/reports/" + name);
+    }
+    // Keeps what a report said beside the build, to compare by hand when it differs.
+    static void keepActual(const std::string& name, const std::string& text) {
+        std::ofstream(std::string(ORVALIN_BINARY_DIR) + "/" + name, std::ios::binary) << text;
+    }
+
+    orvalin::platform::FixedClock clock{{2026, 3, 4, 5, 6, 7, 3}};
+    orvalin::platform::ScopedClock useClock{clock};
+};
+
+}  // namespace
+
+TEST_F(XrefReportsVaried, RelatedSectionsReportIsUnchanged) {
+    addVariedProject();
+    const auto report = buildXREFRelatedSections(io, slot, 3);
+    ASSERT_TRUE(report.has_value());
+    const std::string text = joined(*report);
+    const std::string expected = fixture("related_sections.txt");
+    if (text != expected)
+        keepActual("related_sections.actual.txt", text);
+    EXPECT_EQ(text, expected);
+}
+
+TEST_F(XrefReportsVaried, ReferencedStandardsReportIsUnchanged) {
+    addVariedProject();
+    VariedCatalogue catalogue;
+    StandardsEditions* const catalogues[] = {&catalogue, nullptr};
+    for (StandardsEditions* withCatalogue : catalogues) {
+        const std::string name = withCatalogue ? "referenced_standards.txt" : "referenced_standards_nocatalogue.txt";
+        SCOPED_TRACE(name);
+        const auto report = buildXREFReferencedStandards(io, slot, 3, withCatalogue);
+        ASSERT_TRUE(report.has_value());
+        const std::string text = joined(*report);
+        const std::string expected = fixture(name);
+        if (text != expected)
+            keepActual(name, text);
+        EXPECT_EQ(text, expected);
+    }
+}
