@@ -4,8 +4,9 @@
 // the environment, the program writes "first-paint <ns> <title>" (the
 // monotonic clock once its first window has painted and the paint's own
 // events are through, and that window's title) to standard output and ends
-// at once, without tearing anything down. Without the variable nothing is installed. The benchmark's bare Qt
-// window uses the same probe, so both programs are timed alike.
+// at once, without tearing anything down. Without the variable nothing is
+// installed. The benchmark's bare Qt window uses the same probe, so both
+// programs are timed alike.
 
 #include <QCoreApplication>
 #include <QEvent>

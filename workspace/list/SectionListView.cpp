@@ -265,7 +265,7 @@ int SectionListView::titleContentWidth() const {
     // each build of the rows, not each time the columns are sized, and a long
     // list's first measure takes only the rows it shows first.
     TitleWidth basis = titleBasis();
-    if (titleWidth_ && *titleWidth_ == basis)
+    if (titleWidth_ && titleWidth_->holdsFor(basis))
         return titleWidth_->width;
     const int rows = model_->rowCount();
     int widest = 0;
@@ -286,7 +286,7 @@ int SectionListView::titleContentWidth() const {
 
 void SectionListView::measureAllTitles() {
     // Rows rebuilt since are measured anew when the columns next ask.
-    if (!titleWidth_ || !(*titleWidth_ == titleBasis()) || !viewers_.columnEnabled(kColTitle))
+    if (!titleWidth_ || !titleWidth_->holdsFor(titleBasis()) || !viewers_.columnEnabled(kColTitle))
         return;
     const int widest = widestTitle(0, model_->rowCount());
     const int width = widest > 0 ? widest + cellPadding() : 0;

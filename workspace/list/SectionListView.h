@@ -144,7 +144,7 @@ private:
 
     // The margins of a cell's text.
     int cellPadding() const;
-    // The widest title of rows from up to to (not counting the margins).
+    // The widest title of the rows from from up to to, without the margins.
     int widestTitle(int from, int to) const;
     // Measures every row's title; the width known was that of some.
     void measureAllTitles();
@@ -185,8 +185,9 @@ private:
         int dpi = 0;
         const QStyle* style = nullptr;
         int width = 0;
-        bool operator==(const TitleWidth& o) const {
-            return rowsVersion == o.rowsVersion && font == o.font && dpi == o.dpi && style == o.style;
+        // Whether width holds for the rows and font of basis.
+        bool holdsFor(const TitleWidth& basis) const {
+            return rowsVersion == basis.rowsVersion && font == basis.font && dpi == basis.dpi && style == basis.style;
         }
     };
     TitleWidth titleBasis() const;
