@@ -2,6 +2,7 @@
 #include "platform/MessageSink.h"
 #include "platform/QuitSignals.h"
 #include "shell/app/Application.h"
+#include "shell/app/FirstPaintProbe.h"
 #include "shell/app/ProgramServices.h"
 #include "store/documents/StaleFiles.h"
 
@@ -41,6 +42,7 @@ void quitOnSignals(QApplication& qt) {
 
 int main(int argc, char** argv) {
     QApplication qt(argc, argv);
+    orvalin::shell::FirstPaintProbe::installIfAsked(qt);
     QApplication::setOrganizationName("HWX");
     QApplication::setApplicationName("KRV-Edit Professional");
     StartupMessageSink startupSink;

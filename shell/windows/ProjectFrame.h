@@ -144,6 +144,9 @@ public:
     int hiddenSections = 0;
     // Set by the switch changes that need the list's columns fitted anew.
     bool refitPending = false;
+    // Runs the size rules once the splitter has its new width (and when a
+    // view's needs changed).
+    void scheduleColumnSizing();
 
     // ProjectWindowLink
     bool hasListView() const override;
@@ -179,8 +182,6 @@ private:
     std::optional<Pane> paneHolding(const QWidget* w) const;
     // The widest the list column becomes in the list's fonts.
     int listCap();
-    // The size rules run once the splitter has its new width.
-    void scheduleColumnSizing();
 
     AppContext& ctx_;
     store::KRVPIO& io_;

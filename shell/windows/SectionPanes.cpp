@@ -124,6 +124,13 @@ QWidget* SectionPaneFactory::makeListView(ProjectFrame& frame) {
                 list->view()->showCopiedCount(copied);
         };
     }
+    // A long list measures most of its titles after the window first
+    // painted; the columns then give the widest the room it needs.
+    QPointer<ProjectFrame> owner(&frame);
+    QObject::connect(pane->view(), &workspace::SectionListView::titleWidthChanged, pane, [owner] {
+        if (owner)
+            owner->scheduleColumnSizing();
+    });
     showCounts(frame, *pane);
     if (sysio->settings().AutoOpenHeaderWindow)
         QTimer::singleShot(0, pane, [pane] { pane->openHeaderWindow(); });
@@ -134,8 +141,15 @@ QWidget* SectionPaneFactory::makeTreeView(ProjectFrame& frame) {
     workspace::SectionListPane* pane = listPaneOf(frame);
     if (!pane)
         return nullptr;
-    QWidget* tree = pane->makeTree();
+    workspace::SectionTreeView* tree = pane->makeTree();
     tree->setObjectName("sectionTree");
+    // A large tree makes most of its items after the window first painted;
+    // the columns then give it the room its texts need.
+    QPointer<ProjectFrame> owner(&frame);
+    QObject::connect(tree, &workspace::SectionTreeView::itemsCompleted, tree, [owner] {
+        if (owner)
+            owner->scheduleColumnSizing();
+    });
     return tree;
 }
 

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <set>
+#include <unordered_map>
 
 #include "platform/ByteCodec.h"
 
@@ -424,6 +425,7 @@ const EntryFields* PFileViewers::baseOf(const EntryFields& e) const {
 }
 
 void PFileViewers::buildRows() {
+    ++rowsVersion_;
     rows_.clear();
     rows_.reserve(entries_.size() + kDivisionBuckets);
     const bool viewSaveOver = settings_.ViewSaveOverSections != 0;
@@ -514,10 +516,12 @@ std::string PFileViewers::cellText(const SectionRow& row, int column) const {
     }
 }
 
-void PFileViewers::buildTree() {
-    tree_.clear();
+void PFileViewers::buildTree() { tree_ = std::make_shared<const std::vector<TreeNode>>(makeTree()); }
+
+std::vector<TreeNode> PFileViewers::makeTree() const {
+    std::vector<TreeNode> tree;
     if (!buildTree_)
-        return;
+        return tree;
     TreeNode root;
     root.image = 25;
     root.bold = true;
@@ -525,16 +529,18 @@ void PFileViewers::buildTree() {
         const int at = selectedListCode & kNoSection ? -1 : codeIndex_[selectedListCode & 0xFFF];
         if (at >= 0 && entries_[size_t(at)].structured()) {
             root.text = numberCell(entries_[size_t(at)]);
-            tree_.push_back(std::move(root));
+            tree.push_back(std::move(root));
         }
-        return;
+        return tree;
     }
     root.text = projectTitle_;
     root.oemText = true;
-    tree_.push_back(std::move(root));
+    tree.reserve(2 * entries_.size() + 1);
+    tree.push_back(std::move(root));
     const bool viewSaveOver = settings_.ViewSaveOverSections != 0;
     const std::string structuredWord = frenchUi_ ? "Balisé" : "Structured";
-    std::map<std::string, int> chains;  // chain text -> base node
+    std::unordered_map<std::string, int> chains;  // chain text -> base node
+    chains.reserve(entries_.size());
     for (size_t i = 0; i < entries_.size(); ++i) {
         const EntryFields& e = entries_[i];
         if (!e.walkPosition || e.state == 8 || (hideStructured_ && e.structured()) || e.type == 5 ||
@@ -568,9 +574,9 @@ void PFileViewers::buildTree() {
             node.oemText = letter != "B" && letter != "D";
             node.text = numberCell(*base) + "(" + letter + ")" + " - " +
                         (node.oemText ? base->title : "[" + structuredWord + "]");
-            found = chains.emplace(chain, int(tree_.size())).first;
-            tree_[0].children.push_back(int(tree_.size()));
-            tree_.push_back(std::move(node));
+            found = chains.emplace(chain, int(tree.size())).first;
+            tree[0].children.push_back(int(tree.size()));
+            tree.push_back(std::move(node));
         }
         if (letter == "B" || letter == "D")
             continue;
@@ -598,16 +604,17 @@ void PFileViewers::buildTree() {
         if (!hasEarlier_[i])
             v.text += " [Not Compared]";
         v.sortDate = "0" + e.date + "  " + e.time;
-        tree_[size_t(found->second)].children.push_back(int(tree_.size()));
-        tree_.push_back(std::move(v));
+        tree[size_t(found->second)].children.push_back(int(tree.size()));
+        tree.push_back(std::move(v));
     }
-    auto& top = tree_[0].children;
-    std::stable_sort(top.begin(), top.end(), [&](int a, int b) { return tree_[size_t(a)].text < tree_[size_t(b)].text; });
+    auto& top = tree[0].children;
+    std::stable_sort(top.begin(), top.end(), [&](int a, int b) { return tree[size_t(a)].text < tree[size_t(b)].text; });
     for (int n : top) {
-        auto& kids = tree_[size_t(n)].children;
+        auto& kids = tree[size_t(n)].children;
         std::stable_sort(kids.begin(), kids.end(),
-                         [&](int a, int b) { return tree_[size_t(a)].sortDate > tree_[size_t(b)].sortDate; });
+                         [&](int a, int b) { return tree[size_t(a)].sortDate > tree[size_t(b)].sortDate; });
     }
+    return tree;
 }
 
 namespace {
@@ -750,18 +757,16 @@ std::array<int, kColumns> sizeColumns(int width, const ColumnSizing& s) {
     return w;
 }
 
-void fitColumnWidths(ColumnSizing& s, const ColumnTextMeasure& m, bool frenchUi) {
-    auto widest = [&m](const auto& texts) {
-        int w = 0;
-        for (const auto& t : texts)
-            w = std::max(w, m.textWidth(t));
-        return w;
-    };
-    // Every language letter and history or kind label an entry can show.
-    std::vector<std::string> letters;
-    std::vector<std::string> labels{"Division"};
+namespace {
+
+// The texts that columns 1 to 6 can show, each once: every language letter
+// and history or kind label an entry can show (hundreds of entry states
+// give a few dozen texts), and stand-ins for the dates and numbers.
+std::array<std::vector<std::string>, kColumns> columnTexts(bool frenchUi) {
+    std::set<std::string> letters;
+    std::set<std::string> labels{"Division"};
     for (unsigned i = 0; i < unsigned(kHistoryLabels); ++i)
-        labels.emplace_back(historyLabel(i));
+        labels.emplace(historyLabel(i));
     EntryFields e;
     for (int32_t type : {0, 1, 5, 8})
         for (uint8_t option : {0, 1}) {
@@ -769,7 +774,7 @@ void fitColumnWidths(ColumnSizing& s, const ColumnTextMeasure& m, bool frenchUi)
             e.optionSet = e.optionValue = option;
             for (uint8_t format : {0, 0x81}) {
                 e.formatFlags = format;
-                letters.push_back(languageCode(e, frenchUi));
+                letters.insert(languageCode(e, frenchUi));
             }
             for (int32_t state = 0; state <= 13; ++state)
                 for (uint8_t flags : {0x00, 0x08, 0x28, 0x48})
@@ -777,20 +782,41 @@ void fitColumnWidths(ColumnSizing& s, const ColumnTextMeasure& m, bool frenchUi)
                         e.state = state;
                         e.flags = flags;
                         e.stamped = stamped;
-                        labels.emplace_back(kindImageAndLabel(e, false, frenchUi).label);
+                        labels.insert(kindImageAndLabel(e, false, frenchUi).label);
                     }
         }
     // Dates and times are digits; "0" stands for the widest digit of the font.
-    const std::array<std::vector<std::string>, kColumns> texts{{
+    return {{
         {},
-        letters,
-        labels,
+        {letters.begin(), letters.end()},
+        {labels.begin(), labels.end()},
         {"00000"},                 // a user number of up to five digits
         {"0000/00/00  00:00:00"},  // the edit date and time
         {"000"},                   // a page count
         {"0000/00/00"},            // a header date as the program writes it
         {},
     }};
+}
+
+const std::array<std::vector<std::string>, kColumns>& columnTextsOf(bool frenchUi) {
+    if (frenchUi) {
+        static const auto french = columnTexts(true);
+        return french;
+    }
+    static const auto english = columnTexts(false);
+    return english;
+}
+
+}  // namespace
+
+void fitColumnWidths(ColumnSizing& s, const ColumnTextMeasure& m, bool frenchUi) {
+    auto widest = [&m](const auto& texts) {
+        int w = 0;
+        for (const auto& t : texts)
+            w = std::max(w, m.textWidth(t));
+        return w;
+    };
+    const auto& texts = columnTextsOf(frenchUi);
     for (int c = 1; c <= 6; ++c)
         s.fixed[size_t(c)] = std::max(m.titleWidths[size_t(c)], widest(texts[size_t(c)]) + m.cellPadding);
     static const char* const kNumbers[4] = {"00000", "00 00 00", "00 00 00.00", "00 00 00.00.00"};

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -195,7 +196,12 @@ public:
                       bool hideStructured);
 
     const std::vector<SectionRow>& rows() const { return rows_; }
-    const std::vector<TreeNode>& tree() const { return tree_; }
+    // Counts the rebuilds of the rows: what was worked out from the rows'
+    // texts holds while it stays the same.
+    unsigned rowsVersion() const { return rowsVersion_; }
+    const std::vector<TreeNode>& tree() const { return *tree_; }
+    // The same nodes, kept as they are by whoever holds them past the next rebuild.
+    std::shared_ptr<const std::vector<TreeNode>> sharedTree() const { return tree_; }
     const std::vector<EntryFields>& entries() const { return entries_; }
     const SectionCounts& counts() const { return counts_; }
     const std::array<int, kDivisionBuckets>& divisionCounts() const { return divisionCounts_; }
@@ -236,6 +242,7 @@ public:
 private:
     void buildRows();
     void buildTree();
+    std::vector<TreeNode> makeTree() const;
     std::string numberCell(const EntryFields& e) const;
     // The number order: the base's number under its group, a division header
     // before its sections; then indent and edited date.
@@ -260,7 +267,8 @@ private:
     std::vector<int> codeIndex_;       // group and entry bits -> entry index, -1 none
     std::string projectTitle_;
     std::vector<SectionRow> rows_;
-    std::vector<TreeNode> tree_;
+    unsigned rowsVersion_ = 0;
+    std::shared_ptr<const std::vector<TreeNode>> tree_ = std::make_shared<const std::vector<TreeNode>>();
     SectionCounts counts_{};
     std::array<int, kDivisionBuckets> divisionCounts_{};
 };

@@ -25,47 +25,115 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace orvalin::workspace {
 
-SectionTreeView::SectionTreeView(QWidget* parent) : QTreeWidget(parent) {
+// The nodes still to make an item for, each with the item it goes under
+// (none for the root), the next one on top; and the nodes themselves, as
+// they were when the fill began.
+struct SectionTreeView::PendingItems {
+    std::shared_ptr<const std::vector<TreeNode>> nodes;
+    std::vector<std::pair<int, QTreeWidgetItem*>> stack;
+    QTreeWidgetItem* root = nullptr;
+};
+
+SectionTreeView::SectionTreeView(QWidget* parent) : QTreeWidget(parent), afterPaint_(new PaintFollower(this)) {
     setHeaderHidden(true);
     setColumnCount(1);
     header()->setStretchLastSection(false);
 }
+
+SectionTreeView::~SectionTreeView() = default;
 
 int SectionTreeView::contentWidth() const {
     return columnWidth(0) + 2 * frameWidth() +
            style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
 }
 
+void SectionTreeView::makeItems(const std::vector<TreeNode>& nodes, PendingItems& work, size_t budget) {
+    // Items under one already in the tree are handed over with their
+    // following siblings at once: each one added alone would have the view
+    // lay itself out again. Under an item not in the tree yet they cost
+    // nothing more.
+    QTreeWidgetItem* batchParent = nullptr;
+    QList<QTreeWidgetItem*> batch;
+    auto flush = [&] {
+        if (batchParent)
+            batchParent->addChildren(batch);
+        batch.clear();
+        batchParent = nullptr;
+    };
+    for (size_t made = 0; made < budget && !work.stack.empty(); ++made) {
+        const auto [n, parent] = work.stack.back();
+        work.stack.pop_back();
+        const TreeNode& node = nodes[size_t(n)];
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, node.oemText ? oemToDisplay(node.text) : QString::fromStdString(node.text));
+        item->setIcon(0, sectionListIcon(node.image == 25 ? 16 : node.image));
+        item->setData(0, Qt::UserRole, int(node.codenum));
+        if (node.bold) {
+            QFont f = item->font(0);
+            f.setBold(true);
+            item->setFont(0, f);
+        }
+        if (!parent) {
+            work.root = item;
+        } else if (parent->treeWidget()) {
+            if (parent != batchParent)
+                flush();
+            batchParent = parent;
+            batch.push_back(item);
+        } else {
+            parent->addChild(item);
+        }
+        for (auto child = node.children.rbegin(); child != node.children.rend(); ++child)
+            work.stack.emplace_back(*child, item);
+    }
+    flush();
+}
+
 void SectionTreeView::fill(const PFileViewers& viewers) {
     busy_ = true;
+    afterPaint_->cancel();
+    pending_.reset();
     clear();
-    const auto& nodes = viewers.tree();
-    if (!nodes.empty()) {
-        std::vector<QTreeWidgetItem*> items(nodes.size(), nullptr);
-        auto make = [&](int n, QTreeWidgetItem* parent, auto& self) -> void {
-            const TreeNode& node = nodes[size_t(n)];
-            auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
-            item->setText(0, node.oemText ? oemToDisplay(node.text) : QString::fromStdString(node.text));
-            item->setIcon(0, sectionListIcon(node.image == 25 ? 16 : node.image));
-            item->setData(0, Qt::UserRole, int(node.codenum));
-            if (node.bold) {
-                QFont f = item->font(0);
-                f.setBold(true);
-                item->setFont(0, f);
-            }
-            for (int child : node.children)
-                self(child, item, self);
-            item->setExpanded(true);
-        };
-        make(0, nullptr, make);
+    std::shared_ptr<const std::vector<TreeNode>> nodes = viewers.sharedTree();
+    if (!nodes->empty()) {
+        // The items are made away from the view and handed to it at once,
+        // expanded at once: each one added to a shown tree, and each one
+        // expanded there, would have the view lay itself out again.
+        auto work = std::make_unique<PendingItems>();
+        work->stack.emplace_back(0, nullptr);
+        makeItems(*nodes, *work, kItemsAtOnce);
+        addTopLevelItem(work->root);
+        expandAll();
+        if (!work->stack.empty()) {
+            work->nodes = std::move(nodes);
+            pending_ = std::move(work);
+            afterPaint_->follow([this] { completeItems(); });
+        }
     }
     resizeColumnToContents(0);
     busy_ = false;
 }
 
+void SectionTreeView::completeItems() {
+    if (!pending_)
+        return;
+    afterPaint_->cancel();
+    const std::unique_ptr<PendingItems> work = std::move(pending_);
+    const bool wasBusy = busy_;
+    busy_ = true;
+    makeItems(*work->nodes, *work, std::numeric_limits<size_t>::max());
+    expandAll();
+    resizeColumnToContents(0);
+    busy_ = wasBusy;
+    emit itemsCompleted();
+}
+
 bool SectionTreeView::selectSection(uint16_t codenum) {
+    completeItems();
     for (QTreeWidgetItemIterator it(this); *it; ++it) {
         QTreeWidgetItem* item = *it;
         const bool version = item->parent() && item->parent()->parent();

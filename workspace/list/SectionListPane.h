@@ -21,6 +21,7 @@ class QMenu;
 #include "workspace/editing/EditorEvents.h"
 #include "workspace/headers/HeaderDesignerLink.h"
 #include "workspace/list/PFileViewers.h"
+#include "workspace/list/PaintFollower.h"
 #include "workspace/list/SectionStatistics.h"
 #include "workspace/list/SectionListView.h"
 
@@ -29,10 +30,18 @@ namespace orvalin::workspace {
 // The section tree: the project root, one node per version chain, the
 // chain's versions under it. Its column is as wide as its texts; a narrower
 // tree scrolls sideways rather than cutting them.
+//
+// A tree of more than kItemsAtOnce nodes gets the items it shows first at
+// once and the rest as soon as its window has painted (or when a section is
+// selected in it before that); it then fits its column again and says so
+// through itemsCompleted().
 class SectionTreeView : public QTreeWidget {
     Q_OBJECT
 public:
+    static constexpr size_t kItemsAtOnce = 128;
+
     explicit SectionTreeView(QWidget* parent = nullptr);
+    ~SectionTreeView() override;
     void fill(const PFileViewers& viewers);
     // Selects the version node of a section; false when it has none.
     bool selectSection(uint16_t codenum);
@@ -40,9 +49,23 @@ public:
     // What the tree needs to show its item texts whole: its column, frame
     // and vertical scroll bar.
     int contentWidth() const;
+    // Whether items are still to be made.
+    bool itemsPending() const { return pending_ != nullptr; }
+    // Makes the items still to be made.
+    void completeItems();
+
+signals:
+    void itemsCompleted();
 
 private:
+    struct PendingItems;
+    // Makes items for the nodes on the work's stack, in the order the tree
+    // shows them, until budget items were made.
+    static void makeItems(const std::vector<TreeNode>& nodes, PendingItems& work, size_t budget);
+
     bool busy_ = false;
+    std::unique_ptr<PendingItems> pending_;
+    PaintFollower* afterPaint_;
 };
 
 class ListOutputCommands;

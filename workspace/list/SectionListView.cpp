@@ -66,18 +66,20 @@ IconLook lookOf(int image) {
 
 }  // namespace
 
-namespace {
-
-QChar ansiCharacter(unsigned char a) { return QChar(char16_t(text::ansiCodePoint(a))); }
-
-}  // namespace
-
 QString oemToDisplay(std::string_view oem) {
-    static const text::ANSI_OEM_Cnvrt convert;
-    QString out;
-    out.reserve(qsizetype(oem.size()));
+    // Every OEM byte's character on the screen, worked out once: a project's
+    // titles pass through here for each list and tree it fills.
+    static const std::array<char16_t, 256> kShown = [] {
+        const text::ANSI_OEM_Cnvrt convert;
+        std::array<char16_t, 256> shown{};
+        for (unsigned b = 0; b < 256; ++b)
+            shown[b] = char16_t(text::ansiCodePoint(convert.toAnsi(static_cast<unsigned char>(b))));
+        return shown;
+    }();
+    QString out(qsizetype(oem.size()), Qt::Uninitialized);
+    QChar* at = out.data();
     for (char c : oem)
-        out += ansiCharacter(convert.toAnsi(static_cast<unsigned char>(c)));
+        *at++ = QChar(kShown[static_cast<unsigned char>(c)]);
     return out;
 }
 
@@ -169,7 +171,10 @@ QVariant SectionListModel::headerData(int section, Qt::Orientation o, int role) 
 // ---- view ---------------------------------------------------------------------
 
 SectionListView::SectionListView(PFileViewers& viewers, QWidget* parent)
-    : QTreeView(parent), viewers_(viewers), model_(new SectionListModel(viewers, this)) {
+    : QTreeView(parent),
+      viewers_(viewers),
+      model_(new SectionListModel(viewers, this)),
+      afterPaint_(new PaintFollower(this)) {
     setModel(model_);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
@@ -199,15 +204,30 @@ void SectionListView::setupColumns() {
     sizeColumns(lastWidth_ >= 0 ? lastWidth_ : 581);
 }
 
+SectionListView::FitBasis SectionListView::fitBasis() const {
+    return {font(),
+            header()->font(),
+            logicalDpiX(),
+            style(),
+            iconSize(),
+            header()->isSortIndicatorShown(),
+            viewers_.frenchUi()};
+}
+
 ColumnSizing SectionListView::fittedSizing() const {
-    ColumnSizing s;
+    FitBasis basis = fitBasis();
+    if (!fitted_ || !(fitted_->basis == basis)) {
+        ColumnSizing fitted;
+        fitColumnWidths(fitted, textMeasure(), basis.french);
+        fitted_ = Fitted{std::move(basis), fitted};
+    }
+    ColumnSizing s = fitted_->sizing;
     s.widthClass = viewers_.widthClass();
     s.grouped = viewers_.grouped();
     s.retired = viewers_.retiredShown();
     s.anySuperseded = viewers_.anySuperseded();
     for (int c = 0; c < kColumns; ++c)
         s.enabled[size_t(c)] = viewers_.columnEnabled(c);
-    fitColumnWidths(s, textMeasure(), viewers_.frenchUi());
     return s;
 }
 
@@ -234,19 +254,65 @@ int SectionListView::fixedColumnsWidth() const {
     return total + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
 }
 
+SectionListView::TitleWidth SectionListView::titleBasis() const {
+    return {viewers_.rowsVersion(), font(), logicalDpiX(), style(), 0};
+}
+
 int SectionListView::titleContentWidth() const {
     if (!viewers_.columnEnabled(kColTitle))
         return 0;
+    // Thousands of titles take long to measure: they are measured once for
+    // each build of the rows, not each time the columns are sized, and a long
+    // list's first measure takes only the rows it shows first.
+    TitleWidth basis = titleBasis();
+    if (titleWidth_ && titleWidth_->holdsFor(basis))
+        return titleWidth_->width;
+    const int rows = model_->rowCount();
+    int widest = 0;
+    if (rows <= kTitlesMeasuredAtOnce) {
+        widest = widestTitle(0, rows);
+    } else {
+        const int top = std::max(indexAt(QPoint(0, 0)).row(), 0);
+        const int bottom = indexAt(QPoint(0, viewport()->height() - 1)).row();
+        widest = std::max(widestTitle(0, kTitlesMeasuredAtOnce),
+                          widestTitle(top, bottom >= 0 ? bottom + 1 : std::min(rows, top + kTitlesMeasuredAtOnce)));
+        // The view is never const itself; its measures are kept as they are asked for.
+        afterPaint_->follow([self = const_cast<SectionListView*>(this)] { self->measureAllTitles(); });
+    }
+    basis.width = widest > 0 ? widest + cellPadding() : 0;
+    titleWidth_ = basis;
+    return basis.width;
+}
+
+void SectionListView::measureAllTitles() {
+    // Rows rebuilt since are measured anew when the columns next ask.
+    if (!titleWidth_ || !titleWidth_->holdsFor(titleBasis()) || !viewers_.columnEnabled(kColTitle))
+        return;
+    const int widest = widestTitle(0, model_->rowCount());
+    const int width = widest > 0 ? widest + cellPadding() : 0;
+    if (width == titleWidth_->width)
+        return;
+    titleWidth_->width = width;
+    emit titleWidthChanged();
+}
+
+int SectionListView::widestTitle(int from, int to) const {
     const QFontMetrics plain = fontMetrics();
     QFont boldFont = font();
     boldFont.setBold(true);
     const QFontMetrics bold(boldFont);
     int widest = 0;
-    for (int row = 0; row < model_->rowCount(); ++row) {
+    for (int row = from; row < to; ++row) {
         const QString text = model_->index(row, kColTitle).data().toString();
         widest = std::max(widest, (viewers_.rows()[size_t(row)].isHeader() ? bold : plain).horizontalAdvance(text));
     }
-    return widest > 0 ? widest + textMeasure().cellPadding : 0;
+    return widest;
+}
+
+int SectionListView::cellPadding() const {
+    // An item view keeps a margin on each side of a cell's text and of its
+    // icon; two more pixels keep the text off the next column.
+    return 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 2;
 }
 
 void SectionListView::TextWidths::use(const QFont& f, int d) {
@@ -271,10 +337,9 @@ ColumnTextMeasure SectionListView::textMeasure() const {
     const QFontMetrics cells = fontMetrics();
     cellWidths_.use(font(), logicalDpiX());
     m.textWidth = cellWidths_.measure(cells);
-    // An item view keeps a margin on each side of a cell's text and of its
-    // icon; two more pixels keep the text off the next column.
+    // The icon has the same margins as the text.
     const int textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    m.cellPadding = 2 * textMargin + 2;
+    m.cellPadding = cellPadding();
     m.iconWidth = iconSize().isValid() ? iconSize().width() : style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
     m.iconWidth += 2 * textMargin;
     QFont headingFont = font();

@@ -18,6 +18,7 @@
 class QMenu;
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <string_view>
@@ -25,6 +26,7 @@ class QMenu;
 
 #include "workspace/copying/SectionCopying.h"
 #include "workspace/list/PFileViewers.h"
+#include "workspace/list/PaintFollower.h"
 
 namespace orvalin::workspace {
 
@@ -60,6 +62,9 @@ class SectionListView : public QTreeView {
 public:
     // The section-list commands of the context menu.
     enum Command { kOpenSection = 32812, kOpenOtherLanguage = 32821, kRetireRestore = 32823 };
+    // A list of more rows first measures the titles of these and of the rows
+    // on screen, and the rest once its window has painted.
+    static constexpr int kTitlesMeasuredAtOnce = 128;
 
     SectionListView(PFileViewers& viewers, QWidget* parent = nullptr);
     ~SectionListView() override;
@@ -76,7 +81,9 @@ public:
     // and vertical scroll bar: the list's width less its title.
     int fixedColumnsWidth() const;
     // What the widest title of the list's rows needs (headings in bold); 0
-    // when the title column is off.
+    // when the title column is off. Measured once for each build of the rows;
+    // a long list measures all its rows after its window painted and then
+    // says so through titleWidthChanged() when the widest was further down.
     int titleContentWidth() const;
     void saveColumnOrder();
     void restoreColumnOrder();
@@ -114,6 +121,7 @@ public:
     QPoint lastRightClick() const { return lastRightClick_; }
 
 signals:
+    void titleWidthChanged();
     void openRequested(uint16_t code, OpenAction action);
     void commandRequested(int command, uint16_t code);
     void rowSelected(uint16_t code);
@@ -134,9 +142,16 @@ private:
     // The list's switches with the fixed widths fitted to its fonts.
     ColumnSizing fittedSizing() const;
 
-    // Widths of texts in one font, each distinct text measured once: the
-    // columns are fitted several times over, mostly on the same few kind
-    // labels, and text shaping is the cost of a fit.
+    // The margins of a cell's text.
+    int cellPadding() const;
+    // The widest title of the rows from from up to to, without the margins.
+    int widestTitle(int from, int to) const;
+    // Measures every row's title; the width known was that of some.
+    void measureAllTitles();
+
+    // Widths of texts in one font, each distinct text measured once: a fit
+    // reads the same few kind labels hundreds of times, and text shaping is
+    // its cost.
     struct TextWidths {
         QFont font;
         int dpi = 0;
@@ -146,11 +161,44 @@ private:
         // Measures with metrics (of that font), through the widths known.
         std::function<int(std::string_view)> measure(const QFontMetrics& metrics);
     };
+    // What a fit of the columns depends on. The columns are sized on every
+    // resize and switch, but fitted again only when one of these changed.
+    struct FitBasis {
+        QFont cells;
+        QFont header;
+        int dpi = 0;
+        const QStyle* style = nullptr;
+        QSize icons;
+        bool sortIndicator = false;
+        bool french = false;
+        bool operator==(const FitBasis&) const = default;
+    };
+    FitBasis fitBasis() const;
+    struct Fitted {
+        FitBasis basis;
+        ColumnSizing sizing;
+    };
+    // The widest title of one build of the rows in one font.
+    struct TitleWidth {
+        unsigned rowsVersion = 0;
+        QFont font;
+        int dpi = 0;
+        const QStyle* style = nullptr;
+        int width = 0;
+        // Whether width holds for the rows and font of basis.
+        bool holdsFor(const TitleWidth& basis) const {
+            return rowsVersion == basis.rowsVersion && font == basis.font && dpi == basis.dpi && style == basis.style;
+        }
+    };
+    TitleWidth titleBasis() const;
 
     PFileViewers& viewers_;
     SectionListModel* model_;
     mutable TextWidths cellWidths_;
     mutable TextWidths headingWidths_;
+    mutable std::optional<Fitted> fitted_;
+    mutable std::optional<TitleWidth> titleWidth_;
+    PaintFollower* afterPaint_;
     int lastWidth_ = -1;
     bool ctrlHeld_ = false;
     QPoint lastRightClick_;

@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QTreeWidgetItemIterator>
 #include <QIcon>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidgetItemIterator>
 
@@ -211,6 +212,61 @@ TEST_F(SectionPanesTest, AtFullScreenTheListShowsItsTitlesAndTheTreeItsTextsWhat
     settle();
     ASSERT_TRUE(pane->viewers().grouped());
     expectUsable("by division");
+}
+
+TEST_F(SectionPanesTest, AProjectOfManySectionsShowsFirstAndThenGivesItsWidestTitleAndTreeItemsRoom) {
+    start();
+    // More sections than the list measures and the tree makes before the
+    // window first paints, the widest title last.
+    const char* const longest = "The longest title of all the sections in the project";
+    const std::string path = dir.file("Many.spp");
+    {
+        orvalin::store::KRVPIO io;
+        int s = 0;
+        ASSERT_EQ(io.createProject(3, &s, false, 1, false, &path, true), 0);
+        for (unsigned i = 0; i < 160; ++i) {
+            orvalin::store::SectionDescriptor d;
+            d.state = 3;
+            char number[16];
+            std::snprintf(number, sizeof number, "%02u%02u00", 1 + i / 100, i % 100);
+            d.number = orvalin::store::makeField(i + 1 < 160 ? number : "990000", 7);
+            d.title = orvalin::store::makeField(i + 1 < 160 ? std::string("Title ") + number : longest, 80);
+            uint16_t code = orvalin::store::kNoSection;
+            ASSERT_EQ(io.addSectionBuffer(s, d, nullptr, &code, "body\r\n", false, nullptr), 0);
+        }
+        ASSERT_EQ(io.closeProject(s), 0);
+    }
+    MainWindow& mw = *app->context().mainWindow;
+    for (QMdiSubWindow* w : mw.mdiArea()->subWindowList())
+        ASSERT_TRUE(w->close());
+    mw.resize(1280, 900);
+    mw.show();
+    ProjectFrame* f = app->context().commands->openDocumentFile(path);
+    ASSERT_NE(f, nullptr);
+    auto* pane = dynamic_cast<SectionListPane*>(f->pane(ProjectFrame::Pane::List));
+    auto* tree = dynamic_cast<SectionTreeView*>(f->pane(ProjectFrame::Pane::Tree));
+    ASSERT_TRUE(pane && tree);
+    EXPECT_TRUE(tree->itemsPending());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mw));
+    for (int i = 0; i < 100 && tree->itemsPending(); ++i)
+        QTest::qWait(10);
+    ASSERT_FALSE(tree->itemsPending());
+    QTest::qWait(30);
+
+    const orvalin::workspace::SectionListView& list = *pane->view();
+    ASSERT_EQ(list.model()->rowCount(), 160);
+    EXPECT_GT(list.titleContentWidth(), list.fontMetrics().horizontalAdvance(QString(longest)));
+    EXPECT_GE(list.columnWidth(kColTitle), list.titleContentWidth());
+    int items = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        ++items;
+    // The tree has what its widest item needs, up to the most it asks for.
+    const ColumnMinimums need = f->columnMinimums();
+    EXPECT_GT(need.tree, 0);
+    EXPECT_GE(f->columnWidths().tree, need.tree);
+    EXPECT_GE(f->columnWidths().list, need.list);
+    EXPECT_EQ(items, 1 + 2 * 160);
+    EXPECT_TRUE(sink.boxes.empty());
 }
 
 TEST_F(SectionPanesTest, TheDivisionTitlesCommandOpensOneWindowAndEditsRefreshTheLists) {

@@ -222,3 +222,119 @@ TEST_F(SectionListViewTest, ColumnsFollowAChangeOfFontWhateverWasMeasuredBefore)
     view.sizeColumns(2000);
     EXPECT_LT(view.columnWidth(4), before);
 }
+
+TEST_F(SectionListViewTest, ColumnsFollowAChangeOfTheHeadersFont) {
+    add("021000");
+    PFileViewers viewers(io, settings, nullptr);
+    viewers.setSlot(slot);
+    SectionListView view(viewers);
+    view.setupColumns();
+    QFont larger = view.header()->font();
+    larger.setPointSizeF(larger.pointSizeF() * 4);
+    ASSERT_LT(view.columnWidth(5), QFontMetrics(larger).horizontalAdvance("Pages"));
+    view.header()->setFont(larger);
+    view.sizeColumns(2000);
+    EXPECT_GT(view.columnWidth(5), QFontMetrics(larger).horizontalAdvance("Pages"));
+}
+
+namespace {
+
+// Section number i of a long project: 01 00 00, 01 01 00 ... in order.
+std::string nthNumber(unsigned i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u%02u00", 1 + i / 100, i % 100);
+    return text;
+}
+
+// Each item of the tree under item, in the order shown, against the viewers'
+// node n and its children: the text, the section and whether it is expanded;
+// made counts the items seen.
+void expectItemsOfNodes(const QTreeWidgetItem* item, const std::vector<TreeNode>& nodes, int n, size_t& made) {
+    const TreeNode& node = nodes[size_t(n)];
+    ++made;
+    EXPECT_EQ(item->text(0), node.oemText ? oemToDisplay(node.text) : QString::fromStdString(node.text));
+    EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), int(node.codenum));
+    if (item->childCount() > 0) {
+        EXPECT_TRUE(item->isExpanded()) << item->text(0).toStdString();
+    }
+    ASSERT_LE(size_t(item->childCount()), node.children.size());
+    for (int c = 0; c < item->childCount(); ++c)
+        expectItemsOfNodes(item->child(c), nodes, node.children[size_t(c)], made);
+}
+
+}  // namespace
+
+TEST_F(SectionListViewTest, ALargeTreeShowsItsFirstItemsAtOnceAndMakesTheRestOnceItsWindowPainted) {
+    std::vector<uint16_t> codes;
+    for (unsigned i = 0; i + 1 < SectionTreeView::kItemsAtOnce; ++i)
+        codes.push_back(add(nthNumber(i).c_str()));
+    // The widest item is among the last.
+    codes.push_back(add("990000", 0, 3, 0, 0, "THE LONGEST TITLE OF THE PROJECT, AT THE FOOT OF THE TREE"));
+    settings.TreeShowsProjectRoot = 1;
+    SectionListPane pane(io, settings, nullptr, slot);
+    std::unique_ptr<SectionTreeView> tree(pane.makeTree());
+    const std::vector<TreeNode>& nodes = pane.viewers().tree();
+    ASSERT_EQ(nodes.size(), 2 * codes.size() + 1);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    // The items the tree shows first, as a full fill would have made them.
+    size_t made = 0;
+    expectItemsOfNodes(tree->topLevelItem(0), nodes, 0, made);
+    EXPECT_EQ(made, SectionTreeView::kItemsAtOnce);
+    EXPECT_TRUE(tree->itemsPending());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(tree->itemsPending());  // nothing painted yet
+
+    QSignalSpy completed(tree.get(), &SectionTreeView::itemsCompleted);
+    tree->resize(300, 400);
+    tree->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+    ASSERT_TRUE(completed.count() == 1 || completed.wait(2000));
+    EXPECT_FALSE(tree->itemsPending());
+    made = 0;
+    expectItemsOfNodes(tree->topLevelItem(0), nodes, 0, made);
+    EXPECT_EQ(made, nodes.size());
+    // The column was fitted again to the items made last.
+    const QTreeWidgetItem* last = tree->topLevelItem(0)->child(tree->topLevelItem(0)->childCount() - 1);
+    ASSERT_TRUE(last->text(0).contains("LONGEST"));
+    const QModelIndex widest = tree->indexFromItem(last);
+    EXPECT_GE(tree->columnWidth(0), tree->visualRect(widest).left() + tree->sizeHintForIndex(widest).width());
+
+    // A section selected before its item was made: the items are made then.
+    tree->hide();
+    pane.refresh(false);
+    ASSERT_TRUE(tree->itemsPending());
+    EXPECT_TRUE(tree->selectSection(codes.back()));
+    EXPECT_FALSE(tree->itemsPending());
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->data(0, Qt::UserRole).toInt() & 0xFFF, codes.back() & 0xFFF);
+}
+
+TEST_F(SectionListViewTest, ALongListMeasuresTheTitlesItShowsFirstAndTheRestOnceItsWindowPainted) {
+    const char* const longest = "THE LONGEST TITLE OF THE PROJECT, AT THE FOOT OF THE LIST";
+    const unsigned rows = 2 * SectionListView::kTitlesMeasuredAtOnce;
+    for (unsigned i = 0; i + 1 < rows; ++i)
+        add(nthNumber(i).c_str());
+    add("990000", 0, 3, 0, 0, longest);
+    PFileViewers viewers(io, settings, nullptr);
+    viewers.setSlot(slot);
+    SectionListView view(viewers);
+    view.resize(600, 300);
+    view.setupColumns();
+    ASSERT_EQ(view.model()->rowCount(), int(rows));
+    const int longestWidth = view.fontMetrics().horizontalAdvance(QString(longest));
+    const int first = view.titleContentWidth();
+    EXPECT_GT(first, view.fontMetrics().horizontalAdvance(QString("Title 010000")));
+    EXPECT_LT(first, longestWidth);
+
+    QSignalSpy changed(&view, &SectionListView::titleWidthChanged);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(changed.count() == 1 || changed.wait(2000));
+    EXPECT_GT(view.titleContentWidth(), longestWidth);
+
+    // Rows built anew are measured anew: sorted by title, the longest leads.
+    view.refresh(false, kColTitle);
+    ASSERT_EQ(view.model()->index(0, kColTitle).data().toString(), QString(longest));
+    EXPECT_GT(view.titleContentWidth(), longestWidth);
+}
