@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "platform/NumberedStrings.h"
+#include "workspace/list/PaintFollower.h"
 
 namespace orvalin::shell::preview {
 
@@ -50,9 +51,9 @@ CHTMLFormView::CHTMLFormView(const Initial& initial, QWidget* parent) : QWidget(
     separate_ = new QCheckBox(text(fr, "Separate window", "Fenêtre distincte"), this);
     separate_->setObjectName("check1250");
     separate_->setChecked(initial.separateWindow);
-    back_ = new QPushButton(style()->standardIcon(QStyle::SP_ArrowBack), QString(), this);
+    back_ = new QPushButton(this);
     back_->setObjectName("button1093");
-    forward_ = new QPushButton(style()->standardIcon(QStyle::SP_ArrowForward), QString(), this);
+    forward_ = new QPushButton(this);
     forward_->setObjectName("button1094");
     backLabel_ = clickable(text(fr, "Back", "Précédent"), this, [this] { goBack(); });
     backLabel_->setObjectName("static1342");
@@ -92,8 +93,34 @@ CHTMLFormView::CHTMLFormView(const Initial& initial, QWidget* parent) : QWidget(
     connect(browser_, &QTextBrowser::anchorClicked, this, &CHTMLFormView::onAnchor);
     openExternal = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
+    // Laying the page out (with fonts of its own) and drawing the arrows
+    // would hold up the window's first frame, which need not wait for them.
+    afterPaint_ = new workspace::PaintFollower(this);
+    afterPaint_->follow([this] {
+        settleSplashPage();
+        if (linksShown_)
+            giveArrowsIcons();
+    });
     showLinkControls(links_->isChecked());
-    showSplashPage();
+}
+
+QTextBrowser* CHTMLFormView::browser() const {
+    settleSplashPage();
+    return browser_;
+}
+
+void CHTMLFormView::settleSplashPage() const {
+    if (splashWaits_) {
+        splashWaits_ = false;
+        browser_->setHtml(QString::fromUtf8(initial_.french ? kSplashFrench : kSplash));
+    }
+}
+
+void CHTMLFormView::giveArrowsIcons() {
+    if (!back_->icon().isNull())
+        return;
+    back_->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    forward_->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
 }
 
 bool CHTMLFormView::showChanges() const { return changes_->isChecked(); }
@@ -102,6 +129,8 @@ bool CHTMLFormView::separateWindow() const { return separate_->isChecked(); }
 
 void CHTMLFormView::showLinkControls(bool show) {
     linksShown_ = show;
+    if (show && !afterPaint_->waiting())
+        giveArrowsIcons();
     for (QWidget* w : std::initializer_list<QWidget*>{storeLink_, forward_, back_, backLabel_, forwardLabel_, separate_})
         w->setVisible(show);
     const int height = browser_->height();
@@ -174,12 +203,16 @@ void CHTMLFormView::navigateTo(const QUrl& address) {
             openExternal(address);
         return;
     }
+    splashWaits_ = false;
     browser_->setSource(address);
 }
 
 void CHTMLFormView::showPage(const std::string& path) { navigateTo(QUrl::fromLocalFile(QString::fromStdString(path))); }
 
-void CHTMLFormView::showSplashPage() { browser_->setHtml(QString::fromUtf8(initial_.french ? kSplashFrench : kSplash)); }
+void CHTMLFormView::showSplashPage() {
+    splashWaits_ = false;
+    browser_->setHtml(QString::fromUtf8(initial_.french ? kSplashFrench : kSplash));
+}
 
 void CHTMLFormView::goBack() { browser_->backward(); }
 void CHTMLFormView::goForward() { browser_->forward(); }

@@ -8,6 +8,11 @@
 // link. The link controls show only while links are on: the browser then
 // starts 28 pixels down, else 18. The browser is a QTextBrowser (no script,
 // no web engine); web addresses open in the desktop's browser.
+//
+// What a new form does not show in its window's first frame waits: the
+// splash page goes in once the window has painted (or as soon as the browser
+// is asked for), and the arrows get their icons then, or when the link
+// controls first show after it.
 
 #include <QWidget>
 
@@ -19,6 +24,10 @@ class QLabel;
 class QPushButton;
 class QTextBrowser;
 class QUrl;
+
+namespace orvalin::workspace {
+class PaintFollower;
+}
 
 namespace orvalin::shell::preview {
 
@@ -41,7 +50,8 @@ public:
     bool separateWindow() const;
     bool linksShown() const { return linksShown_; }
     int browserTop() const { return linksShown_ ? 28 : 18; }
-    QTextBrowser* browser() const { return browser_; }
+    // The browser, with the splash page in it if nothing was shown yet.
+    QTextBrowser* browser() const;
 
     // Shows or hides the link controls; the browser moves to the new top.
     void showLinkControls(bool show);
@@ -70,6 +80,9 @@ private:
     void layoutControls(int width, int leftLimit);
     void onLinksBox();
     void onAnchor(const QUrl& url);
+    // Puts in the splash page that waits for the first paint, if it still waits.
+    void settleSplashPage() const;
+    void giveArrowsIcons();
 
     Initial initial_;
     bool linksShown_ = false;
@@ -82,6 +95,9 @@ private:
     QLabel* forwardLabel_ = nullptr;
     QLabel* storeLink_ = nullptr;
     QTextBrowser* browser_ = nullptr;
+    workspace::PaintFollower* afterPaint_ = nullptr;
+    // The splash page waits for the first paint; nothing was shown yet.
+    mutable bool splashWaits_ = true;
 };
 
 }  // namespace orvalin::shell::preview

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
+#include <QPushButton>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QUrl>
@@ -202,6 +205,58 @@ TEST(HTMLFormView, LinkControlsMoveTheBrowserAndWebLinksLeaveTheProgram) {
     form.openStoreHome();
     form.navigateTo(QUrl("http://example.org/page"));
     EXPECT_EQ(opened, (std::vector<std::string>{"https://store.example", "http://example.org/page"}));
+}
+
+// The splash page goes in after the form's window first painted, unless a
+// page was shown first or the browser was asked for.
+TEST(HTMLFormView, TheSplashPageFollowsTheFirstPaintAndGivesWayToAPageShownBefore) {
+    TestFolder dir;
+    const std::string page = dir.write("page.html", "<html><body><p>Shown before the paint.</p></body></html>");
+    struct Case {
+        bool showPageFirst;
+        const char* expected;
+    };
+    for (const Case& c : {Case{false, "Select a section"}, Case{true, "Shown before the paint."}}) {
+        CHTMLFormView form({});
+        auto* raw = form.findChild<QTextBrowser*>("browser1127");
+        ASSERT_NE(raw, nullptr);
+        EXPECT_TRUE(raw->toPlainText().isEmpty());
+        if (c.showPageFirst)
+            form.showPage(page);
+        form.resize(400, 300);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        for (int i = 0; i < 50 && raw->toPlainText().isEmpty(); ++i)
+            QTest::qWait(10);
+        QTest::qWait(20);
+        EXPECT_NE(raw->toPlainText().indexOf(c.expected), -1) << c.showPageFirst;
+        EXPECT_EQ(raw->toPlainText().indexOf(c.showPageFirst ? "Select a section" : "Shown before"), -1);
+    }
+
+    // Never shown: the browser asked for holds the splash page at once.
+    CHTMLFormView unseen({});
+    EXPECT_NE(unseen.browser()->toPlainText().indexOf("Select a section"), -1);
+}
+
+// Once the form has painted, that is.
+TEST(HTMLFormView, TheArrowsHaveIconsWheneverTheLinkControlsShow) {
+    CHTMLFormView::Initial on;
+    on.links = on.linksAvailable = true;
+    CHTMLFormView withLinks(on);
+    CHTMLFormView withoutLinks({});
+    for (CHTMLFormView* form : {&withLinks, &withoutLinks}) {
+        form->resize(900, 400);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    }
+    QTest::qWait(50);
+    withoutLinks.showLinkControls(true);
+    for (CHTMLFormView* form : {&withLinks, &withoutLinks})
+        for (const char* name : {"button1093", "button1094"}) {
+            auto* arrow = form->findChild<QPushButton*>(name);
+            ASSERT_NE(arrow, nullptr);
+            EXPECT_FALSE(arrow->icon().isNull()) << name;
+        }
 }
 
 TEST(HTMLFormView, WithoutAStandardsDatabaseTheLinkControlsStayHidden) {

@@ -11,6 +11,7 @@
 #include "shell/data/DivisionTitlesWindow.h"
 #include "shell/windows/MainWindow.h"
 #include "shell/app/ProgramServices.h"
+#include "shell/preview/HTMLFormView.h"
 #include "shell/windows/ProjectFrame.h"
 #include "store/projectfile/KRVPIO.h"
 #include "tests/support/TestFolder.h"
@@ -300,8 +301,11 @@ TEST_F(SectionPanesTest, SelectingASectionInTheTreeShowsItInThePreview) {
     auto* form = f->pane(ProjectFrame::Pane::Preview);
     ASSERT_NE(tree, nullptr);
     ASSERT_NE(form, nullptr);
-    auto* browser = form->findChild<QTextBrowser*>("browser1127");
+    auto* view = qobject_cast<preview::CHTMLFormView*>(form);
+    ASSERT_NE(view, nullptr);
+    QTextBrowser* browser = view->browser();
     ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->objectName(), "browser1127");
     EXPECT_NE(browser->toPlainText().indexOf("Select a section"), -1);
 
     // The version under the concrete section's chain.
