@@ -102,16 +102,20 @@ QPixmap ImageLst::loadIcon(int id, const std::optional<QColor>& background) {
 }
 
 bool ImageLst::build(const ImageListSpec& spec) {
-    images_.clear();
-    images_.reserve(static_cast<size_t>(std::max(spec.initialCount, static_cast<int>(spec.icons.size()))));
-    for (int id : spec.icons)
-        images_.push_back(loadIcon(id, spec.background));
+    ids_ = spec.icons;
+    background_ = spec.background;
+    images_.assign(ids_.size(), QPixmap());
     overlays_ = spec.overlayImages;
     return true;
 }
 
 QPixmap ImageLst::image(int i) const {
-    return i >= 0 && i < count() ? images_[static_cast<size_t>(i)] : QPixmap();
+    if (i < 0 || i >= count())
+        return QPixmap();
+    QPixmap& found = images_[static_cast<size_t>(i)];
+    if (found.isNull())
+        found = loadIcon(ids_[static_cast<size_t>(i)], background_);
+    return found;
 }
 
 int ImageLst::overlayImage(int overlay) const {

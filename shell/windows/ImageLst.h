@@ -7,7 +7,8 @@
 // another image to mark a state. An icon is taken from the language bundle
 // (":/bundle/icons/<id>.png"), else from the program (":/icons/<id>.png"),
 // else drawn in code, so a list always has all its images. Every image is
-// 16 x 16 pixels.
+// 16 x 16 pixels. An image is found the first time it is asked for: a list
+// that shows a few of its images does not wait for the others.
 
 #include <QColor>
 #include <QIcon>
@@ -41,7 +42,7 @@ public:
     bool createTwoIconImages() { return build(twoIconImageSpec()); }
     bool createDragImages() { return build(dragImageSpec()); }
 
-    int count() const { return static_cast<int>(images_.size()); }
+    int count() const { return static_cast<int>(ids_.size()); }
     QPixmap image(int i) const;
     QIcon icon(int i) const { return QIcon(image(i)); }
     // The image that overlay n (1 to 6) draws; -1 when the list has none.
@@ -54,7 +55,10 @@ public:
 
 private:
     bool build(const ImageListSpec& spec);
-    std::vector<QPixmap> images_;
+    std::vector<int> ids_;
+    std::optional<QColor> background_;
+    // Each image once found; those not asked for yet are null.
+    mutable std::vector<QPixmap> images_;
     std::vector<int> overlays_;
 };
 

@@ -207,12 +207,15 @@ SectionListPane::SectionListPane(store::KRVPIO& io, store::SystemSettings& setti
     hooks.addExternalSection = [this] { addExternalSections(); };
     hooks.linkToProject = [this] { linkToProject(); };
     commands_ = std::make_unique<SectionCommands>(viewers_->store(), std::move(hooks));
-    contextCommands_ = new SectionCommandMenu(viewers_->frenchUi(), this);
-    contextMenu_ = new QMenu(this);
-    contextMenu_->setObjectName("sectionContextMenu");
-    contextCommands_->fill(contextMenu_, SectionCommandMenu::Layout::ContextMenu);
-    connect(contextCommands_, &SectionCommandMenu::triggered, this, [this](int command) { runCommand(command); });
+    // The context menu is made the first time it is asked for, not with the window.
     view_->contextMenuProvider = [this] {
+        if (!contextMenu_) {
+            contextCommands_ = new SectionCommandMenu(viewers_->frenchUi(), this);
+            contextMenu_ = new QMenu(this);
+            contextMenu_->setObjectName("sectionContextMenu");
+            contextCommands_->fill(contextMenu_, SectionCommandMenu::Layout::ContextMenu);
+            connect(contextCommands_, &SectionCommandMenu::triggered, this, [this](int command) { runCommand(command); });
+        }
         const RuleContext c = ruleContext();
         contextCommands_->update(&c);
         return contextMenu_;
