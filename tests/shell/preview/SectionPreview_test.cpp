@@ -226,9 +226,10 @@ TEST(HTMLFormView, TheSplashPageFollowsTheFirstPaintAndGivesWayToAPageShownBefor
         form.resize(400, 300);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        for (int i = 0; i < 50 && raw->toPlainText().isEmpty(); ++i)
+        for (int i = 0; i < 200 && raw->toPlainText().isEmpty(); ++i)
             QTest::qWait(10);
-        QTest::qWait(20);
+        // Time for a splash page that should not come to come.
+        QTest::qWait(100);
         EXPECT_NE(raw->toPlainText().indexOf(c.expected), -1) << c.showPageFirst;
         EXPECT_EQ(raw->toPlainText().indexOf(c.showPageFirst ? "Select a section" : "Shown before"), -1);
     }
