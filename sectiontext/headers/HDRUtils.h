@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "sectiontext/headers/HdrData.h"
 #include "sectiontext/headers/HdrLayout.h"
@@ -157,6 +158,34 @@ struct ItemBorderCheck {
     bool gutter = false;
 };
 
+// The item places and letter grid that fitting a worker's layout to a
+// header's lines gave, kept by the shape of those lines: the item rows that
+// the lines' texts gave (a page, a date), which cells are blank and how long
+// each line is. The fitting looks at nothing else, so a header of the same
+// shape read by a worker in the same state is fitted the same way. For one
+// starting state of the worker only (a reader keeps one for each layout it
+// sets up).
+class HdrFitMemo {
+public:
+    struct Fit {
+        std::array<HdrLayoutItem, kHdrLayoutItemSlots> items{};
+        std::array<std::string, kHdrGridLines> grid;
+    };
+    // Kept shapes at most: a run over headers of ever new shapes keeps no more.
+    static constexpr size_t kMaxShapes = 256;
+    const Fit* find(const std::string& shape) const;
+    void keep(const std::string& shape, Fit fit);
+    size_t size() const { return fits_.size(); }
+    // The shape of the lines 1..count of area with the items' rows, written
+    // into shape.
+    static void shapeOf(std::string& shape, const HeaderLineArea& area, int count,
+                        const std::array<HdrLayoutItem, kHdrLayoutItemSlots>& items);
+    std::string shape;  // the shape being looked up, its room kept
+
+private:
+    std::unordered_map<std::string, Fit> fits_;
+};
+
 class HDRUtils {
 public:
     // A worker set up for a layout: its family and variant, reset, and the
@@ -203,6 +232,9 @@ public:
 
     // ---- reading a line-format header ----
     int readLineFormatHeader(std::string_view text, bool join);
+    // The same, with the fittings of headers of the same shape taken from
+    // fits (and kept there); fits must belong to this worker's starting state.
+    int readLineFormatHeader(std::string_view text, bool join, HdrFitMemo* fits);
     // Border fitting and text cutting on lines a caller collected.
     void readHeaderFromLines(const HeaderLineArea& area, int count);
     int collectHeaderLines(HeaderLineArea& area, HeaderPosition& pos, std::string_view text);

@@ -279,7 +279,33 @@ int HDRUtils::collectHeaderLines(HeaderLineArea& area, HeaderPosition& pos, std:
     return slots;
 }
 
-int HDRUtils::readLineFormatHeader(std::string_view text, bool join) {
+int HDRUtils::readLineFormatHeader(std::string_view text, bool join) { return readLineFormatHeader(text, join, nullptr); }
+
+const HdrFitMemo::Fit* HdrFitMemo::find(const std::string& key) const {
+    const auto it = fits_.find(key);
+    return it == fits_.end() ? nullptr : &it->second;
+}
+
+void HdrFitMemo::keep(const std::string& key, Fit fit) {
+    if (fits_.size() < kMaxShapes)
+        fits_.emplace(key, std::move(fit));
+}
+
+void HdrFitMemo::shapeOf(std::string& shape, const HeaderLineArea& area, int count,
+                         const std::array<HdrLayoutItem, kHdrLayoutItemSlots>& items) {
+    shape.assign(reinterpret_cast<const char*>(items.data()), sizeof(HdrLayoutItem) * items.size());
+    for (int k = 1; k <= std::clamp(count, 0, HeaderLineArea::kSlots); ++k) {
+        const std::string& line = area.lines[size_t(k)];
+        const size_t at = shape.size();
+        shape.resize(at + line.size() + 1);
+        char* out = shape.data() + at;
+        for (const char c : line)
+            *out++ = c == ' ' ? ' ' : '#';
+        *out = '|';
+    }
+}
+
+int HDRUtils::readLineFormatHeader(std::string_view text, bool join, HdrFitMemo* fits) {
     area_.clear();
     position_ = HeaderPosition();
     linesStored_ = 0;
@@ -289,15 +315,29 @@ int HDRUtils::readLineFormatHeader(std::string_view text, bool join) {
     linesStored_ = count;
     if (count == 0)
         return 0;
-    if (count > 3) {
+    // The rows follow the lines' texts (a page, a date); the fitting then
+    // follows the rows and where the lines are blank.
+    if (count > 3)
         assignHeaderRows(area_, count);
-        markLayoutGrid();
+    const HdrFitMemo::Fit* known = nullptr;
+    if (fits) {
+        HdrFitMemo::shapeOf(fits->shape, area_, count, items_);
+        known = fits->find(fits->shape);
     }
-    const ItemBorderCheck check = checkItemBorders(area_);
-    if (check.conflict && fitItemsToText(area_, count, true))
-        markLayoutGrid();
-    if (check.conflict || check.gutter)
-        fitItemsToText(area_, count, false);
+    if (known) {
+        items_ = known->items;
+        grid_ = known->grid;
+    } else {
+        if (count > 3)
+            markLayoutGrid();
+        const ItemBorderCheck check = checkItemBorders(area_);
+        if (check.conflict && fitItemsToText(area_, count, true))
+            markLayoutGrid();
+        if (check.conflict || check.gutter)
+            fitItemsToText(area_, count, false);
+        if (fits)
+            fits->keep(fits->shape, {items_, grid_});
+    }
     extractItemTexts(area_, count, join);
     headerRead_ = true;
     return 1;

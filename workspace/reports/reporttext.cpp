@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 
 namespace orvalin::workspace {
 
@@ -116,6 +117,30 @@ std::string displayDesignation(int orgCode, const std::string& designation) {
     }
     hardToBlank(shown);
     return shown;
+}
+
+// A designation as displayDesignation shows it, and that text in UTF-8.
+struct ShownDesignation {
+    std::string shown;
+    std::string utf8;
+};
+
+// displayDesignation and its UTF-8, worked out once for each organisation
+// and designation: a report shows a standard for every section citing it.
+// The memo is dropped when it grows large (a run over ever new designations).
+const ShownDesignation& shownDesignation(int orgCode, const std::string& designation) {
+    thread_local std::unordered_map<std::string, ShownDesignation> memo;
+    thread_local std::string key;
+    key.assign(1, static_cast<char>(orgCode & 0xFF));
+    key += designation;
+    if (const auto it = memo.find(key); it != memo.end())
+        return it->second;
+    if (memo.size() >= 4096)
+        memo.clear();
+    ShownDesignation made;
+    made.shown = displayDesignation(orgCode, designation);
+    made.utf8 = oemToUtf8(made.shown);
+    return memo.emplace(key, std::move(made)).first->second;
 }
 
 // The occurrence as its class, when it is of that class (its kind() says):
@@ -302,12 +327,12 @@ void formatSectionStandards(std::string& text, const SectionRecord& section) {
     constexpr std::string_view eightTabs = "\n\t\t\t\t\t\t\t\t ";
     std::string line;
     for (const auto& [key, s] : cited) {
-        const std::string shown = displayDesignation(s->orgCode & 0xFF, s->designation);
+        const ShownDesignation& shown = shownDesignation(s->orgCode & 0xFF, s->designation);
         line.clear();
         line += '\n';
-        appendReportString(line, 195, {std::to_string(s->count), oemToUtf8(shown), ""});
+        appendReportString(line, 195, {std::to_string(s->count), shown.utf8, ""});
         line = rtrim(std::move(line));
-        if (shown.size() <= 13)
+        if (shown.shown.size() <= 13)
             line += "\t";
         bool wrotePart1 = false;
         bool wroteAny = false;
