@@ -309,24 +309,31 @@ void formatSectionReferences(std::string& out, const SectionRecord& section) {
 }
 
 void formatSectionStandards(std::string& text, const SectionRecord& section) {
-    // By key; of two elements of one key the first counts.
-    std::vector<std::pair<std::string, const text::StdNoElem*>> cited;
+    // By key; of two elements of one key the first counts. The key is the
+    // code's low byte as three digits and the designation: compared as the
+    // number and the designation, without making it.
+    std::vector<const text::StdNoElem*> cited;
     cited.reserve(section.standards.size());
     for (const auto& element : section.standards)
         if (const auto* s = dynamic_cast<const text::StdNoElem*>(element.get()))
-            cited.emplace_back(s->keyText(), s);
+            cited.push_back(s);
     if (cited.empty())
         return;
-    std::stable_sort(cited.begin(), cited.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    cited.erase(
-        std::unique(cited.begin(), cited.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-        cited.end());
+    const auto low = [](const text::StdNoElem* s) { return s->orgCode & 0xFFu; };
+    std::stable_sort(cited.begin(), cited.end(), [&](const text::StdNoElem* a, const text::StdNoElem* b) {
+        return low(a) != low(b) ? low(a) < low(b) : a->designation < b->designation;
+    });
+    cited.erase(std::unique(cited.begin(), cited.end(),
+                            [&](const text::StdNoElem* a, const text::StdNoElem* b) {
+                                return low(a) == low(b) && a->designation == b->designation;
+                            }),
+                cited.end());
     const bool french = reportsInFrench();
     text += "\n\n";
     appendReportString(text, 246, {});
     constexpr std::string_view eightTabs = "\n\t\t\t\t\t\t\t\t ";
     std::string line;
-    for (const auto& [key, s] : cited) {
+    for (const text::StdNoElem* s : cited) {
         const ShownDesignation& shown = shownDesignation(s->orgCode & 0xFF, s->designation);
         line.clear();
         line += '\n';
