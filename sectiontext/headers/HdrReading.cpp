@@ -85,9 +85,11 @@ void displayText(std::string& out, std::string_view line, int family) {
         column = projectTabStop(row, code - 'A');
     out.assign(column > 1 ? size_t(column - 1) : 0, ' ');
     out.append(body);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) == kHardSpace)
-            c = ' ';
+    // Hard spaces are rare in a header: looked for before going over the line.
+    if (out.find(static_cast<char>(kHardSpace)) != std::string::npos)
+        for (char& c : out)
+            if (static_cast<unsigned char>(c) == kHardSpace)
+                c = ' ';
     out.resize(trimRight(out, ' ').size());
 }
 

@@ -282,6 +282,8 @@ std::string formatDesignation(std::string_view key) {
 
 void formatSectionReferences(std::string& out, const SectionRecord& section) {
     out.clear();
+    // Room for the heading and a line for each reference, taken once.
+    out.reserve(128 + 96 * section.references.size());
     out += '\n';
     appendReportString(out, 193, {formatSectionNumberSpaced(section.number), section.title});
     // By number; of two elements of one number the first counts.
