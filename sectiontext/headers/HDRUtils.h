@@ -165,11 +165,20 @@ struct ItemBorderCheck {
 // shape read by a worker in the same state is fitted the same way. For one
 // starting state of the worker only (a reader keeps one for each layout it
 // sets up).
+// Where each item stands on each line of the letter grid: its first and
+// last cell (from 0), first -1 where it has none.
+struct HdrItemSpan {
+    int first = -1;
+    int last = -1;
+};
+using HdrItemSpans = std::array<std::array<HdrItemSpan, kHdrLayoutItemSlots + 1>, kHdrGridLines>;
+
 class HdrFitMemo {
 public:
     struct Fit {
         std::array<HdrLayoutItem, kHdrLayoutItemSlots> items{};
         std::array<std::string, kHdrGridLines> grid;
+        HdrItemSpans spans{};  // of grid
     };
     // Kept shapes at most: a run over headers of ever new shapes keeps no more.
     static constexpr size_t kMaxShapes = 256;
@@ -271,6 +280,10 @@ private:
     int defaultGap(int n) const;
     char letterOf(int n) const { return char('A' + n - 1); }
     std::string* itemField(int n);
+    // The items' places on the lines of the letter grid.
+    void itemSpans(HdrItemSpans& spans) const;
+    // extractItemTexts with the items' places on the grid given.
+    void extractItemTextsAt(const HeaderLineArea& area, int count, bool join, const HdrItemSpans& spans);
     bool leftBorderClear(const HeaderLineArea& area, int n, int row) const;
     bool rightBorderClear(const HeaderLineArea& area, int n, int row) const;
     int rightNeighbourAt(int n, int row) const;

@@ -329,6 +329,7 @@ int HDRUtils::readLineFormatHeader(std::string_view text, bool join, HdrFitMemo*
     if (known) {
         items_ = known->items;
         grid_ = known->grid;
+        extractItemTextsAt(area_, count, join, known->spans);
     } else {
         if (count > 3)
             markLayoutGrid();
@@ -337,10 +338,12 @@ int HDRUtils::readLineFormatHeader(std::string_view text, bool join, HdrFitMemo*
             markLayoutGrid();
         if (check.conflict || check.gutter)
             fitItemsToText(area_, count, false);
+        HdrItemSpans spans;
+        itemSpans(spans);
         if (fits)
-            fits->keep(fits->shape, {items_, grid_});
+            fits->keep(fits->shape, {items_, grid_, spans});
+        extractItemTextsAt(area_, count, join, spans);
     }
-    extractItemTexts(area_, count, join);
     headerRead_ = true;
     return 1;
 }
@@ -700,19 +703,42 @@ void appendWithin(std::string& field, std::string_view text, size_t width) {
 }
 }  // namespace
 
-void HDRUtils::extractItemTexts(const HeaderLineArea& area, int count, bool join) {
-    count = std::clamp(count, 0, HeaderLineArea::kSlots);
-    std::array<int, kHdrLayoutItemSlots + 1> firstSeen{};
-    for (int k = 1; k <= count; ++k) {
-        const std::string& grid = grid_[size_t(k - 1)];
-        const std::string& line = area.lines[size_t(k)];
+void HDRUtils::itemSpans(HdrItemSpans& spans) const {
+    for (size_t k = 0; k < grid_.size(); ++k) {
+        const std::string& grid = grid_[k];
         for (int n = 1; n <= itemCount(); ++n) {
+            HdrItemSpan& span = spans[k][size_t(n)];
             const size_t a = grid.find(letterOf(n));
-            if (a == std::string::npos)
+            if (a == std::string::npos) {
+                span = HdrItemSpan();
                 continue;
+            }
             size_t b = a;
             while (b + 1 < grid.size() && grid[b + 1] == letterOf(n))
                 ++b;
+            span.first = int(a);
+            span.last = int(b);
+        }
+    }
+}
+
+void HDRUtils::extractItemTexts(const HeaderLineArea& area, int count, bool join) {
+    HdrItemSpans spans;
+    itemSpans(spans);
+    extractItemTextsAt(area, count, join, spans);
+}
+
+void HDRUtils::extractItemTextsAt(const HeaderLineArea& area, int count, bool join, const HdrItemSpans& spans) {
+    count = std::clamp(count, 0, HeaderLineArea::kSlots);
+    std::array<int, kHdrLayoutItemSlots + 1> firstSeen{};
+    for (int k = 1; k <= count; ++k) {
+        const std::string& line = area.lines[size_t(k)];
+        for (int n = 1; n <= itemCount(); ++n) {
+            const HdrItemSpan& span = spans[size_t(k - 1)][size_t(n)];
+            if (span.first < 0)
+                continue;
+            const size_t a = size_t(span.first);
+            const size_t b = size_t(span.last);
             std::string_view piece;
             if (a < line.size())
                 piece = trimBlanks(std::string_view(line).substr(a, std::min(b, line.size() - 1) - a + 1));
