@@ -10,7 +10,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace orvalin::text {
 
@@ -208,12 +211,49 @@ class DesignationMemo {
 public:
     std::unordered_map<std::string, StandardDesignation> read;
     std::string key;  // the look-up key, its room kept
+
+    // The citations found in texts read before, by text: the same paragraph
+    // (a standard's "Conform to ...") recurs from section to section, and
+    // what a text cites follows from the text alone. Short texts only, and
+    // so many at most.
+    struct Cited {
+        std::size_t start;
+        std::string reference;
+        std::uint16_t orgCode;
+        const StandardDesignation* read;
+    };
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    static constexpr std::size_t maxTexts = 4096;
+    static constexpr std::size_t maxTextLength = 512;
+    std::unordered_map<std::string, std::vector<Cited>, TextHash, std::equal_to<>> texts;
 };
 
 void forEachStandardCitation(std::string_view text, CallbackRef<void(const StandardCitation&)> found,
                              DesignationMemo* memo) {
     static const sgml::SectionTextDesignations designations;
     StandardCitation c;
+    std::vector<DesignationMemo::Cited>* recording = nullptr;
+    if (memo && text.size() <= DesignationMemo::maxTextLength) {
+        if (const auto it = memo->texts.find(text); it != memo->texts.end()) {
+            for (const DesignationMemo::Cited& cited : it->second) {
+                c.start = cited.start;
+                c.reference = cited.reference;
+                c.orgCode = cited.orgCode;
+                c.read = cited.read;
+                found(c);
+            }
+            return;
+        }
+        if (memo->texts.size() < DesignationMemo::maxTexts)
+            recording = &memo->texts.try_emplace(std::string(text)).first->second;
+    }
+    const auto record = [&] {
+        if (recording)
+            recording->push_back({c.start, c.reference, c.orgCode, c.read});
+    };
     StandardDesignation unremembered;
     std::size_t from = 1;
     while (from <= text.size()) {
@@ -237,6 +277,7 @@ void forEachStandardCitation(std::string_view text, CallbackRef<void(const Stand
             const auto [at, added] = memo->read.try_emplace(memo->key);
             c.read = &at->second;
             if (!added) {
+                record();
                 found(c);
                 continue;
             }
@@ -269,6 +310,7 @@ void forEachStandardCitation(std::string_view text, CallbackRef<void(const Stand
                           static_cast<char>('0' + low % 10)});
         read->key += designation;
         c.read = read;
+        record();
         found(c);
     }
 }
