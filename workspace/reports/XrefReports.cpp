@@ -163,7 +163,7 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
             CListSectionNbrElement& item = cited.take(keys.inOrder.back(), created);
             if (created) {
                 item.number = cut(r->sectionNumber, SectionRecord::kNumberWidth);
-                item.title = cut(oemToUtf8(r->title), SectionRecord::kTitleWidth);
+                item.title = cut(titleToUtf8(r->title), SectionRecord::kTitleWidth);
             }
             item.addTail(&record);
         }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <unordered_map>
 
@@ -223,6 +224,24 @@ std::string oemToUtf8(std::string_view oem) {
     return text::ansiToUtf8(codePages.toAnsi(oem));
 }
 
+const std::string& titleToUtf8(std::string_view oem) {
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    thread_local std::unordered_map<std::string, std::string, Hash, std::equal_to<>> memo;
+    thread_local std::string longText;
+    if (oem.size() > 128) {
+        longText = oemToUtf8(oem);
+        return longText;
+    }
+    if (const auto it = memo.find(oem); it != memo.end())
+        return it->second;
+    if (memo.size() >= 4096)
+        memo.clear();
+    return memo.emplace(std::string(oem), oemToUtf8(oem)).first->second;
+}
+
 std::string utf8ToOem(std::string_view utf8) {
     static const text::ANSI_OEM_Cnvrt codePages;
     return codePages.toOem(text::utf8ToAnsi(utf8));
@@ -306,7 +325,7 @@ void formatSectionReferences(std::string& out, const SectionRecord& section) {
     appendReportString(out, 194, {});
     for (const text::RefIDElem* r : cited) {
         out += '\n';
-        appendReportString(out, 195, {std::to_string(r->count), r->sectionNumber, oemToUtf8(r->title)});
+        appendReportString(out, 195, {std::to_string(r->count), r->sectionNumber, titleToUtf8(r->title)});
     }
 }
 
