@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "sectiontext/headers/HdrData.h"
 #include "sectiontext/headers/HdrLayout.h"
@@ -157,6 +158,43 @@ struct ItemBorderCheck {
     bool gutter = false;
 };
 
+// The item places and letter grid that fitting a worker's layout to a
+// header's lines gave, kept by the shape of those lines: the item rows that
+// the lines' texts gave (a page, a date), which cells are blank and how long
+// each line is. The fitting looks at nothing else, so a header of the same
+// shape read by a worker in the same state is fitted the same way. For one
+// starting state of the worker only (a reader keeps one for each layout it
+// sets up).
+// Where each item stands on each line of the letter grid: its first and
+// last cell (from 0), first -1 where it has none.
+struct HdrItemSpan {
+    int first = -1;
+    int last = -1;
+};
+using HdrItemSpans = std::array<std::array<HdrItemSpan, kHdrLayoutItemSlots + 1>, kHdrGridLines>;
+
+class HdrFitMemo {
+public:
+    struct Fit {
+        std::array<HdrLayoutItem, kHdrLayoutItemSlots> items{};
+        std::array<std::string, kHdrGridLines> grid;
+        HdrItemSpans spans{};  // of grid
+    };
+    // Kept shapes at most: a run over headers of ever new shapes keeps no more.
+    static constexpr size_t kMaxShapes = 256;
+    const Fit* find(const std::string& shape) const;
+    void keep(const std::string& shape, Fit fit);
+    size_t size() const { return fits_.size(); }
+    // The shape of the lines 1..count of area with the items' rows, written
+    // into shape.
+    static void shapeOf(std::string& shape, const HeaderLineArea& area, int count,
+                        const std::array<HdrLayoutItem, kHdrLayoutItemSlots>& items);
+    std::string shape;  // the shape being looked up, its room kept
+
+private:
+    std::unordered_map<std::string, Fit> fits_;
+};
+
 class HDRUtils {
 public:
     // A worker set up for a layout: its family and variant, reset, and the
@@ -203,6 +241,9 @@ public:
 
     // ---- reading a line-format header ----
     int readLineFormatHeader(std::string_view text, bool join);
+    // The same, with the fittings of headers of the same shape taken from
+    // fits (and kept there); fits must belong to this worker's starting state.
+    int readLineFormatHeader(std::string_view text, bool join, HdrFitMemo* fits);
     // Border fitting and text cutting on lines a caller collected.
     void readHeaderFromLines(const HeaderLineArea& area, int count);
     int collectHeaderLines(HeaderLineArea& area, HeaderPosition& pos, std::string_view text);
@@ -239,6 +280,10 @@ private:
     int defaultGap(int n) const;
     char letterOf(int n) const { return char('A' + n - 1); }
     std::string* itemField(int n);
+    // The items' places on the lines of the letter grid.
+    void itemSpans(HdrItemSpans& spans) const;
+    // extractItemTexts with the items' places on the grid given.
+    void extractItemTextsAt(const HeaderLineArea& area, int count, bool join, const HdrItemSpans& spans);
     bool leftBorderClear(const HeaderLineArea& area, int n, int row) const;
     bool rightBorderClear(const HeaderLineArea& area, int n, int row) const;
     int rightNeighbourAt(int n, int row) const;

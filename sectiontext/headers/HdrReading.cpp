@@ -85,9 +85,11 @@ void displayText(std::string& out, std::string_view line, int family) {
         column = projectTabStop(row, code - 'A');
     out.assign(column > 1 ? size_t(column - 1) : 0, ' ');
     out.append(body);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) == kHardSpace)
-            c = ' ';
+    // Hard spaces are rare in a header: looked for before going over the line.
+    if (out.find(static_cast<char>(kHardSpace)) != std::string::npos)
+        for (char& c : out)
+            if (static_cast<unsigned char>(c) == kHardSpace)
+                c = ' ';
     out.resize(trimRight(out, ' ').size());
 }
 
@@ -279,7 +281,33 @@ int HDRUtils::collectHeaderLines(HeaderLineArea& area, HeaderPosition& pos, std:
     return slots;
 }
 
-int HDRUtils::readLineFormatHeader(std::string_view text, bool join) {
+int HDRUtils::readLineFormatHeader(std::string_view text, bool join) { return readLineFormatHeader(text, join, nullptr); }
+
+const HdrFitMemo::Fit* HdrFitMemo::find(const std::string& key) const {
+    const auto it = fits_.find(key);
+    return it == fits_.end() ? nullptr : &it->second;
+}
+
+void HdrFitMemo::keep(const std::string& key, Fit fit) {
+    if (fits_.size() < kMaxShapes)
+        fits_.emplace(key, std::move(fit));
+}
+
+void HdrFitMemo::shapeOf(std::string& shape, const HeaderLineArea& area, int count,
+                         const std::array<HdrLayoutItem, kHdrLayoutItemSlots>& items) {
+    shape.assign(reinterpret_cast<const char*>(items.data()), sizeof(HdrLayoutItem) * items.size());
+    for (int k = 1; k <= std::clamp(count, 0, HeaderLineArea::kSlots); ++k) {
+        const std::string& line = area.lines[size_t(k)];
+        const size_t at = shape.size();
+        shape.resize(at + line.size() + 1);
+        char* out = shape.data() + at;
+        for (const char c : line)
+            *out++ = c == ' ' ? ' ' : '#';
+        *out = '|';
+    }
+}
+
+int HDRUtils::readLineFormatHeader(std::string_view text, bool join, HdrFitMemo* fits) {
     area_.clear();
     position_ = HeaderPosition();
     linesStored_ = 0;
@@ -289,16 +317,33 @@ int HDRUtils::readLineFormatHeader(std::string_view text, bool join) {
     linesStored_ = count;
     if (count == 0)
         return 0;
-    if (count > 3) {
+    // The rows follow the lines' texts (a page, a date); the fitting then
+    // follows the rows and where the lines are blank.
+    if (count > 3)
         assignHeaderRows(area_, count);
-        markLayoutGrid();
+    const HdrFitMemo::Fit* known = nullptr;
+    if (fits) {
+        HdrFitMemo::shapeOf(fits->shape, area_, count, items_);
+        known = fits->find(fits->shape);
     }
-    const ItemBorderCheck check = checkItemBorders(area_);
-    if (check.conflict && fitItemsToText(area_, count, true))
-        markLayoutGrid();
-    if (check.conflict || check.gutter)
-        fitItemsToText(area_, count, false);
-    extractItemTexts(area_, count, join);
+    if (known) {
+        items_ = known->items;
+        grid_ = known->grid;
+        extractItemTextsAt(area_, count, join, known->spans);
+    } else {
+        if (count > 3)
+            markLayoutGrid();
+        const ItemBorderCheck check = checkItemBorders(area_);
+        if (check.conflict && fitItemsToText(area_, count, true))
+            markLayoutGrid();
+        if (check.conflict || check.gutter)
+            fitItemsToText(area_, count, false);
+        HdrItemSpans spans;
+        itemSpans(spans);
+        if (fits)
+            fits->keep(fits->shape, {items_, grid_, spans});
+        extractItemTextsAt(area_, count, join, spans);
+    }
     headerRead_ = true;
     return 1;
 }
@@ -658,19 +703,42 @@ void appendWithin(std::string& field, std::string_view text, size_t width) {
 }
 }  // namespace
 
-void HDRUtils::extractItemTexts(const HeaderLineArea& area, int count, bool join) {
-    count = std::clamp(count, 0, HeaderLineArea::kSlots);
-    std::array<int, kHdrLayoutItemSlots + 1> firstSeen{};
-    for (int k = 1; k <= count; ++k) {
-        const std::string& grid = grid_[size_t(k - 1)];
-        const std::string& line = area.lines[size_t(k)];
+void HDRUtils::itemSpans(HdrItemSpans& spans) const {
+    for (size_t k = 0; k < grid_.size(); ++k) {
+        const std::string& grid = grid_[k];
         for (int n = 1; n <= itemCount(); ++n) {
+            HdrItemSpan& span = spans[k][size_t(n)];
             const size_t a = grid.find(letterOf(n));
-            if (a == std::string::npos)
+            if (a == std::string::npos) {
+                span = HdrItemSpan();
                 continue;
+            }
             size_t b = a;
             while (b + 1 < grid.size() && grid[b + 1] == letterOf(n))
                 ++b;
+            span.first = int(a);
+            span.last = int(b);
+        }
+    }
+}
+
+void HDRUtils::extractItemTexts(const HeaderLineArea& area, int count, bool join) {
+    HdrItemSpans spans;
+    itemSpans(spans);
+    extractItemTextsAt(area, count, join, spans);
+}
+
+void HDRUtils::extractItemTextsAt(const HeaderLineArea& area, int count, bool join, const HdrItemSpans& spans) {
+    count = std::clamp(count, 0, HeaderLineArea::kSlots);
+    std::array<int, kHdrLayoutItemSlots + 1> firstSeen{};
+    for (int k = 1; k <= count; ++k) {
+        const std::string& line = area.lines[size_t(k)];
+        for (int n = 1; n <= itemCount(); ++n) {
+            const HdrItemSpan& span = spans[size_t(k - 1)][size_t(n)];
+            if (span.first < 0)
+                continue;
+            const size_t a = size_t(span.first);
+            const size_t b = size_t(span.last);
             std::string_view piece;
             if (a < line.size())
                 piece = trimBlanks(std::string_view(line).substr(a, std::min(b, line.size() - 1) - a + 1));

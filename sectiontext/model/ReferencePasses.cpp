@@ -10,7 +10,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace orvalin::text {
 
@@ -206,20 +209,52 @@ void forEachSectionCitation(std::string_view text, bool admitPlainNumbers,
 
 class DesignationMemo {
 public:
-    struct Read {
-        std::string designation;
-        sgml::StandardNumberParts parts;
-        int significant = 0;
-        std::string key;
-    };
-    std::unordered_map<std::string, Read> read;
+    std::unordered_map<std::string, StandardDesignation> read;
     std::string key;  // the look-up key, its room kept
+
+    // The citations found in texts read before, by text: the same paragraph
+    // (a standard's "Conform to ...") recurs from section to section, and
+    // what a text cites follows from the text alone. Short texts only, and
+    // so many at most.
+    struct Cited {
+        std::size_t start;
+        std::string reference;
+        std::uint16_t orgCode;
+        const StandardDesignation* read;
+    };
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    static constexpr std::size_t maxTexts = 4096;
+    static constexpr std::size_t maxTextLength = 512;
+    std::unordered_map<std::string, std::vector<Cited>, TextHash, std::equal_to<>> texts;
 };
 
 void forEachStandardCitation(std::string_view text, CallbackRef<void(const StandardCitation&)> found,
                              DesignationMemo* memo) {
     static const sgml::SectionTextDesignations designations;
     StandardCitation c;
+    std::vector<DesignationMemo::Cited>* recording = nullptr;
+    if (memo && text.size() <= DesignationMemo::maxTextLength) {
+        if (const auto it = memo->texts.find(text); it != memo->texts.end()) {
+            for (const DesignationMemo::Cited& cited : it->second) {
+                c.start = cited.start;
+                c.reference = cited.reference;
+                c.orgCode = cited.orgCode;
+                c.read = cited.read;
+                found(c);
+            }
+            return;
+        }
+        if (memo->texts.size() < DesignationMemo::maxTexts)
+            recording = &memo->texts.try_emplace(std::string(text)).first->second;
+    }
+    const auto record = [&] {
+        if (recording)
+            recording->push_back({c.start, c.reference, c.orgCode, c.read});
+    };
+    StandardDesignation unremembered;
     std::size_t from = 1;
     while (from <= text.size()) {
         std::size_t limit = 0;
@@ -235,24 +270,22 @@ void forEachStandardCitation(std::string_view text, CallbackRef<void(const Stand
             continue;
         c.start = *start;
         c.orgCode = info.orgCode;
-        DesignationMemo::Read* remembered = nullptr;
+        StandardDesignation* read = &unremembered;
         if (memo) {
             memo->key.assign({static_cast<char>(c.orgCode >> 8), static_cast<char>(c.orgCode & 0xFF)});
             memo->key += c.reference;
             const auto [at, added] = memo->read.try_emplace(memo->key);
+            c.read = &at->second;
             if (!added) {
-                c.designation = at->second.designation;
-                c.parts = at->second.parts;
-                c.significant = at->second.significant;
-                c.key = at->second.key;
+                record();
                 found(c);
                 continue;
             }
-            remembered = &at->second;
+            read = &at->second;
         }
 
         // The designation without the organisation's spelling.
-        std::string& designation = c.designation;
+        std::string& designation = read->designation;
         designation.assign(c.reference, std::min(sgml::standardOrgSpelling(c.orgCode).size(), c.reference.size()));
         designation.erase(0, std::min(designation.find_first_not_of(' '), designation.size()));
         removeAll(designation, "[");
@@ -260,23 +293,24 @@ void forEachStandardCitation(std::string_view text, CallbackRef<void(const Stand
         removeAll(designation, std::string(1, hardSpace));
         removeAll(designation, brTag);
 
-        c.parts = sgml::StandardNumberParts();
-        c.significant = 0;
-        if (sgml::parseStandardNumber(c.parts, designation, c.orgCode) == 1) {
-            c.significant = c.parts.numberLength;
-            if (c.significant >= 1) {
-                designation.resize(std::min<std::size_t>(static_cast<std::size_t>(c.significant), designation.size()));
+        read->parts = sgml::StandardNumberParts();
+        read->significant = 0;
+        if (sgml::parseStandardNumber(read->parts, designation, c.orgCode) == 1) {
+            read->significant = read->parts.numberLength;
+            if (read->significant >= 1) {
+                designation.resize(
+                    std::min<std::size_t>(static_cast<std::size_t>(read->significant), designation.size()));
                 removeAll(designation, " ");
             } else {
-                c.parts.rest.clear();
+                read->parts.rest.clear();
             }
         }
         const unsigned low = c.orgCode & 0xFF;
-        c.key.assign({static_cast<char>('0' + low / 100), static_cast<char>('0' + low / 10 % 10),
-                      static_cast<char>('0' + low % 10)});
-        c.key += designation;
-        if (remembered)
-            *remembered = {c.designation, c.parts, c.significant, c.key};
+        read->key.assign({static_cast<char>('0' + low / 100), static_cast<char>('0' + low / 10 % 10),
+                          static_cast<char>('0' + low % 10)});
+        read->key += designation;
+        c.read = read;
+        record();
         found(c);
     }
 }
@@ -368,8 +402,9 @@ void ReferenceCollector::collectStandards(std::string_view text, DocMeta* record
     forEachStandardCitation(
         text,
         [&](const StandardCitation& c) {
-            StdNoElem* element = keeps_.maps ? standardNoMap_.find(c.key)
-                                             : static_cast<StdNoElem*>(standardIndex_.find(c.key));
+            const StandardDesignation& read = *c.read;
+            StdNoElem* element = keeps_.maps ? standardNoMap_.find(read.key)
+                                             : static_cast<StdNoElem*>(standardIndex_.find(read.key));
             if (element) {
                 addCount(*element);
             } else {
@@ -378,12 +413,12 @@ void ReferenceCollector::collectStandards(std::string_view text, DocMeta* record
                 element->count = 1;
                 element->inPart1 = inPart1;
                 if (keeps_.maps)
-                    standardNoMap_.setAt(c.key, made);
+                    standardNoMap_.setAt(read.key, made);
                 else
-                    standardIndex_.add(c.key, element);
+                    standardIndex_.add(read.key, element);
                 element->orgCode = c.orgCode;
-                element->designation.assign(c.designation, 0, maxDesignation);
-                element->parsed = c.significant >= 1 ? 1 : 0;
+                element->designation.assign(read.designation, 0, maxDesignation);
+                element->parsed = read.significant >= 1 ? 1 : 0;
                 standards_->append(std::move(made));
                 element->instanceList().record = record;
             }
@@ -392,13 +427,24 @@ void ReferenceCollector::collectStandards(std::string_view text, DocMeta* record
             occurrence->values[0] = static_cast<std::int32_t>(c.start + 1);
             occurrence->values[1] = static_cast<std::int32_t>(c.reference.size());
             occurrence->orgCode = c.orgCode;
-            occurrence->referenceText.assign(c.reference, 0, maxDesignation);
-            occurrence->parsedParts[0].assign(c.parts.french, 0, 1);
-            occurrence->parsedParts[1].assign(c.parts.year, 0, 12);
-            occurrence->parsedParts[2].assign(c.parts.revision, 0, 24);
-            occurrence->parsedParts[3].assign(c.parts.rest, 0, 24);
-            occurrence->extraValues[0] = c.significant;
-            if (c.significant >= 1) {
+            // Into the new occurrence's empty strings; most parts are empty or short.
+            const auto take = [](std::string& to, const std::string& from, std::size_t most) {
+                if (from.size() <= most)
+                    to = from;
+                else
+                    to.assign(from, 0, most);
+            };
+            take(occurrence->referenceText, c.reference, maxDesignation);
+            if (!read.parts.french.empty())
+                take(occurrence->parsedParts[0], read.parts.french, 1);
+            if (!read.parts.year.empty())
+                take(occurrence->parsedParts[1], read.parts.year, 12);
+            if (!read.parts.revision.empty())
+                take(occurrence->parsedParts[2], read.parts.revision, 24);
+            if (!read.parts.rest.empty())
+                take(occurrence->parsedParts[3], read.parts.rest, 24);
+            occurrence->extraValues[0] = read.significant;
+            if (read.significant >= 1) {
                 occurrence->location = place();
                 const char first = occurrence->location.empty() ? '\0' : occurrence->location[0];
                 occurrence->partNumber = first >= '1' && first <= '3' ? first - '0' : 0;

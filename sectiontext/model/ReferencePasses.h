@@ -96,20 +96,26 @@ struct SectionCitation {
     SectionReferenceInfo info;
 };
 
-// A standard designation as the compile pass keeps it: where it starts in
-// the text (0-based), the reference as written, the organisation code, the
+// What the designation rules make of a reference as written: the
 // designation without the organisation's spelling, brackets, hard spaces and
 // line breaks (cut to its significant length, blanks removed, when the parser
 // found one), the parser's parts, the significant length (0 when none) and
 // the key: the code's low byte as three digits, then the designation.
-struct StandardCitation {
-    std::size_t start = 0;
-    std::string reference;
-    std::uint16_t orgCode = 0;
+struct StandardDesignation {
     std::string designation;
     sgml::StandardNumberParts parts;
     int significant = 0;
     std::string key;
+};
+
+// A standard designation as the compile pass keeps it: where it starts in
+// the text (0-based), the reference as written, the organisation code and
+// what the rules made of it (valid for the call it is given to).
+struct StandardCitation {
+    std::size_t start = 0;
+    std::string reference;
+    std::uint16_t orgCode = 0;
+    const StandardDesignation* read = nullptr;
 };
 
 // What the designation rules made of the references read so far, by

@@ -134,8 +134,17 @@ void ReferenceScan::endRecord() {
             const bool inPart1 = partCount_ == 1;
             if (sections_)
                 collector_.collectSections(text_, nullptr, inPart1, false);
-            if (standards_)
-                collector_.collectStandards(text_, nullptr, inPart1, [this] { return location(); });
+            if (standards_) {
+                // One location for all the designations of the record.
+                bool located = false;
+                collector_.collectStandards(text_, nullptr, inPart1, [&] {
+                    if (!located) {
+                        location_ = location();
+                        located = true;
+                    }
+                    return location_;
+                });
+            }
         }
     }
     type_ = 0;

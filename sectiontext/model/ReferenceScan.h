@@ -71,6 +71,7 @@ private:
     // The paragraphs that enclose the current one and the current one:
     // level and number, the levels rising.
     std::vector<std::pair<int, std::string>> enclosing_;
+    std::string location_;  // the record's location, once asked for
 };
 
 }  // namespace orvalin::text

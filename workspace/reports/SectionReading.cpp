@@ -76,11 +76,13 @@ const text::HDRUtils* SectionHeaderReader::read(const store::HdrLayoutBytes& lay
     auto it = prepared_.find(layout);
     if (it == prepared_.end())
         it = prepared_
-                 .emplace(layout, text::HDRUtils::forLayout(text::HdrLayout::fromBytes(layout.data()), languageMode_))
+                 .emplace(layout, Prepared{text::HDRUtils::forLayout(text::HdrLayout::fromBytes(layout.data()),
+                                                                     languageMode_),
+                                           {}})
                  .first;
     // Assigned, not made anew: the worker's lines keep their room.
-    work_ = it->second;
-    if (work_.getHdrData(nullptr, text, text::kLineFormatText, false) == 0 || !work_.headerRead())
+    work_ = it->second.worker;
+    if (work_.readLineFormatHeader(text, false, &it->second.fits) == 0 || !work_.headerRead())
         return nullptr;
     return &work_;
 }

@@ -70,7 +70,8 @@ std::optional<text::HDRUtils> readSectionHeaderData(const store::KRVPIO& io, uin
 
 // Reads the running headers of many sections. A worker is set up once for
 // each header layout met and copied for each read, which gives what a
-// worker newly set up for the section gives.
+// worker newly set up for the section gives; headers of one shape are
+// fitted to the layout once.
 class SectionHeaderReader {
 public:
     explicit SectionHeaderReader(int languageMode) : languageMode_(languageMode) {}
@@ -80,8 +81,14 @@ public:
     const text::HDRUtils* read(const store::HdrLayoutBytes& layout, std::string_view text);
 
 private:
+    // A worker set up for a layout and the fittings it gave for the header
+    // shapes met.
+    struct Prepared {
+        text::HDRUtils worker;
+        text::HdrFitMemo fits;
+    };
     int languageMode_;
-    std::map<store::HdrLayoutBytes, text::HDRUtils> prepared_;
+    std::map<store::HdrLayoutBytes, Prepared> prepared_;
     text::HDRUtils work_;
 };
 

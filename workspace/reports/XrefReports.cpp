@@ -102,6 +102,10 @@ public:
         std::stable_sort(blocks_.begin(), blocks_.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         std::string all;
+        size_t size = 0;
+        for (const auto& block : blocks_)
+            size += block.second.size();
+        all.reserve(size);
         for (size_t i = 0; i < blocks_.size(); ++i)
             if (i + 1 == blocks_.size() || blocks_[i + 1].first != blocks_[i].first)
                 all += blocks_[i].second;
@@ -119,17 +123,6 @@ struct CitedKeys {
     std::vector<std::string> sorted;
     bool cites(const std::string& key) const { return std::binary_search(sorted.begin(), sorted.end(), key); }
 };
-
-CitedKeys citedKeysOf(const SectionRecord& record) {
-    CitedKeys keys;
-    keys.inOrder.reserve(record.references.size());
-    for (const auto& element : record.references)
-        if (const auto* r = dynamic_cast<const text::RefIDElem*>(element.get()))
-            keys.inOrder.push_back(numberKey(r->sectionNumber));
-    keys.sorted = keys.inOrder;
-    std::sort(keys.sorted.begin(), keys.sorted.end());
-    return keys;
-}
 
 }  // namespace
 
@@ -159,19 +152,23 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
         if (collector.read(io, sections[i], record, block) != 0)
             continue;
         report.sectionMap.setAt(numberKey(record.number), &record);
+        CitedKeys& keys = keysOf.back();
+        keys.inOrder.reserve(record.references.size());
         for (const auto& element : record.references) {
             const auto* r = dynamic_cast<const text::RefIDElem*>(element.get());
             if (!r)
                 continue;
+            keys.inOrder.push_back(numberKey(r->sectionNumber));
             bool created = false;
-            CListSectionNbrElement& item = cited.take(numberKey(r->sectionNumber), created);
+            CListSectionNbrElement& item = cited.take(keys.inOrder.back(), created);
             if (created) {
                 item.number = cut(r->sectionNumber, SectionRecord::kNumberWidth);
-                item.title = cut(oemToUtf8(r->title), SectionRecord::kTitleWidth);
+                item.title = cut(titleToUtf8(r->title), SectionRecord::kTitleWidth);
             }
             item.addTail(&record);
         }
-        keysOf.back() = citedKeysOf(record);
+        keys.sorted = keys.inOrder;
+        std::sort(keys.sorted.begin(), keys.sorted.end());
         // What the report needs of the elements is taken: they go now, while
         // they are at hand, rather than all at the end.
         record.references.clear();
@@ -315,7 +312,9 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
             note = "\n\n" + reportString(249) + "\n\n\t" + oemToUtf8(outdated);
             outdatedSections.insert(numberKey(record.number));
         }
-        std::string block = "\n";
+        std::string block;
+        block.reserve(128 + note.size() + standardsBlock.size());
+        block += '\n';
         appendReportString(block, 193, {formatSectionNumberSpaced(record.number), record.title});
         block += note;
         block += standardsBlock;

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <unordered_map>
 
 namespace orvalin::workspace {
 
@@ -118,6 +120,30 @@ std::string displayDesignation(int orgCode, const std::string& designation) {
     return shown;
 }
 
+// A designation as displayDesignation shows it, and that text in UTF-8.
+struct ShownDesignation {
+    std::string shown;
+    std::string utf8;
+};
+
+// displayDesignation and its UTF-8, worked out once for each organisation
+// and designation: a report shows a standard for every section citing it.
+// The memo is dropped when it grows large (a run over ever new designations).
+const ShownDesignation& shownDesignation(int orgCode, const std::string& designation) {
+    thread_local std::unordered_map<std::string, ShownDesignation> memo;
+    thread_local std::string key;
+    key.assign(1, static_cast<char>(orgCode & 0xFF));
+    key += designation;
+    if (const auto it = memo.find(key); it != memo.end())
+        return it->second;
+    if (memo.size() >= 4096)
+        memo.clear();
+    ShownDesignation made;
+    made.shown = displayDesignation(orgCode, designation);
+    made.utf8 = oemToUtf8(made.shown);
+    return memo.emplace(key, std::move(made)).first->second;
+}
+
 // The occurrence as its class, when it is of that class (its kind() says):
 // asked for every occurrence of every standard of a report.
 template <class T>
@@ -198,6 +224,24 @@ std::string oemToUtf8(std::string_view oem) {
     return text::ansiToUtf8(codePages.toAnsi(oem));
 }
 
+const std::string& titleToUtf8(std::string_view oem) {
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    thread_local std::unordered_map<std::string, std::string, Hash, std::equal_to<>> memo;
+    thread_local std::string longText;
+    if (oem.size() > 128) {
+        longText = oemToUtf8(oem);
+        return longText;
+    }
+    if (const auto it = memo.find(oem); it != memo.end())
+        return it->second;
+    if (memo.size() >= 4096)
+        memo.clear();
+    return memo.emplace(std::string(oem), oemToUtf8(oem)).first->second;
+}
+
 std::string utf8ToOem(std::string_view utf8) {
     static const text::ANSI_OEM_Cnvrt codePages;
     return codePages.toOem(text::utf8ToAnsi(utf8));
@@ -257,6 +301,8 @@ std::string formatDesignation(std::string_view key) {
 
 void formatSectionReferences(std::string& out, const SectionRecord& section) {
     out.clear();
+    // Room for the heading and a line for each reference, taken once.
+    out.reserve(128 + 96 * section.references.size());
     out += '\n';
     appendReportString(out, 193, {formatSectionNumberSpaced(section.number), section.title});
     // By number; of two elements of one number the first counts.
@@ -279,35 +325,42 @@ void formatSectionReferences(std::string& out, const SectionRecord& section) {
     appendReportString(out, 194, {});
     for (const text::RefIDElem* r : cited) {
         out += '\n';
-        appendReportString(out, 195, {std::to_string(r->count), r->sectionNumber, oemToUtf8(r->title)});
+        appendReportString(out, 195, {std::to_string(r->count), r->sectionNumber, titleToUtf8(r->title)});
     }
 }
 
 void formatSectionStandards(std::string& text, const SectionRecord& section) {
-    // By key; of two elements of one key the first counts.
-    std::vector<std::pair<std::string, const text::StdNoElem*>> cited;
+    // By key; of two elements of one key the first counts. The key is the
+    // code's low byte as three digits and the designation: compared as the
+    // number and the designation, without making it.
+    std::vector<const text::StdNoElem*> cited;
     cited.reserve(section.standards.size());
     for (const auto& element : section.standards)
         if (const auto* s = dynamic_cast<const text::StdNoElem*>(element.get()))
-            cited.emplace_back(s->keyText(), s);
+            cited.push_back(s);
     if (cited.empty())
         return;
-    std::stable_sort(cited.begin(), cited.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    cited.erase(
-        std::unique(cited.begin(), cited.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-        cited.end());
+    const auto low = [](const text::StdNoElem* s) { return s->orgCode & 0xFFu; };
+    std::stable_sort(cited.begin(), cited.end(), [&](const text::StdNoElem* a, const text::StdNoElem* b) {
+        return low(a) != low(b) ? low(a) < low(b) : a->designation < b->designation;
+    });
+    cited.erase(std::unique(cited.begin(), cited.end(),
+                            [&](const text::StdNoElem* a, const text::StdNoElem* b) {
+                                return low(a) == low(b) && a->designation == b->designation;
+                            }),
+                cited.end());
     const bool french = reportsInFrench();
     text += "\n\n";
     appendReportString(text, 246, {});
     constexpr std::string_view eightTabs = "\n\t\t\t\t\t\t\t\t ";
     std::string line;
-    for (const auto& [key, s] : cited) {
-        const std::string shown = displayDesignation(s->orgCode & 0xFF, s->designation);
+    for (const text::StdNoElem* s : cited) {
+        const ShownDesignation& shown = shownDesignation(s->orgCode & 0xFF, s->designation);
         line.clear();
         line += '\n';
-        appendReportString(line, 195, {std::to_string(s->count), oemToUtf8(shown), ""});
+        appendReportString(line, 195, {std::to_string(s->count), shown.utf8, ""});
         line = rtrim(std::move(line));
-        if (shown.size() <= 13)
+        if (shown.shown.size() <= 13)
             line += "\t";
         bool wrotePart1 = false;
         bool wroteAny = false;

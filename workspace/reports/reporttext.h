@@ -35,6 +35,9 @@ void appendReportString(std::string& out, int id, std::initializer_list<std::str
 // Code-page bridges for text taken from section text (OEM) and from the
 // catalogues (UTF-8). Bytes that have no place in the target become "?".
 std::string oemToUtf8(std::string_view oem);
+// The same for a short text met again and again (a cited section's title):
+// worked out once and remembered. Valid until the next call.
+const std::string& titleToUtf8(std::string_view oem);
 std::string utf8ToOem(std::string_view utf8);
 
 // The display form of a section number held as plain text.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 using namespace orvalin::text;
 
 namespace {
@@ -258,4 +262,54 @@ TEST(HdrReading, UnderscoreLineBeforeTheLastLineIsAnAttributeLine) {
     EXPECT_EQ(h.position().bottomRule, 1);
     EXPECT_EQ(h.position().blockLines, 6);  // rule, three lines, one attribute line, rule
     EXPECT_EQ(h.data().date, "2001-12-31");
+}
+
+// A worker reading many headers through one fit memo gives what a new worker
+// gives for each: the headers here share shapes (where the lines are blank)
+// while their texts differ in what moves rows, such as a page or a date
+// written or only looking like one, and in where borders must move.
+TEST(HdrReading, FitMemoGivesWhatANewWorkerGives) {
+    // Texts in pairs of one shape: a page or a date and one only looking like it.
+    const std::vector<std::string> numbers = {"Section 01 10 00", "Section 02 20 00", "Sect 013300"};
+    const std::vector<std::string> rights = {"Page 1", "Pxge 1", "2001-12-31", "2001x12x31", "2001-99-31"};
+    const std::vector<std::string> titles = {"Summary of Work", "Summary xf Work", "General"};
+    const HDRUtils prepared = standardReader();
+    HdrFitMemo memo;
+    HDRUtils reused;
+    uint32_t state = 7;
+    const auto below = [&](size_t n) {
+        state = state * 1664525u + 1013904223u;
+        return size_t(state >> 8) % n;
+    };
+    for (int i = 0; i < 400; ++i) {
+        std::string text = kFormatLine + kIdLine + kRule;
+        const size_t lines = 2 + below(3);
+        const std::string& title = titles[below(titles.size())];
+        const std::string& number = numbers[below(numbers.size())];
+        if (below(4) == 0)  // the number running into the title's columns
+            text += std::string(1, '\0') + pad("Project", 26) + pad(title, 18) + number + "\r\n";
+        else
+            text += krvLine("Project", title, number);
+        for (size_t k = 1; k < lines; ++k)
+            text += krvLine("", title, rights[below(rights.size())]);
+        text += kRule + kBody;
+
+        HDRUtils fresh = prepared;
+        const int expected = fresh.readLineFormatHeader(text, false);
+        reused = prepared;
+        ASSERT_EQ(reused.readLineFormatHeader(text, false, &memo), expected) << text;
+        EXPECT_EQ(reused.data().projectEnglish, fresh.data().projectEnglish) << text;
+        EXPECT_EQ(reused.data().titleEnglish, fresh.data().titleEnglish) << text;
+        EXPECT_EQ(reused.data().sectionNumber, fresh.data().sectionNumber) << text;
+        EXPECT_EQ(reused.data().page, fresh.data().page) << text;
+        EXPECT_EQ(reused.data().date, fresh.data().date) << text;
+        EXPECT_EQ(reused.linesStored(), fresh.linesStored());
+        for (int n = 1; n <= fresh.itemCount(); ++n)
+            EXPECT_EQ(reused.item(n), fresh.item(n)) << "item " << n << "\n" << text;
+        for (int row = 1; row <= kHdrGridLines; ++row)
+            EXPECT_EQ(reused.gridLine(row), fresh.gridLine(row)) << "row " << row << "\n" << text;
+    }
+    // Most headers were fitted from the memo.
+    EXPECT_LT(memo.size(), 200u);
+    EXPECT_GT(memo.size(), 10u);
 }

@@ -11,6 +11,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace orvalin::text;
 using orvalin::text::testing::variedBody;
@@ -99,6 +100,28 @@ TEST(ReferenceScan, OneScanReadsManyTextsInTurn) {
         scan.scan(text, true, ids, standards);
         ASSERT_EQ(described(ids, standards), byRecords(text));
     }
+}
+
+TEST(ReferenceScan, TextsReadAgainGiveWhatTheyGaveTheFirstTime) {
+    // The scan remembers the designations of the paragraph texts it has
+    // read; a text met again (in the same or in another section, at another
+    // place in the outline) must give the same as a text met first.
+    const std::vector<std::string> cited = {"01330", "013300", "01450", "033000"};
+    std::vector<std::string> texts;
+    for (uint32_t seed = 0; seed < 80; ++seed)
+        texts.push_back(formatLine + header + variedBody(seed, cited));
+    // Paragraphs of one section in the order of another.
+    texts.push_back(formatLine + header + variedBody(3, cited) + variedBody(7, cited) + variedBody(3, cited));
+    ReferenceScan scan(true, true);
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const std::string& text = round == 0 ? texts[i] : texts[texts.size() - 1 - i];
+            SCOPED_TRACE(::testing::Message() << "round " << round << " text " << i);
+            CListRefIDElement ids;
+            CListStdNoElement standards;
+            scan.scan(text, true, ids, standards);
+            ASSERT_EQ(described(ids, standards), byRecords(text));
+        }
 }
 
 TEST(ReferenceScan, LocationsAtTheEdgesOfTheOutline) {
