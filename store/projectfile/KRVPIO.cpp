@@ -2,7 +2,7 @@
 #include "store/projectfile/KRVPIO.h"
 
 #include <algorithm>
-#include <bitset>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -342,10 +342,10 @@ int KRVPIO::openProject(const std::string& path, int mode, int* slotOut) {
 // parent may lie in a later group, so these are checked once all are read),
 // and how many saved sections became edited (resetSavedSections).
 struct KRVPIO::LoadedEntries {
-    static constexpr size_t kEntries = kMaxGroups * kEntriesPerGroup;
-    std::array<uint16_t, kEntries> parent{};
-    std::bitset<kEntries> offsetOutside;
-    bool anyParent = false;
+    std::array<uint16_t, kMaxGroups * kEntriesPerGroup> parent{};
+    // Per group index, bit e - 1 for entry e.
+    std::array<uint64_t, kMaxGroups> offsetOutside{};
+    std::array<uint64_t, kMaxGroups> hasParent{};
     int reset = 0;
 };
 
@@ -405,7 +405,7 @@ int KRVPIO::loadProject(int s) {
     if (found.reset > 0)
         notices_->sectionsResetAtLoad(found.reset);
     // The states are new, with no links: only parent words can make some.
-    if (found.anyParent)
+    if (std::any_of(found.hasParent.begin(), found.hasParent.end(), [](uint64_t m) { return m != 0; }))
         rebuildSectionLinks(s);
     return result;
 }
@@ -418,17 +418,16 @@ bool KRVPIO::checkEntries(int s, const LoadedEntries& found) {
     ProjectSlot& sl = slots_[s - 1];
     const auto& dir = *sl.directory;
     for (unsigned g = 1; g <= dir.groupCount && !sl.damage.code; ++g) {
-        const unsigned count = dir.group[g - 1]->entryCount();
-        for (unsigned e = 1; e <= count; ++e) {
-            const size_t i = (g - 1) * kEntriesPerGroup + (e - 1);
-            if (!found.offsetOutside[i] && found.parent[i] == 0)
-                continue;
+        // Only entries with a body offset outside the file or a parent word
+        // need a look, in their order.
+        for (uint64_t m = found.offsetOutside[g - 1] | found.hasParent[g - 1]; m != 0; m &= m - 1) {
+            const unsigned e = unsigned(std::countr_zero(m)) + 1;
             const uint64_t entryAt = dir.groupOffset[g - 1] + kGroupEntriesOffset + (e - 1) * kEntrySize;
-            if (found.offsetOutside[i]) {
+            if (found.offsetOutside[g - 1] & (uint64_t(1) << (e - 1))) {
                 sl.damage = {kSeekFailed, entryAt + 476};
                 break;
             }
-            const uint16_t parent = found.parent[i];
+            const uint16_t parent = found.parent[(g - 1) * kEntriesPerGroup + (e - 1)];
             const unsigned pg = ((parent >> 6) & 63u) + 1, pe = (parent & 63u) + 1;
             const bool known = (parent & 0x8000) && (parent & 0x7000) == 0 && pg <= dir.groupCount &&
                                pe <= dir.group[pg - 1]->entryCount() && !(pg == g && pe == e);
@@ -675,18 +674,21 @@ int KRVPIO::readGroupChain(int s, LoadedEntries* found) {
                           SectionGroupState& st) {
         const uint64_t groupAt = sl.directory->groupOffset[gi];
         uint8_t* entry = grp.mutableBytes().data() + kGroupEntriesOffset;
+        uint64_t outside = 0, parents = 0;
         for (unsigned e = 0; e < grp.entryCount(); ++e, entry += kEntrySize) {
-            const size_t i = gi * kEntriesPerGroup + e;
             const uint32_t off = platform::loadU32(entry + 476);
-            found.offsetOutside[i] = off != 0 && groupAt + off + kSectionRecordHeaderSize > sl.fileEnd;
-            found.parent[i] = platform::loadU16(entry + 448);
-            found.anyParent |= found.parent[i] != 0;
+            outside |= uint64_t(off != 0 && groupAt + off + kSectionRecordHeaderSize > sl.fileEnd) << e;
+            const uint16_t parent = platform::loadU16(entry + 448);
+            found.parent[gi * kEntriesPerGroup + e] = parent;
+            parents |= uint64_t(parent != 0) << e;
             if (platform::loadU32(entry + kStateAt) == 5) {
                 platform::storeU32(entry + kStateAt, 4);
                 st.entryDirty[e] = 1;
                 ++found.reset;
             }
         }
+        found.offsetOutside[gi] = outside;
+        found.hasParent[gi] = parents;
     };
     if (sl.fileEnd <= kHeaderSize)
         return kStoreOk;
