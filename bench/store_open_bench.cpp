@@ -1,6 +1,7 @@
 // Opening and loading a project of 64 groups of 64 entries, beside reading
 // the same directory bytes (header, event record, 64 group records) straight
-// from the file: the store should cost little more than the read itself.
+// from the file: the store should cost little more than the read itself (at
+// most 1.25 times as long).
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,10 @@
 //   from the open version down), beside one walk down the chain;
 // - naming the files of an export run, all names distinct or all the same,
 //   beside putting the names into a hash set;
-// - reading every section body of a project of 4096 sections, beside a
-//   plain read of the whole file.
+// - reading every section body of a project of 4096 sections as a caller
+//   does (BM_ReadEveryBody: each body into a new string, with its fresh
+//   format line or without), beside a plain read of the whole file
+//   (BM_ReadTheWholeFile); the store should take at most 1.5 times as long.
 // Run with several sizes: the time per item of each case stays flat.
 
 #include <benchmark/benchmark.h>
@@ -198,7 +200,9 @@ BENCHMARK_CAPTURE(BM_ReadEveryBody, as_stored, int(kBodyAsStored))->Unit(benchma
 BENCHMARK_CAPTURE(BM_ReadEveryBody, without_format_line, int(kBodyWithoutFormatLine))
     ->Unit(benchmark::kMillisecond);
 
-// Each body read on its own, as the store must, straight into a new string.
+// For comparison, not a target: each body read with a call of its own
+// straight into a new zero-filled string, which is what a walk over the
+// bodies costs without the store's read-ahead.
 void BM_ReadEveryBodyDirectly(benchmark::State& state) {
     BodyProject& p = bodyProject();
     struct Body {

@@ -2,6 +2,7 @@
 #include "store/projectfile/KRVPIO.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -83,6 +84,8 @@ SectionGroupState::SectionGroupState() {
 }
 
 SectionGroupState::~SectionGroupState() {
+    if (!workData.made())
+        return;
     for (size_t e = 0; e < workData.size(); ++e)
         if (workData[e] && workLength[e] == 0 && !workData[e]->empty() && !workKept[e])
             platform::removeFile(*workData[e]);
@@ -134,8 +137,12 @@ int KRVPIO::firstFreeSlot() const {
 
 void KRVPIO::freeSlot(int s) {
     // Destroying the states deletes the work files of checked-out sections,
-    // but never the only copy of an edit.
-    moveKeptWorkBesideProject(s);
+    // but never the only copy of an edit (only a section with work data can
+    // have one).
+    if (const GroupDirectory* dir = slots_[s - 1].directory.get();
+        dir && std::any_of(dir->state.begin(), dir->state.begin() + dir->groupCount,
+                           [](const auto& st) { return st && st->workData.made(); }))
+        moveKeptWorkBesideProject(s);
     slots_[s - 1] = ProjectSlot();
 }
 
@@ -329,6 +336,19 @@ int KRVPIO::openProject(const std::string& path, int mode, int* slotOut) {
     return result;
 }
 
+// What a load learns from each group record as it is read, while its 33 KB
+// are at hand, so that no pass over the whole directory follows: which
+// entries have a body offset outside the file and their parent words (a
+// parent may lie in a later group, so these are checked once all are read),
+// and how many saved sections became edited (resetSavedSections).
+struct KRVPIO::LoadedEntries {
+    std::array<uint16_t, kMaxGroups * kEntriesPerGroup> parent{};
+    // Per group index, bit e - 1 for entry e.
+    std::array<uint64_t, kMaxGroups> offsetOutside{};
+    std::array<uint64_t, kMaxGroups> hasParent{};
+    int reset = 0;
+};
+
 int KRVPIO::loadProject(int s) {
     if (!isValidSlot(s))
         return kBadSlot;
@@ -377,44 +397,44 @@ int KRVPIO::loadProject(int s) {
     if (rc != 0)
         return fail(rc);
     int result = kStoreOk;
-    if (readGroupChain(s) != 0)
+    LoadedEntries found;
+    if (readGroupChain(s, &found) != 0)
         result = kGroupChainDamaged;
-    if (!checkEntries(s))
+    if (!checkEntries(s, found))
         result = kGroupChainDamaged;
-
-    std::string text;
-    const int reset = resetSavedSections(s, &text);
-    if (reset > 0)
-        notices_->sectionsResetAtLoad(reset);
-    rebuildSectionLinks(s);
+    if (found.reset > 0)
+        notices_->sectionsResetAtLoad(found.reset);
+    // The states are new, with no links: only parent words can make some.
+    if (std::any_of(found.hasParent.begin(), found.hasParent.end(), [](uint64_t m) { return m != 0; }))
+        rebuildSectionLinks(s);
     return result;
 }
 
 // Entries whose body offset lies outside the file, or whose parent word names
 // no loaded entry, are reported; the groups stay loaded, and the body reader
-// refuses such offsets on its own.
-bool KRVPIO::checkEntries(int s) {
+// refuses such offsets on its own. The first damage in directory order is
+// kept, unless the chain itself was damaged.
+bool KRVPIO::checkEntries(int s, const LoadedEntries& found) {
     ProjectSlot& sl = slots_[s - 1];
     const auto& dir = *sl.directory;
-    for (unsigned g = 1; g <= dir.groupCount; ++g) {
-        const SectionGroup& grp = *dir.group[g - 1];
-        const unsigned count = grp.entryCount();
-        for (unsigned e = 1; e <= count; ++e) {
+    for (unsigned g = 1; g <= dir.groupCount && !sl.damage.code; ++g) {
+        // Only entries with a body offset outside the file or a parent word
+        // need a look, in their order.
+        for (uint64_t m = found.offsetOutside[g - 1] | found.hasParent[g - 1]; m != 0; m &= m - 1) {
+            const unsigned e = unsigned(std::countr_zero(m)) + 1;
             const uint64_t entryAt = dir.groupOffset[g - 1] + kGroupEntriesOffset + (e - 1) * kEntrySize;
-            const uint32_t off = grp.recordOffset(e);
-            if (off != 0 && uint64_t(dir.groupOffset[g - 1]) + off + kSectionRecordHeaderSize > sl.fileEnd) {
-                if (!sl.damage.code)
-                    sl.damage = {kSeekFailed, entryAt + 476};
-                continue;
+            if (found.offsetOutside[g - 1] & (uint64_t(1) << (e - 1))) {
+                sl.damage = {kSeekFailed, entryAt + 476};
+                break;
             }
-            const uint16_t parent = grp.parentWord(e);
-            if (parent == 0)
-                continue;
+            const uint16_t parent = found.parent[(g - 1) * kEntriesPerGroup + (e - 1)];
             const unsigned pg = ((parent >> 6) & 63u) + 1, pe = (parent & 63u) + 1;
             const bool known = (parent & 0x8000) && (parent & 0x7000) == 0 && pg <= dir.groupCount &&
                                pe <= dir.group[pg - 1]->entryCount() && !(pg == g && pe == e);
-            if (!known && !sl.damage.code)
+            if (!known) {
                 sl.damage = {kBadRecordTag, entryAt + 448};
+                break;
+            }
         }
     }
     return sl.damage.code == 0;
@@ -645,8 +665,31 @@ int KRVPIO::readEventChain(int s) {
     }
 }
 
-int KRVPIO::readGroupChain(int s) {
+int KRVPIO::readGroupChain(int s) { return readGroupChain(s, nullptr); }
+
+int KRVPIO::readGroupChain(int s, LoadedEntries* found) {
     ProjectSlot& sl = slots_[s - 1];
+    // The load's look at the entries of group index gi, just read.
+    auto noteEntries = [](LoadedEntries& found, const ProjectSlot& sl, unsigned gi, SectionGroup& grp,
+                          SectionGroupState& st) {
+        const uint64_t groupAt = sl.directory->groupOffset[gi];
+        uint8_t* entry = grp.mutableBytes().data() + kGroupEntriesOffset;
+        uint64_t outside = 0, parents = 0;
+        for (unsigned e = 0; e < grp.entryCount(); ++e, entry += kEntrySize) {
+            const uint32_t off = platform::loadU32(entry + 476);
+            outside |= uint64_t(off != 0 && groupAt + off + kSectionRecordHeaderSize > sl.fileEnd) << e;
+            const uint16_t parent = platform::loadU16(entry + 448);
+            found.parent[gi * kEntriesPerGroup + e] = parent;
+            parents |= uint64_t(parent != 0) << e;
+            if (platform::loadU32(entry + kStateAt) == 5) {
+                platform::storeU32(entry + kStateAt, 4);
+                st.entryDirty[e] = 1;
+                ++found.reset;
+            }
+        }
+        found.offsetOutside[gi] = outside;
+        found.hasParent[gi] = parents;
+    };
     if (sl.fileEnd <= kHeaderSize)
         return kStoreOk;
     GroupDirectory& dir = *sl.directory;
@@ -672,10 +715,13 @@ int KRVPIO::readGroupChain(int s) {
                 else if (grp->entryCount() > kEntriesPerGroup)
                     r = {kBadRecordTag, kGroupCountOffset};
                 if (r) {
-                    dir.groupOffset[dir.groupCount] = static_cast<uint32_t>(at);
-                    dir.state[dir.groupCount] = std::make_unique<SectionGroupState>();
-                    dir.state[dir.groupCount]->countOnDisk = grp->entryCount();
-                    dir.group[dir.groupCount] = std::move(grp);
+                    const unsigned gi = dir.groupCount;
+                    dir.groupOffset[gi] = static_cast<uint32_t>(at);
+                    dir.state[gi] = std::make_unique<SectionGroupState>();
+                    dir.state[gi]->countOnDisk = grp->entryCount();
+                    if (found)
+                        noteEntries(*found, sl, gi, *grp, *dir.state[gi]);
+                    dir.group[gi] = std::move(grp);
                     ++dir.groupCount;
                 } else {
                     code = r.code;
@@ -821,6 +867,82 @@ int KRVPIO::writeSectionRecord(int s, const std::string* part1, std::string_view
     return kStoreOk;
 }
 
+namespace {
+
+constexpr size_t kReadAhead = 64 * 1024;
+constexpr uint64_t kPageSize = 4096;
+const std::string kNoText;
+
+// Where a window read from `from` should end: at most kReadAhead bytes on,
+// on a page boundary, and before the next group record, which a walk over
+// the bodies between the groups never asks for. Never at `from` itself.
+uint64_t windowEnd(const ProjectSlot& sl, uint64_t from) {
+    static_assert(kReadAhead > kPageSize);
+    uint64_t end = std::min<uint64_t>(from + kReadAhead, sl.fileEnd);
+    if (end < sl.fileEnd)
+        end -= end % kPageSize;
+    if (sl.directory)
+        for (unsigned g = 0; g < sl.directory->groupCount; ++g)
+            if (const uint64_t at = sl.directory->groupOffset[g]; at > from && at < end)
+                end = at;
+    return end;
+}
+
+// Hands the n bytes of the slot's file at `from` to take(bytes, count), piece
+// by piece, out of the read-ahead window. A window that does not hold the
+// next byte is refilled from that byte on (windowEnd): a walk over
+// neighbouring records reads each byte of the file once, in page-aligned
+// reads after the first, and nothing is read twice into place. 0,
+// kReadFailed, or kShortRead when the file ends first.
+template <class Take>
+int readThroughWindow(const ProjectSlot& sl, uint64_t from, uint64_t n, Take&& take) {
+    ProjectSlot::ReadAhead& ra = sl.readAhead;
+    if (ra.fileEnd != sl.fileEnd)
+        ra.drop();
+    while (n > 0) {
+        if (from < ra.at || from - ra.at >= ra.length) {
+            if (!ra.bytes)
+                ra.bytes = std::make_unique_for_overwrite<uint8_t[]>(kReadAhead);
+            ra.drop();
+            if (from >= sl.fileEnd)
+                return kShortRead;
+            const uint64_t want = windowEnd(sl, from) - from;
+            const long long got = sl.file->readSomeAt(from, ra.bytes.get(), static_cast<size_t>(want));
+            if (got < 0)
+                return kReadFailed;
+            if (got == 0)
+                return kShortRead;
+            ra.at = from;
+            ra.length = static_cast<size_t>(got);
+            ra.fileEnd = sl.fileEnd;
+        }
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(n, ra.length - (from - ra.at)));
+        take(ra.bytes.get() + (from - ra.at), piece);
+        from += piece;
+        n -= piece;
+    }
+    return kStoreOk;
+}
+
+}  // namespace
+
+const std::string& KRVPIO::freshFormatLine(const FormatLineBytes& stored, const SectionFormat* format) const {
+    FormatLineMemo& m = formatLineMemo_;
+    if (!m.valid || m.withFormat != (format != nullptr) || m.stored != stored || (format && m.format != *format)) {
+        m.valid = false;
+        FormatLineBytes line = stored;
+        if (format)
+            formatLines_->lineFromFormat(line, *format);
+        m.text = formatLines_->formatLineText(line);
+        m.stored = stored;
+        m.withFormat = format != nullptr;
+        if (format)
+            m.format = *format;
+        m.valid = true;
+    }
+    return m.text;
+}
+
 int KRVPIO::readSectionRecord(int s, uint32_t fileOffset, SectionRecordHeader* headerOut,
                               std::string* part1Out, std::string* textOut,
                               const SectionFormat* format, bool withFormatLine) const {
@@ -830,84 +952,61 @@ int KRVPIO::readSectionRecord(int s, uint32_t fileOffset, SectionRecordHeader* h
     // Offsets come from stored entries: one outside the file is damage.
     if (fileOffset < kHeaderSize || uint64_t(fileOffset) + kSectionRecordHeaderSize > sl.fileEnd)
         return kSeekFailed;
-    // The record is taken from the bytes read ahead when they hold it;
-    // otherwise one read fills them from the record on, so the records that
-    // follow it come without another read.
-    constexpr size_t kReadAhead = 64 * 1024;
-    ProjectSlot::ReadAhead& ra = sl.readAhead;
-    if (ra.fileEnd != sl.fileEnd)
-        ra.drop();
-    auto holds = [&](uint64_t from, uint64_t n) { return from >= ra.at && from + n <= ra.at + ra.length; };
-    auto fill = [&](uint64_t from) -> int {
-        if (!ra.bytes)
-            ra.bytes = std::make_unique_for_overwrite<uint8_t[]>(kReadAhead);
-        ra.drop();
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadAhead, sl.fileEnd - from));
-        const long long got = sl.file->readSomeAt(from, ra.bytes.get(), want);
-        if (got < 0)
-            return kReadFailed;
-        ra.at = from;
-        ra.length = size_t(got);
-        ra.fileEnd = sl.fileEnd;
-        return kStoreOk;
-    };
-    if (!holds(fileOffset, kSectionRecordHeaderSize))
-        if (const int rc = fill(fileOffset); rc != 0)
+    // The header is read where it lies in the window, or from a copy when
+    // it lies across the window's end.
+    const ProjectSlot::ReadAhead& ra = sl.readAhead;
+    const uint8_t* head = nullptr;
+    std::array<uint8_t, kSectionRecordHeaderSize> copy;
+    if (ra.fileEnd == sl.fileEnd && fileOffset >= ra.at && fileOffset - ra.at + copy.size() <= ra.length) {
+        head = ra.bytes.get() + (fileOffset - ra.at);
+    } else {
+        size_t copied = 0;
+        if (const int rc = readThroughWindow(sl, fileOffset, copy.size(),
+                                             [&](const uint8_t* p, size_t n) {
+                                                 std::memcpy(copy.data() + copied, p, n);
+                                                 copied += n;
+                                             });
+            rc != 0)
             return rc;
-    if (!holds(fileOffset, kSectionRecordHeaderSize))
-        return kShortRead;
-    SectionRecordHeader h;
-    if (const RecordResult r = readSectionRecordHeader(
-            std::span<const uint8_t>(ra.bytes.get() + (fileOffset - ra.at), kSectionRecordHeaderSize), h);
-        !r)
-        return r.code;
-    if (headerOut)
-        *headerOut = h;
+        head = copy.data();
+    }
+    // Only a caller that wants the header has it decoded whole.
+    if (headerOut) {
+        if (const RecordResult r = readSectionRecordHeader(std::span(head, kSectionRecordHeaderSize), *headerOut); !r)
+            return r.code;
+    } else if (!hasSectionRecordTag(head)) {
+        return kBadRecordTag;
+    }
+    const uint64_t len1 = sectionRecordLen1(head);
+    const uint64_t len2 = sectionRecordLen2(head);
+    FormatLineBytes line;
+    if (textOut && withFormatLine)
+        std::memcpy(line.data(), head + kSectionRecordFormatLineOffset, line.size());
     const uint64_t bodyAt = uint64_t(fileOffset) + kSectionRecordHeaderSize;
-    const uint64_t recordLength = kSectionRecordHeaderSize + uint64_t(h.len1) + h.len2;
-    // A record that fits is read again from its start when its end was not
-    // read ahead; a longer one is read past the window straight into place.
-    if (!holds(fileOffset, recordLength) && recordLength <= kReadAhead && fileOffset + recordLength <= sl.fileEnd)
-        if (const int rc = fill(fileOffset); rc != 0)
-            return rc;
-    const uint8_t* held = holds(bodyAt, 0) ? ra.bytes.get() + (bodyAt - ra.at) : nullptr;
-    const size_t heldLength = held ? size_t(ra.at + ra.length - bodyAt) : 0;
-    // Appends n body bytes from offset from (counted from the end of the
-    // record header) to out: what was read ahead, then the rest.
-    auto append = [&](std::string& out, size_t from, size_t n) -> int {
-        const size_t fromHeld = from < heldLength ? std::min(n, heldLength - from) : 0;
-        if (fromHeld)
-            out.append(reinterpret_cast<const char*>(held) + from, fromHeld);
-        if (fromHeld == n)
-            return kStoreOk;
-        const size_t at = out.size();
-        out.resize(at + (n - fromHeld));
-        return sl.file->readAt(bodyAt + from + fromHeld, out.data() + at, n - fromHeld) == 0 ? kStoreOk : kShortRead;
+    auto appendTo = [](std::string& out) {
+        return [&out](const uint8_t* p, size_t n) { out.append(reinterpret_cast<const char*>(p), n); };
     };
     // Lengths that reach past the file end are a short record; nothing that
     // large is allocated.
     const uint64_t end = sl.fileEnd;
     if (part1Out) {
-        if (bodyAt + h.len1 > end)
+        if (bodyAt + len1 > end)
             return kShortRead;
         std::string p1;
-        p1.reserve(h.len1);
-        if (const int rc = append(p1, 0, h.len1); rc != 0)
+        p1.reserve(len1);
+        if (const int rc = readThroughWindow(sl, bodyAt, len1, appendTo(p1)); rc != 0)
             return rc;
         *part1Out = std::move(p1);
     }
     if (textOut) {
-        if (bodyAt + h.len1 + h.len2 > end)
+        if (bodyAt + len1 + len2 > end)
             return kShortRead;
+        // One buffer for the format line and the text.
+        const std::string& lead = withFormatLine ? freshFormatLine(line, format) : kNoText;
         std::string text;
-        if (withFormatLine) {
-            FormatLineBytes line = h.formatLine;
-            if (format)
-                formatLines_->lineFromFormat(line, *format);
-            text = formatLines_->formatLineText(line);
-        }
-        text.reserve(text.size() + h.len2);
-        if (const int rc = append(text, h.len1, h.len2); rc != 0)
+        text.reserve(lead.size() + len2);
+        text += lead;
+        if (const int rc = readThroughWindow(sl, bodyAt + len1, len2, appendTo(text)); rc != 0)
             return rc;
         *textOut = std::move(text);
     }

@@ -79,6 +79,28 @@ public:
     virtual int flush() = 0;
 };
 
+// Per-entry values that only a section someone works on has (its work data,
+// pending layout and format, run options): the 64 values are made at the
+// first access, so the state of a group nobody works on costs a null pointer
+// to build and to free, as a load builds one state per group.
+template <class T>
+class PerEntryOnDemand {
+public:
+    T& operator[](size_t e) { return values()[e]; }
+    const T& operator[](size_t e) const { return values()[e]; }
+    static constexpr size_t size() { return kEntriesPerGroup; }
+    // Whether the values were made; until then each is T().
+    bool made() const { return values_ != nullptr; }
+
+private:
+    std::array<T, kEntriesPerGroup>& values() const {
+        if (!values_)
+            values_ = std::make_unique<std::array<T, kEntriesPerGroup>>();
+        return *values_;
+    }
+    mutable std::unique_ptr<std::array<T, kEntriesPerGroup>> values_;
+};
+
 struct SectionGroupState {
     SectionGroupState();
     ~SectionGroupState();  // deletes the work files of sections still checked out
@@ -106,15 +128,15 @@ struct SectionGroupState {
     std::array<uint8_t, 64> chainSelected{};
     std::array<uint16_t, 64> copyMap{};
     std::array<uint32_t, 64> linkedSlot;
-    std::array<std::unique_ptr<EditRunOptions>, 64> editRunOptions;
+    PerEntryOnDemand<std::unique_ptr<EditRunOptions>> editRunOptions;
     std::array<uint8_t, 64> seriesPageCount{};
-    std::array<std::unique_ptr<HdrLayoutBytes>, 64> pendingLayout;
-    std::array<std::unique_ptr<SectionFormat>, 64> workFormat;
+    PerEntryOnDemand<std::unique_ptr<HdrLayoutBytes>> pendingLayout;
+    PerEntryOnDemand<std::unique_ptr<SectionFormat>> workFormat;
     // After a check-out the work file's path (workLength 0); after an open
     // into memory the text (workLength its length).
-    std::array<std::optional<std::string>, 64> workData;
+    PerEntryOnDemand<std::optional<std::string>> workData;
     std::array<uint32_t, 64> workLength{};
-    std::array<std::optional<std::string>, 64> workPart1;
+    PerEntryOnDemand<std::optional<std::string>> workPart1;
     // Set when a check-in of the work file failed: the file is then the only
     // copy of an edit. Only a check-in or an explicit discard ends it; the
     // project's close moves it out of the private folder (KRVPIO::keepWorkData).
@@ -630,7 +652,11 @@ private:
     // where each went (still the private folder when neither took it).
     void moveKeptWorkBesideProject(int slot);
     int writeBytes(int slot, uint64_t offset, const std::vector<uint8_t>& bytes);
-    bool checkEntries(int slot);
+    // What a load learns from each group record as it is read, while its
+    // bytes are at hand (KRVPIO.cpp).
+    struct LoadedEntries;
+    int readGroupChain(int slot, LoadedEntries* found);
+    bool checkEntries(int slot, const LoadedEntries& found);
     int firstFreeSlot() const;
 
     std::array<ProjectSlot, kSlotCount> slots_;
@@ -641,6 +667,19 @@ private:
     const StoreSettings* settings_;
     StoreNotices* notices_;
     HdrLayoutBytes defaultLayout_{};
+    // The fresh format line a body read built last, with what it was built
+    // from: a walk over the bodies of sections of one format builds it once.
+    struct FormatLineMemo {
+        bool valid = false;
+        bool withFormat = false;
+        FormatLineBytes stored{};
+        SectionFormat format;
+        std::string text;
+    };
+    mutable FormatLineMemo formatLineMemo_;
+    // The text of the format line a body read puts in front of the body: the
+    // stored line, rebuilt from format when one is given.
+    const std::string& freshFormatLine(const FormatLineBytes& stored, const SectionFormat* format) const;
 };
 
 // A seam for tests, called at the named steps where another program may act

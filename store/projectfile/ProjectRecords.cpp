@@ -419,17 +419,17 @@ std::vector<uint8_t> writeSectionGroup(const SectionGroup& g) {
 RecordResult readSectionRecordHeader(std::span<const uint8_t> b, SectionRecordHeader& h) {
     if (b.size() < kSectionRecordHeaderSize)
         return shortRecord(b);
-    if (std::memcmp(b.data(), "KRV", 3) != 0)
+    const uint8_t* p = b.data();
+    if (!hasSectionRecordTag(p))
         return {kBadRecordTag, 0};
-    ByteReader r(b.first(kSectionRecordHeaderSize));
-    r.skip(3);
-    r.bytes(h.prefixRest.data(), h.prefixRest.size());
-    h.len1 = r.u16();
-    h.reserved10 = r.u16();
-    h.len2 = r.u32();
-    h.reserved16 = r.fixed(48);
-    r.bytes(h.formatLine.data(), h.formatLine.size());
-    return finish(r);
+    // Field by field at fixed offsets, the length checked above.
+    std::memcpy(h.prefixRest.data(), p + 3, h.prefixRest.size());
+    h.len1 = sectionRecordLen1(p);
+    h.reserved10 = loadU16(p + 10);
+    h.len2 = sectionRecordLen2(p);
+    std::memcpy(h.reserved16.data(), p + 16, h.reserved16.size());
+    std::memcpy(h.formatLine.data(), p + kSectionRecordFormatLineOffset, h.formatLine.size());
+    return {};
 }
 
 std::vector<uint8_t> writeSectionRecordHeader(const SectionRecordHeader& h) {
@@ -439,7 +439,7 @@ std::vector<uint8_t> writeSectionRecordHeader(const SectionRecordHeader& h) {
     w.u16(h.len1);
     w.u16(h.reserved10);
     w.u32(h.len2);
-    w.fixed(h.reserved16, 48);
+    w.bytes(h.reserved16.data(), h.reserved16.size());
     w.bytes(h.formatLine.data(), h.formatLine.size());
     return w.take();
 }

@@ -429,7 +429,7 @@ struct SectionRecordHeader {
     uint16_t len1 = 0;
     uint16_t reserved10 = 0;
     uint32_t len2 = 0;
-    std::string reserved16 = std::string(48, '\0');
+    std::array<uint8_t, 48> reserved16{};
     FormatLineBytes formatLine{};
 
     bool operator==(const SectionRecordHeader&) const = default;
@@ -437,6 +437,15 @@ struct SectionRecordHeader {
 
 // -54 when short; -31 when the first three bytes are not "KRV".
 RecordResult readSectionRecordHeader(std::span<const uint8_t> bytes, SectionRecordHeader& out);
+
+// The fields of a section record header that a body read needs, read in
+// place from the kSectionRecordHeaderSize bytes at b (readSectionRecordHeader
+// decodes them all): a walk over the bodies looks at every header.
+inline bool hasSectionRecordTag(const uint8_t* b) { return b[0] == 'K' && b[1] == 'R' && b[2] == 'V'; }
+inline uint16_t sectionRecordLen1(const uint8_t* b) { return platform::loadU16(b + 8); }
+inline uint32_t sectionRecordLen2(const uint8_t* b) { return platform::loadU32(b + 12); }
+constexpr size_t kSectionRecordFormatLineOffset = 64;
+static_assert(kSectionRecordFormatLineOffset + kFormatLineSize == kSectionRecordHeaderSize);
 std::vector<uint8_t> writeSectionRecordHeader(const SectionRecordHeader& h);
 
 // Bytes a record with these part lengths takes in the file, padding included.

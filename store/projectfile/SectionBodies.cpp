@@ -307,11 +307,21 @@ int KRVPIO::readSectionBody(int s, uint32_t fileOffset, SectionRecordHeader* hea
         *formatLineLengthOut = 0;
     if (!isValidSlot(s))
         return kBadSlot;
-    SectionRecordHeader h;
-    std::string text;
     // Without its format line the text is read as it is stored, not read
     // behind one and moved down.
     const bool withFormatLine = conversion != kBodyWithoutFormatLine;
+    std::string text;
+    if (!headerOut && !formatLineLengthOut && conversion != kBodyStructured) {
+        // The plain read of a walk over the bodies: no header decoded whole,
+        // the text built in the caller's string.
+        std::string* into = textOut ? textOut : &text;
+        if (const int rc = readSectionRecord(s, fileOffset, nullptr, part1Out, into, &format, withFormatLine); rc != 0)
+            return rc;
+        if (lengthOut)
+            *lengthOut = into->size();
+        return kStoreOk;
+    }
+    SectionRecordHeader h;
     int rc = readSectionRecord(s, fileOffset, &h, part1Out, &text, &format, withFormatLine);
     if (rc != 0)
         return rc;

@@ -235,6 +235,15 @@ void readEverything(KRVPIO& io, int s) {
                 if (rc == 0) {
                     EXPECT_LE(text.size(), sl.fileEnd + 200u);
                 }
+                // A caller that wants only the text takes the short way
+                // through the record, and gets the same answer.
+                if (conversion != 1) {
+                    std::string plain;
+                    EXPECT_EQ(io.readSectionBody(s, at, nullptr, nullptr, &plain, nullptr, entry.format, 1,
+                                                 conversion, nullptr, 0),
+                              rc);
+                    EXPECT_EQ(plain, text);
+                }
             }
             std::array<char, 64> small{};
             size_t got = 0;

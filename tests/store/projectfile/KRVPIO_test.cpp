@@ -489,6 +489,59 @@ TEST_F(KRVPIOTest, SavedSectionsAreResetToEditedAtLoadAndReportedOnce) {
     EXPECT_NE(sink.boxes[0].text.find('1'), std::string::npos);
 }
 
+TEST_F(KRVPIOTest, SavedSectionsOfEveryGroupAreResetAtLoad) {
+    Bytes b = TestFolder::read(makeProject("saved3.spp", 130));
+    KRVPIO probe;
+    int ps = 0;
+    ASSERT_EQ(probe.openProject(folder.write("probe.spp", b), 1, &ps), 0);
+    ASSERT_EQ(probe.loadProject(ps), 0);
+    std::array<size_t, 3> groupAt{};
+    for (unsigned g = 0; g < 3; ++g)
+        groupAt[g] = probe.slot(ps).directory->groupOffset[g];
+    probe.closeProject(ps);
+    // Saved (5): group 1 entry 1, group 2 entry 64, group 3 entry 2.
+    const std::pair<unsigned, unsigned> saved[] = {{1, 1}, {2, 64}, {3, 2}};
+    for (const auto& [g, e] : saved)
+        put32(b, groupAt[g - 1] + 384 + (e - 1) * 512 + 8, 5);
+    KRVPIO io;
+    int s = 0;
+    ASSERT_EQ(io.openProject(folder.write("saved3.spp", b), 1, &s), 0);
+    ASSERT_EQ(io.loadProject(s), 0);
+    for (unsigned g = 1; g <= 3; ++g) {
+        for (unsigned e = 1; e <= io.group(s, g)->entryCount(); ++e) {
+            const bool wasSaved = std::find(std::begin(saved), std::end(saved), std::pair(g, e)) != std::end(saved);
+            SCOPED_TRACE(::testing::Message() << "group " << g << " entry " << e);
+            EXPECT_EQ(io.group(s, g)->entry(e).descriptor.state, wasSaved ? 4 : 3);
+            EXPECT_EQ(io.groupState(s, g)->entryDirty[e - 1], wasSaved ? 1u : 0u);
+        }
+    }
+    ASSERT_EQ(sink.boxes.size(), 1u);
+    EXPECT_NE(sink.boxes[0].text.find('3'), std::string::npos);
+}
+
+TEST_F(KRVPIOTest, ALoadMakesNoWorkDataForItsGroups) {
+    // Work data, formats and run options exist only for sections someone
+    // works on: a load of many groups makes none of them.
+    const std::string path = makeProject("nowork.spp", 130);
+    KRVPIO io;
+    int s = 0;
+    ASSERT_EQ(io.openProject(path, 1, &s), 0);
+    ASSERT_EQ(io.loadProject(s), 0);
+    for (unsigned g = 1; g <= io.slot(s).directory->groupCount; ++g) {
+        const SectionGroupState& st = *io.groupState(s, g);
+        EXPECT_FALSE(st.workData.made() || st.workPart1.made() || st.workFormat.made() ||
+                     st.pendingLayout.made() || st.editRunOptions.made());
+    }
+    // Reached, they read as nothing until set.
+    SectionGroupState& st = *io.groupState(s, 2);
+    EXPECT_FALSE(st.workData[63].has_value());
+    st.workData[5] = "work";
+    EXPECT_EQ(st.workData[5], "work");
+    EXPECT_FALSE(st.workData[4].has_value());
+    EXPECT_EQ(io.getSectionWorkData(makeCodenum(s, 2, 6)), &*st.workData[5]);
+    st.workData[5].reset();
+}
+
 TEST_F(KRVPIOTest, FailedCommitWriteKeepsTheSlotAndTheFile) {
     const std::string path = makeProject("fail.spp", 2);
     const auto before = fileBytes(path);
@@ -625,6 +678,21 @@ TEST_F(KRVPIOTest, DamagedFilesGiveTheirCodeAndKeepWhatWasReadBefore) {
         {"parent word without its mark",
          [](Bytes& b, size_t, size_t) { put16(b, 1648 + 384 + 448, 5); }, 0, kGroupChainDamaged, 3,
          kBadRecordTag, long(1648 + 384 + 448)},
+        // Entries are checked once every group is read: a parent may come later.
+        {"parent word names an entry of a later group",
+         [](Bytes& b, size_t, size_t) { put16(b, 1648 + 384 + 448, 0x8000 | (2 << 6) | 1); }, 0, 0, 3, 0, -1},
+        {"the first damaged entry in directory order is named",
+         [](Bytes& b, size_t g2, size_t g3) {
+             put32(b, g3 + 384 + 476, 0x40000000);
+             put16(b, g2 + 384 + 4 * 512 + 448, 0x8000 | (40 << 6));
+         },
+         0, kGroupChainDamaged, 3, kBadRecordTag, -7},
+        {"a damaged chain is named before a damaged entry",
+         [](Bytes& b, size_t, size_t g3) {
+             put32(b, 1648 + 384 + 476, 0x40000000);
+             b[g3] = 'Z';
+         },
+         0, kGroupChainDamaged, 2, kBadRecordTag, -8},
     };
     for (const Damage& c : cases) {
         SCOPED_TRACE(c.what);
@@ -648,11 +716,14 @@ TEST_F(KRVPIOTest, DamagedFilesGiveTheirCodeAndKeepWhatWasReadBefore) {
         EXPECT_EQ(io.slot(s).directory->groupCount, c.groupsKept);
         EXPECT_EQ(io.loadDamage(s).code, c.damageCode);
         // Negative offsets name places in the groups: -2 group 2, -4 its
-        // link, -5 group 3's entry count, -6 where group 3 was cut.
+        // link, -5 group 3's entry count, -6 where group 3 was cut, -7 the
+        // parent word of group 2's entry 5, -8 group 3.
         const long expectAt = c.damageAt == -2   ? long(g2)
                               : c.damageAt == -4 ? long(g2 + 8)
                               : c.damageAt == -5 ? long(g3 + 22)
                               : c.damageAt == -6 ? long(g3 + 1000)
+                              : c.damageAt == -7 ? long(g2 + 384 + 4 * 512 + 448)
+                              : c.damageAt == -8 ? long(g3)
                                                  : c.damageAt;
         if (c.damageAt != -1) {
             EXPECT_EQ(long(io.loadDamage(s).offset), expectAt);
@@ -791,4 +862,86 @@ TEST_F(KRVPIOTest, RecordsReadInAnyOrderBetweenAppendsGiveTheirOwnBytes) {
     readAll(false);
     readAll(true);
     io.discardProject(s);
+}
+
+TEST_F(KRVPIOTest, BodiesBetweenGroupRecordsComeWholeInAnyOrder) {
+    // Three groups, each followed by the bodies of its sections, of sizes
+    // below, about and above what one read takes ahead; a read ahead stops
+    // before a group record.
+    std::vector<orvalin::store::testing::SectionSpec> specs;
+    for (int i = 0; i < 140; ++i)
+        specs.push_back(orvalin::store::testing::plain(i, i % 9 == 4 ? 70000u + i : 500u + 97u * unsigned(i)));
+    const std::string path = folder.file("between.spp");
+    orvalin::store::testing::writeProject(path, specs);
+    KRVPIO io;
+    int s = 0;
+    ASSERT_EQ(io.openProject(path, 1, &s), 0);
+    ASSERT_EQ(io.loadProject(s), 0);
+    const GroupDirectory& dir = *io.slot(s).directory;
+    ASSERT_EQ(dir.groupCount, 3);
+    std::vector<uint32_t> at;
+    for (unsigned g = 1; g <= dir.groupCount; ++g)
+        for (unsigned e = 1; e <= io.group(s, g)->entryCount(); ++e)
+            at.push_back(dir.groupOffset[g - 1] + io.group(s, g)->recordOffset(e));
+    ASSERT_EQ(at.size(), specs.size());
+    for (bool backwards : {false, true}) {
+        for (size_t k = 0; k < at.size(); ++k) {
+            const size_t i = backwards ? at.size() - 1 - k : k;
+            std::string part1, text;
+            ASSERT_EQ(io.readSectionRecord(s, at[i], nullptr, &part1, &text, nullptr, false), 0);
+            EXPECT_EQ(part1, "src/" + specs[i].number + ".mas");
+            EXPECT_EQ(text, specs[i].text) << "section " << i;
+        }
+    }
+    // A damaged record whose length runs over the next group record gives
+    // exactly the bytes the file holds there.
+    const uint32_t last = at[63];  // the last body before group 2
+    const uint32_t g2 = dir.groupOffset[1];
+    io.closeProject(s);
+    Bytes b = TestFolder::read(path);
+    const size_t bodyAt = last + kSectionRecordHeaderSize + loadU16(reinterpret_cast<const uint8_t*>(&b[last + 8]));
+    ASSERT_LT(bodyAt, g2);
+    const uint32_t len2 = uint32_t(g2 + 5000 - bodyAt);
+    put32(b, last + 12, len2);
+    ASSERT_EQ(io.openProject(folder.write("over.spp", b), 1, &s), 0);
+    ASSERT_EQ(io.loadProject(s), 0);
+    std::string text;
+    ASSERT_EQ(io.readSectionRecord(s, at[62], nullptr, nullptr, &text, nullptr, false), 0);
+    ASSERT_EQ(io.readSectionRecord(s, last, nullptr, nullptr, &text, nullptr, false), 0);
+    EXPECT_EQ(text, b.substr(bodyAt, len2));
+}
+
+TEST_F(KRVPIOTest, ARecordHeaderAcrossTheEndOfAReadAheadComesWhole) {
+    // Where one read ahead from the first record ends is learned from a
+    // first project; a second, laid out the same, has the next record's
+    // header across that end.
+    const std::string path = folder.file("across.spp");
+    KRVPIO io;
+    int s = 0;
+    uint32_t at[3] = {};
+    auto build = [&](size_t firstLength) {
+        ASSERT_EQ(io.createProject(3, &s, false, 1, false, &path, true), 0);
+        ASSERT_EQ(io.appendEventRecord(s), 0);
+        ASSERT_EQ(io.appendGroup(s), 0);
+        const std::string texts[] = {std::string(firstLength, 'a'), "<second>", std::string(200000, 'c')};
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(io.writeSectionRecord(s, nullptr, texts[i], nullptr, &at[i]), 0);
+    };
+    build(100000);
+    ASSERT_EQ(io.readSectionRecord(s, at[0], nullptr, nullptr, nullptr, nullptr), 0);
+    const uint64_t windowEnd = io.slot(s).readAhead.at + io.slot(s).readAhead.length;
+    ASSERT_GT(windowEnd, at[0] + kSectionRecordHeaderSize + 80);
+    ASSERT_EQ(io.discardProject(s), 0);
+
+    const size_t first = size_t(windowEnd - 80 - at[0] - kSectionRecordHeaderSize);
+    build(first);
+    ASSERT_EQ(at[1], windowEnd - 80);
+    std::string text;
+    ASSERT_EQ(io.readSectionRecord(s, at[0], nullptr, nullptr, &text, nullptr, false), 0);
+    EXPECT_EQ(text, std::string(first, 'a'));
+    SectionRecordHeader h;
+    ASSERT_EQ(io.readSectionRecord(s, at[1], &h, nullptr, &text, nullptr, false), 0);
+    EXPECT_EQ(text, "<second>");
+    EXPECT_EQ(h.len2, 8u);
+    EXPECT_EQ(io.discardProject(s), 0);
 }

@@ -399,3 +399,45 @@ TEST_F(SectionFormatsProject, StoredBodyComesBackWithItsFormatLine) {
     ASSERT_EQ(io.readSectionRecord(s, at, nullptr, nullptr, &back, &f), 0);
     EXPECT_EQ(back, text);
 }
+
+TEST_F(SectionFormatsProject, EachBodyReadGetsTheLineOfItsOwnFormat) {
+    // Bodies read one after the other with formats and stored lines that
+    // change, come back and repeat: each read's line is built from its own.
+    uint32_t longAt = 0, shortAt = 0;
+    SectionFormat stored;
+    ASSERT_EQ(io.writeSectionRecord(s, nullptr, longFormLine("Courier New") + "LONG\r\n", &stored, &longAt), 0);
+    ASSERT_EQ(io.writeSectionRecord(s, nullptr, shortFormLine() + "SHORT\r\n", nullptr, &shortAt), 0);
+    SectionFormat justified = stored;
+    justified.flags |= kFormatJustified | kFormatFrench;
+    SectionFormat arial = stored;
+    arial.fontName = makeField("Arial", 31);
+    arial.width = 720;
+    SectionFormat noValues = stored;
+    noValues.flags = 0;
+    const struct {
+        uint32_t at;
+        const SectionFormat* format;
+    } reads[] = {{longAt, &stored}, {longAt, &justified}, {shortAt, &justified}, {shortAt, &stored},
+                 {longAt, nullptr}, {longAt, &arial},     {longAt, &noValues},  {longAt, &stored},
+                 {shortAt, nullptr}, {shortAt, &arial},   {shortAt, &arial},    {longAt, &arial}};
+    for (const auto& r : reads) {
+        SCOPED_TRACE(::testing::Message() << (r.at == longAt ? "long" : "short") << " record, format "
+                                          << (r.format ? getFontName(*r.format) + " " + std::to_string(r.format->flags)
+                                                       : std::string("none")));
+        SectionRecordHeader h;
+        std::string text;
+        ASSERT_EQ(io.readSectionRecord(s, r.at, &h, nullptr, &text, r.format), 0);
+        FormatLineBytes line = h.formatLine;
+        if (r.format)
+            lineFromFormat(line, *r.format);
+        const std::string expected = formatLineText(line) + (r.at == longAt ? "LONG\r\n" : "SHORT\r\n");
+        EXPECT_EQ(text, expected);
+        if (r.format) {
+            std::string body;
+            ASSERT_EQ(io.readSectionBody(s, r.at, nullptr, nullptr, &body, nullptr, *r.format, 1, kBodyAsStored,
+                                         nullptr, 0),
+                      0);
+            EXPECT_EQ(body, expected);
+        }
+    }
+}
