@@ -136,6 +136,7 @@ void KRVPIO::freeSlot(int s) {
     // Destroying the states deletes the work files of checked-out sections,
     // but never the only copy of an edit.
     moveKeptWorkBesideProject(s);
+    dropKeptJournal(s);
     slots_[s - 1] = ProjectSlot();
 }
 
