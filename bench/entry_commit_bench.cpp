@@ -2,10 +2,13 @@
 // entry commit journals and rewrites only the entry (and its group's count
 // and link), beside a full project commit that rewrites the entry's whole
 // group and a list commit of one group's 64 entries. Every commit syncs the
-// file and its journal, so the entry commit's time is mostly those syncs.
+// file and its journal, so the entry commit's time is mostly those syncs;
+// the baseline is the least a durable change can cost, one 512-byte write
+// and a sync of a file in the project's folder.
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -62,6 +65,27 @@ void touch(OpenProject& p, unsigned g, unsigned e, int round) {
     p.io.markSectionDirty(makeCodenum(p.slot, g, e));
 }
 
+// One 512-byte write and a sync: the measure the commits are compared with.
+void BM_BaselineWriteAndSync(benchmark::State& state) {
+    OpenProject& p = project();
+    const std::string path = p.folder + "/baseline";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        state.SkipWithError("cannot create the baseline file");
+        return;
+    }
+    char block[512] = {};
+    int round = 0;
+    for (auto _ : state) {
+        block[0] = static_cast<char>(++round);
+        if (::pwrite(fd, block, sizeof block, 0) != static_cast<ssize_t>(sizeof block) || ::fsync(fd) != 0)
+            state.SkipWithError("write failed");
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+}
+BENCHMARK(BM_BaselineWriteAndSync)->Unit(benchmark::kMillisecond);
+
 void BM_CommitOneEntry(benchmark::State& state) {
     OpenProject& p = project();
     int round = 0;
@@ -72,6 +96,24 @@ void BM_CommitOneEntry(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CommitOneEntry)->Unit(benchmark::kMillisecond);
+
+// A check-in: a new body of 2000 bytes is appended for the entry, and the
+// entry that now names it is committed.
+void BM_CheckInAndCommitOneEntry(benchmark::State& state) {
+    OpenProject& p = project();
+    const uint16_t c = makeCodenum(p.slot, 41, 9);
+    int round = 0;
+    for (auto _ : state) {
+        std::string text(2000, 'y');
+        text.replace(0, 12, std::to_string(1000000000 + ++round) + "\r\n");
+        if (p.io.storeSectionBody(c, nullptr, text, nullptr, false, nullptr) != 0)
+            state.SkipWithError("check-in failed");
+        touch(p, 41, 9, round);
+        if (p.io.commitSection(c, kNoSection) != 0)
+            state.SkipWithError("commit failed");
+    }
+}
+BENCHMARK(BM_CheckInAndCommitOneEntry)->Unit(benchmark::kMillisecond);
 
 void BM_CommitOneGroupOfEntries(benchmark::State& state) {
     OpenProject& p = project();

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace orvalin::platform {
@@ -43,6 +44,38 @@ std::optional<FileStatus> fileStatus(const BinaryFile& file) {
     if (!file.isOpen() || ::fstat(file.descriptor(), &st) != 0)
         return std::nullopt;
     return statusOf(st);
+}
+
+namespace {
+
+// The device and inode of fd, or of path when fd is AT_FDCWD. statx is
+// asked for the inode alone; a system that refuses statx answers through
+// stat, times and all.
+bool identityOf(int fd, const char* path, uint64_t& device, uint64_t& inode) {
+    struct statx sx {};
+    const int flags = fd == AT_FDCWD ? 0 : AT_EMPTY_PATH;
+    if (::statx(fd, path, flags, STATX_INO, &sx) == 0 && (sx.stx_mask & STATX_INO)) {
+        device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        inode = sx.stx_ino;
+        return true;
+    }
+    if (errno != ENOSYS && errno != EPERM)
+        return false;
+    struct stat st {};
+    if ((fd == AT_FDCWD ? ::stat(path, &st) : ::fstat(fd, &st)) != 0)
+        return false;
+    device = static_cast<uint64_t>(st.st_dev);
+    inode = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
+}  // namespace
+
+bool isFileAt(const BinaryFile& file, const std::string& path) {
+    uint64_t heldDevice = 0, heldInode = 0, namedDevice = 0, namedInode = 0;
+    return file.isOpen() && !path.empty() && identityOf(file.descriptor(), "", heldDevice, heldInode) &&
+           identityOf(AT_FDCWD, path.c_str(), namedDevice, namedInode) && heldDevice == namedDevice &&
+           heldInode == namedInode;
 }
 
 bool pathExists(const std::string& path) {

@@ -40,6 +40,12 @@ std::optional<FileStatus> fileStatus(const std::string& path);
 // The status of an open file, or nothing when it is not open.
 std::optional<FileStatus> fileStatus(const BinaryFile& file);
 
+// True when the open file is the file at path (the same device and inode).
+// Only the identities are read: a look at a file's times makes the kernel
+// give the file's next write a finer time, so that a later sync of its data
+// has the inode to write as well.
+bool isFileAt(const BinaryFile& file, const std::string& path);
+
 // True when something exists under path (a dangling link does not count).
 bool pathExists(const std::string& path);
 // True when path is an existing folder.

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/projectfile/DirectoryJournal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "platform/ByteCodec.h"
 #include "platform/FileRegionLock.h"
@@ -18,9 +20,12 @@ using platform::BinaryFile;
 namespace {
 
 constexpr char kJournalTag[8] = {'S', 'P', 'P', 'J', 'R', 'N', 'L', 0x1A};
+// Overwrites the tag of a journal whose commit is on disk.
+constexpr char kDoneTag[8] = {'S', 'P', 'P', 'J', 'D', 'O', 'N', 'E'};
 constexpr size_t kJournalHead = 24;
 constexpr size_t kJournalTrailer = 16;
 constexpr size_t kRecordHead = 12;
+constexpr size_t kJournalFirstPage = 4096;
 // Directory records are at most a group long; anything larger is damage.
 constexpr uint32_t kLargestRecord = kGroupSize;
 // A commit journals at most the whole directory, as whole records or as
@@ -54,6 +59,24 @@ uint64_t fnv1a64(std::span<const uint8_t> bytes) {
         h *= 0x100000001b3ull;
     }
     return h;
+}
+
+// True when the records hold every byte from `from` up to the journal's
+// file length. Records may overlap; empty ones hold nothing.
+bool holdsTail(const DirectoryJournal& j, uint64_t from) {
+    std::vector<std::pair<uint64_t, uint64_t>> spans;
+    spans.reserve(j.records.size());
+    for (const auto& r : j.records)
+        if (!r.bytes.empty())
+            spans.emplace_back(r.offset, r.offset + r.bytes.size());
+    std::sort(spans.begin(), spans.end());
+    uint64_t reached = from;
+    for (const auto& [begin, end] : spans) {
+        if (reached >= j.fileLength || begin > reached)
+            break;
+        reached = std::max(reached, end);
+    }
+    return reached >= j.fileLength;
 }
 
 }  // namespace
@@ -119,18 +142,62 @@ RecordResult readDirectoryJournal(std::span<const uint8_t> bytes, DirectoryJourn
     return {};
 }
 
-int saveDirectoryJournal(const std::string& journalPath, const DirectoryJournal& journal) {
+int JournalFile::write(const std::string& journalPath, const DirectoryJournal& journal) {
+    replacedStanding_ = state_ == State::Standing;
+    // The kept file is written over while its name is there; a name gone
+    // (removed by hand) is made again.
+    const bool made = state_ == State::None || !file_.isOpen() || !platform::pathExists(journalPath);
+    if (made) {
+        file_.close();
+        length_ = 0;
+        if (file_.open(journalPath, BinaryFile::Mode::CreateTruncate) != 0) {
+            remove(journalPath);
+            return kOpenFailed;
+        }
+    }
     const std::vector<uint8_t> bytes = writeDirectoryJournal(journal);
-    BinaryFile f;
-    if (f.open(journalPath, BinaryFile::Mode::CreateTruncate) != 0)
-        return kOpenFailed;
-    if (f.writeAt(0, bytes.data(), bytes.size()) != 0 || f.sync() != 0)
+    // The first page is written on its own. Written with the rest in one
+    // large write, it would sit in the page cache as part of a large page
+    // that outlives the journal's shrinking to a short one, and every later
+    // write and sync of the short journal would go over the whole of it.
+    const size_t head = std::min(bytes.size(), kJournalFirstPage);
+    bool written = file_.writeAt(0, bytes.data(), head) == 0 &&
+                   (head == bytes.size() || file_.writeAt(head, bytes.data() + head, bytes.size() - head) == 0);
+    // A longer journal from before is cut to this one's length: its
+    // trailer must end the file.
+    if (written && length_ > bytes.size())
+        written = file_.truncate(bytes.size()) == 0;
+    if (written)
+        written = file_.sync() == 0 && (!made || platform::syncParentFolder(journalPath) == 0);
+    if (!written) {
+        remove(journalPath);  // incomplete: the project is untouched
         return kWriteFailed;
-    f.close();
-    // The name must be on disk before the project is touched.
-    if (platform::syncParentFolder(journalPath) != 0)
-        return kWriteFailed;
+    }
+    length_ = bytes.size();
+    state_ = State::Standing;
     return kStoreOk;
+}
+
+void JournalFile::finish(const std::string& journalPath) {
+    if (state_ != State::Standing)
+        return;
+    if (replacedStanding_ || file_.writeAt(0, kDoneTag, sizeof kDoneTag) != 0) {
+        remove(journalPath);
+        return;
+    }
+    state_ = State::Kept;
+}
+
+void JournalFile::drop(const std::string& journalPath) {
+    if (state_ == State::Kept)
+        remove(journalPath);
+}
+
+void JournalFile::remove(const std::string& journalPath) {
+    file_.close();
+    length_ = 0;
+    state_ = State::None;
+    removeDirectoryJournal(journalPath);
 }
 
 void removeDirectoryJournal(const std::string& journalPath) {
@@ -151,10 +218,13 @@ std::optional<DirectoryJournal> readCompleteJournal(const std::string& journalPa
     if (jf.readSomeAt(0, bytes.data(), bytes.size()) != size)
         return std::nullopt;
     DirectoryJournal j;
-    // The bodies a journal's records refer to were synced before it was
-    // written, so a file shorter than the journal's length is not the file
-    // it was written for.
-    if (!readDirectoryJournal(bytes, j) || projectLength < j.fileLength)
+    if (!readDirectoryJournal(bytes, j))
+        return std::nullopt;
+    // What a commit appended reached the disk before its journal did, or
+    // travels in the journal; so a file shorter than the journal's length,
+    // short of bytes the journal does not hold, is not the file it was
+    // written for.
+    if (projectLength < j.fileLength && !holdsTail(j, projectLength))
         return std::nullopt;
     return j;
 }

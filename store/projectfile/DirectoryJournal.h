@@ -4,36 +4,54 @@
 // rewrite in place, kept in a file beside the project ("<project>-journal")
 // while the rewrite runs. A project commit journals whole records; an entry
 // commit journals only the pieces it rewrites (entries of 512 bytes, a
-// group's 2-byte entry count, a group's 4-byte link).
+// group's 2-byte entry count, a group's 4-byte link). The bytes appended to
+// the project since it was last synced (new bodies and groups) may travel
+// in the journal too, as records of their own ahead of the directory's.
 //
-// A commit appends bodies first and syncs them, then writes and syncs the
-// journal, then rewrites the records in place, syncs the project and removes
-// the journal. Whatever the moment a process dies, the project file together
-// with its journal holds either the last committed directory (no journal, or
-// an incomplete one that is thrown away) or the new one (a complete journal
-// that the next open replays). The ".spp" format itself is unchanged: a
-// program that knows nothing of journals reads a project whose last commit
-// finished exactly as before.
+// A commit writes and syncs the journal, then rewrites the records in place
+// and syncs the project (ProjectCommit.cpp gives the order and why it is
+// safe at every point). Whatever the moment a process dies or the power
+// goes, the project file together with its journal holds either the last
+// committed directory (no journal, or an incomplete one that is thrown away)
+// or the new one (a complete journal that the next open replays). The
+// ".spp" format itself is unchanged: a program that knows nothing of
+// journals reads a project whose last commit finished exactly as before.
+//
+// A writer keeps its journal file from one commit to the next, so that a
+// commit neither creates nor removes a file (and need not sync the folder):
+// once a commit is on disk its journal is marked done by overwriting the
+// tag with "SPPJDONE", without a sync. A journal marked done reads as no
+// journal (a wrong tag), to this program and to one that knows nothing of
+// the mark. Should the power take the mark, the complete journal is
+// replayed at the next open, which writes the bytes the file already holds.
+// The writer removes the file when it closes the project.
 //
 // Journal file (little-endian):
 //   OFFSET  SIZE  DESCRIPTION
-//        0     8  "SPPJRNL" 0x1A
+//        0     8  "SPPJRNL" 0x1A ("SPPJDONE" once marked done)
 //        8     4  journal format version (1)
 //       12     4  number of records n
 //       16     8  length of the project file the records belong to (its
-//                 end when the journal was written; bodies up to it are on disk)
+//                 end when the journal was written; bodies up to it are on
+//                 disk or among the records)
 //       24     .  n records: offset (8), length (4), the bytes
 //      end-16  8  total journal length, this trailer included
 //      end-8   8  FNV-1a 64 checksum of every byte before it
 //
+// A journal is complete when its tag, version, length and checksum hold. It
+// belongs to a project file at least fileLength long, or to a shorter one
+// when its records hold every byte from the file's end up to fileLength (the
+// appended bytes a power cut took, which the journal carries).
+//
 // Only the project's writer (the holder of its exclusive lock) writes,
-// replays or removes a journal.
+// marks, replays or removes a journal.
 //
 // Readers of the directory (programs that have the project open for reading
 // only) are kept apart from the rewrite by region locks on the project file
 // (DirectoryReadLock, DirectoryRewriteLock): the writer holds its lock from
-// before the journal is written until it is removed, so a reader sees the
-// file either before the rewrite or with a complete journal beside it, and
+// before the journal is written until it is marked done or removed, so a
+// reader sees the file either before the rewrite or after it, or with a
+// complete journal beside it, and
 // reads the journal's records over the file's (the new directory). A journal
 // left by a writer that died, or whose rewrite failed, is read the same way.
 
@@ -71,14 +89,52 @@ std::string journalPathFor(const std::string& projectPath);
 RecordResult readDirectoryJournal(std::span<const uint8_t> bytes, DirectoryJournal& out);
 std::vector<uint8_t> writeDirectoryJournal(const DirectoryJournal& journal);
 
-// Writes the journal file (replacing an old one) and syncs it and its folder.
-// 0, -48 or -55.
-int saveDirectoryJournal(const std::string& journalPath, const DirectoryJournal& journal);
+// The journal file of one writer, kept beside its project from one commit
+// to the next. It stays open while kept: a commit then neither makes nor
+// removes a name (which would need the folder synced), nor looks at the
+// file's size or times (a look at a file's times makes the kernel give the
+// file's next write a finer time, and the sync of its data then has the
+// inode to write as well).
+//
+// States, and the function for each change:
+//   None      no journal of this writer's beside the project
+//   Standing  complete, standing for records a commit writes in place, or
+//             failed to write (then until a commit succeeds, a discard or
+//             the next open finishes it)
+//   Kept      marked done ("SPPJDONE"), open for the next commit
+//   write:  any state -> Standing; None when it fails (the file removed)
+//   finish: Standing -> Kept; None when the journal it replaced stood for
+//           a failed commit (its space goes back: a full disk is the usual
+//           failure) or when it cannot be marked (the file removed)
+//   drop:   Kept -> None (the file removed); a standing journal stays
+class JournalFile {
+public:
+    enum class State : uint8_t { None, Standing, Kept };
+
+    State state() const { return state_; }
+    // Writes the journal at journalPath and syncs it: over the kept or
+    // standing file when it is still there, else into a new file (replacing
+    // whatever is at the path) whose folder is synced too, so that its name
+    // is on disk before the project is touched. 0, -48 or -55.
+    int write(const std::string& journalPath, const DirectoryJournal& journal);
+    // The journal's records are on disk in the project: marks it done,
+    // without a sync.
+    void finish(const std::string& journalPath);
+    void drop(const std::string& journalPath);
+
+private:
+    void remove(const std::string& journalPath);
+
+    platform::BinaryFile file_;
+    uint64_t length_ = 0;  // of the open file
+    State state_ = State::None;
+    bool replacedStanding_ = false;
+};
 
 // What replayDirectoryJournal did.
 enum class JournalReplay {
     None,       // no journal
-    Discarded,  // incomplete or not this file's: removed, the project unchanged
+    Discarded,  // incomplete, marked done or not this file's: removed, the project unchanged
     Replayed,   // complete: its records are in the project, synced, the journal removed
 };
 
@@ -92,7 +148,7 @@ int replayDirectoryJournal(const std::string& journalPath, platform::BinaryFile&
 
 // The journal at journalPath when it is complete and fits a project file of
 // projectLength bytes: the records that stand for the project's directory.
-// Nothing for a missing, incomplete or foreign journal.
+// Nothing for a missing, incomplete, done or foreign journal.
 std::optional<DirectoryJournal> readCompleteJournal(const std::string& journalPath, uint64_t projectLength);
 
 // Keeps a reader of a project's directory apart from a rewrite in place,

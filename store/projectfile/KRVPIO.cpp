@@ -143,6 +143,7 @@ void KRVPIO::freeSlot(int s) {
         dir && std::any_of(dir->state.begin(), dir->state.begin() + dir->groupCount,
                            [](const auto& st) { return st && st->workData.made(); }))
         moveKeptWorkBesideProject(s);
+    dropKeptJournal(s);
     slots_[s - 1] = ProjectSlot();
 }
 

@@ -186,6 +186,11 @@ struct ProjectSlot {
     // commit and is from then on kept like any other.
     uint8_t privateTemporary = 0;
     std::unique_ptr<platform::BinaryFile> file;
+    // What the commits know of the file on disk (ProjectCommit.cpp): every
+    // byte before syncedEnd is synced (0: not known since the open), and
+    // the slot's journal file.
+    uint32_t syncedEnd = 0;
+    JournalFile journal;
     ProjectArchive* archive = nullptr;
     std::optional<std::string> path;
     uint16_t editorCharSize = 0;
@@ -619,7 +624,10 @@ public:
     int isEntryKept(int slot, unsigned g, unsigned e, int* dropped) const;
 
 private:
-    int writeDirectoryRecords(int slot, const DirectoryJournal& journal);
+    int writeDirectoryRecords(int slot, DirectoryJournal journal);
+    // Removes the journal the slot kept from its last commit, while the slot
+    // still holds the file's lock.
+    void dropKeptJournal(int slot);
 
 public:
     // ---- end of commit, save-as and discard ----

@@ -4,17 +4,19 @@
 // is given up back to its last commit.
 //
 // A commit never rewrites a directory record before the bodies it refers to
-// are on disk, and never rewrites several records in place without a journal
-// that completes them after a crash. A save-as never writes into the file it
-// replaces: it writes a new file beside it and renames it over the target
-// once it is complete and synced.
+// are on disk or in its journal, and never rewrites several records in place
+// without a journal that completes them after a crash. A save-as never
+// writes into the file it replaces: it writes a new file beside it and
+// renames it over the target once it is complete and synced.
 
 #include <filesystem>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "platform/FileSystem.h"
 #include "platform/MessageSink.h"
@@ -390,7 +392,84 @@ private:
 
 // ---- commit ----------------------------------------------------------------
 
-int KRVPIO::writeDirectoryRecords(int s, const DirectoryJournal& journal) {
+namespace {
+
+// Appended bytes up to this many travel in the journal instead of being
+// synced on their own: copying them costs less than another sync.
+constexpr uint64_t kCarriedTailLimit = 64 * 1024;
+// The pieces they travel in (a journal record is at most a group long).
+constexpr size_t kTailPiece = 32 * 1024;
+
+// The bytes appended since the file was last synced, read back as journal
+// records. False when the file is to be synced instead: there are too many,
+// they cannot be read, or nobody knows since the open what is on disk (a
+// writer killed before this one may have appended bytes it never synced).
+bool readUnsyncedTail(const ProjectSlot& sl, std::vector<JournalRecord>& out) {
+    if (sl.syncedEnd == 0 || sl.syncedEnd > sl.fileEnd || sl.fileEnd - sl.syncedEnd > kCarriedTailLimit)
+        return false;
+    for (uint64_t at = sl.syncedEnd; at < sl.fileEnd;) {
+        JournalRecord r;
+        r.offset = at;
+        r.bytes.resize(static_cast<size_t>(std::min<uint64_t>(kTailPiece, sl.fileEnd - at)));
+        if (sl.file->readAt(at, r.bytes.data(), r.bytes.size()) != 0)
+            return false;
+        at += r.bytes.size();
+        out.push_back(std::move(r));
+    }
+    return true;
+}
+
+// True when the slot's file is still the file at the slot's path: a file
+// that another program renamed over (or removed) is no longer the project.
+bool holdsFileAtPath(const ProjectSlot& sl) {
+    return !sl.path || platform::isFileAt(*sl.file, *sl.path);
+}
+
+}  // namespace
+
+// How a commit reaches the disk, and why every moment of it is safe.
+//
+// With T the bytes appended since the file was last synced (new bodies,
+// groups and event records; often none), a commit
+//   1. reads T back into the journal, ahead of the records. When T is
+//      large, or unknown (the first commit after the open), the project
+//      is synced instead and T is empty;
+//   2. writes the journal over the one kept from its last commit (or makes
+//      a new file and syncs the folder) and syncs it;          sync one
+//   3. writes the records in place and syncs the project;      sync two
+//   4. marks the journal done, without a sync, and keeps it.
+// Readers of the directory are kept out from step 2 to step 4.
+//
+// A killed process leaves every write it made in the page cache; only a
+// power cut loses writes. What it may leave, from the moment it strikes:
+//   - Before sync one is through: nothing has been written in place, so
+//     the project holds the last commit's directory, with any part of T
+//     appended. The journal is this commit's (replayed: the new state), or
+//     the last commit's (below), or a mix that fails its checksum and is
+//     thrown away (the old state).
+//   - After sync one, before sync two is through: the journal is complete.
+//     The project holds any part of the records and of T, and may even end
+//     before T (the file's new length was not synced either). The journal
+//     holds every byte from that end on, so it is taken for this file's
+//     (DirectoryJournal.h) and its replay writes T and every record: the
+//     new state.
+//   - After sync two: the project holds the new state. Should the mark of
+//     step 4 not have reached the disk, the complete journal is replayed at
+//     the next open and writes exactly the bytes the file holds: T and the
+//     records lie below the file's end at this commit, later appends go
+//     past that end, the next commit to write anything in place overwrites
+//     the journal first (step 2), and a discard, the one thing that cuts the
+//     file, first finishes or removes the journal.
+//   - The next commit's step 2 overwrites this journal: as above, whichever
+//     of the two the disk holds whole is replayed, and a mix is thrown away.
+// So a commit costs two syncs, and the folder is synced only when the
+// journal file is made (a slot's first commit) or removed (at close).
+//
+// After a commit failed (a full disk, most often), its journal stands for
+// the records it may have half written, until a commit succeeds, a discard
+// or the next open finishes it. The commit that succeeds then removes the
+// journal rather than keeping it, giving its space back.
+int KRVPIO::writeDirectoryRecords(int s, DirectoryJournal journal) {
     ProjectSlot& sl = slots_[s - 1];
     if (!sl.file) {
         if (!sl.archive)
@@ -400,41 +479,58 @@ int KRVPIO::writeDirectoryRecords(int s, const DirectoryJournal& journal) {
                 return kWriteFailed;
         return sl.archive->flush() == 0 ? kStoreOk : kWriteFailed;
     }
-    // A file that another program renamed over (or removed) is no longer
-    // the project: what is written into it would be lost with it.
-    if (sl.path) {
-        const auto held = platform::fileStatus(*sl.file);
-        const auto atPath = platform::fileStatus(*sl.path);
-        if (!held || !atPath || !held->sameFileAs(*atPath))
-            return kBadRecordTag;
-    }
-    // The bodies and records appended since the last commit reach the disk
-    // before any record that refers to them.
-    if (sl.file->sync() != 0)
-        return kWriteFailed;
+    // What is written into a file that is no longer the project would be
+    // lost with it.
+    if (!holdsFileAtPath(sl))
+        return kBadRecordTag;
     // The slot's path, not the handle's: after a save-as the handle still
     // carries the temporary name it was opened under.
     const std::string journalPath = journalPathFor(sl.path.value_or(sl.file->path()));
+
+    // 1. No record reaches the disk before the bodies and records it refers
+    // to: they travel with it in the journal, or are synced now.
+    std::vector<JournalRecord> tail;
+    if (!readUnsyncedTail(sl, tail)) {
+        tail.clear();
+        if (sl.file->sync() != 0)
+            return kWriteFailed;
+        sl.syncedEnd = sl.fileEnd;
+    }
+    const size_t carried = tail.size();
+    journal.records.insert(journal.records.begin(), std::make_move_iterator(tail.begin()),
+                           std::make_move_iterator(tail.end()));
+
     // Programs reading the directory wait from before the journal is
     // written until the rewrite is done; when they keep the rewrite out too
     // long, the commit fails with nothing written.
     DirectoryRewriteLock rewrite(*sl.file);
     if (!rewrite.held())
         return kWriteFailed;
-    if (const int rc = saveDirectoryJournal(journalPath, journal); rc != 0) {
-        removeDirectoryJournal(journalPath);  // incomplete: the file is untouched
-        return rc == kOpenFailed ? kWriteFailed : rc;
-    }
-    // From here a complete journal stands for the records: when a write
+    // 2. From here a complete journal stands for the records: when a write
     // fails, it stays for the next try, the discard or the next open.
+    if (const int rc = sl.journal.write(journalPath, journal); rc != 0)
+        return rc == kOpenFailed ? kWriteFailed : rc;
+    // 3. The bytes carried in the journal are in the file already.
     sl.readAhead.drop();
-    for (const auto& r : journal.records)
+    for (size_t i = carried; i < journal.records.size(); ++i) {
+        const JournalRecord& r = journal.records[i];
         if (sl.file->writeAt(r.offset, r.bytes.data(), r.bytes.size()) != 0)
             return kWriteFailed;
+    }
     if (sl.file->sync() != 0)
         return kWriteFailed;
-    removeDirectoryJournal(journalPath);
+    sl.syncedEnd = static_cast<uint32_t>(std::max<uint64_t>(sl.fileEnd, journal.fileLength));
+    // 4.
+    sl.journal.finish(journalPath);
     return kStoreOk;
+}
+
+void KRVPIO::dropKeptJournal(int s) {
+    ProjectSlot& sl = slots_[s - 1];
+    // Only while the slot holds the file at its path: the name may lead to
+    // another program's project by now, with a journal of its own.
+    if (sl.journal.state() == JournalFile::State::Kept && sl.file && sl.file->isOpen() && holdsFileAtPath(sl))
+        sl.journal.drop(journalPathFor(sl.path.value_or(sl.file->path())));
 }
 
 int KRVPIO::commit(int s) {
@@ -483,7 +579,7 @@ int KRVPIO::commit(int s) {
         journal.fileLength = sl.fileEnd;
         for (const auto& r : journal.records)
             journal.fileLength = std::max<uint64_t>(journal.fileLength, r.offset + r.bytes.size());
-        if (const int rc = writeDirectoryRecords(s, journal); rc != 0)
+        if (const int rc = writeDirectoryRecords(s, std::move(journal)); rc != 0)
             return rc;
         if (sl.fileEnd < kHeaderSize && (sl.headerDirty || emptyFile))
             sl.fileEnd = kHeaderSize;

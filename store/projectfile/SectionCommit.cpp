@@ -6,11 +6,12 @@
 //
 // An entry commit rewrites several pieces of the directory (entries, a
 // group's entry count, the link to a new group). They go through the same
-// side journal as a project commit (DirectoryJournal.h): the appended bodies
-// are synced, the few pieces are journaled, rewritten in place and the
-// journal removed. A process that dies on the way leaves a project that
-// opens with all of the pieces or none of them. Dirty flags are cleared only
-// once every piece is on disk.
+// side journal as a project commit (DirectoryJournal.h, and the order of
+// writes and syncs at KRVPIO::writeDirectoryRecords): the few pieces, with
+// the bodies appended since the last sync, are journaled and rewritten in
+// place. A process that dies on the way, or a power cut, leaves a project
+// that opens with all of the pieces or none of them. Dirty flags are cleared
+// only once every piece is on disk.
 
 #include <algorithm>
 #include <cstdio>
@@ -84,9 +85,10 @@ public:
         }
     }
 
-    // Hands the gathered pieces to write (the journaled rewrite) and marks
-    // them clean when it succeeds. A slot without a file writes nothing and
-    // keeps its flags. Callers have made sure the slot accepts changes.
+    // Hands the gathered pieces to write (the journaled rewrite, which takes
+    // them over) and marks them clean when it succeeds. A slot without a
+    // file writes nothing and keeps its flags. Callers have made sure the
+    // slot accepts changes.
     template <typename Write>
     int writeThrough(int s, Write&& write) {
         if (journal_.records.empty())
@@ -97,7 +99,7 @@ public:
         journal_.fileLength = sl.fileEnd;
         for (const auto& r : journal_.records)
             journal_.fileLength = std::max<uint64_t>(journal_.fileLength, r.offset + r.bytes.size());
-        if (const int rc = write(journal_); rc != 0)
+        if (const int rc = write(std::move(journal_)); rc != 0)
             return rc;
         for (uint32_t* flag : clears_)
             *flag = 0;
@@ -205,8 +207,8 @@ int KRVPIO::saveSectionEntry(uint16_t codenum) {
     const bool wasDirty = dirty != 0;
     EntryWrites writes(*this);
     writes.entry(codenum);  // nothing when the entry is not dirty
-    if (const int rc = writes.writeThrough(s, [&](const DirectoryJournal& j) { return writeDirectoryRecords(s, j); });
-        rc != 0)
+    const auto rewrite = [&](DirectoryJournal j) { return writeDirectoryRecords(s, std::move(j)); };
+    if (const int rc = writes.writeThrough(s, rewrite); rc != 0)
         return rc;
     // The entry now on disk may name a body appended since the last commit:
     // a discard must not cut that body off again.
@@ -235,7 +237,7 @@ int KRVPIO::commitSection(uint16_t codenum, uint16_t second) {
         EntryWrites other(*this);
         other.entry(second);
         if (const int rc =
-                other.writeThrough(s2, [&](const DirectoryJournal& j) { return writeDirectoryRecords(s2, j); });
+                other.writeThrough(s2, [&](DirectoryJournal j) { return writeDirectoryRecords(s2, std::move(j)); });
             rc != 0)
             return rc;
     }
@@ -246,7 +248,7 @@ int KRVPIO::commitSection(uint16_t codenum, uint16_t second) {
         writes.entry(codenum);
     writes.count(codenum);
     writes.chainTo(codenum);
-    return writes.commit(s, [&](const DirectoryJournal& j) { return writeDirectoryRecords(s, j); });
+    return writes.commit(s, [&](DirectoryJournal j) { return writeDirectoryRecords(s, std::move(j)); });
 }
 
 int KRVPIO::commitSections(const CodenumList& list, bool writeGroups) {
@@ -294,7 +296,7 @@ int KRVPIO::commitSections(const CodenumList& list, bool writeGroups) {
         writes.count(previous);
         writes.chainTo(previous);
     }
-    return writes.commit(s, [&](const DirectoryJournal& j) { return writeDirectoryRecords(s, j); });
+    return writes.commit(s, [&](DirectoryJournal j) { return writeDirectoryRecords(s, std::move(j)); });
 }
 
 void KRVPIO::setCommittedLength(int s) {

@@ -52,6 +52,26 @@ TEST(FileSystem, IdentityHoldsThroughLinksAndOpenFiles) {
     EXPECT_TRUE(fileStatus(open)->sameFileAs(a));
 }
 
+TEST(FileSystem, AnOpenFileIsTheFileAtItsNameUntilAnotherTakesTheName) {
+    TestFolder dir;
+    const std::string file = dir.write("a.bin", "x");
+    const std::string other = dir.write("b.bin", "y");
+    ASSERT_EQ(::link(file.c_str(), dir.file("hard.bin").c_str()), 0);
+    ASSERT_EQ(::symlink(file.c_str(), dir.file("soft.bin").c_str()), 0);
+    BinaryFile open;
+    EXPECT_FALSE(isFileAt(open, file));
+    ASSERT_EQ(open.open(file, BinaryFile::Mode::Read), kFileOk);
+    EXPECT_TRUE(isFileAt(open, file));
+    EXPECT_TRUE(isFileAt(open, dir.file("hard.bin")));
+    EXPECT_TRUE(isFileAt(open, dir.file("soft.bin")));
+    EXPECT_FALSE(isFileAt(open, other));
+    EXPECT_FALSE(isFileAt(open, dir.file("missing")));
+    EXPECT_FALSE(isFileAt(open, std::string()));
+    ASSERT_EQ(::rename(other.c_str(), file.c_str()), 0);  // another file renamed over the name
+    EXPECT_FALSE(isFileAt(open, file));
+    EXPECT_TRUE(isFileAt(open, dir.file("hard.bin")));
+}
+
 TEST(FileSystem, NoReplaceRenameKeepsBothFilesWhenTheNameIsTaken) {
     TestFolder dir;
     const std::string from = dir.write("from.txt", "new");

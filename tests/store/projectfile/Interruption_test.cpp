@@ -153,6 +153,52 @@ TEST_F(InterruptionTest, CommitKilledAtAnyWriteLeavesTheOldOrTheNewProject) {
     EXPECT_GT(run.replaysKilled, 0);
 }
 
+// A commit after a first one in the same program: it overwrites the journal
+// its slot kept, marked done, from the first commit, and the bodies and the
+// group appended since that commit travel in the journal instead of being
+// synced first. Killed at each of its writes, as an entry commit and as a
+// project commit, it leaves the old project or the new one.
+TEST_F(InterruptionTest, ACommitOverTheJournalKeptFromTheLastKilledAtAnyWriteLeavesTheOldOrTheNewProject) {
+    const std::string pristine = folder.file("pristine-kept.spp");
+    std::vector<SectionSpec> specs;
+    for (int i = 0; i < 62; ++i)
+        specs.push_back(plain(i, 300));
+    writeProject(pristine, specs);
+    const ProjectContent before = readProject(pristine);
+    const std::string path = folder.file("kept.spp");
+    for (const bool entries : {true, false}) {
+        SCOPED_TRACE(entries ? "entry commit" : "project commit");
+        const auto commitTwice = [&](const std::function<void()>& arm) {
+            KRVPIO io;
+            int s = 0;
+            if (io.openProject(path, 2, &s) != 0 || io.loadProject(s) != 0)
+                return -1;
+            io.slot(s).header->setTitle("First");
+            io.slot(s).headerDirty = 1;
+            if (const int rc = io.commit(s); rc != 0)
+                return rc;
+            if (!fs::exists(journalPathFor(path)))
+                return -2;  // the journal is kept for the next commit
+            CodenumList added;
+            for (int i = 62; i < 68; ++i)
+                added.append(addSection(io, s, plain(i, 300), {}));
+            arm();
+            return entries ? io.commitSections(added, true) : io.commit(s);
+        };
+        fs::copy_file(pristine, path, fs::copy_options::overwrite_existing);
+        fs::remove(journalPathFor(path));
+        ASSERT_EQ(runInChild(0, commitTwice), kCompleted);
+        const ProjectContent after = readProject(path);
+        ASSERT_EQ(after.sections.size(), 68u);
+
+        KillRun run;
+        ASSERT_NO_FATAL_FAILURE(killAtEveryWrite(pristine, path, before, after, "a mixed directory", commitTwice, run));
+        EXPECT_GT(run.sawOld, 0);
+        EXPECT_GT(run.sawNew, 0);
+        EXPECT_GT(run.replaysKilled, 0);
+    }
+}
+
 // The commit's writes into the project while its journal stands: the
 // rewrite of the directory in place.
 bool isRewrite(const std::string& written, const std::string& path) {
