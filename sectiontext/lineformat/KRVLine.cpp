@@ -5,14 +5,12 @@ namespace orvalin::text {
 
 namespace {
 
-std::string indented(std::string_view text, int column) {
-    std::string out;
-    if (column > 1) {
-        out.reserve(static_cast<std::size_t>(column - 1) + text.size());
-        out.append(static_cast<std::size_t>(column - 1), ' ');
-    }
+// Sets out to text after column - 1 blanks, in out's own storage: a reader
+// fills the same line for every line of a text, so after the first few lines
+// no line needs an allocation.
+void setIndented(std::string& out, std::string_view text, int column) {
+    out.assign(column > 1 ? static_cast<std::size_t>(column - 1) : 0, ' ');
     out.append(text);
-    return out;
 }
 
 }  // namespace
@@ -28,7 +26,7 @@ void KRVLine::setText(std::uint8_t newCode, std::string_view newText, int column
     used = false;
     code = newCode;
     text.assign(newText);
-    display = indented(newText, column);
+    setIndented(display, newText, column);
 }
 
 void KRVLine::setAttributeLine(std::uint8_t newLead, std::string_view newText, int column) {
@@ -36,7 +34,7 @@ void KRVLine::setAttributeLine(std::uint8_t newLead, std::string_view newText, i
     hasAttributes = true;
     lead = newLead;
     attributeText.assign(newText);
-    attributeDisplay = indented(newText, column);
+    setIndented(attributeDisplay, newText, column);
 }
 
 void KRVLine::clearAttributeLine() {
