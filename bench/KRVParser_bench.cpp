@@ -32,6 +32,7 @@ void BM_ReadWholeText(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_ReadWholeText)->Arg(2000)->Arg(100000);
+// Target: linear, the same bytes per second at every size.
+BENCHMARK(BM_ReadWholeText)->Arg(2000)->Arg(20000)->Arg(100000);
 
 }  // namespace

@@ -59,9 +59,15 @@ void BM_ReadAndLayOut(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(master.size()));
+    // The time per paragraph (shown as, say, "7.5us").
+    state.counters["s/paragraph"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_ReadAndLayOut)->Arg(100)->Arg(2000);
+// Target: linear, the same time per paragraph at every size (the whole
+// section is one tree, built, laid out and dropped).
+BENCHMARK(BM_ReadAndLayOut)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 // ---- A master of many sections, converted, beside OpenSP parsing it ----
 
