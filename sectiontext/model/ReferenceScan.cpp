@@ -6,6 +6,7 @@
 #include "sectiontext/lineformat/bodyrecognisers.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orvalin::text {
 
@@ -25,8 +26,7 @@ ReferenceScan::ReferenceScan(bool sections, bool standards, bool sectionOccurren
       sections_(sections),
       standards_(standards) {}
 
-int ReferenceScan::scan(std::string_view text, bool firstLineFlag, CListRefIDElement& referenceIds,
-                        CListStdNoElement& standards) {
+void ReferenceScan::beginScan(CListRefIDElement& referenceIds, CListStdNoElement& standards) {
     collector_.restart(referenceIds, standards);
     type_ = 0;
     keepsText_ = false;
@@ -35,11 +35,389 @@ int ReferenceScan::scan(std::string_view text, bool firstLineFlag, CListRefIDEle
     hasTitle_ = false;
     title_.clear();
     enclosing_.clear();
-    restart(text);
-    const int rc = buildMetaList(firstLineFlag);
+}
+
+int ReferenceScan::finishScan(int rc) {
     endRecord();
     collector_.restart(noIds_, noStandards_);
     return rc;
+}
+
+int ReferenceScan::scan(std::string_view text, bool firstLineFlag, CListRefIDElement& referenceIds,
+                        CListStdNoElement& standards) {
+    beginScan(referenceIds, standards);
+    restart(text);
+    return finishScan(buildMetaList(firstLineFlag));
+}
+
+int ReferenceScan::scanLines(std::string_view text, bool firstLineFlag, CListRefIDElement& referenceIds,
+                             CListStdNoElement& standards) {
+    beginScan(referenceIds, standards);
+    // No text at all serves no line (an empty one serves the final line).
+    if (!text.data())
+        return finishScan(0);
+    splitLines(text);
+    return finishScan(walkLines(firstLineFlag));
+}
+
+// ---------------------------------------------------------------------------
+// The lines as views of the text
+
+namespace {
+
+bool isAttributeLead(unsigned char byte) { return byte >= 64 && byte < 128; }
+
+bool isTrailingSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The text of the line whose first byte after its code or lead is at from,
+// and where the next line begins: the reader's own rules (line feed or CR LF,
+// at most 160 bytes kept, trailing white space cut).
+std::string_view lineAt(std::string_view text, std::size_t from, std::size_t& next) {
+    const std::size_t size = text.size();
+    if (from >= size) {
+        next = size;
+        return {};
+    }
+    std::size_t end = size;
+    next = size;
+    if (const void* found = std::memchr(text.data() + from, '\n', size - from)) {
+        end = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        next = end + 1;
+        if (end > from && text[end - 1] == '\r')
+            --end;
+    }
+    std::size_t n = std::min(end - from, KRVParser::maxLineText);
+    while (n > 0 && isTrailingSpace(text[from + n - 1]))
+        --n;
+    return text.substr(from, n);
+}
+
+std::size_t tabColumnAt(int layout, std::size_t index) {
+    return tabStopColumns[static_cast<std::size_t>(checkedTextLayout(layout))][std::min(index, tabStopCount - 1)];
+}
+
+// The line's rules of bodyrecognisers and bodylines, for a line whose text
+// is its display when its code is 0 (no blanks before it) and whose code,
+// when it has one, puts the text at a tab column.
+bool viewIsPartHeading(std::uint8_t code, std::string_view text) {
+    if (code != 0)
+        return false;
+    std::size_t afterWord;
+    if (text.starts_with("PART "))
+        afterWord = 5;
+    else if (text.starts_with("PARTIE "))
+        afterWord = 7;
+    else
+        return false;
+    const std::size_t p = firstNonBlankFrom(text, afterWord + 1);
+    return p <= text.size() && text[p - 1] >= '1' && text[p - 1] <= '3';
+}
+
+std::size_t viewParagraphColumn(std::uint8_t code, std::string_view text, int layout) {
+    if (code != 0)
+        return 1;
+    const auto c = static_cast<std::size_t>(firstTabColumn(layout));
+    return text.size() < c ? c : firstNonBlankFrom(text, c);
+}
+
+bool viewIsParagraphStart(std::uint8_t code, std::string_view text, int layout) {
+    return isParagraphMark(text, viewParagraphColumn(code, text, layout));
+}
+
+bool viewHasMarginText(std::uint8_t code, std::string_view text, int layout) {
+    if (code != 0)
+        return false;
+    return text.substr(0, static_cast<std::size_t>(firstTabColumn(layout)) - 1).find_first_not_of(' ') !=
+           std::string_view::npos;
+}
+
+bool viewIsTitleLine(std::uint8_t code, std::string_view text, int layout) {
+    if (!viewHasMarginText(code, text, layout))
+        return false;
+    if (isParagraphMark(text, firstNonBlankFrom(text, static_cast<std::size_t>(firstTabColumn(layout)))))
+        return true;
+    return checkedTextLayout(layout) == 1 && isArticleNumber(text);
+}
+
+}  // namespace
+
+void ReferenceScan::splitLines(std::string_view text) {
+    lines_.clear();
+    const int layout = this->layout();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        ViewLine line;
+        line.code = static_cast<std::uint8_t>(text[at++]);
+        line.text = lineAt(text, at, at);
+        const int column = tabColumnForCode(layout, line.code);
+        line.indent = column > 1 ? static_cast<std::size_t>(column - 1) : 0;
+        lines_.push_back(line);
+        if (at < text.size() && isAttributeLead(static_cast<unsigned char>(text[at]))) {
+            ++at;
+            lineAt(text, at, at);
+        }
+    }
+    lines_.emplace_back();  // the final empty line
+    at_ = -1;
+    viewPending_ = false;
+    viewMark_ = -1;
+}
+
+int ReferenceScan::viewState() const {
+    const auto last = static_cast<std::ptrdiff_t>(lines_.size()) - 1;
+    return at_ < last ? reading : at_ == last ? finalLineServed : finished;
+}
+
+bool ReferenceScan::takeView() {
+    if (viewPending_) {
+        viewPending_ = false;
+        return true;
+    }
+    const auto last = static_cast<std::ptrdiff_t>(lines_.size()) - 1;
+    if (at_ >= last) {
+        // After the final line nothing more; the final line stays current.
+        at_ = last + 1;
+        return false;
+    }
+    ++at_;
+    return true;
+}
+
+// As DocExportMeta::buildMetaList.
+int ReferenceScan::walkLines(bool firstLineFlag) {
+    if (firstLineFlag && !takeView())
+        return 0;
+    if (!takeView())
+        return 0;
+    viewRecord(-11, DocMeta::wholeDisplay);
+    takeView();
+    while (!(viewLine().code == 0 && viewLine().text.empty()) && viewState() <= finalLineServed) {
+        viewAppend(DocMeta::wholeDisplay);
+        takeView();
+    }
+    walkBody();
+    takeView();
+    viewRecord(-9, DocMeta::wholeDisplay);
+    return 1;
+}
+
+// As DocExportMeta::readBody, and the block readers after it.
+void ReferenceScan::walkBody() {
+    const int layout = this->layout();
+    while (viewState() <= finalLineServed) {
+        const ViewLine& current = viewLine();
+        if (current.text.empty()) {  // blank: the text's trailing white space is cut
+            if (viewState() == reading)
+                viewRecord(-2, DocMeta::wholeDisplay);
+        } else if (viewIsPartHeading(current.code, current.text)) {
+            viewRecord(-5, DocMeta::wholeDisplay);
+        } else {
+            bool paragraph;
+            if (checkedTextLayout(layout) == 1) {
+                const std::string_view text = current.text;  // a line's display with code 0
+                const auto c = static_cast<std::size_t>(firstTabColumn(1));
+                if (viewHasMarginText(current.code, current.text, 1) &&
+                    (isParagraphMark(text, firstNonBlankFrom(text, c)) || isArticleNumber(text))) {
+                    walkTitleBlock();
+                    takeView();
+                    continue;
+                }
+                paragraph = viewIsParagraphStart(current.code, current.text, layout);
+            } else if (viewIsTitleLine(current.code, current.text, layout)) {
+                walkTitleBlock();
+                paragraph = viewIsParagraphStart(viewLine().code, viewLine().text, layout);
+            } else {
+                paragraph = viewIsParagraphStart(current.code, current.text, layout);
+            }
+            if (paragraph)
+                walkParagraphBlock();
+            else
+                walkTextBlock();
+        }
+        takeView();
+    }
+}
+
+void ReferenceScan::walkTitleBlock() {
+    const bool wholeLines = layout() == 1;
+    if (!wholeLines)
+        viewMark_ = at_;
+    const int variant = wholeLines ? DocMeta::wholeDisplay : DocMeta::marginPart;
+    bool first = true;
+    while (viewState() <= finalLineServed && viewLine().code == 0 && !viewLine().text.empty()) {
+        if (first)
+            viewRecord(-6, variant);
+        else
+            viewAppend(variant);
+        first = false;
+        if (!takeView())
+            break;
+    }
+    if (wholeLines) {
+        if (viewState() != finished)
+            viewPending_ = true;
+    } else {
+        // Back to the title's line, which is read again.
+        if (viewMark_ >= 0) {
+            at_ = viewMark_ - 1;
+            viewPending_ = false;
+            viewMark_ = -1;
+        }
+        takeView();
+    }
+}
+
+void ReferenceScan::walkParagraphBlock() {
+    const int layout = this->layout();
+    viewParagraphRecord();
+    bool previousHadCode = viewLine().code != 0;
+    while (takeView()) {
+        const ViewLine& current = viewLine();
+        if (viewIsParagraphStart(current.code, current.text, layout)) {
+            if (current.code != 0)
+                break;
+            viewParagraphRecord();
+        } else if (current.text.empty() || (current.code == 0 && current.text.starts_with('$')) ||
+                   (previousHadCode && current.code == 0)) {
+            break;
+        } else if (current.indent + current.text.size() >= static_cast<std::size_t>(firstTabColumn(layout))) {
+            // Text at or after the first tab column: the last character of
+            // a text is never blank.
+            viewAppend(DocMeta::continuation);
+        } else {
+            viewParagraphRecord();
+        }
+        previousHadCode = current.code != 0;
+    }
+    if (viewState() != finished)
+        viewPending_ = true;
+}
+
+void ReferenceScan::walkTextBlock() {
+    const int layout = this->layout();
+    viewRecord(-7, DocMeta::wholeDisplay);
+    while (takeView()) {
+        const ViewLine& current = viewLine();
+        const bool title = viewHasMarginText(current.code, current.text, layout) &&
+                           (viewIsTitleLine(current.code, current.text, layout) ||
+                            (layout == 1 && isArticleNumber(current.text)));
+        if (current.text.empty() || viewIsPartHeading(current.code, current.text) || title ||
+            viewIsParagraphStart(current.code, current.text, layout))
+            break;
+        viewAppend(DocMeta::wholeDisplay);
+    }
+    if (viewState() != finished)
+        viewPending_ = true;
+}
+
+std::string_view ReferenceScan::viewDisplay(const ViewLine& line) {
+    if (line.indent == 0)
+        return line.text;
+    display_.assign(line.indent, ' ');
+    display_.append(line.text);
+    return display_;
+}
+
+std::string_view ReferenceScan::viewWholeDisplay(const ViewLine& line) { return cutBlanks(viewDisplay(line)); }
+
+std::string_view ReferenceScan::viewMargin(const ViewLine& line) {
+    if (checkedTextLayout(layout()) == 1)
+        return viewWholeDisplay(line);
+    const std::string_view display = viewDisplay(line);
+    return cutBlanks(display.substr(0, static_cast<std::size_t>(firstTabColumn(layout()) - 1)));
+}
+
+// As addRecord, for the current line of scanLines.
+void ReferenceScan::viewRecord(int kind, int variant) {
+    const int type = docMetaTypeOfBlockKind(kind);
+    if (type != typeTitle && type != typePart && type != typeNote && type != typePara) {
+        beginRecord(kind, {}, {});
+        return;
+    }
+    const ViewLine& current = viewLine();
+    if (variant == DocMeta::marginPart) {
+        const std::string_view text = viewMargin(current);
+        const std::size_t blank = text.find(' ');
+        if (blank == std::string_view::npos) {
+            beginRecord(kind, {}, cutBlanks(text));
+            return;
+        }
+        std::size_t after = blank;
+        while (after < text.size() && text[after] == ' ')
+            ++after;
+        beginRecord(kind, text.substr(0, blank), cutBlanks(text.substr(after)));
+        return;
+    }
+    // Only whole displays come here (titles of layout 1, PART headings).
+    beginRecord(kind, {}, cutBlanks(viewWholeDisplay(current)));
+}
+
+// The text after the indent, as textAfterIndentText gives it.
+namespace {
+
+LineText viewAfterIndent(std::uint8_t code, std::string_view text, int layout) {
+    LineText piece;
+    if (code != 0) {
+        piece.column = static_cast<std::size_t>(std::max(1, tabColumnForCode(layout, code)));
+        piece.text = text;
+    } else {
+        piece.column = viewParagraphColumn(code, text, layout);
+        piece.text = piece.column - 1 < text.size() ? text.substr(piece.column - 1) : std::string_view();
+    }
+    return piece;
+}
+
+int viewParagraphLevel(std::uint8_t code, std::string_view text, int layout) {
+    if (code != 0)
+        return !text.empty() && text[0] == '.' ? (code & 0x0F) : -1;
+    const auto c = static_cast<std::size_t>(firstTabColumn(layout));
+    if (text.size() <= c)
+        return -26;
+    const std::size_t p = firstNonBlankFrom(text, c);
+    if (p > text.size() || text[p - 1] != '.')
+        return -1;
+    for (int j = 7; j >= 1; --j)
+        if (tabColumnAt(layout, static_cast<std::size_t>(j - 1)) <= p)
+            return j;
+    return -1;
+}
+
+}  // namespace
+
+// As addParagraphRecord, for the current line of scanLines.
+void ReferenceScan::viewParagraphRecord() {
+    const ViewLine& current = viewLine();
+    const int layout = this->layout();
+    const int level = viewParagraphLevel(current.code, current.text, layout);
+    const LineText piece = viewAfterIndent(current.code, current.text, layout);
+    std::string_view text = piece.text;
+    int kind = -3;
+    std::string_view number;
+    ParagraphNumber split;
+    if (!text.empty() && text[0] == '.') {
+        codeLine_.code = current.code;
+        split = splitParagraphNumber(codeLine_, layout, piece);
+        number = split.number;
+        text = text.substr(std::min(split.removed, text.size()));
+        kind = level >= 1 ? level : -3;
+    } else if (level == -1 && isNoteWord(text, 1)) {
+        kind = -1;
+    }
+    beginRecord(kind, number, cutBlanks(text));
+}
+
+// As appendToRecord, for the current line of scanLines.
+void ReferenceScan::viewAppend(int variant) {
+    if (!keepsText_)
+        return;
+    const ViewLine& current = viewLine();
+    const std::string_view text =
+        variant == DocMeta::wholeDisplay ? viewWholeDisplay(current)
+        : variant == DocMeta::marginPart ? viewMargin(current)
+                                         : viewAfterIndent(current.code, current.text, layout()).text;
+    text_.append(lineBreakTag).append(cutBlanks(text));
 }
 
 // The same number and text as DocExportMeta::addRecord, taken only for the

@@ -25,6 +25,9 @@
 #include "sectiontext/model/ItemElement.h"
 #include "sectiontext/model/ReferencePasses.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,11 +47,46 @@ public:
     // skipped. 1, or 0 when the text has no line.
     int scan(std::string_view text, bool firstLineFlag, CListRefIDElement& referenceIds,
              CListStdNoElement& standards);
+    // The same, the lines read as views of the text by the same rules (their
+    // ends, the 160-byte cut, the attribute lines they skip) and taken apart
+    // in place: no line object is filled for each line, nothing is copied but
+    // the text of the paragraphs and notes. For readers of many sections.
+    int scanLines(std::string_view text, bool firstLineFlag, CListRefIDElement& referenceIds,
+                  CListStdNoElement& standards);
 
 private:
     void addRecord(int kind, int variant, bool withAttributes) override;
     void addParagraphRecord() override;
     void appendToRecord(int variant, bool withAttributes) override;
+
+    // One line as scanLines reads it: its code byte, its text (trailing
+    // white space cut) and the blanks its code puts before the text.
+    struct ViewLine {
+        std::uint8_t code = 0;
+        std::string_view text;
+        std::size_t indent = 0;
+    };
+    void beginScan(CListRefIDElement& referenceIds, CListStdNoElement& standards);
+    int finishScan(int rc);
+    // The loader's walk over the lines of scanLines.
+    void splitLines(std::string_view text);
+    // The current line; the final empty line once past it.
+    const ViewLine& viewLine() const {
+        return lines_[std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(at_, 0)), lines_.size() - 1)];
+    }
+    int viewState() const;
+    bool takeView();
+    int walkLines(bool firstLineFlag);
+    void walkBody();
+    void walkTitleBlock();
+    void walkParagraphBlock();
+    void walkTextBlock();
+    void viewRecord(int kind, int variant);
+    void viewParagraphRecord();
+    void viewAppend(int variant);
+    std::string_view viewDisplay(const ViewLine& line);
+    std::string_view viewWholeDisplay(const ViewLine& line);
+    std::string_view viewMargin(const ViewLine& line);
 
     // Ends the record being read (collecting its references) and begins one.
     void beginRecord(int kind, std::string_view number, std::string_view text);
@@ -72,6 +110,13 @@ private:
     // level and number, the levels rising.
     std::vector<std::pair<int, std::string>> enclosing_;
     std::string location_;  // the record's location, once asked for
+
+    std::vector<ViewLine> lines_;  // the lines of scanLines and the final empty line
+    std::ptrdiff_t at_ = -1;       // the current line; past the final line when finished
+    bool viewPending_ = false;
+    std::ptrdiff_t viewMark_ = -1;
+    std::string display_;  // a line's display, made when asked for
+    KRVLine codeLine_;     // the code of the current line, for the paragraph number's rules
 };
 
 }  // namespace orvalin::text

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace orvalin::workspace {
 
@@ -81,7 +82,7 @@ int SectionCollector::read(store::KRVPIO& io, const ReportSection& section, Sect
                        SectionRecord::kTitleWidth);
     record.number = cut(headerSectionNumber(*header), SectionRecord::kNumberWidth);
 
-    scan_.scan(lent.text(), true, record.references, record.standards);
+    scan_.scanLines(lent.text(), true, record.references, record.standards);
     lent.release();
     record.read = true;
 
@@ -116,6 +117,37 @@ private:
     std::vector<std::pair<std::string, std::string>> blocks_;
 };
 
+// The cited items of one run, by key: found through a hashed index as
+// citations come, and put in the order of their keys once, when the report
+// is laid out (a tree kept in order all along cost more than the reading).
+template <class Item>
+class CitedItems {
+public:
+    // The item filed under key, made when there is none (created says which).
+    Item& take(const std::string& key, bool& created) {
+        const auto [at, added] = index_.try_emplace(key, items_.size());
+        created = added;
+        if (added)
+            items_.emplace_back(&at->first, std::make_unique<Item>());
+        return *items_[at->second].second;
+    }
+    bool empty() const { return items_.empty(); }
+    // The keys and items, in the order of their keys.
+    std::vector<std::pair<const std::string*, Item*>> sorted() const {
+        std::vector<std::pair<const std::string*, Item*>> all;
+        all.reserve(items_.size());
+        for (const auto& [key, item] : items_)
+            all.emplace_back(key, item.get());
+        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+        return all;
+    }
+
+private:
+    // Keys stay where the index put them (its nodes do not move).
+    std::unordered_map<std::string, size_t> index_;
+    std::vector<std::pair<const std::string*, std::unique_ptr<Item>>> items_;
+};
+
 // What one read section cites, as keys: in the order of first citation,
 // and sorted to ask whether it cites a number.
 struct CitedKeys {
@@ -137,7 +169,7 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
                                                    const ReportProgress& progress) {
     CSuperStandRefIDList report;
     report.mode = CSuperStandRefIDList::kReferences;
-    CSuperSectionNumberStandardNumberList<CListSectionNbrElement> cited;
+    CitedItems<CListSectionNbrElement> cited;
     SectionBlocks blocks;
     const std::vector<ReportSection> sections = reportSectionEntries(io, slot, language);
     SectionCollector collector(false);
@@ -183,8 +215,8 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
     }
 
     std::string index, missing;
-    for (const auto& [key, item] : cited.items()) {
-        item->inProject = report.sectionMap.lookup(key) != nullptr;
+    for (const auto& [key, item] : cited.sorted()) {
+        item->inProject = report.sectionMap.lookup(*key) != nullptr;
         std::string citers;
         for (const std::string& n : item->sortedCiterNumbers()) {
             if (!citers.empty())
@@ -246,7 +278,7 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
                                                        const ReportProgress& progress) {
     CSuperStandRefIDList report;
     report.mode = CSuperStandRefIDList::kStandards;
-    CSuperSectionNumberStandardNumberList<CListStandardNumElement> cited;
+    CitedItems<CListStandardNumElement> cited;
     SectionBlocks blocks;
     std::set<std::string> outdatedSections;
     text::StandardsCatalogue* open = catalogue ? catalogue->open() : nullptr;
@@ -330,7 +362,7 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
     }
 
     std::string standardsText;
-    for (const auto& [key, item] : cited.items()) {
+    for (const auto& [key, item] : cited.sorted()) {
         std::string block;
         if (formatStandardBlock(block, *item, report))
             standardsText += (standardsText.empty() ? "\n" : "\n\n") + block;

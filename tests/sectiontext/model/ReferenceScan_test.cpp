@@ -69,6 +69,37 @@ std::string byScan(const std::string& text) {
     return described(ids, standards);
 }
 
+// The same section written another way the reader must take alike: line
+// feeds without carriage returns, attribute lines under some lines, white
+// space after the text, lines longer than a line keeps, the text cut short.
+std::string rewritten(const std::string& text, uint32_t seed) {
+    using orvalin::text::testing::VariedRandom;
+    VariedRandom r(seed ^ 0x5eedu);
+    const int way = r.below(6);
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size() - 1);
+        std::string line = text.substr(at, end + 1 - at);
+        at = end + 1;
+        if (way == 0 && line.size() >= 2 && line.ends_with("\r\n"))
+            line.erase(line.size() - 2, 1);
+        if (way == 1 && r.below(3) == 0)
+            line += std::string(1, char('@' + r.below(12))) + "__**  %%\r\n";
+        if (way == 2 && line.ends_with("\r\n"))
+            line.insert(line.size() - 2, r.below(2) ? " \t " : "   ");
+        if (way == 3 && r.below(4) == 0 && line.ends_with("\r\n"))
+            // Past the 160 bytes a line keeps, a reference and a standard cut through.
+            line.insert(line.size() - 2, std::string(size_t(100 + r.below(60)), ' ') + " Section 01330 - CSA A23.1-14");
+        out += line;
+    }
+    if (way == 4)
+        out.resize(out.size() * size_t(1 + r.below(9)) / 10);
+    if (way == 5 && !out.empty())
+        out.pop_back();  // the last line without its line feed
+    return out;
+}
+
 const std::string formatLine = variedLine(0, "\x03! 72 10 Courier");
 const std::string header = variedLine(0, "KRV-ID 03300") + variedLine(0, "Library   CONCRETE   Section 03300") +
                            variedLine(0, "");
@@ -82,6 +113,106 @@ TEST(ReferenceScan, FindsWhatTheRecordsAndThePassFindInVariedSections) {
         const std::string text = formatLine + header + variedBody(seed, cited);
         const std::string expected = byRecords(text);
         ASSERT_EQ(byScan(text), expected);
+    }
+}
+
+TEST(ReferenceScan, LinesReadInPlaceGiveWhatTheLoaderGives) {
+    const std::vector<std::string> cited = {"01330", "013300", "01450", "033000", "05120", "099100"};
+    ReferenceScan scan(true, true);  // one for all the texts, as a report keeps it
+    for (uint32_t seed = 0; seed < 400; ++seed) {
+        SCOPED_TRACE(seed);
+        const std::string text = rewritten(formatLine + header + variedBody(seed, cited), seed);
+        CListRefIDElement ids;
+        CListStdNoElement standards;
+        ASSERT_EQ(scan.scanLines(text, true, ids, standards), 1);
+        ASSERT_EQ(described(ids, standards), byRecords(text));
+    }
+}
+
+TEST(ReferenceScan, LinesReadInPlaceAtTheEdges) {
+    const std::string part1 = variedLine(0, "PART 1 - GENERAL") + variedLine(0, "");
+    const std::string titled = variedTwoColumns("1.1 WORK", ".1   ");
+    const std::string note = std::string(21, ' ') + "SPEC NOTE: ";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"numbers ending a sentence",
+         part1 + variedLine(0, titled + "Refer to Section 01 33 00. And Section 01 45 00, then") +
+             variedLine(1, ".2   To [01 33 00].")},
+        {"a bracketed number right after another",
+         part1 + variedLine(0, titled + "See [01 33 00] [01 45 00] - Quality Control.")},
+        {"hard spaces and degree signs",
+         part1 + variedLine(0, titled + "Refer to Section 01\xB0" "33\xB0" "00 at 45\xF8 to CAN\xB0/CSA-A23.1-14.")},
+        {"French text",
+         variedLine(0, "PARTIE 1 - G\x90N\x90RAL") + variedLine(0, "") +
+             variedLine(0, variedTwoColumns("1.1 TRAVAUX", ".1   Voir la section 01 33 00 - B\x82ton arm\x82.")) +
+             variedLine(0, std::string(21, ' ') + "R\x90" "DACTEUR: CSA A23.1-14.")},
+        {"standards held under another organisation",
+         part1 + variedLine(0, titled + "Conform to CAN/ULC-S102-10, ULC S702 and CGSB 1-GP-71.")},
+        {"a note before any title", variedLine(0, note + "Conform to CSA A23.1-14 and Section 01330.")},
+        {"an empty section", ""},
+        {"the format line alone", formatLine},
+        {"the header alone", formatLine + header},
+        {"no line end at all", formatLine + "\x01.1   Section 01330"},
+        {"a code byte at the very end", formatLine + header + "\x01"},
+        {"an attribute line first", "@__\r\n" + header + part1},
+        {"attribute lines only", "@__\r\nA**\r\nB%%"},
+        {"a line of 1000 bytes",
+         formatLine + header + part1 + variedLine(0, titled + std::string(1000, 'x') + " Section 01330.") +
+             variedLine(1, ".2   Section 01450.")},
+        {"NUL bytes and lone carriage returns",
+         formatLine + header + part1 + variedLine(0, titled + std::string("Section") + std::string(1, '\0') + " 01330\r - A.") +
+             "\x01.2   CSA A23.1-14\r\r\r"},
+        {"text lines, directives and a title over two lines",
+         formatLine + header + part1 + variedLine(0, "Text Section 01330.") + variedLine(0, "$TABLE") +
+             variedLine(0, variedTwoColumns("1.2 LONG", "")) + variedLine(0, variedTwoColumns("TITLE", ".1   [01450].")) +
+             variedLine(3, "SPEC NOTE: CSA A23.1-14.")},
+    };
+    ReferenceScan scan(true, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool firstLine : {true, false}) {
+            DocExportMeta loader(0);
+            loader.setBuffer(c.text);
+            loader.parseSection(firstLine);
+            CListRefIDElement expectedIds;
+            CListStdNoElement expectedStandards;
+            CompileMetaDataReferences pass(*loader.metaList(), expectedIds, expectedStandards);
+            pass.exportToList(false, true);
+            CListRefIDElement ids;
+            CListStdNoElement standards;
+            CListRefIDElement oldIds;
+            CListStdNoElement oldStandards;
+            EXPECT_EQ(scan.scanLines(c.text, firstLine, ids, standards),
+                      ReferenceScan(true, true).scan(c.text, firstLine, oldIds, oldStandards));
+            EXPECT_EQ(described(ids, standards), described(expectedIds, expectedStandards));
+        }
+    }
+    CListRefIDElement ids;
+    CListStdNoElement standards;
+    EXPECT_EQ(scan.scanLines(std::string_view(), true, ids, standards), 0);
+    EXPECT_TRUE(ids.empty() && standards.empty());
+}
+
+TEST(ReferenceScan, LinesReadInPlaceFromDamagedText) {
+    // Any bytes read as lines; both readings must agree and stay inside the text.
+    using orvalin::text::testing::VariedRandom;
+    const std::vector<std::string> cited = {"01330", "013300"};
+    ReferenceScan scan(true, true);
+    for (uint32_t seed = 0; seed < 200; ++seed) {
+        SCOPED_TRACE(seed);
+        VariedRandom r(seed);
+        std::string text = formatLine + header + variedBody(seed, cited);
+        for (int n = r.below(40); n > 0; --n)
+            text[size_t(r.below(int(text.size())))] = char(r.below(256));
+        CListRefIDElement ids;
+        CListStdNoElement standards;
+        scan.scanLines(text, seed % 2 == 0, ids, standards);
+        CListRefIDElement oldIds;
+        CListStdNoElement oldStandards;
+        ReferenceScan(true, true).scan(text, seed % 2 == 0, oldIds, oldStandards);
+        ASSERT_EQ(described(ids, standards), described(oldIds, oldStandards));
     }
 }
 
