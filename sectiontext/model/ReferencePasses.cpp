@@ -457,6 +457,128 @@ void ReferenceCollector::collectStandards(std::string_view text, DocMeta* record
 }
 
 // ---------------------------------------------------------------------------
+// What a report prints
+
+std::string ReportCitations::Standard::keyText() const {
+    const unsigned low = orgCode & 0xFFu;
+    std::string key;
+    key.reserve(3 + designation.size());
+    key += static_cast<char>('0' + low / 100);
+    key += static_cast<char>('0' + low / 10 % 10);
+    key += static_cast<char>('0' + low % 10);
+    key += designation;
+    return key;
+}
+
+void ReportCitations::clear() {
+    sections.clear();
+    standards.clear();
+    places.clear();
+    sectionIndex_.clear();
+    standardIndex_.clear();
+}
+
+namespace {
+
+template <class List, class KeyOf>
+std::size_t findKey(const List& list, std::unordered_map<std::string, std::size_t>& index, std::size_t listed,
+                    const std::string& key, KeyOf keyOf) {
+    if (list.size() < listed) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (keyOf(list[i]) == key)
+                return i;
+        return ReportCitations::none;
+    }
+    // Entries are only ever added at the end, each key once.
+    for (std::size_t i = index.size(); i < list.size(); ++i)
+        index.emplace(keyOf(list[i]), i);
+    const auto it = index.find(key);
+    return it == index.end() ? ReportCitations::none : it->second;
+}
+
+}  // namespace
+
+std::size_t ReportCitations::findSection(const std::string& key) {
+    return findKey(sections, sectionIndex_, kListed, key, [](const Section& s) -> const std::string& { return s.number; });
+}
+
+std::size_t ReportCitations::findStandard(const std::string& key) {
+    return findKey(standards, standardIndex_, kListed, key, [](const Standard& s) -> const std::string& { return s.key; });
+}
+
+ReportCitations::Section& ReportCitations::addSection() { return sections.emplace_back(); }
+
+ReportCitations::Standard& ReportCitations::addStandard() { return standards.emplace_back(); }
+
+ReportCitations::Place& ReportCitations::addPlace(std::size_t standard) {
+    const std::size_t at = places.size();
+    Place& place = places.emplace_back();
+    Standard& owner = standards[standard];
+    if (owner.lastPlace == none)
+        owner.firstPlace = at;
+    else
+        places[owner.lastPlace].next = at;
+    owner.lastPlace = at;
+    return place;
+}
+
+void ReferenceCollector::collectSections(std::string_view text, ReportCitations& into) {
+    static const ANSI_OEM_Cnvrt convert;
+    forEachSectionCitation(text, false, [&](const SectionCitation& c) {
+        const std::size_t at = into.findSection(c.key);
+        if (at != ReportCitations::none) {
+            int& count = into.sections[at].count;
+            if (count < 255)
+                ++count;
+            return;
+        }
+        ReportCitations::Section& section = into.addSection();
+        section.number = c.key;
+        section.count = 1;
+        section.title = convert.toAnsi(c.title).substr(0, maxTitle);
+    });
+}
+
+void ReferenceCollector::collectStandards(std::string_view text, ReportCitations& into,
+                                          CallbackRef<std::string()> place) {
+    forEachStandardCitation(
+        text,
+        [&](const StandardCitation& c) {
+            const StandardDesignation& read = *c.read;
+            std::size_t at = into.findStandard(read.key);
+            if (at != ReportCitations::none) {
+                int& count = into.standards[at].count;
+                if (count < 255)
+                    ++count;
+            } else {
+                at = into.standards.size();
+                ReportCitations::Standard& standard = into.addStandard();
+                standard.key = read.key;
+                standard.count = 1;
+                standard.orgCode = c.orgCode;
+                standard.designation.assign(read.designation, 0, maxDesignation);
+                standard.parsed = read.significant >= 1;
+            }
+            ReportCitations::Place& occurrence = into.addPlace(at);
+            occurrence.reference.assign(c.reference, 0, maxDesignation);
+            if (!read.parts.french.empty())
+                occurrence.parts[0].assign(read.parts.french, 0, 1);
+            if (!read.parts.year.empty())
+                occurrence.parts[1].assign(read.parts.year, 0, 12);
+            if (!read.parts.revision.empty())
+                occurrence.parts[2].assign(read.parts.revision, 0, 24);
+            if (!read.parts.rest.empty())
+                occurrence.parts[3].assign(read.parts.rest, 0, 24);
+            if (read.significant >= 1) {
+                occurrence.location = place();
+                const char first = occurrence.location.empty() ? '\0' : occurrence.location[0];
+                occurrence.partNumber = first >= '1' && first <= '3' ? first - '0' : 0;
+            }
+        },
+        memo_.get());
+}
+
+// ---------------------------------------------------------------------------
 // Compile pass
 
 CompileMetaDataReferences::CompileMetaDataReferences(MyMetaList& list, CListRefIDElement& referenceIds,

@@ -33,7 +33,9 @@
 #include "sectiontext/lineformat/texthelpers.h"
 #include "sgml/designations.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -139,6 +141,63 @@ struct CollectorKeeps {
     bool sectionOccurrences = true;
 };
 
+// What a report prints of one text's citations, kept without element
+// objects: the section numbers and standards the compile pass would make
+// elements of (in the order of first citation, with the same keys, counts,
+// titles and designations) and the places of the standards' citations (with
+// the same reference text, parser parts, location and part). A reader of
+// every section of a project fills one in turn for each section.
+class ReportCitations {
+public:
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+    // As a section-number element.
+    struct Section {
+        std::string number;  // the key: the number as written, hard spaces as blanks
+        std::string title;   // in the ANSI code page, at most 140 characters
+        int count = 0;       // at most 255
+    };
+    // As a standard element.
+    struct Standard {
+        std::string key;  // the collector's key (not cut)
+        std::uint16_t orgCode = 0;
+        std::string designation;  // at most 60 characters
+        int count = 0;            // at most 255
+        bool parsed = false;      // the parser found a significant length
+        std::size_t firstPlace = none;
+        std::size_t lastPlace = none;
+        // The organisation code's low byte as three digits, then the designation.
+        std::string keyText() const;
+    };
+    // As a standard's occurrence.
+    struct Place {
+        std::string reference;  // as written, at most 60 characters
+        std::array<std::string, 4> parts;
+        std::string location;
+        int partNumber = 0;
+        std::size_t next = none;  // the next place of the same standard
+    };
+
+    std::vector<Section> sections;
+    std::vector<Standard> standards;
+    std::vector<Place> places;
+
+    void clear();
+    std::size_t findSection(const std::string& key);
+    std::size_t findStandard(const std::string& key);
+    Section& addSection();
+    Standard& addStandard();
+    // A new place of the standard at index, after its others.
+    Place& addPlace(std::size_t standard);
+
+private:
+    // From kListed entries on, keys are looked up through a hashed index
+    // (filled as it is asked); before, they are compared in turn.
+    static constexpr std::size_t kListed = 32;
+    std::unordered_map<std::string, std::size_t> sectionIndex_;
+    std::unordered_map<std::string, std::size_t> standardIndex_;
+};
+
 // What the compile pass keeps of the references in a text: one element per
 // distinct section number or standard in the caller's lists (in the order of
 // first occurrence) and in the collector's maps, each occurrence in its
@@ -165,6 +224,9 @@ public:
     // citations whose significant length the parser found.
     void collectStandards(std::string_view text, DocMeta* record, bool inPart1,
                           CallbackRef<std::string()> place);
+    // The same into what a report prints, the lists and maps left alone.
+    void collectSections(std::string_view text, ReportCitations& into);
+    void collectStandards(std::string_view text, ReportCitations& into, CallbackRef<std::string()> place);
 
     CMapStringToReferenceID& referenceIdMap() { return referenceIdMap_; }
     CMapStringToStandardNo& standardNoMap() { return standardNoMap_; }

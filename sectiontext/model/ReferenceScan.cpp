@@ -60,6 +60,14 @@ int ReferenceScan::scanLines(std::string_view text, bool firstLineFlag, CListRef
     return finishScan(walkLines(firstLineFlag));
 }
 
+int ReferenceScan::scanForReport(std::string_view text, bool firstLineFlag, ReportCitations& into) {
+    into.clear();
+    report_ = &into;
+    const int rc = scanLines(text, firstLineFlag, noIds_, noStandards_);
+    report_ = nullptr;
+    return rc;
+}
+
 // ---------------------------------------------------------------------------
 // The lines as views of the text
 
@@ -510,18 +518,26 @@ void ReferenceScan::endRecord() {
             ++partCount_;
         } else if (type_ == typeNote || type_ == typePara) {
             const bool inPart1 = partCount_ == 1;
-            if (sections_)
-                collector_.collectSections(text_, nullptr, inPart1, false);
+            if (sections_) {
+                if (report_)
+                    collector_.collectSections(text_, *report_);
+                else
+                    collector_.collectSections(text_, nullptr, inPart1, false);
+            }
             if (standards_) {
                 // One location for all the designations of the record.
                 bool located = false;
-                collector_.collectStandards(text_, nullptr, inPart1, [&] {
+                const auto place = [&] {
                     if (!located) {
                         location_ = location();
                         located = true;
                     }
                     return location_;
-                });
+                };
+                if (report_)
+                    collector_.collectStandards(text_, *report_, place);
+                else
+                    collector_.collectStandards(text_, nullptr, inPart1, place);
             }
         }
     }

@@ -53,6 +53,9 @@ public:
     // the text of the paragraphs and notes. For readers of many sections.
     int scanLines(std::string_view text, bool firstLineFlag, CListRefIDElement& referenceIds,
                   CListStdNoElement& standards);
+    // scanLines keeping only what a report prints: into is emptied and
+    // filled as the elements and their occurrences would be.
+    int scanForReport(std::string_view text, bool firstLineFlag, ReportCitations& into);
 
 private:
     void addRecord(int kind, int variant, bool withAttributes) override;
@@ -97,6 +100,7 @@ private:
     CListRefIDElement noIds_;  // the collector's lists between scans
     CListStdNoElement noStandards_;
     ReferenceCollector collector_;
+    ReportCitations* report_ = nullptr;  // where scanForReport collects
     bool sections_;
     bool standards_;
 

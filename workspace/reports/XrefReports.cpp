@@ -61,16 +61,21 @@ public:
     // The reports list no occurrence of a section number.
     explicit SectionCollector(bool standards)
         : standards_(standards), scan_(!standards, standards, /*sectionOccurrences=*/false) {}
-    int read(store::KRVPIO& io, const ReportSection& section, SectionRecord& record, std::string& block);
+    // What the section cites is kept in cited(), valid until the next read;
+    // with elements, in the record's element lists instead.
+    int read(store::KRVPIO& io, const ReportSection& section, SectionRecord& record, std::string& block,
+             bool elements = false);
+    const text::ReportCitations& cited() const { return cited_; }
 
 private:
     bool standards_;
     SectionHeaderReader headers_{2};
     text::ReferenceScan scan_;
+    text::ReportCitations cited_;
 };
 
 int SectionCollector::read(store::KRVPIO& io, const ReportSection& section, SectionRecord& record,
-                           std::string& block) {
+                           std::string& block, bool elements) {
     LentSection lent(io, section.code);
     if (lent.result() != 0)
         return lent.result();
@@ -82,14 +87,19 @@ int SectionCollector::read(store::KRVPIO& io, const ReportSection& section, Sect
                        SectionRecord::kTitleWidth);
     record.number = cut(headerSectionNumber(*header), SectionRecord::kNumberWidth);
 
-    scan_.scanLines(lent.text(), true, record.references, record.standards);
+    if (elements)
+        scan_.scanLines(lent.text(), true, record.references, record.standards);
+    else
+        scan_.scanForReport(lent.text(), true, cited_);
     lent.release();
     record.read = true;
 
+    if (elements)
+        cited_ = reportCitationsOf(record);
     if (!standards_)
-        formatSectionReferences(block, record);
+        formatSectionReferences(block, record, cited_);
     else
-        formatSectionStandards(block, record);
+        formatSectionStandards(block, cited_);
     block.append("\n\n").append(kReportWidth, '-').append("\n");
     return 0;
 }
@@ -162,7 +172,8 @@ int collectSectionReferences(store::KRVPIO& io, uint16_t code, std::string& bloc
                              bool standards) {
     const store::SectionEntry e = io.sectionEntry(code);
     SectionCollector collector(standards);
-    return collector.read(io, {code, e.layout, store::formatSectionNumber(e.descriptor)}, record, block);
+    return collector.read(io, {code, e.layout, store::formatSectionNumber(e.descriptor)}, record, block,
+                          /*elements=*/true);
 }
 
 std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, int language,
@@ -185,25 +196,20 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
             continue;
         report.sectionMap.setAt(numberKey(record.number), &record);
         CitedKeys& keys = keysOf.back();
-        keys.inOrder.reserve(record.references.size());
-        for (const auto& element : record.references) {
-            const auto* r = dynamic_cast<const text::RefIDElem*>(element.get());
-            if (!r)
-                continue;
-            keys.inOrder.push_back(numberKey(r->sectionNumber));
+        const text::ReportCitations& citations = collector.cited();
+        keys.inOrder.reserve(citations.sections.size());
+        for (const text::ReportCitations::Section& r : citations.sections) {
+            keys.inOrder.push_back(numberKey(r.number));
             bool created = false;
             CListSectionNbrElement& item = cited.take(keys.inOrder.back(), created);
             if (created) {
-                item.number = cut(r->sectionNumber, SectionRecord::kNumberWidth);
-                item.title = cut(titleToUtf8(r->title), SectionRecord::kTitleWidth);
+                item.number = cut(r.number, SectionRecord::kNumberWidth);
+                item.title = cut(titleToUtf8(r.title), SectionRecord::kTitleWidth);
             }
             item.addTail(&record);
         }
         keys.sorted = keys.inOrder;
         std::sort(keys.sorted.begin(), keys.sorted.end());
-        // What the report needs of the elements is taken: they go now, while
-        // they are at hand, rather than all at the end.
-        record.references.clear();
         ++sectionsRead;
         blocks.add(blockKey(sections[i], record), std::move(block));
     }
@@ -296,46 +302,41 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
         // The designations as written, in the code page of the section text
         // (where 0xB0 is the hard space that keeps one on a line).
         std::string outdated;
-        for (const auto& element : record.standards) {
-            const auto* s = dynamic_cast<const text::StdNoElem*>(element.get());
-            if (!s)
-                continue;
+        const text::ReportCitations& citations = collector.cited();
+        for (const text::ReportCitations::Standard& s : citations.standards) {
+            const std::string key = s.keyText();
             bool created = false;
-            CListStandardNumElement& item = cited.take(s->keyText(), created);
+            CListStandardNumElement& item = cited.take(key, created);
             if (created) {
-                item.key = cut(s->keyText(), SectionRecord::kNumberWidth);
+                item.key = cut(key, SectionRecord::kNumberWidth);
                 if (open) {
                     text::StandardLookup found;
-                    open->lookupStandard(found, s->orgCode & 0xFF, s->designation);
+                    open->lookupStandard(found, s.orgCode & 0xFF, s.designation);
                     item.title = found.title;
                     if (found.matchedOrgCode != -99) {
                         item.revision = cut(found.revision, 12);
                         item.edition = cut(found.edition, 10);
                     }
-                    if (found.matchedOrgCode >= 0 && found.matchedOrgCode != (s->orgCode & 0xFF))
+                    if (found.matchedOrgCode >= 0 && found.matchedOrgCode != (s.orgCode & 0xFF))
                         item.foundUnder = found.matchedOrgCode;
                 }
             }
             item.addTail(&record);
             if (!open || item.revision.empty())
                 continue;
-            if (const auto* instances = s->instanceListIfAny())
-                for (const auto& occurrence : *instances) {
-                    const auto* c = dynamic_cast<const text::StdNoItemInstance*>(occurrence.get());
-                    if (!c || c->parsedParts[1].empty())
-                        continue;
-                    if (catalogue->editionAtLeast(c->parsedParts[1], c->parsedParts[2], item.revision,
-                                                  item.edition) == 0) {
-                        if (!outdated.empty())
-                            outdated += ",  ";
-                        std::string written = c->referenceText;
-                        std::replace(written.begin(), written.end(), ' ', kHardSpace);
-                        outdated += written;
-                    }
+            for (size_t at = s.firstPlace; at != text::ReportCitations::none; at = citations.places[at].next) {
+                const text::ReportCitations::Place& c = citations.places[at];
+                if (c.parts[1].empty())
+                    continue;
+                if (catalogue->editionAtLeast(c.parts[1], c.parts[2], item.revision, item.edition) == 0) {
+                    if (!outdated.empty())
+                        outdated += ",  ";
+                    std::string written = c.reference;
+                    std::replace(written.begin(), written.end(), ' ', kHardSpace);
+                    outdated += written;
                 }
+            }
         }
-        // What the report needs of the elements is taken: they go now.
-        record.standards.clear();
         ++sectionsRead;
         std::string note;
         if (!outdated.empty()) {

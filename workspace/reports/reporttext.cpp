@@ -153,16 +153,16 @@ const T* asOccurrence(const std::shared_ptr<text::SRItemInstance>& o) {
 
 // The place of a citation appended to out: its paragraph number, a
 // specifier's note marked, and its revision note.
-void appendPlace(std::string& out, const text::StdNoItemInstance& item, bool parsed, bool french) {
+void appendPlace(std::string& out, const text::ReportCitations::Place& item, bool parsed, bool french) {
     const size_t start = out.size();
     out += parsed ? std::string_view(item.location) : std::string_view(french ? "inconnu" : "unknown");
     if (out.size() - start >= 2 && out.compare(out.size() - 2, 2, ".0") == 0) {
         out.resize(out.size() - 2);
         out += french ? " (rédacteur)" : " (Spec Note)";
     }
-    const std::string& revision = item.parsedParts[1];
-    const std::string& edition = item.parsedParts[2];
-    const std::string& suffix = item.parsedParts[3];
+    const std::string& revision = item.parts[1];
+    const std::string& edition = item.parts[2];
+    const std::string& suffix = item.parts[3];
     if (!revision.empty()) {
         out += ": ";
         out += french ? "révn = " : "revn=";
@@ -299,53 +299,87 @@ std::string formatDesignation(std::string_view key) {
     return std::string(organisationName(code)) + " " + std::string(key.substr(std::min<size_t>(3, key.size())));
 }
 
-void formatSectionReferences(std::string& out, const SectionRecord& section) {
-    out.clear();
-    // Room for the heading and a line for each reference, taken once.
-    out.reserve(128 + 96 * section.references.size());
-    out += '\n';
-    appendReportString(out, 193, {formatSectionNumberSpaced(section.number), section.title});
-    // By number; of two elements of one number the first counts.
-    std::vector<const text::RefIDElem*> cited;
-    cited.reserve(section.references.size());
+text::ReportCitations reportCitationsOf(const SectionRecord& section) {
+    text::ReportCitations cited;
     for (const auto& element : section.references)
         if (const auto* r = dynamic_cast<const text::RefIDElem*>(element.get()))
-            cited.push_back(r);
-    if (cited.empty())
-        return;
-    std::stable_sort(cited.begin(), cited.end(), [](const text::RefIDElem* a, const text::RefIDElem* b) {
-        return a->sectionNumber < b->sectionNumber;
-    });
-    cited.erase(std::unique(cited.begin(), cited.end(),
-                            [](const text::RefIDElem* a, const text::RefIDElem* b) {
-                                return a->sectionNumber == b->sectionNumber;
-                            }),
-                cited.end());
-    out += "\n\n";
-    appendReportString(out, 194, {});
-    for (const text::RefIDElem* r : cited) {
-        out += '\n';
-        appendReportString(out, 195, {std::to_string(r->count), r->sectionNumber, titleToUtf8(r->title)});
+            cited.sections.push_back({r->sectionNumber, r->title, r->count});
+    for (const auto& element : section.standards) {
+        const auto* s = dynamic_cast<const text::StdNoElem*>(element.get());
+        if (!s)
+            continue;
+        const size_t at = cited.standards.size();
+        text::ReportCitations::Standard& standard = cited.addStandard();
+        standard.key = s->keyText();
+        standard.orgCode = s->orgCode;
+        standard.designation = s->designation;
+        standard.count = s->count;
+        standard.parsed = s->parsed != 0;
+        if (const auto* instances = s->instanceListIfAny())
+            for (const auto& occurrence : *instances)
+                if (const auto* item = asOccurrence<text::StdNoItemInstance>(occurrence)) {
+                    text::ReportCitations::Place& place = cited.addPlace(at);
+                    place.reference = item->referenceText;
+                    place.parts = item->parsedParts;
+                    place.location = item->location;
+                    place.partNumber = item->partNumber;
+                }
     }
+    return cited;
+}
+
+void formatSectionReferences(std::string& out, const SectionRecord& section) {
+    formatSectionReferences(out, section, reportCitationsOf(section));
 }
 
 void formatSectionStandards(std::string& text, const SectionRecord& section) {
-    // By key; of two elements of one key the first counts. The key is the
-    // code's low byte as three digits and the designation: compared as the
-    // number and the designation, without making it.
-    std::vector<const text::StdNoElem*> cited;
-    cited.reserve(section.standards.size());
-    for (const auto& element : section.standards)
-        if (const auto* s = dynamic_cast<const text::StdNoElem*>(element.get()))
-            cited.push_back(s);
+    formatSectionStandards(text, reportCitationsOf(section));
+}
+
+void formatSectionReferences(std::string& out, const SectionRecord& section, const text::ReportCitations& citations) {
+    out.clear();
+    // Room for the heading and a line for each reference, taken once.
+    out.reserve(128 + 96 * citations.sections.size());
+    out += '\n';
+    appendReportString(out, 193, {formatSectionNumberSpaced(section.number), section.title});
+    // By number; of two of one number the first counts.
+    using Cited = text::ReportCitations::Section;
+    std::vector<const Cited*> cited;
+    cited.reserve(citations.sections.size());
+    for (const Cited& r : citations.sections)
+        cited.push_back(&r);
     if (cited.empty())
         return;
-    const auto low = [](const text::StdNoElem* s) { return s->orgCode & 0xFFu; };
-    std::stable_sort(cited.begin(), cited.end(), [&](const text::StdNoElem* a, const text::StdNoElem* b) {
+    std::stable_sort(cited.begin(), cited.end(),
+                     [](const Cited* a, const Cited* b) { return a->number < b->number; });
+    cited.erase(std::unique(cited.begin(), cited.end(),
+                            [](const Cited* a, const Cited* b) { return a->number == b->number; }),
+                cited.end());
+    out += "\n\n";
+    appendReportString(out, 194, {});
+    for (const Cited* r : cited) {
+        out += '\n';
+        appendReportString(out, 195, {std::to_string(r->count), r->number, titleToUtf8(r->title)});
+    }
+}
+
+void formatSectionStandards(std::string& text, const text::ReportCitations& citations) {
+    // By key; of two of one key the first counts. The key is the code's low
+    // byte as three digits and the designation: compared as the number and
+    // the designation, without making it.
+    using Cited = text::ReportCitations::Standard;
+    std::vector<const Cited*> cited;
+    cited.reserve(citations.standards.size());
+    for (const Cited& s : citations.standards)
+        cited.push_back(&s);
+    if (cited.empty())
+        return;
+    const auto low = [](const Cited* s) { return s->orgCode & 0xFFu; };
+    std::stable_sort(cited.begin(), cited.end(), [&](const Cited* a, const Cited* b) {
         return low(a) != low(b) ? low(a) < low(b) : a->designation < b->designation;
     });
     cited.erase(std::unique(cited.begin(), cited.end(),
-                            [&](const text::StdNoElem* a, const text::StdNoElem* b) {
+                            [&](const Cited* a, const Cited* b) {
                                 return low(a) == low(b) && a->designation == b->designation;
                             }),
                 cited.end());
@@ -353,8 +387,9 @@ void formatSectionStandards(std::string& text, const SectionRecord& section) {
     text += "\n\n";
     appendReportString(text, 246, {});
     constexpr std::string_view eightTabs = "\n\t\t\t\t\t\t\t\t ";
+    constexpr size_t none = text::ReportCitations::none;
     std::string line;
-    for (const text::StdNoElem* s : cited) {
+    for (const Cited* s : cited) {
         const ShownDesignation& shown = shownDesignation(s->orgCode & 0xFF, s->designation);
         line.clear();
         line += '\n';
@@ -364,42 +399,39 @@ void formatSectionStandards(std::string& text, const SectionRecord& section) {
             line += "\t";
         bool wrotePart1 = false;
         bool wroteAny = false;
-        const auto* instances = s->instanceListIfAny();
-        if (instances) {
-            for (const auto& occurrence : *instances) {
-                const auto* item = asOccurrence<text::StdNoItemInstance>(occurrence);
-                if (!item || item->partNumber != 1)
-                    continue;
+        for (size_t at = s->firstPlace; at != none; at = citations.places[at].next) {
+            const text::ReportCitations::Place& item = citations.places[at];
+            if (item.partNumber != 1)
+                continue;
+            if (!wrotePart1) {
+                line += french ? "\tPartie 1 @ " : "\tPart 1 @ ";
+                wrotePart1 = true;
+            } else {
+                text += line;
+                line = eightTabs;
+            }
+            appendPlace(line, item, true, french);
+            wroteAny = true;
+        }
+        bool wroteOther = false;
+        for (size_t at = s->firstPlace; at != none; at = citations.places[at].next) {
+            const text::ReportCitations::Place& item = citations.places[at];
+            if (item.partNumber == 1)
+                continue;
+            if (!wroteOther) {
                 if (!wrotePart1) {
-                    line += french ? "\tPartie 1 @ " : "\tPart 1 @ ";
-                    wrotePart1 = true;
+                    line += french ? "\t autre @ " : "\t other @ ";
                 } else {
                     text += line;
-                    line = eightTabs;
+                    line = french ? "\n\t\t\t\t\t\t\t autre @ " : "\n\t\t\t\t\t\t\t other @ ";
                 }
-                appendPlace(line, *item, true, french);
-                wroteAny = true;
+                wroteOther = true;
+            } else {
+                text += line;
+                line = eightTabs;
             }
-            bool wroteOther = false;
-            for (const auto& occurrence : *instances) {
-                const auto* item = asOccurrence<text::StdNoItemInstance>(occurrence);
-                if (!item || item->partNumber == 1)
-                    continue;
-                if (!wroteOther) {
-                    if (!wrotePart1) {
-                        line += french ? "\t autre @ " : "\t other @ ";
-                    } else {
-                        text += line;
-                        line = french ? "\n\t\t\t\t\t\t\t autre @ " : "\n\t\t\t\t\t\t\t other @ ";
-                    }
-                    wroteOther = true;
-                } else {
-                    text += line;
-                    line = eightTabs;
-                }
-                appendPlace(line, *item, s->parsed != 0, french);
-                wroteAny = true;
-            }
+            appendPlace(line, item, s->parsed, french);
+            wroteAny = true;
         }
         if (wroteAny)
             text += line;

@@ -11,6 +11,7 @@
 // force chooses. Inserts "%1" to "%4" are replaced literally.
 
 #include "sectiontext/model/ItemElement.h"
+#include "sectiontext/model/ReferencePasses.h"
 #include "workspace/reports/XrefContainers.h"
 
 #include <initializer_list>
@@ -65,6 +66,12 @@ std::string formatDesignation(std::string_view key);
 void formatSectionReferences(std::string& out, const SectionRecord& section);
 // The standards block of one section (appended to text).
 void formatSectionStandards(std::string& text, const SectionRecord& section);
+// The same from what a report's scan kept of the section's citations
+// (the section's number and title from the record).
+void formatSectionReferences(std::string& out, const SectionRecord& section, const text::ReportCitations& cited);
+void formatSectionStandards(std::string& text, const text::ReportCitations& cited);
+// What the section's elements give a report: the citations a report's scan keeps.
+text::ReportCitations reportCitationsOf(const SectionRecord& section);
 // The block of one cited standard with the sections of the report that cite
 // it; true when some section does.
 bool formatStandardBlock(std::string& out, const CListStandardNumElement& standard,

@@ -69,6 +69,45 @@ std::string byScan(const std::string& text) {
     return described(ids, standards);
 }
 
+// What a report prints of the elements: keys, counts, titles, designations
+// and the standards' places, in the order of the lists.
+std::string keptOf(const CListRefIDElement& ids, const CListStdNoElement& standards) {
+    std::ostringstream out;
+    for (const auto& e : ids) {
+        const auto& r = dynamic_cast<const RefIDElem&>(*e);
+        out << "section '" << r.sectionNumber << "' x" << int(r.count) << " title '" << r.title << "'\n";
+    }
+    for (const auto& e : standards) {
+        const auto& s = dynamic_cast<const StdNoElem&>(*e);
+        out << "standard '" << s.keyText() << "' org " << s.orgCode << " '" << s.designation << "' x" << int(s.count)
+            << " parsed=" << int(s.parsed) << "\n";
+        if (const auto* list = s.instanceListIfAny())
+            for (const auto& o : *list) {
+                const auto& i = dynamic_cast<const StdNoItemInstance&>(*o);
+                out << "  '" << i.referenceText << "' in '" << i.location << "' part " << i.partNumber << " parts '"
+                    << i.parsedParts[0] << "' '" << i.parsedParts[1] << "' '" << i.parsedParts[2] << "' '"
+                    << i.parsedParts[3] << "'\n";
+            }
+    }
+    return out.str();
+}
+
+std::string keptOf(const ReportCitations& cited) {
+    std::ostringstream out;
+    for (const auto& r : cited.sections)
+        out << "section '" << r.number << "' x" << r.count << " title '" << r.title << "'\n";
+    for (const auto& s : cited.standards) {
+        out << "standard '" << s.keyText() << "' org " << s.orgCode << " '" << s.designation << "' x" << s.count
+            << " parsed=" << int(s.parsed) << "\n";
+        for (size_t at = s.firstPlace; at != ReportCitations::none; at = cited.places[at].next) {
+            const auto& i = cited.places[at];
+            out << "  '" << i.reference << "' in '" << i.location << "' part " << i.partNumber << " parts '"
+                << i.parts[0] << "' '" << i.parts[1] << "' '" << i.parts[2] << "' '" << i.parts[3] << "'\n";
+        }
+    }
+    return out.str();
+}
+
 // The same section written another way the reader must take alike: line
 // feeds without carriage returns, attribute lines under some lines, white
 // space after the text, lines longer than a line keeps, the text cut short.
@@ -126,6 +165,37 @@ TEST(ReferenceScan, LinesReadInPlaceGiveWhatTheLoaderGives) {
         CListStdNoElement standards;
         ASSERT_EQ(scan.scanLines(text, true, ids, standards), 1);
         ASSERT_EQ(described(ids, standards), byRecords(text));
+    }
+}
+
+TEST(ReferenceScan, AReportKeepsWhatTheElementsHold) {
+    // As the two reports scan: section numbers without their occurrences,
+    // or standards; one scan for every text, as a report keeps it.
+    using orvalin::text::testing::VariedRandom;
+    const std::vector<std::string> cited = {"01330", "013300", "01450", "033000", "05120", "099100"};
+    for (const bool standardsReport : {false, true}) {
+        ReferenceScan scan(!standardsReport, standardsReport, false);
+        ReportCitations kept;
+        for (uint32_t seed = 0; seed < 300; ++seed) {
+            SCOPED_TRACE(::testing::Message() << "standards " << standardsReport << " seed " << seed);
+            std::string text = rewritten(formatLine + header + variedBody(seed, cited), seed);
+            if (seed % 5 == 4) {  // damaged
+                VariedRandom r(seed);
+                for (int n = r.below(30); n > 0 && !text.empty(); --n)
+                    text[size_t(r.below(int(text.size())))] = char(r.below(256));
+            }
+            if (seed % 7 == 6)  // one section citing many numbers and standards
+                for (int n = 0; n < 40; ++n)
+                    text += variedLine(1, ".9   Section 0" + std::to_string(1000 + n * 37) + " - Work to CSA A" +
+                                              std::to_string(n) + ".1-14 and Section 01330.");
+            CListRefIDElement ids;
+            CListStdNoElement standards;
+            ReferenceScan(!standardsReport, standardsReport, false).scan(text, true, ids, standards);
+            EXPECT_EQ(scan.scanForReport(text, true, kept), 1);
+            ASSERT_EQ(keptOf(kept), keptOf(ids, standards));
+        }
+        EXPECT_EQ(scan.scanForReport(std::string_view(), true, kept), 0);
+        EXPECT_TRUE(kept.sections.empty() && kept.standards.empty() && kept.places.empty());
     }
 }
 
