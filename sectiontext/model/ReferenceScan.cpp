@@ -34,7 +34,7 @@ void ReferenceScan::beginScan(CListRefIDElement& referenceIds, CListStdNoElement
     partCount_ = 0;
     hasTitle_ = false;
     title_.clear();
-    enclosing_.clear();
+    depth_ = 0;
 }
 
 int ReferenceScan::finishScan(int rc) {
@@ -392,6 +392,39 @@ int viewParagraphLevel(std::uint8_t code, std::string_view text, int layout) {
     return -1;
 }
 
+// As splitParagraphNumber, for a text that begins with ".": the number
+// (the text before its first blank; none when it has no blank) and how much
+// of the text the number and the blanks after it take.
+std::size_t viewSplitNumber(std::uint8_t code, int layout, const LineText& piece, std::string_view& number) {
+    const std::string_view text = piece.text;
+    const std::size_t blank = text.find(' ');
+    if (blank == std::string_view::npos) {
+        number = {};
+        return 0;
+    }
+    number = text.substr(0, blank);
+    std::size_t after = blank;
+    while (after < text.size() && text[after] == ' ')
+        ++after;
+    std::size_t removed = after;
+    if (after < text.size()) {
+        std::size_t limitColumn;
+        if (code != 0) {
+            limitColumn = tabColumnAt(layout, code);
+        } else {
+            std::size_t before = 0;
+            for (std::size_t i = 0; i < tabStopCount; ++i)
+                if (tabColumnAt(layout, i) < piece.column)
+                    ++before;
+            limitColumn = tabColumnAt(layout, std::max<std::size_t>(before, 1) + 1);
+        }
+        const std::size_t textColumn = piece.column + after;
+        if (textColumn > limitColumn && limitColumn > piece.column)
+            removed = std::clamp(limitColumn - piece.column, blank, after);
+    }
+    return removed;
+}
+
 }  // namespace
 
 // As addParagraphRecord, for the current line of scanLines.
@@ -403,12 +436,9 @@ void ReferenceScan::viewParagraphRecord() {
     std::string_view text = piece.text;
     int kind = -3;
     std::string_view number;
-    ParagraphNumber split;
     if (!text.empty() && text[0] == '.') {
-        codeLine_.code = current.code;
-        split = splitParagraphNumber(codeLine_, layout, piece);
-        number = split.number;
-        text = text.substr(std::min(split.removed, text.size()));
+        const std::size_t removed = viewSplitNumber(current.code, layout, piece, number);
+        text = text.substr(std::min(removed, text.size()));
         kind = level >= 1 ? level : -3;
     } else if (level == -1 && isNoteWord(text, 1)) {
         kind = -1;
@@ -499,15 +529,20 @@ void ReferenceScan::beginRecord(int kind, std::string_view number, std::string_v
     if (type_ == typeTitle) {
         hasTitle_ = true;
         title_.assign(number);
-        enclosing_.clear();
+        depth_ = 0;
     } else if (type_ == typePart || kind == 0) {
         hasTitle_ = false;
         title_.clear();
-        enclosing_.clear();
+        depth_ = 0;
     } else if (type_ == typePara) {
-        while (!enclosing_.empty() && enclosing_.back().first >= kind)
-            enclosing_.pop_back();
-        enclosing_.emplace_back(kind, std::string(number));
+        while (depth_ > 0 && enclosing_[depth_ - 1].first >= kind)
+            --depth_;
+        // Entries past the depth keep their room for the next paragraphs.
+        if (depth_ == enclosing_.size())
+            enclosing_.emplace_back();
+        enclosing_[depth_].first = kind;
+        enclosing_[depth_].second.assign(number);
+        ++depth_;
     }
 }
 
@@ -553,11 +588,11 @@ std::string ReferenceScan::location() const {
     std::string path;
     if (hasTitle_) {
         path = title_;
-        for (const auto& [level, number] : enclosing_)
-            path += number;
+        for (std::size_t i = 0; i < depth_; ++i)
+            path += enclosing_[i].second;
         if (type_ == typeNote)
             path += ".0";
-    } else if (type_ == typeNote && enclosing_.empty()) {
+    } else if (type_ == typeNote && depth_ == 0) {
         path = "SPEC.NOTE.at.header";
     }
     if (path.size() > ReferenceCollector::maxLocation)

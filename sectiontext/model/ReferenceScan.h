@@ -112,7 +112,8 @@ private:
     std::string title_;
     // The paragraphs that enclose the current one and the current one:
     // level and number, the levels rising.
-    std::vector<std::pair<int, std::string>> enclosing_;
+    std::vector<std::pair<int, std::string>> enclosing_;  // the first depth_ of them
+    std::size_t depth_ = 0;
     std::string location_;  // the record's location, once asked for
 
     std::vector<ViewLine> lines_;  // the lines of scanLines and the final empty line
@@ -120,7 +121,6 @@ private:
     bool viewPending_ = false;
     std::ptrdiff_t viewMark_ = -1;
     std::string display_;  // a line's display, made when asked for
-    KRVLine codeLine_;     // the code of the current line, for the paragraph number's rules
 };
 
 }  // namespace orvalin::text
