@@ -540,7 +540,7 @@ void ReferenceCollector::collectSections(std::string_view text, ReportCitations&
 }
 
 void ReferenceCollector::collectStandards(std::string_view text, ReportCitations& into,
-                                          CallbackRef<std::string()> place) {
+                                          CallbackRef<const std::string&()> place) {
     forEachStandardCitation(
         text,
         [&](const StandardCitation& c) {

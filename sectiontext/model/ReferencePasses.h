@@ -226,7 +226,8 @@ public:
                           CallbackRef<std::string()> place);
     // The same into what a report prints, the lists and maps left alone.
     void collectSections(std::string_view text, ReportCitations& into);
-    void collectStandards(std::string_view text, ReportCitations& into, CallbackRef<std::string()> place);
+    void collectStandards(std::string_view text, ReportCitations& into,
+                          CallbackRef<const std::string&()> place);
 
     CMapStringToReferenceID& referenceIdMap() { return referenceIdMap_; }
     CMapStringToStandardNo& standardNoMap() { return standardNoMap_; }

@@ -562,7 +562,7 @@ void ReferenceScan::endRecord() {
             if (standards_) {
                 // One location for all the designations of the record.
                 bool located = false;
-                const auto place = [&] {
+                const auto place = [&]() -> const std::string& {
                     if (!located) {
                         location_ = location();
                         located = true;

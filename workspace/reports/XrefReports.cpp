@@ -110,16 +110,20 @@ class SectionBlocks {
 public:
     void add(std::string key, std::string block) { blocks_.emplace_back(std::move(key), std::move(block)); }
     std::string joined() {
-        std::stable_sort(blocks_.begin(), blocks_.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Their places sorted, not the blocks moved about.
+        std::vector<size_t> order(blocks_.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return blocks_[a].first < blocks_[b].first; });
         std::string all;
         size_t size = 0;
         for (const auto& block : blocks_)
             size += block.second.size();
         all.reserve(size);
-        for (size_t i = 0; i < blocks_.size(); ++i)
-            if (i + 1 == blocks_.size() || blocks_[i + 1].first != blocks_[i].first)
-                all += blocks_[i].second;
+        for (size_t i = 0; i < order.size(); ++i)
+            if (i + 1 == order.size() || blocks_[order[i + 1]].first != blocks_[order[i]].first)
+                all += blocks_[order[i]].second;
         return all;
     }
 
@@ -161,9 +165,22 @@ private:
 // What one read section cites, as keys: in the order of first citation,
 // and sorted to ask whether it cites a number.
 struct CitedKeys {
+    // A section cites few numbers as a rule: they are then compared in
+    // turn, and sorted only when there are many.
+    static constexpr size_t kListed = 16;
     std::vector<std::string> inOrder;
-    std::vector<std::string> sorted;
-    bool cites(const std::string& key) const { return std::binary_search(sorted.begin(), sorted.end(), key); }
+    std::vector<std::string> sorted;  // when there are kListed or more
+    void seal() {
+        if (inOrder.size() >= kListed) {
+            sorted = inOrder;
+            std::sort(sorted.begin(), sorted.end());
+        }
+    }
+    bool cites(const std::string& key) const {
+        if (inOrder.size() < kListed)
+            return std::find(inOrder.begin(), inOrder.end(), key) != inOrder.end();
+        return std::binary_search(sorted.begin(), sorted.end(), key);
+    }
 };
 
 }  // namespace
@@ -208,8 +225,7 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
             }
             item.addTail(&record);
         }
-        keys.sorted = keys.inOrder;
-        std::sort(keys.sorted.begin(), keys.sorted.end());
+        keys.seal();
         ++sectionsRead;
         blocks.add(blockKey(sections[i], record), std::move(block));
     }

@@ -201,9 +201,10 @@ std::string reportString(int id, const std::vector<std::string>& args) {
     return platform::fillInserts(reportString(id), args);
 }
 
-void appendReportString(std::string& out, int id, std::initializer_list<std::string_view> args) {
-    // The inserts as platform::fillInserts places them.
-    const std::string_view text = reportText(id);
+namespace {
+
+// The inserts as platform::fillInserts places them.
+void appendReportText(std::string& out, std::string_view text, std::initializer_list<std::string_view> args) {
     size_t done = 0;
     for (size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
         if (i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
@@ -217,6 +218,12 @@ void appendReportString(std::string& out, int id, std::initializer_list<std::str
         }
     }
     out.append(text, done, std::string_view::npos);
+}
+
+}  // namespace
+
+void appendReportString(std::string& out, int id, std::initializer_list<std::string_view> args) {
+    appendReportText(out, reportText(id), args);
 }
 
 std::string oemToUtf8(std::string_view oem) {
@@ -357,9 +364,10 @@ void formatSectionReferences(std::string& out, const SectionRecord& section, con
                 cited.end());
     out += "\n\n";
     appendReportString(out, 194, {});
+    const std::string_view line = reportText(195);  // one look-up for all the lines
     for (const Cited* r : cited) {
         out += '\n';
-        appendReportString(out, 195, {std::to_string(r->count), r->number, titleToUtf8(r->title)});
+        appendReportText(out, line, {std::to_string(r->count), r->number, titleToUtf8(r->title)});
     }
 }
 
@@ -388,12 +396,13 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
     appendReportString(text, 246, {});
     constexpr std::string_view eightTabs = "\n\t\t\t\t\t\t\t\t ";
     constexpr size_t none = text::ReportCitations::none;
+    const std::string_view lineText = reportText(195);  // one look-up for all the lines
     std::string line;
     for (const Cited* s : cited) {
         const ShownDesignation& shown = shownDesignation(s->orgCode & 0xFF, s->designation);
         line.clear();
         line += '\n';
-        appendReportString(line, 195, {std::to_string(s->count), shown.utf8, ""});
+        appendReportText(line, lineText, {std::to_string(s->count), shown.utf8, ""});
         line = rtrim(std::move(line));
         if (shown.shown.size() <= 13)
             line += "\t";
