@@ -564,7 +564,7 @@ void ReferenceScan::endRecord() {
                 bool located = false;
                 const auto place = [&]() -> const std::string& {
                     if (!located) {
-                        location_ = location();
+                        locate(location_);
                         located = true;
                     }
                     return location_;
@@ -581,11 +581,11 @@ void ReferenceScan::endRecord() {
     text_.clear();
 }
 
-std::string ReferenceScan::location() const {
+void ReferenceScan::locate(std::string& path) const {
     // The title's number, the enclosing paragraphs' numbers outermost first,
     // and ".0" for a note; a note before any paragraph and without a title
     // stands at the header.
-    std::string path;
+    path.clear();
     if (hasTitle_) {
         path = title_;
         for (std::size_t i = 0; i < depth_; ++i)
@@ -597,7 +597,6 @@ std::string ReferenceScan::location() const {
     }
     if (path.size() > ReferenceCollector::maxLocation)
         path.resize(ReferenceCollector::maxLocation);
-    return path;
 }
 
 }  // namespace orvalin::text

@@ -94,8 +94,8 @@ private:
     // Ends the record being read (collecting its references) and begins one.
     void beginRecord(int kind, std::string_view number, std::string_view text);
     void endRecord();
-    // The location the compile pass records for the record being read.
-    std::string location() const;
+    // The location the compile pass records for the record being read, into path.
+    void locate(std::string& path) const;
 
     CListRefIDElement noIds_;  // the collector's lists between scans
     CListStdNoElement noStandards_;
