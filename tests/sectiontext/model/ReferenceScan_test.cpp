@@ -257,6 +257,16 @@ TEST(ReferenceScan, LinesReadInPlaceAtTheEdges) {
             EXPECT_EQ(scan.scanLines(c.text, firstLine, ids, standards),
                       ReferenceScan(true, true).scan(c.text, firstLine, oldIds, oldStandards));
             EXPECT_EQ(described(ids, standards), described(expectedIds, expectedStandards));
+            // What each report keeps of it.
+            for (const bool standardsReport : {false, true}) {
+                CListRefIDElement reportIds;
+                CListStdNoElement reportStandards;
+                ReferenceScan(!standardsReport, standardsReport, false)
+                    .scan(c.text, firstLine, reportIds, reportStandards);
+                ReportCitations kept;
+                ReferenceScan(!standardsReport, standardsReport, false).scanForReport(c.text, firstLine, kept);
+                EXPECT_EQ(keptOf(kept), keptOf(reportIds, reportStandards)) << "standards " << standardsReport;
+            }
         }
     }
     CListRefIDElement ids;
