@@ -20,6 +20,13 @@
 // their elements only (there are no records to list them in), and no maps
 // are kept. One scan reads any number of texts in turn, keeping the room of
 // its buffers and the designations it has taken apart.
+//
+// scanLines walks the same lines by the same rules without the loader's
+// line objects (each line a view of the text, its display made only where
+// a rule asks for it); scanForReport keeps of what it finds only what the
+// reports print (ReportCitations), without element objects. A report reads
+// every section this way: the loader's walk is kept for the other readers
+// and as the measure the faster walks are tested against.
 
 #include "sectiontext/model/DocExportMeta.h"
 #include "sectiontext/model/ItemElement.h"
