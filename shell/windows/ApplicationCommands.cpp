@@ -13,6 +13,7 @@
 #include "shell/properties/SystemPropertySheet.h"
 #include "shell/windows/ProjectFrame.h"
 #include "shell/windows/ReportCommands.h"
+#include "shell/app/PrintSupport.h"
 #include "shell/windows/SectionMenu.h"
 #include "shell/windows/SectionPanes.h"
 #include "workspace/list/SectionListPane.h"
@@ -32,7 +33,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPrinterInfo>
 #include <QTimer>
 #include <QToolBar>
 
@@ -126,8 +126,8 @@ ApplicationCommands::ApplicationCommands(AppContext& ctx)
             return std::nullopt;
         return chosen.toStdString();
     };
-    installedPrinters = [] { return QPrinterInfo::availablePrinterNames(); };
-    defaultPrinter = [] { return QPrinterInfo::defaultPrinterName(); };
+    installedPrinters = [] { return printsupport::printerNames(); };
+    defaultPrinter = [] { return printsupport::defaultPrinterName(); };
     runPrintSetup = [](PrintSetupDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
     promptOpenMany = [this](const std::string& folder, const std::string& filter) {
         std::vector<std::string> out;
