@@ -1,28 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/app/QtPrinterDevice.h"
 
-#include <QFont>
-#include <QFontMetricsF>
-#include <QPrinter>
+#include "shell/app/PrintSupport.h"
 
 namespace orvalin::shell {
 
-const QPrinterInfo& QtPrinterDevice::printer() const {
+const QString& QtPrinterDevice::printer() const {
     if (!printer_)
-        printer_ = QPrinterInfo::defaultPrinter();
+        printer_ = printsupport::defaultPrinterName();
     return *printer_;
 }
 
 std::optional<text::PrinterFontMetrics> QtPrinterDevice::pointFont(const std::string& face, int pointSize) const {
-    if (face.empty() || pointSize <= 0 || printer().isNull())
+    if (face.empty() || pointSize <= 0 || printer().isEmpty())
         return std::nullopt;
-    QPrinter device(printer(), QPrinter::HighResolution);
-    QFont font(QString::fromStdString(face));
-    font.setPointSize(pointSize);
-    const QFontMetricsF metrics(font, &device);
+    const std::optional<printsupport::FontMetrics> m =
+        printsupport::pointFont(printer(), QString::fromStdString(face), pointSize);
+    if (!m)
+        return std::nullopt;
     text::PrinterFontMetrics out;
-    out.dotsPerInchX = device.logicalDpiX();
-    out.widthOfN = metrics.horizontalAdvance(QLatin1Char('n'));
+    out.dotsPerInchX = m->dotsPerInchX;
+    out.widthOfN = m->widthOfN;
     if (!(out.widthOfN > 0) || !(out.dotsPerInchX > 0))
         return std::nullopt;
     return out;

@@ -8,7 +8,7 @@
 
 #include "sectiontext/headers/PrinterLine.h"
 
-#include <QPrinterInfo>
+#include <QString>
 
 #include <optional>
 
@@ -18,17 +18,18 @@ class QtPrinterDevice : public text::PrinterDevice {
 public:
     // The default printer, looked up at the first question.
     QtPrinterDevice() = default;
-    explicit QtPrinterDevice(const QPrinterInfo& printer) : printer_(printer) {}
+    // The named printer; an empty name is no printer.
+    explicit QtPrinterDevice(const QString& printer) : printer_(printer) {}
 
-    bool hasPrinter() const override { return !printer().isNull(); }
+    bool hasPrinter() const override { return !printer().isEmpty(); }
     // A point font of face made for the printer; nothing for an empty face or
     // a size that is not positive.
     std::optional<text::PrinterFontMetrics> pointFont(const std::string& face, int pointSize) const override;
 
 private:
-    const QPrinterInfo& printer() const;
+    const QString& printer() const;
 
-    mutable std::optional<QPrinterInfo> printer_;
+    mutable std::optional<QString> printer_;
 };
 
 }  // namespace orvalin::shell

@@ -13,6 +13,7 @@
 #include "shell/properties/SystemPropertySheet.h"
 #include "shell/windows/ProjectFrame.h"
 #include "shell/windows/ReportCommands.h"
+#include "shell/app/PrintSupport.h"
 #include "shell/windows/SectionMenu.h"
 #include "shell/windows/SectionPanes.h"
 #include "workspace/list/SectionListPane.h"
@@ -32,7 +33,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPrinterInfo>
 #include <QTimer>
 #include <QToolBar>
 
@@ -126,8 +126,8 @@ ApplicationCommands::ApplicationCommands(AppContext& ctx)
             return std::nullopt;
         return chosen.toStdString();
     };
-    installedPrinters = [] { return QPrinterInfo::availablePrinterNames(); };
-    defaultPrinter = [] { return QPrinterInfo::defaultPrinterName(); };
+    installedPrinters = [] { return printsupport::printerNames(); };
+    defaultPrinter = [] { return printsupport::defaultPrinterName(); };
     runPrintSetup = [](PrintSetupDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
     promptOpenMany = [this](const std::string& folder, const std::string& filter) {
         std::vector<std::string> out;
@@ -337,9 +337,6 @@ void ApplicationCommands::showActiveProjectTitle() {
 }
 
 void ApplicationCommands::showFrame(ProjectFrame* frame) {
-    frame->updateTitle();
-    // A save under a new name renames the project.
-    connect(frame, &QWidget::windowTitleChanged, this, [this] { showActiveProjectTitle(); });
     frame->listStrip()->showCapacity(io_->countSections(frame->slot()));
     frame->fillPanes();
     QMdiArea* area = ctx_.mainWindow->mdiArea();
@@ -348,6 +345,11 @@ void ApplicationCommands::showFrame(ProjectFrame* frame) {
     const QSize room = area->viewport()->size();
     const int offset = 24 * (static_cast<int>(area->subWindowList().size()) - 1);
     frame->setGeometry(offset, offset, std::max(room.width() - offset, 200), std::max(room.height() - offset, 150));
+    // Titled once it is filled and placed: a titled project window measures
+    // its title again each time its contents change.
+    frame->updateTitle();
+    // A save under a new name renames the project.
+    connect(frame, &QWidget::windowTitleChanged, this, [this] { showActiveProjectTitle(); });
     if (sysio_->settings().OpenProjectMaximised)
         frame->showMaximized();
     else

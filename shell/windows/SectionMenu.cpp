@@ -25,6 +25,7 @@
 #include "workspace/commands/SectionCommandMenu.h"
 #include "workspace/commands/SectionFileAdder.h"
 #include "workspace/editing/SectionEditing.h"
+#include "workspace/list/PaintFollower.h"
 #include "workspace/list/SectionListPane.h"
 
 namespace orvalin::shell {
@@ -106,7 +107,43 @@ void SectionMenu::install(MainWindow& window) {
     const QList<QAction*> top = bar->actions();
     QAction* before = top.size() > 1 ? top[1] : nullptr;
     bar->insertMenu(before, menu_);
+    // The items are not needed for the window's first painting; they are
+    // made as soon as it is over, or when the menu opens before that.
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        fillMenu();
+        update();
+    });
+    auto* afterPaint = new workspace::PaintFollower(bar);
+    afterPaint->follow([this] {
+        fillMenu();
+        update();
+    });
 
+    if (QMenu* file = window.fileMenu()) {
+        QAction* edit = new QAction(fr ? QString::fromUtf8("Modifier un fichier de &section...")
+                                       : QString("Edit a &Section File..."),
+                                    file);
+        edit->setObjectName("actionEditSectionFile");
+        // Without the program's store there is no project to make around the file.
+        edit->setEnabled(app_.available());
+        connect(edit, &QAction::triggered, this, [this] { editSectionFile(); });
+        QAction* first = file->actions().value(0);
+        // After the project commands: before the first separator.
+        for (QAction* a : file->actions())
+            if (a->isSeparator()) {
+                first = a;
+                break;
+            }
+        file->insertAction(first, edit);
+    }
+    connect(window.mdiArea(), &QMdiArea::subWindowActivated, this, &SectionMenu::update);
+    update();
+}
+
+void SectionMenu::fillMenu() {
+    if (commands_)
+        return;
+    const bool fr = ctx_.french;
     addFiles_ = menu_->addAction(fr ? QString("&Ajouter des fichiers de sections...") : QString("&Add Section Files..."));
     addFiles_->setObjectName("actionAddSectionFiles");
     connect(addFiles_, &QAction::triggered, this, [this] { addSectionFiles(); });
@@ -129,27 +166,14 @@ void SectionMenu::install(MainWindow& window) {
             pane->runCommand(command);
         update();
     });
-    connect(menu_, &QMenu::aboutToShow, this, &SectionMenu::update);
+}
 
-    if (QMenu* file = window.fileMenu()) {
-        QAction* edit = new QAction(fr ? QString::fromUtf8("Modifier un fichier de &section...")
-                                       : QString("Edit a &Section File..."),
-                                    file);
-        edit->setObjectName("actionEditSectionFile");
-        // Without the program's store there is no project to make around the file.
-        edit->setEnabled(app_.available());
-        connect(edit, &QAction::triggered, this, [this] { editSectionFile(); });
-        QAction* first = file->actions().value(0);
-        // After the project commands: before the first separator.
-        for (QAction* a : file->actions())
-            if (a->isSeparator()) {
-                first = a;
-                break;
-            }
-        file->insertAction(first, edit);
+workspace::SectionCommandMenu* SectionMenu::commands() {
+    if (menu_ && !commands_) {
+        fillMenu();
+        update();
     }
-    connect(window.mdiArea(), &QMdiArea::subWindowActivated, this, &SectionMenu::update);
-    update();
+    return commands_;
 }
 
 workspace::SectionListPane* SectionMenu::activePane() const {

@@ -7,6 +7,10 @@
 // in a project made around it.
 //
 // Prompts go through replaceable functions so that tests answer them.
+//
+// The menu's title is in the menu bar from the start; its commands (none
+// has a shortcut) are made after the main window first paints, or sooner
+// when the menu opens or they are asked for.
 
 #include <QMetaObject>
 #include <QObject>
@@ -50,7 +54,8 @@ public:
     std::function<QAction*(int command)> externalAction;
     workspace::SectionListPane* activePane() const;
     QMenu* menu() const { return menu_; }
-    workspace::SectionCommandMenu* commands() const { return commands_; }
+    // The section commands, made now if they were not yet.
+    workspace::SectionCommandMenu* commands();
 
     // 32819: the chosen section files are added to the active project; how many were handed on.
     int addSectionFiles();
@@ -74,6 +79,8 @@ public:
 
 private:
     void scheduleUpdate();
+    // Makes the menu's items once.
+    void fillMenu();
 
     AppContext& ctx_;
     ApplicationCommands& app_;

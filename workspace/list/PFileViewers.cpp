@@ -50,6 +50,14 @@ std::string twoDigits(unsigned v) {
     return buf;
 }
 
+// v as four digits, with leading zeros (v below 10000).
+void appendFourDigits(std::string& out, unsigned v) {
+    out += char('0' + v / 1000);
+    out += char('0' + v / 100 % 10);
+    out += char('0' + v / 10 % 10);
+    out += char('0' + v % 10);
+}
+
 // Eight bullets after a division header's code.
 const std::string kBullets = [] {
     std::string s;
@@ -549,61 +557,80 @@ std::vector<TreeNode> PFileViewers::makeTree() const {
         const EntryFields* base = baseOf(e);
         if (!base)
             base = &e;
-        const std::string letter = languageCode(e, frenchUi_);
-        std::string numberKey = base->number.substr(0, 5);
-        numberKey.resize(5, ' ');
-        if (base->number.size() == 6) {
-            numberKey += base->number[5];
-            numberKey += (base->suffix1 & 0x80) ? twoDigits(base->suffix1 & 0x7F) : "  ";
-            numberKey += (base->suffix2 & 0x80) ? twoDigits(base->suffix2 & 0x7F) : "  ";
-        } else {
-            numberKey += "     ";
-        }
-        char basecodeText[8];
-        std::snprintf(basecodeText, sizeof basecodeText, "%4.4u", unsigned(e.basecode) % 10000);
-        const std::string chain = numberKey + letter + basecodeText + "|";
+        // A removed chain is not shown.
         if (base->stamped && !base->hasLater && !settings_.ViewRemovedSections)
             continue;
-        auto found = chains.find(chain);
-        if (found == chains.end()) {
+        const char letter = languageLetter(e, frenchUi_);
+        // The chain: the base's number (five characters, then the sixth and
+        // the two suffixes or blanks), the language and the basecode.
+        std::string chain;
+        chain.reserve(20);
+        chain.append(base->number, 0, 5);
+        chain.resize(5, ' ');
+        if (base->number.size() == 6) {
+            chain += base->number[5];
+            chain += (base->suffix1 & 0x80) ? twoDigits(base->suffix1 & 0x7F) : "  ";
+            chain += (base->suffix2 & 0x80) ? twoDigits(base->suffix2 & 0x7F) : "  ";
+        } else {
+            chain += "     ";
+        }
+        chain += letter;
+        appendFourDigits(chain, unsigned(e.basecode) % 10000);
+        chain += '|';
+        const auto [found, fresh] = chains.try_emplace(std::move(chain), int(tree.size()));
+        if (fresh) {
             TreeNode node;
             node.parent = 0;
             node.codenum = base->codenum;
             node.image = 25;
             node.key = rowkey::section(base->codenum, base->basecode, base->masterCode, 0, 0) & ~0xFFFFFFFull;
-            node.oemText = letter != "B" && letter != "D";
-            node.text = numberCell(*base) + "(" + letter + ")" + " - " +
-                        (node.oemText ? base->title : "[" + structuredWord + "]");
-            found = chains.emplace(chain, int(tree.size())).first;
+            node.oemText = letter != 'B' && letter != 'D';
+            node.text = numberCell(*base);
+            node.text.reserve(node.text.size() + 8 + (node.oemText ? base->title.size() : structuredWord.size()));
+            node.text += '(';
+            node.text += letter;
+            node.text += ") - ";
+            if (node.oemText) {
+                node.text += base->title;
+            } else {
+                node.text += '[';
+                node.text += structuredWord;
+                node.text += ']';
+            }
             tree[0].children.push_back(int(tree.size()));
             tree.push_back(std::move(node));
         }
-        if (letter == "B" || letter == "D")
+        if (letter == 'B' || letter == 'D')
             continue;
         TreeNode v;
         v.parent = found->second;
         v.codenum = e.codenum;
         v.image = kindImageAndLabel(e, viewSaveOver, frenchUi_).image;
         v.key = rowkey::section(e.codenum, e.basecode, e.masterCode, 0, 0);
-        const std::string stamp = e.date + " " + e.time;
+        // The edit date and time, and what the version is.
+        v.text.reserve(e.date.size() + e.time.size() + 40);
+        v.text += e.date;
+        v.text += ' ';
+        v.text += e.time;
         if (v.image == 8) {
             if ((e.optionSet & 0x02) && (e.optionValue & 0x02))
-                v.text = stamp + ": PUBLIC Filtering";
+                v.text += ": PUBLIC Filtering";
             else if ((e.optionSet & 0x04) && (e.optionValue & 0x04))
-                v.text = stamp + ": PRIVATE Filtering";
+                v.text += ": PRIVATE Filtering";
             else
-                v.text = stamp + ": no filtering";
-        } else {
-            v.text = stamp;
-            if (e.userNumber != 0) {
-                char buf[32];
-                std::snprintf(buf, sizeof buf, ": %s %4.4u", frenchUi_ ? "Usager" : "User", unsigned(e.userNumber));
-                v.text += buf;
-            }
+                v.text += ": no filtering";
+        } else if (e.userNumber != 0) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, ": %s %4.4u", frenchUi_ ? "Usager" : "User", unsigned(e.userNumber));
+            v.text += buf;
         }
         if (!hasEarlier_[i])
             v.text += " [Not Compared]";
-        v.sortDate = "0" + e.date + "  " + e.time;
+        v.sortDate.reserve(e.date.size() + e.time.size() + 3);
+        v.sortDate += '0';
+        v.sortDate += e.date;
+        v.sortDate += "  ";
+        v.sortDate += e.time;
         tree[size_t(found->second)].children.push_back(int(tree.size()));
         tree.push_back(std::move(v));
     }

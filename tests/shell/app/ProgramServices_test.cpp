@@ -171,7 +171,7 @@ TEST_F(ProgramServicesTest, StandardsSetExistsOnlyWithACatalogueFile) {
 
 // Without a printer the line-length query answers -1 and shows nothing.
 TEST(ProgramServicesPrinter, NoPrinterGivesNoLineLength) {
-    QtPrinterDevice none{QPrinterInfo()};
+    QtPrinterDevice none{QString()};
     EXPECT_FALSE(none.hasPrinter());
     EXPECT_FALSE(none.pointFont("Courier New", 10).has_value());
     orvalin::text::setPrinterDevice(&none);
@@ -179,4 +179,27 @@ TEST(ProgramServicesPrinter, NoPrinterGivesNoLineLength) {
     EXPECT_EQ(services.printerLineChars(650, 10, "Courier New"), -1);
     orvalin::text::setPrinterDevice(nullptr);
     EXPECT_EQ(services.printerLineChars(650, 10, "Courier New"), -1);
+}
+
+#include "shell/app/PrintSupport.h"
+
+#include <QFileInfo>
+
+// The print system is reached through the module built beside the program;
+// a printer it does not know gives no font and no line length.
+TEST(ProgramServicesPrinter, ThePrintModuleAnswersForThePrintSystem) {
+    namespace ps = orvalin::shell::printsupport;
+    ASSERT_TRUE(ps::available());
+    // The program finds it in its own folder.
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(ORVALIN_BINARY_DIR "/liborvalin_printsupport.so")));
+    const QString byDefault = ps::defaultPrinterName();
+    EXPECT_TRUE(byDefault.isEmpty() || ps::printerNames().contains(byDefault)) << byDefault.toStdString();
+    EXPECT_FALSE(ps::pointFont("No Such Printer 7f3a", "Courier New", 10).has_value());
+    QtPrinterDevice unknown{QString("No Such Printer 7f3a")};
+    EXPECT_TRUE(unknown.hasPrinter());
+    EXPECT_FALSE(unknown.pointFont("Courier New", 10).has_value());
+    orvalin::text::setPrinterDevice(&unknown);
+    ProgramServices services;
+    EXPECT_EQ(services.printerLineChars(650, 10, "Courier New"), -1);
+    orvalin::text::setPrinterDevice(nullptr);
 }

@@ -7,6 +7,7 @@
 #include "shell/app/Application.h"
 #include "shell/app/ProgramServices.h"
 #include "shell/windows/ApplicationCommands.h"
+#include "shell/windows/MainWindow.h"
 #include "shell/windows/ProjectFrame.h"
 #include "shell/windows/SectionMenu.h"
 #include "shell/windows/SectionPanes.h"
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <filesystem>
 
@@ -220,4 +222,48 @@ TEST_F(SampleProjectCommands, EditingOneSectionFileMakesAProjectAroundIt) {
     EXPECT_EQ(app->context().settings->settingsIO()->settings().OpenSectionPath, dir.file("files") + "/");
     wrapper->document().setModified(false);
     wrapper->close();
+}
+
+TEST_F(SampleProjectCommands, TheSectionMenuHoldsItsCommandsWhenItOpens) {
+    QMenu* section = app->context().mainWindow->findChild<QMenu*>("menuSection");
+    ASSERT_NE(section, nullptr);
+    // Opened at once or later, it shows its commands, enabled by the list's rules.
+    const uint16_t code = firstLineSection();
+    pane->view()->selectSectionRow(code);
+    pane->view()->selectRow(pane->viewers().rowOf(code), 1);
+    QStringList shown;
+    bool retireEnabled = false;
+    std::function<void(QMenu*)> collect = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+            shown << a->objectName();
+            if (a->data().toInt() == ws::kCmdRetire)
+                retireEnabled = a->isEnabled();
+            if (a->menu())
+                collect(a->menu());
+        }
+    };
+    QTimer::singleShot(0, [&] {
+        collect(section);
+        section->close();
+    });
+    section->exec(QPoint(0, 0));
+    EXPECT_TRUE(shown.contains("actionAddSectionFiles"));
+    EXPECT_TRUE(shown.contains("actionImportDocuments"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("section%1").arg(ws::kCmdOpenClose)));
+    EXPECT_TRUE(retireEnabled);
+}
+
+TEST_F(SampleProjectCommands, TheSectionMenuIsFilledOnceTheMainWindowHasPainted) {
+    QMenu* section = app->context().mainWindow->findChild<QMenu*>("menuSection");
+    ASSERT_NE(section, nullptr);
+    MainWindow& window = *app->context().mainWindow;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.repaint();
+    QApplication::processEvents();
+    QStringList names;
+    for (QAction* a : section->actions())
+        names << a->objectName();
+    EXPECT_TRUE(names.contains("actionAddSectionFiles"));
+    EXPECT_TRUE(names.contains(QStringLiteral("section%1").arg(ws::kCmdOpenClose)));
 }
