@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 
 #include "sgml/InlineElements.h"
 #include "sgml/LayoutEngine.h"
@@ -18,6 +20,39 @@ namespace orvalin::sgml {
 
 std::string Node::className() const {
     return classNameOf(typeid(*this));
+}
+
+// ---- BackList ----
+
+void BackList::reserve(std::size_t n) {
+    if (n <= capacity_)
+        return;
+    if (n > UINT32_MAX)
+        throw std::length_error("too many children for one element");
+    auto* items = static_cast<value_type*>(poolAllocate(n * sizeof(value_type)));
+    for (std::uint32_t i = 0; i < size_; ++i) {
+        new (items + i) value_type(std::move(items_[i]));
+        items_[i].~value_type();
+    }
+    if (items_)
+        poolFree(items_, std::size_t{capacity_} * sizeof(value_type));
+    items_ = items;
+    capacity_ = static_cast<std::uint32_t>(n);
+}
+
+BackList::iterator BackList::erase(const_iterator pos) {
+    const auto at = static_cast<std::size_t>(pos - items_);
+    std::move(items_ + at + 1, items_ + size_, items_ + at);
+    items_[--size_].~value_type();
+    return items_ + at;
+}
+
+void BackList::release() noexcept {
+    clear();
+    if (items_)
+        poolFree(items_, std::size_t{capacity_} * sizeof(value_type));
+    items_ = nullptr;
+    capacity_ = 0;
 }
 
 Tag::Tag(SGMLParser& parser, int tagId, Tag* parent, bool readsPrivPub, BaseOnly base)
@@ -98,13 +133,9 @@ void Tag::appendPendingText() {
 }
 
 void Tag::appendToNewBlock(Node* node) {
-    std::unique_ptr<Node> owned(node);
-    if (!children_)
-        children_.emplace();
-    // Most elements have a few children: one allocation holds them.
-    if (children_->empty())
-        children_->reserve(4);
-    children_->push_back(std::move(owned));
+    // The list's first block has room for four: most elements have a few
+    // children, and one allocation holds them.
+    children_->push_back(std::unique_ptr<Node>(node));
 }
 
 void Tag::removeChild(const Node* node) {

@@ -15,8 +15,11 @@
 // out through that parser's layout engine.
 
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <new>
+#include <utility>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +47,98 @@ public:
     virtual bool isText() const { return false; }
 };
 
-using BackList = std::vector<std::unique_ptr<Node>, PooledAllocator<std::unique_ptr<Node>>>;
+// The children of an element, in document order: a vector of owned nodes
+// cut down to a pointer and two 32-bit counts (a large section has a hundred
+// thousand elements, and the smaller each is, the more of the tree stays in
+// the cache while it is laid out). Its storage comes from the node pools.
+class BackList {
+public:
+    using value_type = std::unique_ptr<Node>;
+    using iterator = value_type*;
+    using const_iterator = const value_type*;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    BackList() = default;
+    BackList(BackList&& other) noexcept
+        : items_(std::exchange(other.items_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    BackList& operator=(BackList&& other) noexcept {
+        BackList taken(std::move(other));
+        swap(taken);
+        return *this;
+    }
+    BackList(const BackList&) = delete;
+    BackList& operator=(const BackList&) = delete;
+    ~BackList() { release(); }
+
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    iterator begin() { return items_; }
+    iterator end() { return items_ + size_; }
+    const_iterator begin() const { return items_; }
+    const_iterator end() const { return items_ + size_; }
+    reverse_iterator rbegin() { return reverse_iterator(end()); }
+    reverse_iterator rend() { return reverse_iterator(begin()); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    value_type& operator[](std::size_t i) { return items_[i]; }
+    const value_type& operator[](std::size_t i) const { return items_[i]; }
+    value_type& front() { return items_[0]; }
+    const value_type& front() const { return items_[0]; }
+    value_type& back() { return items_[size_ - 1]; }
+    const value_type& back() const { return items_[size_ - 1]; }
+
+    void push_back(value_type node) {
+        if (size_ == capacity_)
+            reserve(capacity_ ? std::size_t{capacity_} * 2 : 4);
+        new (items_ + size_) value_type(std::move(node));
+        ++size_;
+    }
+    // Room for n children without another allocation.
+    void reserve(std::size_t n);
+    // Destroys the child at pos; the ones after it move up.
+    iterator erase(const_iterator pos);
+    void clear() {
+        for (std::uint32_t i = 0; i < size_; ++i)
+            items_[i].~value_type();
+        size_ = 0;
+    }
+    void swap(BackList& other) noexcept {
+        std::swap(items_, other.items_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+private:
+    void release() noexcept;
+
+    value_type* items_ = nullptr;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 0;
+};
+
+// The child list of an element, or none (an element without content): a
+// list with storage is there, one without is not, so "none" costs no flag.
+class MaybeBackList {
+public:
+    explicit operator bool() const { return list_.capacity() != 0; }
+    BackList& operator*() { return list_; }
+    const BackList& operator*() const { return list_; }
+    BackList* operator->() { return &list_; }
+    const BackList* operator->() const { return &list_; }
+    // An empty list (most elements have a few children: room for four).
+    void emplace() {
+        list_.clear();
+        list_.reserve(4);
+    }
+    void reset() { list_ = BackList(); }
+
+private:
+    BackList list_;
+};
 
 // What an inline element needs of the paragraph it stands in (the
 // paragraph elements implement it; an element built without a paragraph has
@@ -121,7 +215,7 @@ public:
     unsigned sectionRefCount() const { return sectionRefCount_; }
     ParagraphContext* context() const { return context_; }
     int visibility() const { return visibility_; }
-    void setVisibility(int visibility) { visibility_ = visibility; }
+    void setVisibility(int visibility) { visibility_ = static_cast<std::int8_t>(visibility); }
     const StatCounters& statistics() const { return stats_; }
     StatCounters& statistics() { return stats_; }
     const BackList* children() const { return children_ ? &*children_ : nullptr; }
@@ -142,7 +236,7 @@ public:
     void appendChild(std::unique_ptr<Node> node) {
         // Inline: every node of a tree passes here; only a full or missing
         // list needs the out-of-line path.
-        if (children_ && children_->size() < children_->capacity())
+        if (children_->size() < children_->capacity())
             children_->push_back(std::move(node));
         else
             appendToNewBlock(node.release());
@@ -189,14 +283,16 @@ protected:
     virtual Tag* createChild(int childTagId);
     void setContext(ParagraphContext* context) { context_ = context; }
 
+    // Ordered so that the fields pack into 80 bytes (a pool size class):
+    // every element of a large section is read again when it is laid out.
     SGMLParser& parser_;
-    std::optional<BackList> children_;  // none: the element has no content
+    MaybeBackList children_;  // none: the element has no content
     AttrList attrs_;
+    ParagraphContext* context_ = nullptr;
     int tagId_ = 0;
     int standardRefCount_ = 0;
-    ParagraphContext* context_ = nullptr;
     unsigned short sectionRefCount_ = 0;
-    int visibility_ = visibilityNotCounted;
+    std::int8_t visibility_ = visibilityNotCounted;  // a Visibility
     StatCounters stats_;
 
     // One heading line: the first at the element's indent, later ones
