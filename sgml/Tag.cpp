@@ -29,27 +29,52 @@ void BackList::reserve(std::size_t n) {
         return;
     if (n > UINT32_MAX)
         throw std::length_error("too many children for one element");
-    auto* items = static_cast<value_type*>(poolAllocate(n * sizeof(value_type)));
-    for (std::uint32_t i = 0; i < size_; ++i) {
-        new (items + i) value_type(std::move(items_[i]));
-        items_[i].~value_type();
+    value_type* from = slots();
+    value_type* to = nullptr;
+    if (n > 1)
+        to = static_cast<value_type*>(poolAllocate(n * sizeof(value_type)));
+    else
+        to = reinterpret_cast<value_type*>(one_);  // an empty list taking its first slot
+    if (to != from) {
+        for (std::uint32_t i = 0; i < size_; ++i) {
+            new (to + i) value_type(std::move(from[i]));
+            from[i].~value_type();
+        }
     }
-    if (items_)
+    if (capacity_ > 1)
         poolFree(items_, std::size_t{capacity_} * sizeof(value_type));
-    items_ = items;
+    if (n > 1)
+        items_ = to;
     capacity_ = static_cast<std::uint32_t>(n);
 }
 
 BackList::iterator BackList::erase(const_iterator pos) {
-    const auto at = static_cast<std::size_t>(pos - items_);
-    std::move(items_ + at + 1, items_ + size_, items_ + at);
-    items_[--size_].~value_type();
-    return items_ + at;
+    value_type* items = slots();
+    const auto at = static_cast<std::size_t>(pos - items);
+    std::move(items + at + 1, items + size_, items + at);
+    items[--size_].~value_type();
+    return items + at;
+}
+
+void BackList::take(BackList& other) noexcept {
+    if (other.capacity_ == 1) {
+        if (other.size_ == 1) {
+            new (one_) value_type(std::move(other.slots()[0]));
+            other.slots()[0].~value_type();
+        }
+    } else {
+        items_ = other.items_;
+    }
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    other.items_ = nullptr;
+    other.size_ = 0;
+    other.capacity_ = 0;
 }
 
 void BackList::release() noexcept {
     clear();
-    if (items_)
+    if (capacity_ > 1)
         poolFree(items_, std::size_t{capacity_} * sizeof(value_type));
     items_ = nullptr;
     capacity_ = 0;
@@ -133,8 +158,8 @@ void Tag::appendPendingText() {
 }
 
 void Tag::appendToNewBlock(Node* node) {
-    // The list's first block has room for four: most elements have a few
-    // children, and one allocation holds them.
+    // A missing list starts with its one child in place; the second child
+    // takes a block with room for four, and a full block doubles.
     children_->push_back(std::unique_ptr<Node>(node));
 }
 

@@ -50,7 +50,10 @@ public:
 // The children of an element, in document order: a vector of owned nodes
 // cut down to a pointer and two 32-bit counts (a large section has a hundred
 // thousand elements, and the smaller each is, the more of the tree stays in
-// the cache while it is laid out). Its storage comes from the node pools.
+// the cache while it is laid out). A list of capacity one keeps its child in
+// place of the pointer: most elements (references, list items, sub- and
+// superscripts, options) hold one text run, and need no block and no jump to
+// reach it. Larger lists take their storage from the node pools.
 class BackList {
 public:
     using value_type = std::unique_ptr<Node>;
@@ -60,13 +63,12 @@ public:
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
     BackList() = default;
-    BackList(BackList&& other) noexcept
-        : items_(std::exchange(other.items_, nullptr)),
-          size_(std::exchange(other.size_, 0)),
-          capacity_(std::exchange(other.capacity_, 0)) {}
+    BackList(BackList&& other) noexcept { take(other); }
     BackList& operator=(BackList&& other) noexcept {
-        BackList taken(std::move(other));
-        swap(taken);
+        if (this != &other) {
+            release();
+            take(other);
+        }
         return *this;
     }
     BackList(const BackList&) = delete;
@@ -76,25 +78,25 @@ public:
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
     bool empty() const { return size_ == 0; }
-    iterator begin() { return items_; }
-    iterator end() { return items_ + size_; }
-    const_iterator begin() const { return items_; }
-    const_iterator end() const { return items_ + size_; }
+    iterator begin() { return slots(); }
+    iterator end() { return slots() + size_; }
+    const_iterator begin() const { return slots(); }
+    const_iterator end() const { return slots() + size_; }
     reverse_iterator rbegin() { return reverse_iterator(end()); }
     reverse_iterator rend() { return reverse_iterator(begin()); }
     const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
     const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
-    value_type& operator[](std::size_t i) { return items_[i]; }
-    const value_type& operator[](std::size_t i) const { return items_[i]; }
-    value_type& front() { return items_[0]; }
-    const value_type& front() const { return items_[0]; }
-    value_type& back() { return items_[size_ - 1]; }
-    const value_type& back() const { return items_[size_ - 1]; }
+    value_type& operator[](std::size_t i) { return slots()[i]; }
+    const value_type& operator[](std::size_t i) const { return slots()[i]; }
+    value_type& front() { return slots()[0]; }
+    const value_type& front() const { return slots()[0]; }
+    value_type& back() { return slots()[size_ - 1]; }
+    const value_type& back() const { return slots()[size_ - 1]; }
 
     void push_back(value_type node) {
         if (size_ == capacity_)
-            reserve(capacity_ ? std::size_t{capacity_} * 2 : 4);
-        new (items_ + size_) value_type(std::move(node));
+            reserve(capacity_ == 0 ? 1 : capacity_ == 1 ? 4 : std::size_t{capacity_} * 2);
+        new (slots() + size_) value_type(std::move(node));
         ++size_;
     }
     // Room for n children without another allocation.
@@ -102,20 +104,28 @@ public:
     // Destroys the child at pos; the ones after it move up.
     iterator erase(const_iterator pos);
     void clear() {
+        value_type* items = slots();
         for (std::uint32_t i = 0; i < size_; ++i)
-            items_[i].~value_type();
+            items[i].~value_type();
         size_ = 0;
-    }
-    void swap(BackList& other) noexcept {
-        std::swap(items_, other.items_);
-        std::swap(size_, other.size_);
-        std::swap(capacity_, other.capacity_);
     }
 
 private:
+    // Slot i holds a live child when i < size_.
+    value_type* slots() {
+        return capacity_ == 1 ? std::launder(reinterpret_cast<value_type*>(one_)) : items_;
+    }
+    const value_type* slots() const {
+        return capacity_ == 1 ? std::launder(reinterpret_cast<const value_type*>(one_)) : items_;
+    }
+    // Takes the other's children, leaving it empty without storage.
+    void take(BackList& other) noexcept;
     void release() noexcept;
 
-    value_type* items_ = nullptr;
+    union {
+        value_type* items_ = nullptr;               // capacity above 1
+        alignas(value_type) std::byte one_[sizeof(value_type)];  // capacity 1
+    };
     std::uint32_t size_ = 0;
     std::uint32_t capacity_ = 0;
 };
@@ -129,10 +139,10 @@ public:
     const BackList& operator*() const { return list_; }
     BackList* operator->() { return &list_; }
     const BackList* operator->() const { return &list_; }
-    // An empty list (most elements have a few children: room for four).
+    // An empty list, with room for the one child most elements have.
     void emplace() {
         list_.clear();
-        list_.reserve(4);
+        list_.reserve(1);
     }
     void reset() { list_ = BackList(); }
 
