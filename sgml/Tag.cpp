@@ -237,7 +237,7 @@ Tag* Tag::createChild(int id) {
 }
 
 void Tag::countChild(StatCounters& sum, StatCounters& byVisibility, const Tag& child) {
-    const StatCounters& c = child.stats_;
+    const StatCounters& c = child.statistics();
     sum.privateCount += c.privateCount;
     sum.publicCount += c.publicCount;
     sum.commonCount += c.commonCount;

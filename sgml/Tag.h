@@ -183,6 +183,14 @@ public:
     virtual void setLastReferencedSectionTitle(const std::string& title, const Text* text) = 0;
 };
 
+// Frees the counters of an element.
+struct PooledCountersDelete {
+    void operator()(StatCounters* counters) const noexcept {
+        counters->~StatCounters();
+        poolFree(counters, sizeof(StatCounters));
+    }
+};
+
 // Visibility of an element.
 enum Visibility : int { visibilityCommon = 0, visibilityPrivate = 1, visibilityPublic = 2, visibilityNotCounted = 3 };
 
@@ -226,8 +234,8 @@ public:
     ParagraphContext* context() const { return context_; }
     int visibility() const { return visibility_; }
     void setVisibility(int visibility) { visibility_ = static_cast<std::int8_t>(visibility); }
-    const StatCounters& statistics() const { return stats_; }
-    StatCounters& statistics() { return stats_; }
+    const StatCounters& statistics() const { return stats_ ? *stats_ : kNoCounts; }
+    StatCounters& statistics() { return counters(); }
     const BackList* children() const { return children_ ? &*children_ : nullptr; }
     BackList* children() { return children_ ? &*children_ : nullptr; }
     const AttrList& attributes() const { return attrs_; }
@@ -239,7 +247,10 @@ public:
     // next parse.
     std::string_view attributeView(std::string_view name) const;
 
-    void childAdded(const Tag& child) { countChild(stats_, stats_, child); }
+    void childAdded(const Tag& child) {
+        if (child.addsToCounts())
+            countChild(counters(), counters(), child);
+    }
     static void countChild(StatCounters& sum, StatCounters& byVisibility, const Tag& child);
 
     // Appends a node to the children (creating the list).
@@ -293,17 +304,31 @@ protected:
     virtual Tag* createChild(int childTagId);
     void setContext(ParagraphContext* context) { context_ = context; }
 
-    // Ordered so that the fields pack into 80 bytes (a pool size class):
+    // Ordered so that the fields pack into 64 bytes (a pool size class):
     // every element of a large section is read again when it is laid out.
     SGMLParser& parser_;
     MaybeBackList children_;  // none: the element has no content
     AttrList attrs_;
     ParagraphContext* context_ = nullptr;
+    // The counters of the subtree, apart and made only when something is
+    // counted: most inline elements count nothing.
+    std::unique_ptr<StatCounters, PooledCountersDelete> stats_;
     int tagId_ = 0;
-    int standardRefCount_ = 0;
     unsigned short sectionRefCount_ = 0;
+    std::uint8_t standardRefCount_ = 0;  // a reference element counts itself once
     std::int8_t visibility_ = visibilityNotCounted;  // a Visibility
-    StatCounters stats_;
+
+    static constexpr StatCounters kNoCounts{};
+    // Whether adding this element changes its parent's counters.
+    bool addsToCounts() const {
+        return stats_ || standardRefCount_ || sectionRefCount_ || visibility_ == visibilityPrivate ||
+               visibility_ == visibilityPublic || visibility_ == visibilityCommon;
+    }
+    StatCounters& counters() {
+        if (!stats_)
+            stats_.reset(new (poolAllocate(sizeof(StatCounters))) StatCounters{});
+        return *stats_;
+    }
 
     // One heading line: the first at the element's indent, later ones
     // indented under it.
