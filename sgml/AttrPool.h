@@ -12,9 +12,13 @@
 // than 14 characters is cut to 14, a value longer than 82 to 82; an entry
 // that no longer fits is refused (offset 0). Each is reported on the log.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sgml/NodePool.h"
@@ -30,8 +34,40 @@ struct AttrPair {
 };
 
 // The attributes an element keeps: exactly as many pairs as it has, in a
-// block from the node pools (most elements have none or one).
-using AttrList = std::vector<AttrPair, PooledAllocator<AttrPair>>;
+// block from the node pools after a pair-sized count (most elements have none
+// or one). One pointer in the element: none is allocated for no attributes.
+class AttrList {
+public:
+    AttrList() = default;
+    explicit AttrList(std::span<const AttrPair> pairs) {
+        if (pairs.empty())
+            return;
+        block_ = static_cast<AttrPair*>(poolAllocate(bytesFor(pairs.size())));
+        block_[0] = AttrPair{static_cast<int>(pairs.size()), 0};
+        std::copy(pairs.begin(), pairs.end(), block_ + 1);
+    }
+    AttrList(const AttrList& other) : AttrList(std::span<const AttrPair>(other.begin(), other.size())) {}
+    AttrList(AttrList&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+    AttrList& operator=(AttrList other) noexcept {
+        std::swap(block_, other.block_);
+        return *this;
+    }
+    ~AttrList() {
+        if (block_)
+            poolFree(block_, bytesFor(size()));
+    }
+
+    std::size_t size() const { return block_ ? static_cast<std::size_t>(block_[0].name) : 0; }
+    bool empty() const { return !block_; }
+    const AttrPair* data() const { return block_ ? block_ + 1 : nullptr; }
+    const AttrPair* begin() const { return data(); }
+    const AttrPair* end() const { return data() + size(); }
+    const AttrPair& operator[](std::size_t i) const { return block_[i + 1]; }
+
+private:
+    static std::size_t bytesFor(std::size_t count) { return (count + 1) * sizeof(AttrPair); }
+    AttrPair* block_ = nullptr;  // [0].name: the count; then the pairs
+};
 
 class AttrPool {
 public:

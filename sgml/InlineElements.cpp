@@ -381,17 +381,21 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
         // Output renders the reference again (a plain Tag: text runs lay out
         // the same in either language). Keep this match for it when the
         // render read only the runs and the inputs kept here, and logged nothing.
-        if (inputs && parser_.log().linesReported() == logged && keyAndTextRuns(ref, idref, kept_.source)) {
-            kept_.kept = true;
-            kept_.matched = matched;
-            kept_.attr = inputs->attr;
-            kept_.firstRightIndent = inputs->firstRightIndent;
-            kept_.nextRightIndent = inputs->nextRightIndent;
-            kept_.finder = parser_.designationFinder();
+        if (inputs && parser_.log().linesReported() == logged) {
+            auto keep = std::make_unique<KeptMatch>();
+            if (keyAndTextRuns(ref, idref, keep->source)) {
+                keep->matched = matched;
+                keep->attr = inputs->attr;
+                keep->firstRightIndent = inputs->firstRightIndent;
+                keep->nextRightIndent = inputs->nextRightIndent;
+                keep->finder = parser_.designationFinder();
+                if (matched)
+                    keep->designation.assign(designation);
+                kept_ = std::move(keep);
+            }
         }
         if (matched) {
-            kept_.designation.assign(designation);
-            const std::string_view recorded = trimmedView(kept_.designation, kFiller);
+            const std::string_view recorded = trimmedView(designation, kFiller);
             if (!recorded.empty())
                 ctx->collectStandardReference(recorded, idref, ctx->partNumber() == 1);
         }
@@ -419,11 +423,11 @@ Refph::Refph(SGMLParser& parser, int tagId, Tag* parent)
 // True when a render of ref now would read the same runs with the same
 // engine inputs as the constructor's, and the match the same key and rules.
 bool Refph::keptMatchHolds(const Tag& ref) const {
-    if (!kept_.kept || parser_.designationFinder() != kept_.finder)
+    if (!kept_ || parser_.designationFinder() != kept_->finder)
         return false;
     const std::optional<RenderInputs> inputs = cleanRenderInputs(parser_.layout());
-    std::string_view rest = kept_.source;
-    return inputs && *inputs == RenderInputs{kept_.attr, kept_.firstRightIndent, kept_.nextRightIndent} &&
+    std::string_view rest = kept_->source;
+    return inputs && *inputs == RenderInputs{kept_->attr, kept_->firstRightIndent, kept_->nextRightIndent} &&
            takeCounted(rest, ref.attributeView("IDREF")) && sameTextRuns(ref, rest);
 }
 
@@ -454,8 +458,8 @@ void Refph::refphOutput(int language, LineWriter* writer, LabelWriter* first, La
         break;
     case tagStandref: {
         if (keptMatchHolds(*ref)) {
-            if (kept_.matched)
-                writeText(parser_, kept_.designation, writer, first, second);
+            if (kept_->matched)
+                writeText(parser_, kept_->designation, writer, first, second);
             break;
         }
         ScratchBlock blockScratch(parser_.layout());

@@ -8,6 +8,8 @@
 // generic element; only their output differs. EFText, Refph and Action read
 // their content themselves.
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,11 +52,14 @@ private:
 
     // The constructor's match of a standard reference and everything its
     // render read, so that output can skip laying out and matching the same
-    // runs again while none of it has changed.
+    // runs again while none of it has changed. Apart from the element, and
+    // only when kept: most references (section references, standard
+    // references in the other language) keep none, and every byte of the
+    // element is read again when a large section is laid out.
     struct KeptMatch {
-        bool kept = false;
+        static void* operator new(std::size_t size) { return poolAllocate(size); }
+        static void operator delete(void* block, std::size_t size) noexcept { poolFree(block, size); }
         bool matched = false;
-        // Pooled: a master holds thousands of references, each keeping both.
         PooledString designation;
         PooledString source;  // IDREF, then the reference's text runs, each after its length
         int attr = 0;
@@ -62,7 +67,7 @@ private:
         int nextRightIndent = 0;
         const DesignationFinder* finder = nullptr;
     };
-    KeptMatch kept_;
+    std::unique_ptr<KeptMatch> kept_;
 };
 
 // options (62): choices written in brackets.

@@ -63,7 +63,7 @@ constexpr std::size_t kGrain = 16;
 constexpr std::size_t kPooledMax = 1024;
 constexpr std::size_t kClasses = kPooledMax / kGrain + 1;
 constexpr std::size_t kPageBytes = 16384;
-// Enough for the tree of a very large section (some 4.5 KB a paragraph), so
+// Enough for the tree of a very large section (some 3 KB a paragraph), so
 // that reading it again takes nothing from the heap; what a thread holds
 // after its largest read is bounded by it.
 constexpr std::size_t kKeptBytes = std::size_t{32} << 20;

@@ -244,7 +244,7 @@ int SGMLParser::decodePendingText() {
 }
 
 AttrList SGMLParser::takePendingPairs() {
-    AttrList out(pendingPairs_.begin(), pendingPairs_.end());
+    AttrList out(pendingPairs_);
     pendingPairs_.clear();
     return out;
 }

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 
 #include "sgml/InlineElements.h"
 #include "sgml/LayoutEngine.h"
@@ -18,6 +20,64 @@ namespace orvalin::sgml {
 
 std::string Node::className() const {
     return classNameOf(typeid(*this));
+}
+
+// ---- BackList ----
+
+void BackList::reserve(std::size_t n) {
+    if (n <= capacity_)
+        return;
+    if (n > UINT32_MAX)
+        throw std::length_error("too many children for one element");
+    value_type* from = slots();
+    value_type* to = nullptr;
+    if (n > 1)
+        to = static_cast<value_type*>(poolAllocate(n * sizeof(value_type)));
+    else
+        to = reinterpret_cast<value_type*>(one_);  // an empty list taking its first slot
+    if (to != from) {
+        for (std::uint32_t i = 0; i < size_; ++i) {
+            new (to + i) value_type(std::move(from[i]));
+            from[i].~value_type();
+        }
+    }
+    if (capacity_ > 1)
+        poolFree(items_, std::size_t{capacity_} * sizeof(value_type));
+    if (n > 1)
+        items_ = to;
+    capacity_ = static_cast<std::uint32_t>(n);
+}
+
+BackList::iterator BackList::erase(const_iterator pos) {
+    value_type* items = slots();
+    const auto at = static_cast<std::size_t>(pos - items);
+    std::move(items + at + 1, items + size_, items + at);
+    items[--size_].~value_type();
+    return items + at;
+}
+
+void BackList::take(BackList& other) noexcept {
+    if (other.capacity_ == 1) {
+        if (other.size_ == 1) {
+            new (one_) value_type(std::move(other.slots()[0]));
+            other.slots()[0].~value_type();
+        }
+    } else {
+        items_ = other.items_;
+    }
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    other.items_ = nullptr;
+    other.size_ = 0;
+    other.capacity_ = 0;
+}
+
+void BackList::release() noexcept {
+    clear();
+    if (capacity_ > 1)
+        poolFree(items_, std::size_t{capacity_} * sizeof(value_type));
+    items_ = nullptr;
+    capacity_ = 0;
 }
 
 Tag::Tag(SGMLParser& parser, int tagId, Tag* parent, bool readsPrivPub, BaseOnly base)
@@ -98,13 +158,9 @@ void Tag::appendPendingText() {
 }
 
 void Tag::appendToNewBlock(Node* node) {
-    std::unique_ptr<Node> owned(node);
-    if (!children_)
-        children_.emplace();
-    // Most elements have a few children: one allocation holds them.
-    if (children_->empty())
-        children_->reserve(4);
-    children_->push_back(std::move(owned));
+    // A missing list starts with its one child in place; the second child
+    // takes a block with room for four, and a full block doubles.
+    children_->push_back(std::unique_ptr<Node>(node));
 }
 
 void Tag::removeChild(const Node* node) {
@@ -181,7 +237,7 @@ Tag* Tag::createChild(int id) {
 }
 
 void Tag::countChild(StatCounters& sum, StatCounters& byVisibility, const Tag& child) {
-    const StatCounters& c = child.stats_;
+    const StatCounters& c = child.statistics();
     sum.privateCount += c.privateCount;
     sum.publicCount += c.publicCount;
     sum.commonCount += c.commonCount;

@@ -15,8 +15,11 @@
 // out through that parser's layout engine.
 
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <new>
+#include <utility>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +47,108 @@ public:
     virtual bool isText() const { return false; }
 };
 
-using BackList = std::vector<std::unique_ptr<Node>, PooledAllocator<std::unique_ptr<Node>>>;
+// The children of an element, in document order: a vector of owned nodes
+// cut down to a pointer and two 32-bit counts (a large section has a hundred
+// thousand elements, and the smaller each is, the more of the tree stays in
+// the cache while it is laid out). A list of capacity one keeps its child in
+// place of the pointer: most elements (references, list items, sub- and
+// superscripts, options) hold one text run, and need no block and no jump to
+// reach it. Larger lists take their storage from the node pools.
+class BackList {
+public:
+    using value_type = std::unique_ptr<Node>;
+    using iterator = value_type*;
+    using const_iterator = const value_type*;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    BackList() = default;
+    BackList(BackList&& other) noexcept { take(other); }
+    BackList& operator=(BackList&& other) noexcept {
+        if (this != &other) {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+    BackList(const BackList&) = delete;
+    BackList& operator=(const BackList&) = delete;
+    ~BackList() { release(); }
+
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    iterator begin() { return slots(); }
+    iterator end() { return slots() + size_; }
+    const_iterator begin() const { return slots(); }
+    const_iterator end() const { return slots() + size_; }
+    reverse_iterator rbegin() { return reverse_iterator(end()); }
+    reverse_iterator rend() { return reverse_iterator(begin()); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    value_type& operator[](std::size_t i) { return slots()[i]; }
+    const value_type& operator[](std::size_t i) const { return slots()[i]; }
+    value_type& front() { return slots()[0]; }
+    const value_type& front() const { return slots()[0]; }
+    value_type& back() { return slots()[size_ - 1]; }
+    const value_type& back() const { return slots()[size_ - 1]; }
+
+    void push_back(value_type node) {
+        if (size_ == capacity_)
+            reserve(capacity_ == 0 ? 1 : capacity_ == 1 ? 4 : std::size_t{capacity_} * 2);
+        new (slots() + size_) value_type(std::move(node));
+        ++size_;
+    }
+    // Room for n children without another allocation.
+    void reserve(std::size_t n);
+    // Destroys the child at pos; the ones after it move up.
+    iterator erase(const_iterator pos);
+    void clear() {
+        value_type* items = slots();
+        for (std::uint32_t i = 0; i < size_; ++i)
+            items[i].~value_type();
+        size_ = 0;
+    }
+
+private:
+    // Slot i holds a live child when i < size_.
+    value_type* slots() {
+        return capacity_ == 1 ? std::launder(reinterpret_cast<value_type*>(one_)) : items_;
+    }
+    const value_type* slots() const {
+        return capacity_ == 1 ? std::launder(reinterpret_cast<const value_type*>(one_)) : items_;
+    }
+    // Takes the other's children, leaving it empty without storage.
+    void take(BackList& other) noexcept;
+    void release() noexcept;
+
+    union {
+        value_type* items_ = nullptr;               // capacity above 1
+        alignas(value_type) std::byte one_[sizeof(value_type)];  // capacity 1
+    };
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 0;
+};
+
+// The child list of an element, or none (an element without content): a
+// list with storage is there, one without is not, so "none" costs no flag.
+class MaybeBackList {
+public:
+    explicit operator bool() const { return list_.capacity() != 0; }
+    BackList& operator*() { return list_; }
+    const BackList& operator*() const { return list_; }
+    BackList* operator->() { return &list_; }
+    const BackList* operator->() const { return &list_; }
+    // An empty list, with room for the one child most elements have.
+    void emplace() {
+        list_.clear();
+        list_.reserve(1);
+    }
+    void reset() { list_ = BackList(); }
+
+private:
+    BackList list_;
+};
 
 // What an inline element needs of the paragraph it stands in (the
 // paragraph elements implement it; an element built without a paragraph has
@@ -77,6 +181,14 @@ public:
     // 140 characters, kept in the ANSI set) and, when text is given, stores it
     // in its latest use.
     virtual void setLastReferencedSectionTitle(const std::string& title, const Text* text) = 0;
+};
+
+// Frees the counters of an element.
+struct PooledCountersDelete {
+    void operator()(StatCounters* counters) const noexcept {
+        counters->~StatCounters();
+        poolFree(counters, sizeof(StatCounters));
+    }
 };
 
 // Visibility of an element.
@@ -121,9 +233,9 @@ public:
     unsigned sectionRefCount() const { return sectionRefCount_; }
     ParagraphContext* context() const { return context_; }
     int visibility() const { return visibility_; }
-    void setVisibility(int visibility) { visibility_ = visibility; }
-    const StatCounters& statistics() const { return stats_; }
-    StatCounters& statistics() { return stats_; }
+    void setVisibility(int visibility) { visibility_ = static_cast<std::int8_t>(visibility); }
+    const StatCounters& statistics() const { return stats_ ? *stats_ : kNoCounts; }
+    StatCounters& statistics() { return counters(); }
     const BackList* children() const { return children_ ? &*children_ : nullptr; }
     BackList* children() { return children_ ? &*children_ : nullptr; }
     const AttrList& attributes() const { return attrs_; }
@@ -135,14 +247,17 @@ public:
     // next parse.
     std::string_view attributeView(std::string_view name) const;
 
-    void childAdded(const Tag& child) { countChild(stats_, stats_, child); }
+    void childAdded(const Tag& child) {
+        if (child.addsToCounts())
+            countChild(counters(), counters(), child);
+    }
     static void countChild(StatCounters& sum, StatCounters& byVisibility, const Tag& child);
 
     // Appends a node to the children (creating the list).
     void appendChild(std::unique_ptr<Node> node) {
         // Inline: every node of a tree passes here; only a full or missing
         // list needs the out-of-line path.
-        if (children_ && children_->size() < children_->capacity())
+        if (children_->size() < children_->capacity())
             children_->push_back(std::move(node));
         else
             appendToNewBlock(node.release());
@@ -189,15 +304,31 @@ protected:
     virtual Tag* createChild(int childTagId);
     void setContext(ParagraphContext* context) { context_ = context; }
 
+    // Ordered so that the fields pack into 64 bytes (a pool size class):
+    // every element of a large section is read again when it is laid out.
     SGMLParser& parser_;
-    std::optional<BackList> children_;  // none: the element has no content
+    MaybeBackList children_;  // none: the element has no content
     AttrList attrs_;
-    int tagId_ = 0;
-    int standardRefCount_ = 0;
     ParagraphContext* context_ = nullptr;
+    // The counters of the subtree, apart and made only when something is
+    // counted: most inline elements count nothing.
+    std::unique_ptr<StatCounters, PooledCountersDelete> stats_;
+    int tagId_ = 0;
     unsigned short sectionRefCount_ = 0;
-    int visibility_ = visibilityNotCounted;
-    StatCounters stats_;
+    std::uint8_t standardRefCount_ = 0;  // a reference element counts itself once
+    std::int8_t visibility_ = visibilityNotCounted;  // a Visibility
+
+    static constexpr StatCounters kNoCounts{};
+    // Whether adding this element changes its parent's counters.
+    bool addsToCounts() const {
+        return stats_ || standardRefCount_ || sectionRefCount_ || visibility_ == visibilityPrivate ||
+               visibility_ == visibilityPublic || visibility_ == visibilityCommon;
+    }
+    StatCounters& counters() {
+        if (!stats_)
+            stats_.reset(new (poolAllocate(sizeof(StatCounters))) StatCounters{});
+        return *stats_;
+    }
 
     // One heading line: the first at the element's indent, later ones
     // indented under it.

@@ -1,7 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sgml/UString.h"
 
+#include <stdexcept>
+
 namespace orvalin::sgml {
+
+void CompactChars::fill(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n <= kInlineMax) {
+        if (n)
+            std::memcpy(bytes_, text.data(), n);
+        setInline(n);
+        return;
+    }
+    if (n >= UINT32_MAX)
+        throw std::length_error("text run too long");
+    auto* chars = static_cast<char*>(poolAllocate(n + 1));
+    std::memcpy(chars, text.data(), n);
+    chars[n] = '\0';
+    const auto size = static_cast<std::uint32_t>(n);
+    std::memcpy(bytes_, &chars, sizeof chars);
+    std::memcpy(bytes_ + sizeof chars, &size, sizeof size);
+    bytes_[kTag] = static_cast<char>(kOnHeap);
+}
 
 UString& UString::assign(const UString& other) {
     if (&other != this)
@@ -11,7 +32,7 @@ UString& UString::assign(const UString& other) {
 
 void UString::store(platform::ByteWriter& out) const {
     out.i32(length());
-    out.bytes(chars_.data(), chars_.size());
+    out.bytes(chars_.c_str(), chars_.size());
     out.u8(0);
 }
 
@@ -20,7 +41,7 @@ bool UString::load(platform::ByteReader& in) {
     if (in.failed())
         return false;
     if (n <= 0) {
-        chars_.clear();
+        chars_.assign({});
         return true;
     }
     if (static_cast<std::size_t>(n) > in.remaining()) {
@@ -30,7 +51,7 @@ bool UString::load(platform::ByteReader& in) {
     const std::string bytes = in.fixed(static_cast<std::size_t>(n));
     // The characters end at the terminator; a stored string without one keeps all its bytes.
     const std::size_t end = bytes.find('\0');
-    chars_.assign(bytes.data(), end == std::string::npos ? bytes.size() : end);
+    chars_.assign(std::string_view(bytes.data(), end == std::string::npos ? bytes.size() : end));
     return true;
 }
 

@@ -150,6 +150,65 @@ TEST(ElementTree, ElementsWithoutContentHaveNoChildList) {
     EXPECT_EQ(emptyEng->statistics(), StatCounters{});
 }
 
+// A child list keeps one child in place and more in a block that grows: its
+// order must hold through every change of form, through removals in either
+// form and through moves of either form.
+TEST(ElementTree, ChildListsKeepTheirOrderInEveryForm) {
+    auto texts = [](const BackList& list) {
+        std::string out;
+        for (const auto& node : list)
+            out += std::string(static_cast<const Text&>(*node).text()) + ",";
+        return out;
+    };
+    auto listOf = [](int n) {
+        BackList list;
+        for (int i = 0; i < n; ++i)
+            list.push_back(std::make_unique<Text>(std::to_string(i)));
+        return list;
+    };
+    auto expectedOf = [](int n, int without) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            if (i != without)
+                out += std::to_string(i) + ",";
+        return out;
+    };
+    for (int n : {1, 2, 4, 5, 9, 17}) {
+        SCOPED_TRACE(n);
+        BackList list = listOf(n);
+        ASSERT_EQ(list.size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(texts(list), expectedOf(n, -1));
+        std::string backwards;
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            backwards = std::string(static_cast<const Text&>(**it).text()) + "," + backwards;
+        EXPECT_EQ(backwards, expectedOf(n, -1));
+        BackList moved(std::move(list));
+        EXPECT_TRUE(list.empty());
+        EXPECT_EQ(texts(moved), expectedOf(n, -1));
+        BackList assigned = listOf(3);
+        assigned = std::move(moved);
+        EXPECT_EQ(texts(assigned), expectedOf(n, -1));
+        for (int at : {0, n / 2, n - 1}) {
+            BackList cut = listOf(n);
+            cut.erase(cut.begin() + at);
+            EXPECT_EQ(texts(cut), expectedOf(n, at));
+            cut.push_back(std::make_unique<Text>("x"));
+            EXPECT_EQ(texts(cut), expectedOf(n, at) + "x,");
+        }
+    }
+    // An element's list: there once made, even with nothing in it.
+    MaybeBackList maybe;
+    EXPECT_FALSE(maybe);
+    maybe.emplace();
+    EXPECT_TRUE(maybe);
+    EXPECT_TRUE(maybe->empty());
+    maybe->push_back(std::make_unique<Text>("a"));
+    maybe->erase(maybe->begin());
+    EXPECT_TRUE(maybe);
+    maybe.reset();
+    EXPECT_FALSE(maybe);
+}
+
 TEST(ElementTree, VisibilityFromPrivPub) {
     struct Case {
         std::string text;

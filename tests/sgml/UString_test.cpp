@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 using namespace orvalin::sgml;
 using orvalin::platform::ByteReader;
@@ -57,5 +59,37 @@ TEST(UString, StoredFormRoundTripsAndRefusesShortBytes) {
         UString s("kept");
         EXPECT_EQ(s.load(r), c.ok);
         EXPECT_EQ(std::string(s.text()), c.text);
+    }
+}
+
+// Short characters are kept in place and longer ones in a block: each length
+// on either side of that limit, with a NUL inside, must read back whole after
+// copies and assignments between the two forms.
+TEST(UString, CharactersOfAnyLengthSurviveCopiesAndAssignments) {
+    auto textOf = [](std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i)
+            s += static_cast<char>(i == 2 ? '\0' : 'a' + static_cast<int>(i % 26));
+        return s;
+    };
+    const std::size_t lengths[] = {0, 1, 13, 14, 15, 16, 40};
+    for (std::size_t n : lengths) {
+        SCOPED_TRACE(n);
+        const std::string expected = textOf(n);
+        const UString s{std::string_view(expected)};
+        EXPECT_EQ(s.text(), expected);
+        EXPECT_EQ(s.length(), static_cast<int>(n) + 1);
+        EXPECT_EQ(s.getText()[n], '\0');
+        EXPECT_EQ(std::string(s.getText()), expected.substr(0, std::min<std::size_t>(n, 2)));
+        for (std::size_t other : lengths) {
+            UString into{std::string_view(textOf(other))};
+            into = s;
+            EXPECT_EQ(into.text(), expected);
+            UString assigned{std::string_view(textOf(other))};
+            assigned.assign(s).assign(assigned);
+            EXPECT_EQ(assigned.text(), expected);
+        }
+        const UString copy(s);
+        EXPECT_TRUE(copy.isEqual(s));
     }
 }
