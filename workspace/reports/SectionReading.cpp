@@ -5,6 +5,10 @@
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/SectionDirectory.h"
 
+#include <algorithm>
+#include <span>
+#include <tuple>
+
 namespace orvalin::workspace {
 
 namespace {
@@ -23,17 +27,53 @@ std::vector<uint16_t> reportSections(store::KRVPIO& io, int slot, int language) 
     return codes;
 }
 
+namespace {
+
+// Where an entry keeps what a report takes of it.
+constexpr size_t kFlagsAt = 32;
+constexpr size_t kSuffix1At = 34;
+constexpr size_t kSuffix2At = 35;
+constexpr size_t kNumberAt = 57;
+constexpr size_t kNumberSize = 7;
+constexpr size_t kLayoutAt = store::kDescriptorSize + 64;
+static_assert(kLayoutAt + std::tuple_size_v<store::HdrLayoutBytes> + 64 == store::kEntrySize);
+
+}  // namespace
+
+bool readReportSection(const store::KRVPIO& io, uint16_t code, ReportSection& out, store::SectionDescriptor& number) {
+    out.code = code;
+    const store::EntryAt at = store::entryAt(io, code);
+    const std::span<const uint8_t> bytes =
+        at ? at.group->entryBytes(at.at.entry) : std::span<const uint8_t>();
+    if (bytes.size() < store::kEntrySize) {
+        // As an entry the store cannot find reads: all its fields empty.
+        out.layout = {};
+        number = store::SectionDescriptor();
+        out.numberWithSuffix = store::formatSectionNumber(number);
+        return true;
+    }
+    if (bytes[kFlagsAt] & kLocMark)
+        return false;
+    std::copy_n(bytes.data() + kLayoutAt, out.layout.size(), out.layout.begin());
+    number.suffix1 = bytes[kSuffix1At];
+    number.suffix2 = bytes[kSuffix2At];
+    number.number.assign(reinterpret_cast<const char*>(bytes.data() + kNumberAt), kNumberSize);
+    out.numberWithSuffix = store::formatSectionNumber(number);
+    return true;
+}
+
 std::vector<ReportSection> reportSectionEntries(store::KRVPIO& io, int slot, int language) {
     store::SectionQuery query;
     store::initSectionQuery(query);
     store::addSectionQueryCriterion(query, 0, store::kAnyState, store::kAnyFlags, false);
     std::vector<ReportSection> sections;
+    // One descriptor for all the numbers: only its number and suffixes are read.
+    store::SectionDescriptor number;
+    ReportSection section;
     for (uint16_t code = io.firstSectionInLanguage(slot, true, query, language); code != store::kNoSection;
-         code = io.nextSectionInLanguage(code, true, query, language)) {
-        const store::SectionEntry e = io.sectionEntry(code);
-        if (!(e.descriptor.flags & kLocMark))
-            sections.push_back({code, e.layout, store::formatSectionNumber(e.descriptor)});
-    }
+         code = io.nextSectionInLanguage(code, true, query, language))
+        if (readReportSection(io, code, section, number))
+            sections.push_back(section);
     return sections;
 }
 
