@@ -10,6 +10,7 @@
 #include "store/projectfile/SectionDirectory.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -281,8 +282,14 @@ void wrapReportText(std::string& s, int tabs) {
     // All lines in one pass: a list of thousands of citing sections is long.
     const std::vector<std::string> lines = text::fitTextLines(width, s);
     s = lines.empty() ? std::string() : rtrim(lines.front());
-    for (size_t n = 1; n < lines.size() && lines[n].find_last_not_of(' ') != std::string::npos; ++n)
-        s += "\n" + std::string(size_t(tabs), '\t') + rtrim(lines[n]);
+    for (size_t n = 1; n < lines.size() && lines[n].find_last_not_of(' ') != std::string::npos; ++n) {
+        s += '\n';
+        s.append(size_t(tabs), '\t');
+        // Trimmed in place: the tabs before the line stop the trimming.
+        s += lines[n];
+        while (s.back() == ' ' || s.back() == '\0')
+            s.pop_back();
+    }
 }
 
 std::string_view organisationName(int orgCode) {
@@ -392,20 +399,26 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
                             }),
                 cited.end());
     const bool french = reportsInFrench();
+    // Room for the heading, a line for each standard and each place, taken once.
+    text.reserve(text.size() + 64 + 96 * cited.size() + 48 * citations.places.size());
     text += "\n\n";
     appendReportString(text, 246, {});
     constexpr std::string_view eightTabs = "\n\t\t\t\t\t\t\t\t ";
     constexpr size_t none = text::ReportCitations::none;
     const std::string_view lineText = reportText(195);  // one look-up for all the lines
-    std::string line;
+    // Each standard's lines are written in place; a standard none of whose
+    // places is written leaves nothing.
     for (const Cited* s : cited) {
         const ShownDesignation& shown = shownDesignation(s->orgCode & 0xFF, s->designation);
-        line.clear();
-        line += '\n';
-        appendReportText(line, lineText, {std::to_string(s->count), shown.utf8, ""});
-        line = rtrim(std::move(line));
+        const size_t start = text.size();
+        char count[16];
+        const auto [countEnd, error] = std::to_chars(count, count + sizeof count, s->count);
+        text += '\n';
+        appendReportText(text, lineText, {std::string_view(count, size_t(countEnd - count)), shown.utf8, ""});
+        while (text.size() > start && (text.back() == ' ' || text.back() == '\0'))
+            text.pop_back();
         if (shown.shown.size() <= 13)
-            line += "\t";
+            text += '\t';
         bool wrotePart1 = false;
         bool wroteAny = false;
         for (size_t at = s->firstPlace; at != none; at = citations.places[at].next) {
@@ -413,13 +426,12 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
             if (item.partNumber != 1)
                 continue;
             if (!wrotePart1) {
-                line += french ? "\tPartie 1 @ " : "\tPart 1 @ ";
+                text += french ? "\tPartie 1 @ " : "\tPart 1 @ ";
                 wrotePart1 = true;
             } else {
-                text += line;
-                line = eightTabs;
+                text += eightTabs;
             }
-            appendPlace(line, item, true, french);
+            appendPlace(text, item, true, french);
             wroteAny = true;
         }
         bool wroteOther = false;
@@ -428,22 +440,19 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
             if (item.partNumber == 1)
                 continue;
             if (!wroteOther) {
-                if (!wrotePart1) {
-                    line += french ? "\t autre @ " : "\t other @ ";
-                } else {
-                    text += line;
-                    line = french ? "\n\t\t\t\t\t\t\t autre @ " : "\n\t\t\t\t\t\t\t other @ ";
-                }
+                if (!wrotePart1)
+                    text += french ? "\t autre @ " : "\t other @ ";
+                else
+                    text += french ? "\n\t\t\t\t\t\t\t autre @ " : "\n\t\t\t\t\t\t\t other @ ";
                 wroteOther = true;
             } else {
-                text += line;
-                line = eightTabs;
+                text += eightTabs;
             }
-            appendPlace(line, item, s->parsed, french);
+            appendPlace(text, item, s->parsed, french);
             wroteAny = true;
         }
-        if (wroteAny)
-            text += line;
+        if (!wroteAny)
+            text.resize(start);
     }
 }
 
@@ -452,8 +461,11 @@ bool formatStandardBlock(std::string& out, const CListStandardNumElement& standa
     const int code = std::atoi(standard.key.substr(0, 3).c_str());
     // Measured in the section text's code page, one byte a column.
     const std::string d = displayDesignation(code, standard.key.substr(std::min<size_t>(3, standard.key.size())));
-    out = "\t" + oemToUtf8(d) + " -" + (d.size() > 13 ? "\t" : d.size() >= 6 ? "\t\t" : "\t\t\t") +
-          standard.revision;
+    out = "\t";
+    out += oemToUtf8(d);
+    out += " -";
+    out += d.size() > 13 ? "\t" : d.size() >= 6 ? "\t\t" : "\t\t\t";
+    out += standard.revision;
     if (!standard.edition.empty())
         out += " (" + standard.edition + ")";
     const std::string indent = "\n\t\t\t\t\t";

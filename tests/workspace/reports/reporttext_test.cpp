@@ -159,6 +159,18 @@ TEST(ReportText, SectionStandardsBlock) {
                     "\n\t\t\t\t\t\t\t other @ 2.1 (Spec Note): revn=2009 (edtn=R2014)"
                     "\n\t1 x  CSA A3001\t\t other @ 3.2.1");
 
+    // A standard none of whose places is known leaves no line, and the text
+    // before the block stays as it was.
+    SectionRecord unplaced;
+    unplaced.standards.append(standard(192, "A23.2", 2));
+    auto placed = standard(2, "C33", 1);
+    cite(*placed, "1.1.1");
+    unplaced.standards.append(placed);
+    unplaced.standards.append(standard(2, "C39", 1));
+    std::string after = "before";
+    formatSectionStandards(after, unplaced);
+    EXPECT_EQ(after, "before\n\nReferenced standards:\n\t1 x  CAN2 C33\t\tPart 1 @ 1.1.1");
+
     FrenchInterface french;
     std::string fr;
     formatSectionStandards(fr, section);
