@@ -8,6 +8,7 @@
 #include "store/projectfile/SectionDirectory.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -142,24 +143,25 @@ public:
         const auto [at, added] = index_.try_emplace(key, items_.size());
         created = added;
         if (added)
-            items_.emplace_back(&at->first, std::make_unique<Item>());
-        return *items_[at->second].second;
+            items_.emplace_back(at->first, Item());
+        return items_[at->second].second;
     }
     bool empty() const { return items_.empty(); }
     // The keys and items, in the order of their keys.
-    std::vector<std::pair<const std::string*, Item*>> sorted() const {
-        std::vector<std::pair<const std::string*, Item*>> all;
+    std::vector<std::pair<std::string_view, Item*>> sorted() {
+        std::vector<std::pair<std::string_view, Item*>> all;
         all.reserve(items_.size());
-        for (const auto& [key, item] : items_)
-            all.emplace_back(key, item.get());
-        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+        for (auto& [key, item] : items_)
+            all.emplace_back(key, &item);
+        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         return all;
     }
 
 private:
-    // Keys stay where the index put them (its nodes do not move).
+    // Keys stay where the index put them (its nodes do not move), items
+    // where they were made (a deque grows without moving them).
     std::unordered_map<std::string, size_t> index_;
-    std::vector<std::pair<const std::string*, std::unique_ptr<Item>>> items_;
+    std::deque<std::pair<std::string_view, Item>> items_;
 };
 
 // What one read section cites, as keys: in the order of first citation,
@@ -176,7 +178,7 @@ struct CitedKeys {
             std::sort(sorted.begin(), sorted.end());
         }
     }
-    bool cites(const std::string& key) const {
+    bool cites(std::string_view key) const {
         if (inOrder.size() < kListed)
             return std::find(inOrder.begin(), inOrder.end(), key) != inOrder.end();
         return std::binary_search(sorted.begin(), sorted.end(), key);
@@ -238,9 +240,9 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
 
     std::string index, missing;
     for (const auto& [key, item] : cited.sorted()) {
-        item->inProject = report.sectionMap.lookup(*key) != nullptr;
+        item->inProject = report.sectionMap.lookup(key) != nullptr;
         std::string citers;
-        for (const std::string& n : item->sortedCiterNumbers()) {
+        for (const std::string_view n : item->sortedCiterNumbers()) {
             if (!citers.empty())
                 citers += ",  ";
             citers += formatSectionNumberSpaced(n);
@@ -263,7 +265,7 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
     // t cites k back.
     std::string notReturned;
     std::vector<std::string_view> seen;  // the targets of one k, which are few
-    for (const std::string& k : report.sectionMap.sortedKeys()) {
+    for (const std::string_view k : report.sectionMap.sortedKeys()) {
         seen.clear();
         for (const SectionRecord* citing : *report.sectionMap.lookup(k))
             for (const std::string& t : keysOf[citing->index].inOrder) {
