@@ -10,10 +10,13 @@
 #include "store/projectfile/SectionDirectory.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 namespace orvalin::workspace {
@@ -227,9 +230,44 @@ void appendReportString(std::string& out, int id, std::initializer_list<std::str
     appendReportText(out, reportText(id), args);
 }
 
+namespace {
+
+// The UTF-8 of one byte of the OEM code page (at most 3 bytes).
+struct Utf8Of {
+    std::array<char, 4> bytes{};
+    size_t size = 0;
+};
+
+}  // namespace
+
 std::string oemToUtf8(std::string_view oem) {
-    static const text::ANSI_OEM_Cnvrt codePages;
-    return text::ansiToUtf8(codePages.toAnsi(oem));
+    // Both steps take a text byte by byte, each byte alone: their work for
+    // every byte is done once, through the converters themselves, and a
+    // text (a list of thousands of citing sections) is then made in one go.
+    static const std::array<Utf8Of, 256> utf8Of = [] {
+        const text::ANSI_OEM_Cnvrt codePages;
+        std::array<Utf8Of, 256> table;
+        for (size_t b = 0; b < table.size(); ++b) {
+            const std::string one = text::ansiToUtf8(codePages.toAnsi(std::string(1, static_cast<char>(b))));
+            table[b].size = std::min(one.size(), table[b].bytes.size());
+            std::copy_n(one.begin(), table[b].size, table[b].bytes.begin());
+        }
+        return table;
+    }();
+    size_t size = 0;
+    for (const char c : oem)
+        size += utf8Of[static_cast<unsigned char>(c)].size;
+    // Each byte's four bytes copied whole (the room after the text takes the
+    // spare ones), then the text cut to its size.
+    std::string out(size + std::tuple_size_v<decltype(Utf8Of::bytes)>, '\0');
+    char* at = out.data();
+    for (const char c : oem) {
+        const Utf8Of& u = utf8Of[static_cast<unsigned char>(c)];
+        std::memcpy(at, u.bytes.data(), u.bytes.size());
+        at += u.size;
+    }
+    out.resize(size);
+    return out;
 }
 
 const std::string& titleToUtf8(std::string_view oem) {

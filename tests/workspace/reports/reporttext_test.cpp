@@ -2,9 +2,12 @@
 
 #include "platform/Clock.h"
 #include "platform/NumberedStrings.h"
+#include "sectiontext/lineformat/ANSI_OEM_Cnvrt.h"
 #include "sectiontext/model/ItemElement.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace orvalin::workspace;
 using orvalin::platform::FixedClock;
@@ -207,4 +210,25 @@ TEST(ReportText, StandardBlockNotesTheOrganisationForEveryCitingSection) {
     none.key = "192A3001";
     std::string empty;
     EXPECT_FALSE(formatStandardBlock(empty, none, report));
+}
+
+TEST(ReportText, OemTextBecomesUtf8AsThroughTheCodePages) {
+    // Every byte alone, then texts of any bytes, long and short: as the
+    // code-page converters make them one step after the other.
+    const orvalin::text::ANSI_OEM_Cnvrt codePages;
+    const auto throughCodePages = [&](const std::string& oem) {
+        return orvalin::text::ansiToUtf8(codePages.toAnsi(oem));
+    };
+    for (int b = 0; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        EXPECT_EQ(oemToUtf8(one), throughCodePages(one)) << b;
+    }
+    std::mt19937 random(5);
+    for (const size_t length : {size_t(0), size_t(1), size_t(7), size_t(80), size_t(5000)}) {
+        std::string oem(length, '\0');
+        for (char& c : oem)
+            c = static_cast<char>(random());
+        EXPECT_EQ(oemToUtf8(oem), throughCodePages(oem)) << length;
+    }
+    EXPECT_EQ(oemToUtf8("B\x90TON ARM\x90"), "B\xC3\x89TON ARM\xC3\x89");
 }
