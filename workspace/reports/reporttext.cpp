@@ -155,6 +155,25 @@ const T* asOccurrence(const std::shared_ptr<text::SRItemInstance>& o) {
     return o && o->kind() == T::kKind ? static_cast<const T*>(o.get()) : nullptr;
 }
 
+// Sorts keeping equal elements in their order, as std::stable_sort: a
+// section cites few items, which are put in place one by one without the
+// room std::stable_sort takes for each call; many go to std::stable_sort.
+template <class T, class Less>
+void sortFewStably(std::vector<T>& items, Less less) {
+    constexpr size_t kFew = 32;
+    if (items.size() > kFew) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    for (size_t i = 1; i < items.size(); ++i) {
+        T item = items[i];
+        size_t at = i;
+        for (; at > 0 && less(item, items[at - 1]); --at)
+            items[at] = items[at - 1];
+        items[at] = item;
+    }
+}
+
 // The place of a citation appended to out: its paragraph number, a
 // specifier's note marked, and its revision note.
 void appendPlace(std::string& out, const text::ReportCitations::Place& item, bool parsed, bool french) {
@@ -207,21 +226,65 @@ std::string reportString(int id, const std::vector<std::string>& args) {
 
 namespace {
 
+// A line form taken apart for a number of inserts: each piece is a run of
+// the form's text and the insert after it (none after the last).
+struct FormPiece {
+    size_t from = 0;
+    size_t length = 0;
+    size_t insert = 0;  // an index into the inserts; kNoInsert for none
+};
+constexpr size_t kNoInsert = static_cast<size_t>(-1);
+
 // The inserts as platform::fillInserts places them.
-void appendReportText(std::string& out, std::string_view text, std::initializer_list<std::string_view> args) {
+void splitForm(std::string_view text, size_t inserts, std::vector<FormPiece>& pieces) {
+    pieces.clear();
     size_t done = 0;
     for (size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
         if (i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
             const auto n = static_cast<size_t>(text[i + 1] - '1');
-            if (n < args.size()) {
-                out.append(text, done, i - done);
-                out += *(args.begin() + n);
+            if (n < inserts) {
+                pieces.push_back({done, i - done, n});
                 done = i + 2;
                 ++i;
             }
         }
     }
-    out.append(text, done, std::string_view::npos);
+    pieces.push_back({done, text.size() - done, kNoInsert});
+}
+
+// The pieces of a form, taken apart once for the many lines a report makes
+// of a few forms (a form is known by its text and the number of inserts).
+const std::vector<FormPiece>& formPieces(std::string_view text, size_t inserts) {
+    struct Split {
+        std::string text;
+        size_t inserts = 0;
+        std::vector<FormPiece> pieces;
+    };
+    constexpr size_t kForms = 4;
+    thread_local std::array<Split, kForms> known;
+    thread_local size_t next = 0;
+    for (Split& split : known)
+        if (split.inserts == inserts && !split.pieces.empty() && split.text == text)
+            return split.pieces;
+    Split& split = known[next];
+    next = (next + 1) % kForms;
+    split.text.assign(text);
+    split.inserts = inserts;
+    splitForm(text, inserts, split.pieces);
+    return split.pieces;
+}
+
+void appendReportText(std::string& out, std::string_view text, std::initializer_list<std::string_view> args) {
+    const std::vector<FormPiece>& pieces = formPieces(text, args.size());
+    size_t size = out.size();
+    for (const FormPiece& piece : pieces)
+        size += piece.length + (piece.insert == kNoInsert ? 0 : (args.begin() + piece.insert)->size());
+    out.reserve(size);
+    for (const FormPiece& piece : pieces) {
+        out.append(text.data() + piece.from, piece.length);
+        if (piece.insert != kNoInsert)
+            out += *(args.begin() + piece.insert);
+    }
 }
 
 }  // namespace
@@ -402,8 +465,7 @@ void formatSectionReferences(std::string& out, const SectionRecord& section, con
         cited.push_back(&r);
     if (cited.empty())
         return;
-    std::stable_sort(cited.begin(), cited.end(),
-                     [](const Cited* a, const Cited* b) { return a->number < b->number; });
+    sortFewStably(cited, [](const Cited* a, const Cited* b) { return a->number < b->number; });
     cited.erase(std::unique(cited.begin(), cited.end(),
                             [](const Cited* a, const Cited* b) { return a->number == b->number; }),
                 cited.end());
@@ -428,7 +490,7 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
     if (cited.empty())
         return;
     const auto low = [](const Cited* s) { return s->orgCode & 0xFFu; };
-    std::stable_sort(cited.begin(), cited.end(), [&](const Cited* a, const Cited* b) {
+    sortFewStably(cited, [&](const Cited* a, const Cited* b) {
         return low(a) != low(b) ? low(a) < low(b) : a->designation < b->designation;
     });
     cited.erase(std::unique(cited.begin(), cited.end(),

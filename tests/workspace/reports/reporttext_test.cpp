@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 using namespace orvalin::workspace;
@@ -231,4 +232,31 @@ TEST(ReportText, OemTextBecomesUtf8AsThroughTheCodePages) {
         EXPECT_EQ(oemToUtf8(oem), throughCodePages(oem)) << length;
     }
     EXPECT_EQ(oemToUtf8("B\x90TON ARM\x90"), "B\xC3\x89TON ARM\xC3\x89");
+}
+
+TEST(ReportText, LinesAppendedAsTheirStringsFilledIn) {
+    // Every report string with none to more inserts than it names, each form
+    // asked for again and in turn with others, in both languages: as
+    // reportString fills the inserts in.
+    const std::vector<std::string> inserts = {"01 33 00", "%2", "", "Quality Control", "x"};
+    for (int pass = 0; pass < 2; ++pass) {
+        std::optional<FrenchInterface> french;
+        if (pass == 1)
+            french.emplace();
+        for (int round = 0; round < 2; ++round)
+            for (int id = 150; id < 260; ++id)
+                for (size_t n = 0; n <= inserts.size(); ++n) {
+                    const std::vector<std::string> args(inserts.begin(), inserts.begin() + long(n));
+                    std::string out = "kept";
+                    switch (n) {
+                    case 0: appendReportString(out, id, {}); break;
+                    case 1: appendReportString(out, id, {args[0]}); break;
+                    case 2: appendReportString(out, id, {args[0], args[1]}); break;
+                    case 3: appendReportString(out, id, {args[0], args[1], args[2]}); break;
+                    case 4: appendReportString(out, id, {args[0], args[1], args[2], args[3]}); break;
+                    default: appendReportString(out, id, {args[0], args[1], args[2], args[3], args[4]}); break;
+                    }
+                    EXPECT_EQ(out, "kept" + reportString(id, args)) << id << " " << n;
+                }
+    }
 }
