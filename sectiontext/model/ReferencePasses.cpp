@@ -535,7 +535,8 @@ void ReferenceCollector::collectSections(std::string_view text, ReportCitations&
         ReportCitations::Section& section = into.addSection();
         section.number = c.key;
         section.count = 1;
-        section.title = convert.toAnsi(c.title).substr(0, maxTitle);
+        // Converted byte by byte: cut first, then converted.
+        section.title = convert.toAnsi(std::string_view(c.title).substr(0, maxTitle));
     });
 }
 

@@ -48,10 +48,14 @@ std::string projectTitle(store::KRVPIO& io, int slot) {
     return io.slot(slot).header ? io.slot(slot).header->titleText() : std::string();
 }
 
-std::string blockKey(const ReportSection& section, const SectionRecord& record) {
+// The key of a section's block, made from the key of its number.
+std::string blockKey(const ReportSection& section, std::string numberKey) {
     // The number with its first suffix, and the code so that two sections of
     // one number keep a block each.
-    return numberKey(record.number) + section.numberWithSuffix + "#" + std::to_string(section.code);
+    numberKey += section.numberWithSuffix;
+    numberKey += '#';
+    numberKey += std::to_string(section.code);
+    return numberKey;
 }
 
 // Reads the sections of one report run: each section's text once, its
@@ -213,7 +217,8 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
         std::string block;
         if (collector.read(io, sections[i], record, block) != 0)
             continue;
-        report.sectionMap.setAt(numberKey(record.number), &record);
+        std::string recordKey = numberKey(record.number);
+        report.sectionMap.setAt(recordKey, &record);
         CitedKeys& keys = keysOf.back();
         const text::ReportCitations& citations = collector.cited();
         keys.inOrder.reserve(citations.sections.size());
@@ -229,7 +234,7 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
         }
         keys.seal();
         ++sectionsRead;
-        blocks.add(blockKey(sections[i], record), std::move(block));
+        blocks.add(blockKey(sections[i], std::move(recordKey)), std::move(block));
     }
     if (progress)
         progress(int(sections.size()), int(sections.size()));
@@ -316,7 +321,8 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
         std::string standardsBlock;
         if (collector.read(io, sections[i], record, standardsBlock) != 0)
             continue;
-        report.sectionMap.setAt(numberKey(record.number), &record);
+        std::string recordKey = numberKey(record.number);
+        report.sectionMap.setAt(recordKey, &record);
         // The designations as written, in the code page of the section text
         // (where 0xB0 is the hard space that keeps one on a line).
         std::string outdated;
@@ -361,7 +367,7 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
             wrapReportText(outdated, 1);
             std::replace(outdated.begin(), outdated.end(), kHardSpace, ' ');
             note = "\n\n" + reportString(249) + "\n\n\t" + oemToUtf8(outdated);
-            outdatedSections.insert(numberKey(record.number));
+            outdatedSections.insert(recordKey);
         }
         std::string block;
         block.reserve(128 + note.size() + standardsBlock.size());
@@ -369,7 +375,7 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
         appendReportString(block, 193, {formatSectionNumberSpaced(record.number), record.title});
         block += note;
         block += standardsBlock;
-        blocks.add(blockKey(sections[i], record), std::move(block));
+        blocks.add(blockKey(sections[i], std::move(recordKey)), std::move(block));
     }
     if (progress)
         progress(int(sections.size()), int(sections.size()));
