@@ -8,6 +8,7 @@
 #include "store/projectfile/SectionDirectory.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <map>
 #include <set>
@@ -72,12 +73,80 @@ public:
              bool elements = false);
     const text::ReportCitations& cited() const { return cited_; }
 
+    // A report reads its sections in batches, one step at a time over a
+    // batch: their texts taken, their headers read, their references found;
+    // each is then laid out in turn. Every step is a good deal of code, and
+    // a step's code then stays in the processor's caches for a whole batch
+    // instead of being fetched again for every section.
+    static constexpr size_t kBatch = 32;
+    // Reads the count (at most kBatch) sections into their records.
+    void readBatch(store::KRVPIO& io, const ReportSection* sections, SectionRecord* const* records, size_t count);
+    // The k-th section of the batch read last laid out into block: 0, or
+    // the result that kept it from being read (block left alone).
+    int layOut(size_t k, const SectionRecord& record, std::string& block);
+    // What the k-th section of the batch cites, until the next batch.
+    const text::ReportCitations& citedIn(size_t k) const { return batch_[k].cited; }
+
 private:
     bool standards_;
     SectionHeaderReader headers_{2};
     text::ReferenceScan scan_;
     text::ReportCitations cited_;
+    // A section of the batch: how its reading went, its text and what it
+    // cites (their room kept from batch to batch).
+    struct Taken {
+        int result = 0;
+        std::string text;
+        text::ReportCitations cited;
+    };
+    std::array<Taken, kBatch> batch_;
 };
+
+void SectionCollector::readBatch(store::KRVPIO& io, const ReportSection* sections, SectionRecord* const* records,
+                                 size_t count) {
+    count = std::min(count, kBatch);
+    // The texts, each given back as soon as it is copied.
+    for (size_t k = 0; k < count; ++k) {
+        Taken& taken = batch_[k];
+        LentSection lent(io, sections[k].code);
+        taken.result = lent.result();
+        if (taken.result == 0)
+            taken.text.assign(lent.text());
+    }
+    for (size_t k = 0; k < count; ++k) {
+        Taken& taken = batch_[k];
+        if (taken.result != 0)
+            continue;
+        const text::HDRUtils* header = headers_.read(sections[k].layout, taken.text);
+        if (!header) {
+            taken.result = -65;
+            continue;
+        }
+        const text::HdrData& data = header->data();
+        records[k]->title = cut(oemToUtf8(header->block().french() ? data.titleFrench : data.titleEnglish),
+                                SectionRecord::kTitleWidth);
+        records[k]->number = cut(headerSectionNumber(*header), SectionRecord::kNumberWidth);
+    }
+    for (size_t k = 0; k < count; ++k) {
+        Taken& taken = batch_[k];
+        if (taken.result != 0)
+            continue;
+        scan_.scanForReport(taken.text, true, taken.cited);
+        records[k]->read = true;
+    }
+}
+
+int SectionCollector::layOut(size_t k, const SectionRecord& record, std::string& block) {
+    const Taken& taken = batch_[k];
+    if (taken.result != 0)
+        return taken.result;
+    if (!standards_)
+        formatSectionReferences(block, record, taken.cited);
+    else
+        formatSectionStandards(block, taken.cited);
+    block.append("\n\n").append(kReportWidth, '-').append("\n");
+    return 0;
+}
 
 int SectionCollector::read(store::KRVPIO& io, const ReportSection& section, SectionRecord& record,
                            std::string& block, bool elements) {
@@ -209,32 +278,41 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
     SectionCollector collector(false);
     std::vector<CitedKeys> keysOf;  // by record
     int sectionsRead = 0;
-    for (size_t i = 0; i < sections.size(); ++i) {
-        if (progress)
-            progress(int(i), int(sections.size()));
-        SectionRecord& record = report.addTail();
-        keysOf.emplace_back();
-        std::string block;
-        if (collector.read(io, sections[i], record, block) != 0)
-            continue;
-        std::string recordKey = numberKey(record.number);
-        report.sectionMap.setAt(recordKey, &record);
-        CitedKeys& keys = keysOf.back();
-        const text::ReportCitations& citations = collector.cited();
-        keys.inOrder.reserve(citations.sections.size());
-        for (const text::ReportCitations::Section& r : citations.sections) {
-            keys.inOrder.push_back(numberKey(r.number));
-            bool created = false;
-            CListSectionNbrElement& item = cited.take(keys.inOrder.back(), created);
-            if (created) {
-                item.number = cut(r.number, SectionRecord::kNumberWidth);
-                item.title = cut(titleToUtf8(r.title), SectionRecord::kTitleWidth);
-            }
-            item.addTail(&record);
+    for (size_t first = 0; first < sections.size(); first += SectionCollector::kBatch) {
+        const size_t count = std::min(SectionCollector::kBatch, sections.size() - first);
+        std::array<SectionRecord*, SectionCollector::kBatch> records{};
+        for (size_t k = 0; k < count; ++k) {
+            records[k] = &report.addTail();
+            keysOf.emplace_back();
         }
-        keys.seal();
-        ++sectionsRead;
-        blocks.add(blockKey(sections[i], std::move(recordKey)), std::move(block));
+        collector.readBatch(io, &sections[first], records.data(), count);
+        for (size_t k = 0; k < count; ++k) {
+            const size_t i = first + k;
+            if (progress)
+                progress(int(i), int(sections.size()));
+            SectionRecord& record = *records[k];
+            std::string block;
+            if (collector.layOut(k, record, block) != 0)
+                continue;
+            std::string recordKey = numberKey(record.number);
+            report.sectionMap.setAt(recordKey, &record);
+            CitedKeys& keys = keysOf[record.index];
+            const text::ReportCitations& citations = collector.citedIn(k);
+            keys.inOrder.reserve(citations.sections.size());
+            for (const text::ReportCitations::Section& r : citations.sections) {
+                keys.inOrder.push_back(numberKey(r.number));
+                bool created = false;
+                CListSectionNbrElement& item = cited.take(keys.inOrder.back(), created);
+                if (created) {
+                    item.number = cut(r.number, SectionRecord::kNumberWidth);
+                    item.title = cut(titleToUtf8(r.title), SectionRecord::kTitleWidth);
+                }
+                item.addTail(&record);
+            }
+            keys.seal();
+            ++sectionsRead;
+            blocks.add(blockKey(sections[i], std::move(recordKey)), std::move(block));
+        }
     }
     if (progress)
         progress(int(sections.size()), int(sections.size()));
@@ -314,68 +392,76 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
     const std::vector<ReportSection> sections = reportSectionEntries(io, slot, language);
     SectionCollector collector(true);
     int sectionsRead = 0;
-    for (size_t i = 0; i < sections.size(); ++i) {
-        if (progress)
-            progress(int(i), int(sections.size()));
-        SectionRecord& record = report.addTail();
-        std::string standardsBlock;
-        if (collector.read(io, sections[i], record, standardsBlock) != 0)
-            continue;
-        std::string recordKey = numberKey(record.number);
-        report.sectionMap.setAt(recordKey, &record);
-        // The designations as written, in the code page of the section text
-        // (where 0xB0 is the hard space that keeps one on a line).
-        std::string outdated;
-        const text::ReportCitations& citations = collector.cited();
-        for (const text::ReportCitations::Standard& s : citations.standards) {
-            const std::string key = s.keyText();
-            bool created = false;
-            CListStandardNumElement& item = cited.take(key, created);
-            if (created) {
-                item.key = cut(key, SectionRecord::kNumberWidth);
-                if (open) {
-                    text::StandardLookup found;
-                    open->lookupStandard(found, s.orgCode & 0xFF, s.designation);
-                    item.title = found.title;
-                    if (found.matchedOrgCode != -99) {
-                        item.revision = cut(found.revision, 12);
-                        item.edition = cut(found.edition, 10);
-                    }
-                    if (found.matchedOrgCode >= 0 && found.matchedOrgCode != (s.orgCode & 0xFF))
-                        item.foundUnder = found.matchedOrgCode;
-                }
-            }
-            item.addTail(&record);
-            if (!open || item.revision.empty())
+    for (size_t first = 0; first < sections.size(); first += SectionCollector::kBatch) {
+        const size_t count = std::min(SectionCollector::kBatch, sections.size() - first);
+        std::array<SectionRecord*, SectionCollector::kBatch> records{};
+        for (size_t k = 0; k < count; ++k)
+            records[k] = &report.addTail();
+        collector.readBatch(io, &sections[first], records.data(), count);
+        for (size_t k = 0; k < count; ++k) {
+            const size_t i = first + k;
+            if (progress)
+                progress(int(i), int(sections.size()));
+            SectionRecord& record = *records[k];
+            std::string standardsBlock;
+            if (collector.layOut(k, record, standardsBlock) != 0)
                 continue;
-            for (size_t at = s.firstPlace; at != text::ReportCitations::none; at = citations.places[at].next) {
-                const text::ReportCitations::Place& c = citations.places[at];
-                if (c.parts[1].empty())
+            std::string recordKey = numberKey(record.number);
+            report.sectionMap.setAt(recordKey, &record);
+            // The designations as written, in the code page of the section text
+            // (where 0xB0 is the hard space that keeps one on a line).
+            std::string outdated;
+            const text::ReportCitations& citations = collector.citedIn(k);
+            for (const text::ReportCitations::Standard& s : citations.standards) {
+                const std::string key = s.keyText();
+                bool created = false;
+                CListStandardNumElement& item = cited.take(key, created);
+                if (created) {
+                    item.key = cut(key, SectionRecord::kNumberWidth);
+                    if (open) {
+                        text::StandardLookup found;
+                        open->lookupStandard(found, s.orgCode & 0xFF, s.designation);
+                        item.title = found.title;
+                        if (found.matchedOrgCode != -99) {
+                            item.revision = cut(found.revision, 12);
+                            item.edition = cut(found.edition, 10);
+                        }
+                        if (found.matchedOrgCode >= 0 && found.matchedOrgCode != (s.orgCode & 0xFF))
+                            item.foundUnder = found.matchedOrgCode;
+                    }
+                }
+                item.addTail(&record);
+                if (!open || item.revision.empty())
                     continue;
-                if (catalogue->editionAtLeast(c.parts[1], c.parts[2], item.revision, item.edition) == 0) {
-                    if (!outdated.empty())
-                        outdated += ",  ";
-                    std::string written = c.reference;
-                    std::replace(written.begin(), written.end(), ' ', kHardSpace);
-                    outdated += written;
+                for (size_t at = s.firstPlace; at != text::ReportCitations::none; at = citations.places[at].next) {
+                    const text::ReportCitations::Place& c = citations.places[at];
+                    if (c.parts[1].empty())
+                        continue;
+                    if (catalogue->editionAtLeast(c.parts[1], c.parts[2], item.revision, item.edition) == 0) {
+                        if (!outdated.empty())
+                            outdated += ",  ";
+                        std::string written = c.reference;
+                        std::replace(written.begin(), written.end(), ' ', kHardSpace);
+                        outdated += written;
+                    }
                 }
             }
+            ++sectionsRead;
+            std::string note;
+            if (!outdated.empty()) {
+                wrapReportText(outdated, 1);
+                std::replace(outdated.begin(), outdated.end(), kHardSpace, ' ');
+                note = "\n\n" + reportString(249) + "\n\n\t" + oemToUtf8(outdated);
+                outdatedSections.insert(recordKey);
+            }
+            std::string block;
+            block.reserve(128 + note.size() + standardsBlock.size());
+            block += '\n';
+            appendReportString(block, 193, {formatSectionNumberSpaced(record.number), record.title});
+            block += note;
+            block += standardsBlock;
+            blocks.add(blockKey(sections[i], std::move(recordKey)), std::move(block));
         }
-        ++sectionsRead;
-        std::string note;
-        if (!outdated.empty()) {
-            wrapReportText(outdated, 1);
-            std::replace(outdated.begin(), outdated.end(), kHardSpace, ' ');
-            note = "\n\n" + reportString(249) + "\n\n\t" + oemToUtf8(outdated);
-            outdatedSections.insert(recordKey);
-        }
-        std::string block;
-        block.reserve(128 + note.size() + standardsBlock.size());
-        block += '\n';
-        appendReportString(block, 193, {formatSectionNumberSpaced(record.number), record.title});
-        block += note;
-        block += standardsBlock;
-        blocks.add(blockKey(sections[i], std::move(recordKey)), std::move(block));
     }
     if (progress)
         progress(int(sections.size()), int(sections.size()));
