@@ -35,10 +35,9 @@ struct ReportSection {
 };
 std::vector<ReportSection> reportSectionEntries(store::KRVPIO& io, int slot, int language);
 // What a report takes from the entry of code, read from its stored bytes
-// alone (decoding the whole entry cost more than the rest of listing it);
-// number is room for the number's reading, kept across calls. False for a
-// list of contents, which the reports leave out.
-bool readReportSection(const store::KRVPIO& io, uint16_t code, ReportSection& out, store::SectionDescriptor& number);
+// alone (decoding the whole entry cost more than the rest of listing it).
+// False for a list of contents, which the reports leave out.
+bool readReportSection(const store::KRVPIO& io, uint16_t code, ReportSection& out);
 
 // A section's text lent out in memory; given back when the object dies.
 class LentSection {

@@ -74,16 +74,32 @@ TEST_F(ReportSectionEntries, ReadFromTheBytesAsFromTheDecodedEntries) {
 TEST_F(ReportSectionEntries, AnEntryTheStoreCannotFindReadsEmpty) {
     const uint16_t code = addSection("01330", "Title", {"Text."});
     const SectionAddress at = decodeCodenum(code);
-    SectionDescriptor room;
-    room.number = "0133000";
     for (const uint16_t missing : {uint16_t(kNoSection), makeCodenum(at.slot, at.group, at.entry + 1),
                                    makeCodenum(at.slot, at.group + 5, 1)}) {
         ReportSection s;
         s.layout.fill(7);
         s.numberWithSuffix = "left over";
-        EXPECT_TRUE(readReportSection(io, missing, s, room));
+        EXPECT_TRUE(readReportSection(io, missing, s));
         EXPECT_EQ(s.code, missing);
         EXPECT_EQ(s.layout, HdrLayoutBytes{});
         EXPECT_EQ(s.numberWithSuffix, formatSectionNumber(io.sectionEntry(missing).descriptor));
     }
+}
+
+TEST_F(ReportSectionEntries, EverySuffixByteReadsAsTheStoreFormatsIt) {
+    // Each value of the suffix bytes under a six-digit number, and numbers
+    // of six characters with blanks, hard spaces and high bytes in them.
+    const uint16_t code = addSection("013300", "Title", {"Text."});
+    const SectionAddress at = decodeCodenum(code);
+    for (const std::string& number : {std::string("013300"), std::string("01 3 0"), std::string("\xB0\xFF" "12 4")})
+        for (int suffix = 0; suffix < 256; ++suffix) {
+            SectionEntry e = io.sectionEntry(code);
+            e.descriptor.number = makeField(number, 7);
+            e.descriptor.suffix1 = static_cast<uint8_t>(suffix);
+            e.descriptor.suffix2 = static_cast<uint8_t>(255 - suffix);
+            io.group(at.slot, at.group)->setEntry(at.entry, e);
+            ReportSection s;
+            ASSERT_TRUE(readReportSection(io, code, s));
+            EXPECT_EQ(s.numberWithSuffix, formatSectionNumber(io.sectionEntry(code).descriptor)) << suffix;
+        }
 }
