@@ -29,10 +29,12 @@ std::string cut(std::string s, size_t n) {
 // Numbers compare without their blanks, hard spaces and fill bytes, so that
 // "01 33 00" cited in text finds the section numbered "013300".
 std::string numberKey(std::string_view number) {
-    std::string key;
+    std::string key(number.size(), '\0');
+    size_t length = 0;
     for (const char c : number)
         if (c != ' ' && c != kHardSpace && c != static_cast<char>(0xFF) && c != '\0')
-            key += c;
+            key[length++] = c;
+    key.resize(length);
     return key;
 }
 
@@ -82,8 +84,11 @@ public:
     // Reads the count (at most kBatch) sections into their records.
     void readBatch(store::KRVPIO& io, const ReportSection* sections, SectionRecord* const* records, size_t count);
     // The k-th section of the batch read last laid out into block: 0, or
-    // the result that kept it from being read (block left alone).
+    // the result that kept it from being read (block left alone). The
+    // standards are appended to block.
     int layOut(size_t k, const SectionRecord& record, std::string& block);
+    // 0 when the k-th section of the batch was read, else what kept it from being read.
+    int resultOf(size_t k) const { return batch_[k].result; }
     // What the k-th section of the batch cites, until the next batch.
     const text::ReportCitations& citedIn(size_t k) const { return batch_[k].cited; }
 
@@ -403,8 +408,7 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
             if (progress)
                 progress(int(i), int(sections.size()));
             SectionRecord& record = *records[k];
-            std::string standardsBlock;
-            if (collector.layOut(k, record, standardsBlock) != 0)
+            if (collector.resultOf(k) != 0)
                 continue;
             std::string recordKey = numberKey(record.number);
             report.sectionMap.setAt(recordKey, &record);
@@ -455,11 +459,10 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
                 outdatedSections.insert(recordKey);
             }
             std::string block;
-            block.reserve(128 + note.size() + standardsBlock.size());
             block += '\n';
             appendReportString(block, 193, {formatSectionNumberSpaced(record.number), record.title});
             block += note;
-            block += standardsBlock;
+            collector.layOut(k, record, block);
             blocks.add(blockKey(sections[i], std::move(recordKey)), std::move(block));
         }
     }
