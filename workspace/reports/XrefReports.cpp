@@ -187,6 +187,7 @@ int SectionCollector::read(store::KRVPIO& io, const ReportSection& section, Sect
 // once all are read (a later block of one key in place of an earlier one).
 class SectionBlocks {
 public:
+    void reserve(size_t sections) { blocks_.reserve(sections); }
     void add(std::string key, std::string block) { blocks_.emplace_back(std::move(key), std::move(block)); }
     std::string joined() {
         // Their places sorted, not the blocks moved about.
@@ -282,6 +283,8 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
     const std::vector<ReportSection> sections = reportSectionEntries(io, slot, language);
     SectionCollector collector(false);
     std::vector<CitedKeys> keysOf;  // by record
+    keysOf.reserve(sections.size());
+    blocks.reserve(sections.size());
     int sectionsRead = 0;
     for (size_t first = 0; first < sections.size(); first += SectionCollector::kBatch) {
         const size_t count = std::min(SectionCollector::kBatch, sections.size() - first);
@@ -396,6 +399,7 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
     text::StandardsCatalogue* open = catalogue ? catalogue->open() : nullptr;
     const std::vector<ReportSection> sections = reportSectionEntries(io, slot, language);
     SectionCollector collector(true);
+    blocks.reserve(sections.size());
     int sectionsRead = 0;
     for (size_t first = 0; first < sections.size(); first += SectionCollector::kBatch) {
         const size_t count = std::min(SectionCollector::kBatch, sections.size() - first);
