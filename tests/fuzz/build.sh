@@ -20,6 +20,8 @@
 # and for the editor's index file, its notifications and own-data paths:
 #   /tmp/orvalin-fuzz/editor_seeds SEEDS editor.dict &&
 #   /tmp/orvalin-fuzz/editor_fuzz CORPUS SEEDS -dict=editor.dict -max_len=8192
+# and for the section numbers of a text file converted to the 2004 numbering:
+#   /tmp/orvalin-fuzz/renumber_fuzz CORPUS tests/fuzz/renumber_seeds -max_len=16384
 # and for the command line and the installer's file-number map:
 #   /tmp/orvalin-fuzz/shell_fuzz CORPUS tests/fuzz/shell_seeds -max_len=4096
 # Needs clang with libFuzzer. The libraries are built with the fuzzer's coverage.
@@ -52,11 +54,14 @@ workspace="$out/build/workspace/liborvalin_workspace.a"
 # Project files and journals (the store library alone).
 clang++ $link "$src/tests/fuzz/spp_fuzz.cpp" "$store" $text $qt -lodbc -lsqlite3 -o "$out/spp_fuzz"
 clang++ $seed "$src/tests/fuzz/spp_seeds.cpp" "$store" $text $qt -lodbc -lsqlite3 -o "$out/spp_seeds"
-# The editor's index file and notifications (the workspace library).
+# The editor's index file and notifications, and a text file's section
+# numbers renumbered (the workspace library).
 clang++ $link "$src/tests/fuzz/editor_fuzz.cpp" "$workspace" "$store" $text $qtw -lodbc -lsqlite3 \
   -o "$out/editor_fuzz"
 clang++ $seed "$src/tests/fuzz/editor_seeds.cpp" "$workspace" "$store" $text $qtw -lodbc -lsqlite3 \
   -o "$out/editor_seeds"
+clang++ $link "$src/tests/fuzz/renumber_fuzz.cpp" "$workspace" "$store" $text $qtw -lodbc -lsqlite3 \
+  -o "$out/renumber_fuzz"
 # The profile, the command line and the installer's map (the shell library).
 cmake --build "$out/build" -j 8 --target orvalin_shell
 shell="$out/build/shell/liborvalin_shell.a"

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
         profile.writeText("Installation Folders\\2008", "Masters", "/opt/krv/2008/masters");
         profile.writeText("Installation Folders\\2008", "Root", "/opt/krv/2008");
         for (int i = 1; i <= 8; ++i)
-            profile.writeText("Recent File List", "File" + std::to_string(i), "/home/user/p" + std::to_string(i) + ".spp");
+            profile.writeText("Recent File List", "File" + std::to_string(i),
+                              "/home/user/p" + std::to_string(i) + ".spp");
         profile.flush();
     }
     std::ofstream(out / "base.ini", std::ios::binary) << readFile(base);

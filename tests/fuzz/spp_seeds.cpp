@@ -5,10 +5,10 @@
 // flags and a page count) in one group and over three (127+ entries);
 // revisions checked in with parent links across a group boundary; retired
 // (stamped and superseded) sections; a French project with its own header
-// layout; an installer project with packages and a release; with a kept journal, a journal marked done, a complete journal
-// standing for the last commit and one cut off half-written; and the
-// sample projects given on the command line. Not built by the test suite:
-// see build.sh.
+// layout; an installer project with packages and a release; with a kept
+// journal, a journal marked done, a complete journal standing for the last
+// commit and one cut off half-written; and the sample projects given on the
+// command line. Not built by the test suite: see build.sh.
 //   spp_seeds FOLDER [DICT] [sample.spp ...]
 #include "platform/TempFiles.h"
 #include "store/projectfile/DirectoryJournal.h"
