@@ -13,6 +13,9 @@
 #   /tmp/orvalin-fuzz/spp_seeds SEEDS spp.dict build/KRVProDemo.spp build/PVBProDemo.spp &&
 #   /tmp/orvalin-fuzz/spp_fuzz CORPUS SEEDS -dict=spp.dict -max_len=400000 -timeout=20 \
 #     -rss_limit_mb=2048 -malloc_limit_mb=1024 -jobs=4 -workers=4
+# and for installer projects installed into a private folder (the same seeds; the installer
+# project among them holds masters, delivery and deletion entries):
+#   /tmp/orvalin-fuzz/installer_fuzz CORPUS SEEDS -dict=spp.dict -max_len=400000 -timeout=30 -rss_limit_mb=2048
 # and for the profile (every preference and project default in each odd form) with the data
 # source's row of project defaults:
 #   /tmp/orvalin-fuzz/profile_seeds SEEDS profile.dict &&
@@ -62,12 +65,15 @@ clang++ $seed "$src/tests/fuzz/editor_seeds.cpp" "$workspace" "$store" $text $qt
   -o "$out/editor_seeds"
 clang++ $link "$src/tests/fuzz/renumber_fuzz.cpp" "$workspace" "$store" $text $qtw -lodbc -lsqlite3 \
   -o "$out/renumber_fuzz"
-# The profile, the command line and the installer's map (the shell library).
+# The profile, installer projects, the command line and the installer's map
+# (the shell library).
 cmake --build "$out/build" -j 8 --target orvalin_shell
 shell="$out/build/shell/liborvalin_shell.a"
 clang++ $link "$src/tests/fuzz/profile_fuzz.cpp" "$shell" "$workspace" "$store" $text $qtw -lodbc -lsqlite3 \
   -o "$out/profile_fuzz"
 clang++ $seed "$src/tests/fuzz/profile_seeds.cpp" "$store" $text $qt -lodbc -lsqlite3 -o "$out/profile_seeds"
+clang++ $link "$src/tests/fuzz/installer_fuzz.cpp" "$shell" "$workspace" "$store" $text $qtw -lodbc -lsqlite3 \
+  -o "$out/installer_fuzz"
 clang++ $link "$src/tests/fuzz/shell_fuzz.cpp" "$shell" "$workspace" "$store" $text $qtw -lodbc -lsqlite3 \
   -o "$out/shell_fuzz"
 echo "drivers in $out"

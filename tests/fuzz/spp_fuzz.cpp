@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz driver: a project file (".spp") and the directory journal beside it,
 // as the program meets them on open, with the program's own converters of
-// structured bodies and readers of running headers. The input is the project's bytes, then
-// optionally the separator below and the bytes of "<project>-journal". Each
-// is written to a private folder of this process, opened read-only (which
-// finishes or throws away a journal first, as every open does) and loaded;
-// every section that loaded is then read: its entry and header fields (an
-// installer entry's packages too), its
-// record and body, its text, its parent chain and a linked project's path;
-// then the directory walks, and the close. Then the same files are opened
+// structured bodies and readers of running headers. The input is the
+// project's bytes, then optionally the separator below and the bytes of
+// "<project>-journal". Each is written to a private folder of this process,
+// opened read-only (which finishes or throws away a journal first, as every
+// open does) and loaded; every section that loaded is then read: its entry
+// and header fields (an installer entry's packages too), its record and
+// body, its text converted and with its running header laid out, its parent
+// chain and a linked project's path; then the directory walks, and the
+// close. Then the same files are opened
 // by a writer, loaded and closed (which commits what the load changed), and
 // opened again: a writer's commit may not lose an entry it loaded. Every
 // call must answer, every loop end, nothing outside the private folder be
@@ -16,17 +17,12 @@
 // Not built by the test suite: see build.sh.
 //   spp_fuzz CORPUS SEEDS -dict=spp.dict -rss_limit_mb=2048 -malloc_limit_mb=1024
 #include "platform/TempFiles.h"
-#include "sectiontext/headers/HDRUtils.h"
-#include "sgml/SGMLParser.h"
-#include "sgml/StructuredHeaders.h"
-#include "store/conversion/SectionRtfExport.h"
-#include "store/conversion/StructuredConversion.h"
 #include "store/projectfile/DirectoryJournal.h"
 #include "store/projectfile/InstallerEntries.h"
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/ProjectRelease.h"
-#include "store/projectfile/SectionHeaders.h"
 #include "store/projectfile/SectionDirectory.h"
+#include "tests/fuzz/ProgramStore.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -66,24 +62,7 @@ void writeFile(const std::string& path, std::string_view bytes) {
     std::fclose(f);
 }
 
-// The store as the program sets it up: structured bodies converted by the
-// parser, running headers read and laid out by the store's services.
-struct ProgramStore {
-    KRVPIO io;
-    KrvpioHeaderServices headers{io};
-    WordRtfExporter rtf;
-    orvalin::sgml::SGMLParser parser;
-    ParserStructuredConverter converter{parser};
-    orvalin::sgml::ParserHeaderReader headerReader{parser};
-    ProgramStore() {
-        io.headerAccess = &headers;
-        io.bodyServices.headers = &headers;
-        io.bodyServices.rtf = &rtf;
-        io.bodyServices.converter = &converter;
-        orvalin::text::setStructuredHeaderReader(&headerReader);
-    }
-    ~ProgramStore() { orvalin::text::setStructuredHeaderReader(nullptr); }
-};
+using orvalin::fuzz::ProgramStore;
 
 // A result the store may give: 0, a count, or a negative code.
 void check(bool ok) {

@@ -5,7 +5,8 @@
 // flags and a page count) in one group and over three (127+ entries);
 // revisions checked in with parent links across a group boundary; retired
 // (stamped and superseded) sections; a French project with its own header
-// layout; an installer project with packages and a release; with a kept
+// layout; an installer project with a release, masters in packages,
+// delivery and deletion entries (some naming files out of place); with a kept
 // journal, a journal marked done, a complete journal standing for the last
 // commit and one cut off half-written; and the sample projects given on the
 // command line. Not built by the test suite: see build.sh.
@@ -252,12 +253,30 @@ int main(int argc, char** argv) {
         [](KRVPIO& io, int s) {
             setReleaseField(*io.slot(s).header, 0x10000000u | (3u << 8));
             io.slot(s).headerDirty = 1;
+            // Masters in division and discipline packages, one in none.
             for (int i = 0; i < 4; ++i) {
-                SectionDescriptor d = descriptor(i);
-                setInstallerPackages(d, i ? (1u << i) : 0, i == 2 ? 0x7FFE : 0,
-                                     i == 3 ? kDeliverStructured | kDeliverWord : 0);
-                add(io, s, d, lineText(i), nullptr);
+                SectionDescriptor d = descriptor(i, kRoleSection, kTypeStructured, 0);
+                setInstallerPackages(d, i ? (1u << i) : 0, i == 2 ? 0x7FFE : 0);
+                add(io, s, d, kStructured, nullptr);
             }
+            // Delivery entries of each format, one named out of its folder;
+            // deletion entries with and without packages, one naming a file
+            // outside the targets.
+            auto entry = [&](int i, uint8_t flags, uint8_t formats, uint32_t division, const std::string& part1,
+                             const std::string& number) {
+                SectionDescriptor d = descriptor(i, 3, kTypeExternal, 7);
+                d.flags = flags;
+                d.optionSet = 0x08;
+                d.optionValue = i % 2 ? 0x08 : 0x09;
+                d.number = makeField(number, 7);
+                setInstallerPackages(d, division, 0, formats);
+                add(io, s, d, "delivered body\r\n", &part1);
+            };
+            entry(10, 0x20, kDeliverStructured | kDeliverWord | kDeliverLineFormat, 0, "readme.txt", "900001");
+            entry(11, 0x20, kDeliverWord, 1u << 3, "../../escape.txt", "900002");
+            entry(12, 0x40, 0, 1u << 1, "", "100011");
+            entry(13, 0x40, 0, 0, "", "100022");
+            entry(14, 0x40, 0, 1u << 2, "", "../keep");
         },
         6);
 
