@@ -9,13 +9,13 @@
 // and header fields (an installer entry's packages too), its record and
 // body, its text converted and with its running header laid out, its parent
 // chain and a linked project's path; then the directory walks, and the
-// close. Then the same files are opened
-// by a writer, loaded and closed (which commits what the load changed), and
-// opened again: a writer's commit may not lose an entry it loaded. Every
-// call must answer, every loop end, nothing outside the private folder be
-// touched.
+// close, which leaves a file without a journal as it was. Then the same
+// files are opened by a writer, loaded and closed (which commits what the
+// load changed), and opened again: a writer's commit may not lose an entry
+// it loaded. Every call must answer, every loop end, nothing outside the
+// private folder be touched.
 // Not built by the test suite: see build.sh.
-//   spp_fuzz CORPUS SEEDS -dict=spp.dict -rss_limit_mb=2048 -malloc_limit_mb=1024
+//   spp_fuzz CORPUS SEEDS -dict=spp.dict -max_len=400000 -rss_limit_mb=2048 -malloc_limit_mb=1024
 #include "platform/TempFiles.h"
 #include "store/projectfile/DirectoryJournal.h"
 #include "store/projectfile/InstallerEntries.h"
@@ -63,6 +63,18 @@ void writeFile(const std::string& path, std::string_view bytes) {
 }
 
 using orvalin::fuzz::ProgramStore;
+
+std::string readFile(const std::string& path) {
+    std::string bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return bytes;
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        bytes.append(buffer, got);
+    std::fclose(f);
+    return bytes;
+}
 
 // A result the store may give: 0, a count, or a negative code.
 void check(bool ok) {
@@ -208,6 +220,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n) {
             }
         }
     }
+    // Without a journal to finish, a reader leaves the file as it was.
+    if (split == std::string_view::npos)
+        check(readFile(project) == input);
     // A writer's turn. Its open finishes or throws away the journal (gone
     // now, or written again for the writer's turn).
     if (split != std::string_view::npos)
