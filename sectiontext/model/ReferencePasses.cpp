@@ -252,7 +252,7 @@ void forEachStandardCitation(std::string_view text, CallbackRef<void(const Stand
     }
     const auto record = [&] {
         if (recording)
-            recording->push_back({c.start, c.reference, c.orgCode, c.read});
+            recording->push_back({c.start, std::string(c.reference), c.orgCode, c.read});
     };
     StandardDesignation unremembered;
     std::size_t from = 1;
@@ -264,7 +264,7 @@ void forEachStandardCitation(std::string_view text, CallbackRef<void(const Stand
             break;
         std::size_t length = info.length;
         sgml::trimStandardNumberEnd(text.substr(*start), length);
-        c.reference.assign(text.substr(*start, length));
+        c.reference = text.substr(*start, length);
         from = std::max(*start + c.reference.size() + 1, from + 1);
         if (c.reference.empty())
             continue;
@@ -428,11 +428,8 @@ void ReferenceCollector::collectStandards(std::string_view text, DocMeta* record
             occurrence->values[1] = static_cast<std::int32_t>(c.reference.size());
             occurrence->orgCode = c.orgCode;
             // Into the new occurrence's empty strings; most parts are empty or short.
-            const auto take = [](std::string& to, const std::string& from, std::size_t most) {
-                if (from.size() <= most)
-                    to = from;
-                else
-                    to.assign(from, 0, most);
+            const auto take = [](std::string& to, std::string_view from, std::size_t most) {
+                to.assign(from.substr(0, most));
             };
             take(occurrence->referenceText, c.reference, maxDesignation);
             if (!read.parts.french.empty())
@@ -535,7 +532,8 @@ void ReferenceCollector::collectSections(std::string_view text, ReportCitations&
         ReportCitations::Section& section = into.addSection();
         section.number = c.key;
         section.count = 1;
-        section.title = convert.toAnsi(c.title).substr(0, maxTitle);
+        // Converted byte by byte: cut first, then converted.
+        section.title = convert.toAnsi(std::string_view(c.title).substr(0, maxTitle));
     });
 }
 
@@ -560,7 +558,7 @@ void ReferenceCollector::collectStandards(std::string_view text, ReportCitations
                 standard.parsed = read.significant >= 1;
             }
             ReportCitations::Place& occurrence = into.addPlace(at);
-            occurrence.reference.assign(c.reference, 0, maxDesignation);
+            occurrence.reference.assign(c.reference.substr(0, maxDesignation));
             if (!read.parts.french.empty())
                 occurrence.parts[0].assign(read.parts.french, 0, 1);
             if (!read.parts.year.empty())

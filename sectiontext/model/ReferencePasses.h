@@ -112,10 +112,11 @@ struct StandardDesignation {
 
 // A standard designation as the compile pass keeps it: where it starts in
 // the text (0-based), the reference as written, the organisation code and
-// what the rules made of it (valid for the call it is given to).
+// what the rules made of it (valid for the call it is given to; the
+// reference views the text or what was kept of a text read before).
 struct StandardCitation {
     std::size_t start = 0;
-    std::string reference;
+    std::string_view reference;
     std::uint16_t orgCode = 0;
     const StandardDesignation* read = nullptr;
 };

@@ -5,6 +5,10 @@
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/SectionDirectory.h"
 
+#include <algorithm>
+#include <span>
+#include <tuple>
+
 namespace orvalin::workspace {
 
 namespace {
@@ -23,17 +27,69 @@ std::vector<uint16_t> reportSections(store::KRVPIO& io, int slot, int language) 
     return codes;
 }
 
+namespace {
+
+// Where an entry keeps what a report takes of it.
+constexpr size_t kFlagsAt = 32;
+constexpr size_t kSuffix1At = 34;
+constexpr size_t kNumberAt = 57;
+constexpr size_t kLayoutAt = store::kDescriptorSize + 64;
+static_assert(kLayoutAt + std::tuple_size_v<store::HdrLayoutBytes> + 64 == store::kEntrySize);
+
+// The number with its first suffix as the store formats a descriptor's
+// number (formatSectionNumber): six characters spaced in pairs, ".nn"
+// after them for a suffix; any other number as it stands, up to a NUL.
+void appendNumberWithSuffix(std::string& out, const uint8_t* field, uint8_t suffix1) {
+    size_t length = 0;
+    while (length < 6 && field[length] != 0)
+        ++length;
+    const char* text = reinterpret_cast<const char*>(field);
+    if (length != 6) {
+        out.append(text, length);
+        return;
+    }
+    out.append(text, 2).append(1, ' ').append(text + 2, 2).append(1, ' ').append(text + 4, 2);
+    if (suffix1 & 0x80) {
+        const unsigned value = suffix1 & 0x7Fu;
+        out += '.';
+        if (value >= 100)
+            out += static_cast<char>('0' + value / 100);
+        out += static_cast<char>('0' + value / 10 % 10);
+        out += static_cast<char>('0' + value % 10);
+    }
+}
+
+}  // namespace
+
+bool readReportSection(const store::KRVPIO& io, uint16_t code, ReportSection& out) {
+    out.code = code;
+    const store::EntryAt at = store::entryAt(io, code);
+    const std::span<const uint8_t> bytes =
+        at ? at.group->entryBytes(at.at.entry) : std::span<const uint8_t>();
+    if (bytes.size() < store::kEntrySize) {
+        // As an entry the store cannot find reads: all its fields empty.
+        out.layout = {};
+        out.numberWithSuffix = store::formatSectionNumber(store::SectionDescriptor());
+        return true;
+    }
+    if (bytes[kFlagsAt] & kLocMark)
+        return false;
+    std::copy_n(bytes.data() + kLayoutAt, out.layout.size(), out.layout.begin());
+    out.numberWithSuffix.clear();
+    appendNumberWithSuffix(out.numberWithSuffix, bytes.data() + kNumberAt, bytes[kSuffix1At]);
+    return true;
+}
+
 std::vector<ReportSection> reportSectionEntries(store::KRVPIO& io, int slot, int language) {
     store::SectionQuery query;
     store::initSectionQuery(query);
     store::addSectionQueryCriterion(query, 0, store::kAnyState, store::kAnyFlags, false);
     std::vector<ReportSection> sections;
+    ReportSection section;
     for (uint16_t code = io.firstSectionInLanguage(slot, true, query, language); code != store::kNoSection;
-         code = io.nextSectionInLanguage(code, true, query, language)) {
-        const store::SectionEntry e = io.sectionEntry(code);
-        if (!(e.descriptor.flags & kLocMark))
-            sections.push_back({code, e.layout, store::formatSectionNumber(e.descriptor)});
-    }
+         code = io.nextSectionInLanguage(code, true, query, language))
+        if (readReportSection(io, code, section))
+            sections.push_back(section);
     return sections;
 }
 

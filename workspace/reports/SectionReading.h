@@ -34,6 +34,10 @@ struct ReportSection {
     std::string numberWithSuffix;    // the number and its first suffix
 };
 std::vector<ReportSection> reportSectionEntries(store::KRVPIO& io, int slot, int language);
+// What a report takes from the entry of code, read from its stored bytes
+// alone (decoding the whole entry cost more than the rest of listing it).
+// False for a list of contents, which the reports leave out.
+bool readReportSection(const store::KRVPIO& io, uint16_t code, ReportSection& out);
 
 // A section's text lent out in memory; given back when the object dies.
 class LentSection {

@@ -28,13 +28,16 @@ bool CMapStringToMyString::lookup(const std::string& key, std::string& out) cons
 
 std::vector<std::string> CMapStringToMyString::sortedKeys() const { return keysOf(map_); }
 
-const std::vector<SectionRecord*>* CMapStringToGlobalSectionNbrList::lookup(const std::string& key) const {
+const std::vector<SectionRecord*>* CMapStringToGlobalSectionNbrList::lookup(std::string_view key) const {
     const auto it = map_.find(key);
     return it == map_.end() ? nullptr : &it->second;
 }
 
-std::vector<std::string> CMapStringToGlobalSectionNbrList::sortedKeys() const {
-    std::vector<std::string> keys = keysOf(map_);
+std::vector<std::string_view> CMapStringToGlobalSectionNbrList::sortedKeys() const {
+    std::vector<std::string_view> keys;
+    keys.reserve(map_.size());
+    for (const auto& [key, records] : map_)
+        keys.push_back(key);
     std::sort(keys.begin(), keys.end());
     return keys;
 }
@@ -75,8 +78,8 @@ bool CitingSections::contains(const SectionRecord* record) const {
     return listed_.count(record) != 0;
 }
 
-std::vector<std::string> CitingSections::sortedCiterNumbers() const {
-    std::vector<std::string> numbers;
+std::vector<std::string_view> CitingSections::sortedCiterNumbers() const {
+    std::vector<std::string_view> numbers;
     numbers.reserve(records_.size());
     for (const SectionRecord* r : records_)
         numbers.push_back(r->number);

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -53,12 +54,18 @@ class CMapStringToGlobalSectionNbrList {
 public:
     void setAt(const std::string& key, SectionRecord* record) { map_[key].push_back(record); }
     // The records filed under key, in the order they were filed; null when none.
-    const std::vector<SectionRecord*>* lookup(const std::string& key) const;
-    std::vector<std::string> sortedKeys() const;
+    const std::vector<SectionRecord*>* lookup(std::string_view key) const;
+    // Views of the keys, valid while the map is unchanged.
+    std::vector<std::string_view> sortedKeys() const;
     bool empty() const { return map_.empty(); }
 
 private:
-    std::unordered_map<std::string, std::vector<SectionRecord*>> map_;
+    // Asked with views of keys kept elsewhere, without copying them.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    std::unordered_map<std::string, std::vector<SectionRecord*>, KeyHash, std::equal_to<>> map_;
 };
 
 // The citing sections of one cited item (not owned), each listed once, in
@@ -69,8 +76,9 @@ public:
     void addTail(const SectionRecord* record);
     bool contains(const SectionRecord* record) const;
     const std::vector<const SectionRecord*>& records() const { return records_; }
-    // The numbers of the citing sections, ascending.
-    std::vector<std::string> sortedCiterNumbers() const;
+    // The numbers of the citing sections, ascending: views of the records'
+    // numbers, valid while they are unchanged.
+    std::vector<std::string_view> sortedCiterNumbers() const;
 
 private:
     // While the records came in the order of their places in the report

@@ -8,6 +8,8 @@
 #include "store/projectfile/SectionDirectory.h"
 
 #include <algorithm>
+#include <array>
+#include <deque>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -27,10 +29,12 @@ std::string cut(std::string s, size_t n) {
 // Numbers compare without their blanks, hard spaces and fill bytes, so that
 // "01 33 00" cited in text finds the section numbered "013300".
 std::string numberKey(std::string_view number) {
-    std::string key;
+    std::string key(number.size(), '\0');
+    size_t length = 0;
     for (const char c : number)
         if (c != ' ' && c != kHardSpace && c != static_cast<char>(0xFF) && c != '\0')
-            key += c;
+            key[length++] = c;
+    key.resize(length);
     return key;
 }
 
@@ -47,10 +51,14 @@ std::string projectTitle(store::KRVPIO& io, int slot) {
     return io.slot(slot).header ? io.slot(slot).header->titleText() : std::string();
 }
 
-std::string blockKey(const ReportSection& section, const SectionRecord& record) {
+// The key of a section's block, made from the key of its number.
+std::string blockKey(const ReportSection& section, std::string numberKey) {
     // The number with its first suffix, and the code so that two sections of
     // one number keep a block each.
-    return numberKey(record.number) + section.numberWithSuffix + "#" + std::to_string(section.code);
+    numberKey += section.numberWithSuffix;
+    numberKey += '#';
+    numberKey += std::to_string(section.code);
+    return numberKey;
 }
 
 // Reads the sections of one report run: each section's text once, its
@@ -67,12 +75,83 @@ public:
              bool elements = false);
     const text::ReportCitations& cited() const { return cited_; }
 
+    // A report reads its sections in batches, one step at a time over a
+    // batch: their texts taken, their headers read, their references found;
+    // each is then laid out in turn. Every step is a good deal of code, and
+    // a step's code then stays in the processor's caches for a whole batch
+    // instead of being fetched again for every section.
+    static constexpr size_t kBatch = 32;
+    // Reads the count (at most kBatch) sections into their records.
+    void readBatch(store::KRVPIO& io, const ReportSection* sections, SectionRecord* const* records, size_t count);
+    // The k-th section of the batch read last laid out into block: 0, or
+    // the result that kept it from being read (block left alone). The
+    // standards are appended to block.
+    int layOut(size_t k, const SectionRecord& record, std::string& block);
+    // 0 when the k-th section of the batch was read, else what kept it from being read.
+    int resultOf(size_t k) const { return batch_[k].result; }
+    // What the k-th section of the batch cites, until the next batch.
+    const text::ReportCitations& citedIn(size_t k) const { return batch_[k].cited; }
+
 private:
     bool standards_;
     SectionHeaderReader headers_{2};
     text::ReferenceScan scan_;
     text::ReportCitations cited_;
+    // A section of the batch: how its reading went, its text and what it
+    // cites (their room kept from batch to batch).
+    struct Taken {
+        int result = 0;
+        std::string text;
+        text::ReportCitations cited;
+    };
+    std::array<Taken, kBatch> batch_;
 };
+
+void SectionCollector::readBatch(store::KRVPIO& io, const ReportSection* sections, SectionRecord* const* records,
+                                 size_t count) {
+    count = std::min(count, kBatch);
+    // The texts, each given back as soon as it is copied.
+    for (size_t k = 0; k < count; ++k) {
+        Taken& taken = batch_[k];
+        LentSection lent(io, sections[k].code);
+        taken.result = lent.result();
+        if (taken.result == 0)
+            taken.text.assign(lent.text());
+    }
+    for (size_t k = 0; k < count; ++k) {
+        Taken& taken = batch_[k];
+        if (taken.result != 0)
+            continue;
+        const text::HDRUtils* header = headers_.read(sections[k].layout, taken.text);
+        if (!header) {
+            taken.result = -65;
+            continue;
+        }
+        const text::HdrData& data = header->data();
+        records[k]->title = cut(oemToUtf8(header->block().french() ? data.titleFrench : data.titleEnglish),
+                                SectionRecord::kTitleWidth);
+        records[k]->number = cut(headerSectionNumber(*header), SectionRecord::kNumberWidth);
+    }
+    for (size_t k = 0; k < count; ++k) {
+        Taken& taken = batch_[k];
+        if (taken.result != 0)
+            continue;
+        scan_.scanForReport(taken.text, true, taken.cited);
+        records[k]->read = true;
+    }
+}
+
+int SectionCollector::layOut(size_t k, const SectionRecord& record, std::string& block) {
+    const Taken& taken = batch_[k];
+    if (taken.result != 0)
+        return taken.result;
+    if (!standards_)
+        formatSectionReferences(block, record, taken.cited);
+    else
+        formatSectionStandards(block, taken.cited);
+    block.append("\n\n").append(kReportWidth, '-').append("\n");
+    return 0;
+}
 
 int SectionCollector::read(store::KRVPIO& io, const ReportSection& section, SectionRecord& record,
                            std::string& block, bool elements) {
@@ -108,6 +187,7 @@ int SectionCollector::read(store::KRVPIO& io, const ReportSection& section, Sect
 // once all are read (a later block of one key in place of an earlier one).
 class SectionBlocks {
 public:
+    void reserve(size_t sections) { blocks_.reserve(sections); }
     void add(std::string key, std::string block) { blocks_.emplace_back(std::move(key), std::move(block)); }
     std::string joined() {
         // Their places sorted, not the blocks moved about.
@@ -142,24 +222,25 @@ public:
         const auto [at, added] = index_.try_emplace(key, items_.size());
         created = added;
         if (added)
-            items_.emplace_back(&at->first, std::make_unique<Item>());
-        return *items_[at->second].second;
+            items_.emplace_back(at->first, Item());
+        return items_[at->second].second;
     }
     bool empty() const { return items_.empty(); }
     // The keys and items, in the order of their keys.
-    std::vector<std::pair<const std::string*, Item*>> sorted() const {
-        std::vector<std::pair<const std::string*, Item*>> all;
+    std::vector<std::pair<std::string_view, Item*>> sorted() {
+        std::vector<std::pair<std::string_view, Item*>> all;
         all.reserve(items_.size());
-        for (const auto& [key, item] : items_)
-            all.emplace_back(key, item.get());
-        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+        for (auto& [key, item] : items_)
+            all.emplace_back(key, &item);
+        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         return all;
     }
 
 private:
-    // Keys stay where the index put them (its nodes do not move).
+    // Keys stay where the index put them (its nodes do not move), items
+    // where they were made (a deque grows without moving them).
     std::unordered_map<std::string, size_t> index_;
-    std::vector<std::pair<const std::string*, std::unique_ptr<Item>>> items_;
+    std::deque<std::pair<std::string_view, Item>> items_;
 };
 
 // What one read section cites, as keys: in the order of first citation,
@@ -176,7 +257,7 @@ struct CitedKeys {
             std::sort(sorted.begin(), sorted.end());
         }
     }
-    bool cites(const std::string& key) const {
+    bool cites(std::string_view key) const {
         if (inOrder.size() < kListed)
             return std::find(inOrder.begin(), inOrder.end(), key) != inOrder.end();
         return std::binary_search(sorted.begin(), sorted.end(), key);
@@ -202,32 +283,44 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
     const std::vector<ReportSection> sections = reportSectionEntries(io, slot, language);
     SectionCollector collector(false);
     std::vector<CitedKeys> keysOf;  // by record
+    keysOf.reserve(sections.size());
+    blocks.reserve(sections.size());
     int sectionsRead = 0;
-    for (size_t i = 0; i < sections.size(); ++i) {
-        if (progress)
-            progress(int(i), int(sections.size()));
-        SectionRecord& record = report.addTail();
-        keysOf.emplace_back();
-        std::string block;
-        if (collector.read(io, sections[i], record, block) != 0)
-            continue;
-        report.sectionMap.setAt(numberKey(record.number), &record);
-        CitedKeys& keys = keysOf.back();
-        const text::ReportCitations& citations = collector.cited();
-        keys.inOrder.reserve(citations.sections.size());
-        for (const text::ReportCitations::Section& r : citations.sections) {
-            keys.inOrder.push_back(numberKey(r.number));
-            bool created = false;
-            CListSectionNbrElement& item = cited.take(keys.inOrder.back(), created);
-            if (created) {
-                item.number = cut(r.number, SectionRecord::kNumberWidth);
-                item.title = cut(titleToUtf8(r.title), SectionRecord::kTitleWidth);
-            }
-            item.addTail(&record);
+    for (size_t first = 0; first < sections.size(); first += SectionCollector::kBatch) {
+        const size_t count = std::min(SectionCollector::kBatch, sections.size() - first);
+        std::array<SectionRecord*, SectionCollector::kBatch> records{};
+        for (size_t k = 0; k < count; ++k) {
+            records[k] = &report.addTail();
+            keysOf.emplace_back();
         }
-        keys.seal();
-        ++sectionsRead;
-        blocks.add(blockKey(sections[i], record), std::move(block));
+        collector.readBatch(io, &sections[first], records.data(), count);
+        for (size_t k = 0; k < count; ++k) {
+            const size_t i = first + k;
+            if (progress)
+                progress(int(i), int(sections.size()));
+            SectionRecord& record = *records[k];
+            std::string block;
+            if (collector.layOut(k, record, block) != 0)
+                continue;
+            std::string recordKey = numberKey(record.number);
+            report.sectionMap.setAt(recordKey, &record);
+            CitedKeys& keys = keysOf[record.index];
+            const text::ReportCitations& citations = collector.citedIn(k);
+            keys.inOrder.reserve(citations.sections.size());
+            for (const text::ReportCitations::Section& r : citations.sections) {
+                keys.inOrder.push_back(numberKey(r.number));
+                bool created = false;
+                CListSectionNbrElement& item = cited.take(keys.inOrder.back(), created);
+                if (created) {
+                    item.number = cut(r.number, SectionRecord::kNumberWidth);
+                    item.title = cut(titleToUtf8(r.title), SectionRecord::kTitleWidth);
+                }
+                item.addTail(&record);
+            }
+            keys.seal();
+            ++sectionsRead;
+            blocks.add(blockKey(sections[i], std::move(recordKey)), std::move(block));
+        }
     }
     if (progress)
         progress(int(sections.size()), int(sections.size()));
@@ -238,9 +331,9 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
 
     std::string index, missing;
     for (const auto& [key, item] : cited.sorted()) {
-        item->inProject = report.sectionMap.lookup(*key) != nullptr;
+        item->inProject = report.sectionMap.lookup(key) != nullptr;
         std::string citers;
-        for (const std::string& n : item->sortedCiterNumbers()) {
+        for (const std::string_view n : item->sortedCiterNumbers()) {
             if (!citers.empty())
                 citers += ",  ";
             citers += formatSectionNumberSpaced(n);
@@ -263,7 +356,7 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
     // t cites k back.
     std::string notReturned;
     std::vector<std::string_view> seen;  // the targets of one k, which are few
-    for (const std::string& k : report.sectionMap.sortedKeys()) {
+    for (const std::string_view k : report.sectionMap.sortedKeys()) {
         seen.clear();
         for (const SectionRecord* citing : *report.sectionMap.lookup(k))
             for (const std::string& t : keysOf[citing->index].inOrder) {
@@ -306,68 +399,76 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
     text::StandardsCatalogue* open = catalogue ? catalogue->open() : nullptr;
     const std::vector<ReportSection> sections = reportSectionEntries(io, slot, language);
     SectionCollector collector(true);
+    blocks.reserve(sections.size());
     int sectionsRead = 0;
-    for (size_t i = 0; i < sections.size(); ++i) {
-        if (progress)
-            progress(int(i), int(sections.size()));
-        SectionRecord& record = report.addTail();
-        std::string standardsBlock;
-        if (collector.read(io, sections[i], record, standardsBlock) != 0)
-            continue;
-        report.sectionMap.setAt(numberKey(record.number), &record);
-        // The designations as written, in the code page of the section text
-        // (where 0xB0 is the hard space that keeps one on a line).
-        std::string outdated;
-        const text::ReportCitations& citations = collector.cited();
-        for (const text::ReportCitations::Standard& s : citations.standards) {
-            const std::string key = s.keyText();
-            bool created = false;
-            CListStandardNumElement& item = cited.take(key, created);
-            if (created) {
-                item.key = cut(key, SectionRecord::kNumberWidth);
-                if (open) {
-                    text::StandardLookup found;
-                    open->lookupStandard(found, s.orgCode & 0xFF, s.designation);
-                    item.title = found.title;
-                    if (found.matchedOrgCode != -99) {
-                        item.revision = cut(found.revision, 12);
-                        item.edition = cut(found.edition, 10);
-                    }
-                    if (found.matchedOrgCode >= 0 && found.matchedOrgCode != (s.orgCode & 0xFF))
-                        item.foundUnder = found.matchedOrgCode;
-                }
-            }
-            item.addTail(&record);
-            if (!open || item.revision.empty())
+    for (size_t first = 0; first < sections.size(); first += SectionCollector::kBatch) {
+        const size_t count = std::min(SectionCollector::kBatch, sections.size() - first);
+        std::array<SectionRecord*, SectionCollector::kBatch> records{};
+        for (size_t k = 0; k < count; ++k)
+            records[k] = &report.addTail();
+        collector.readBatch(io, &sections[first], records.data(), count);
+        for (size_t k = 0; k < count; ++k) {
+            const size_t i = first + k;
+            if (progress)
+                progress(int(i), int(sections.size()));
+            SectionRecord& record = *records[k];
+            if (collector.resultOf(k) != 0)
                 continue;
-            for (size_t at = s.firstPlace; at != text::ReportCitations::none; at = citations.places[at].next) {
-                const text::ReportCitations::Place& c = citations.places[at];
-                if (c.parts[1].empty())
+            std::string recordKey = numberKey(record.number);
+            report.sectionMap.setAt(recordKey, &record);
+            // The designations as written, in the code page of the section text
+            // (where 0xB0 is the hard space that keeps one on a line).
+            std::string outdated;
+            const text::ReportCitations& citations = collector.citedIn(k);
+            for (const text::ReportCitations::Standard& s : citations.standards) {
+                const std::string key = s.keyText();
+                bool created = false;
+                CListStandardNumElement& item = cited.take(key, created);
+                if (created) {
+                    item.key = cut(key, SectionRecord::kNumberWidth);
+                    if (open) {
+                        text::StandardLookup found;
+                        open->lookupStandard(found, s.orgCode & 0xFF, s.designation);
+                        item.title = found.title;
+                        if (found.matchedOrgCode != -99) {
+                            item.revision = cut(found.revision, 12);
+                            item.edition = cut(found.edition, 10);
+                        }
+                        if (found.matchedOrgCode >= 0 && found.matchedOrgCode != (s.orgCode & 0xFF))
+                            item.foundUnder = found.matchedOrgCode;
+                    }
+                }
+                item.addTail(&record);
+                if (!open || item.revision.empty())
                     continue;
-                if (catalogue->editionAtLeast(c.parts[1], c.parts[2], item.revision, item.edition) == 0) {
-                    if (!outdated.empty())
-                        outdated += ",  ";
-                    std::string written = c.reference;
-                    std::replace(written.begin(), written.end(), ' ', kHardSpace);
-                    outdated += written;
+                for (size_t at = s.firstPlace; at != text::ReportCitations::none; at = citations.places[at].next) {
+                    const text::ReportCitations::Place& c = citations.places[at];
+                    if (c.parts[1].empty())
+                        continue;
+                    if (catalogue->editionAtLeast(c.parts[1], c.parts[2], item.revision, item.edition) == 0) {
+                        if (!outdated.empty())
+                            outdated += ",  ";
+                        std::string written = c.reference;
+                        std::replace(written.begin(), written.end(), ' ', kHardSpace);
+                        outdated += written;
+                    }
                 }
             }
+            ++sectionsRead;
+            std::string note;
+            if (!outdated.empty()) {
+                wrapReportText(outdated, 1);
+                std::replace(outdated.begin(), outdated.end(), kHardSpace, ' ');
+                note = "\n\n" + reportString(249) + "\n\n\t" + oemToUtf8(outdated);
+                outdatedSections.insert(recordKey);
+            }
+            std::string block;
+            block += '\n';
+            appendReportString(block, 193, {formatSectionNumberSpaced(record.number), record.title});
+            block += note;
+            collector.layOut(k, record, block);
+            blocks.add(blockKey(sections[i], std::move(recordKey)), std::move(block));
         }
-        ++sectionsRead;
-        std::string note;
-        if (!outdated.empty()) {
-            wrapReportText(outdated, 1);
-            std::replace(outdated.begin(), outdated.end(), kHardSpace, ' ');
-            note = "\n\n" + reportString(249) + "\n\n\t" + oemToUtf8(outdated);
-            outdatedSections.insert(numberKey(record.number));
-        }
-        std::string block;
-        block.reserve(128 + note.size() + standardsBlock.size());
-        block += '\n';
-        appendReportString(block, 193, {formatSectionNumberSpaced(record.number), record.title});
-        block += note;
-        block += standardsBlock;
-        blocks.add(blockKey(sections[i], record), std::move(block));
     }
     if (progress)
         progress(int(sections.size()), int(sections.size()));

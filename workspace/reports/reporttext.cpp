@@ -10,9 +10,13 @@
 #include "store/projectfile/SectionDirectory.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 namespace orvalin::workspace {
@@ -151,6 +155,25 @@ const T* asOccurrence(const std::shared_ptr<text::SRItemInstance>& o) {
     return o && o->kind() == T::kKind ? static_cast<const T*>(o.get()) : nullptr;
 }
 
+// Sorts keeping equal elements in their order, as std::stable_sort: a
+// section cites few items, which are put in place one by one without the
+// room std::stable_sort takes for each call; many go to std::stable_sort.
+template <class T, class Less>
+void sortFewStably(std::vector<T>& items, Less less) {
+    constexpr size_t kFew = 32;
+    if (items.size() > kFew) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    for (size_t i = 1; i < items.size(); ++i) {
+        T item = items[i];
+        size_t at = i;
+        for (; at > 0 && less(item, items[at - 1]); --at)
+            items[at] = items[at - 1];
+        items[at] = item;
+    }
+}
+
 // The place of a citation appended to out: its paragraph number, a
 // specifier's note marked, and its revision note.
 void appendPlace(std::string& out, const text::ReportCitations::Place& item, bool parsed, bool french) {
@@ -203,21 +226,65 @@ std::string reportString(int id, const std::vector<std::string>& args) {
 
 namespace {
 
+// A line form taken apart for a number of inserts: each piece is a run of
+// the form's text and the insert after it (none after the last).
+struct FormPiece {
+    size_t from = 0;
+    size_t length = 0;
+    size_t insert = 0;  // an index into the inserts; kNoInsert for none
+};
+constexpr size_t kNoInsert = static_cast<size_t>(-1);
+
 // The inserts as platform::fillInserts places them.
-void appendReportText(std::string& out, std::string_view text, std::initializer_list<std::string_view> args) {
+void splitForm(std::string_view text, size_t inserts, std::vector<FormPiece>& pieces) {
+    pieces.clear();
     size_t done = 0;
     for (size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
         if (i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
             const auto n = static_cast<size_t>(text[i + 1] - '1');
-            if (n < args.size()) {
-                out.append(text, done, i - done);
-                out += *(args.begin() + n);
+            if (n < inserts) {
+                pieces.push_back({done, i - done, n});
                 done = i + 2;
                 ++i;
             }
         }
     }
-    out.append(text, done, std::string_view::npos);
+    pieces.push_back({done, text.size() - done, kNoInsert});
+}
+
+// The pieces of a form, taken apart once for the many lines a report makes
+// of a few forms (a form is known by its text and the number of inserts).
+const std::vector<FormPiece>& formPieces(std::string_view text, size_t inserts) {
+    struct Split {
+        std::string text;
+        size_t inserts = 0;
+        std::vector<FormPiece> pieces;
+    };
+    constexpr size_t kForms = 4;
+    thread_local std::array<Split, kForms> known;
+    thread_local size_t next = 0;
+    for (Split& split : known)
+        if (split.inserts == inserts && !split.pieces.empty() && split.text == text)
+            return split.pieces;
+    Split& split = known[next];
+    next = (next + 1) % kForms;
+    split.text.assign(text);
+    split.inserts = inserts;
+    splitForm(text, inserts, split.pieces);
+    return split.pieces;
+}
+
+void appendReportText(std::string& out, std::string_view text, std::initializer_list<std::string_view> args) {
+    const std::vector<FormPiece>& pieces = formPieces(text, args.size());
+    size_t size = out.size();
+    for (const FormPiece& piece : pieces)
+        size += piece.length + (piece.insert == kNoInsert ? 0 : (args.begin() + piece.insert)->size());
+    out.reserve(size);
+    for (const FormPiece& piece : pieces) {
+        out.append(text.data() + piece.from, piece.length);
+        if (piece.insert != kNoInsert)
+            out += *(args.begin() + piece.insert);
+    }
 }
 
 }  // namespace
@@ -226,9 +293,44 @@ void appendReportString(std::string& out, int id, std::initializer_list<std::str
     appendReportText(out, reportText(id), args);
 }
 
+namespace {
+
+// The UTF-8 of one byte of the OEM code page (at most 3 bytes).
+struct Utf8Of {
+    std::array<char, 4> bytes{};
+    size_t size = 0;
+};
+
+}  // namespace
+
 std::string oemToUtf8(std::string_view oem) {
-    static const text::ANSI_OEM_Cnvrt codePages;
-    return text::ansiToUtf8(codePages.toAnsi(oem));
+    // Both steps take a text byte by byte, each byte alone: their work for
+    // every byte is done once, through the converters themselves, and a
+    // text (a list of thousands of citing sections) is then made in one go.
+    static const std::array<Utf8Of, 256> utf8Of = [] {
+        const text::ANSI_OEM_Cnvrt codePages;
+        std::array<Utf8Of, 256> table;
+        for (size_t b = 0; b < table.size(); ++b) {
+            const std::string one = text::ansiToUtf8(codePages.toAnsi(std::string(1, static_cast<char>(b))));
+            table[b].size = std::min(one.size(), table[b].bytes.size());
+            std::copy_n(one.begin(), table[b].size, table[b].bytes.begin());
+        }
+        return table;
+    }();
+    size_t size = 0;
+    for (const char c : oem)
+        size += utf8Of[static_cast<unsigned char>(c)].size;
+    // Each byte's four bytes copied whole (the room after the text takes the
+    // spare ones), then the text cut to its size.
+    std::string out(size + std::tuple_size_v<decltype(Utf8Of::bytes)>, '\0');
+    char* at = out.data();
+    for (const char c : oem) {
+        const Utf8Of& u = utf8Of[static_cast<unsigned char>(c)];
+        std::memcpy(at, u.bytes.data(), u.bytes.size());
+        at += u.size;
+    }
+    out.resize(size);
+    return out;
 }
 
 const std::string& titleToUtf8(std::string_view oem) {
@@ -281,8 +383,14 @@ void wrapReportText(std::string& s, int tabs) {
     // All lines in one pass: a list of thousands of citing sections is long.
     const std::vector<std::string> lines = text::fitTextLines(width, s);
     s = lines.empty() ? std::string() : rtrim(lines.front());
-    for (size_t n = 1; n < lines.size() && lines[n].find_last_not_of(' ') != std::string::npos; ++n)
-        s += "\n" + std::string(size_t(tabs), '\t') + rtrim(lines[n]);
+    for (size_t n = 1; n < lines.size() && lines[n].find_last_not_of(' ') != std::string::npos; ++n) {
+        s += '\n';
+        s.append(size_t(tabs), '\t');
+        // Trimmed in place: the tabs before the line stop the trimming.
+        s += lines[n];
+        while (s.back() == ' ' || s.back() == '\0')
+            s.pop_back();
+    }
 }
 
 std::string_view organisationName(int orgCode) {
@@ -357,8 +465,7 @@ void formatSectionReferences(std::string& out, const SectionRecord& section, con
         cited.push_back(&r);
     if (cited.empty())
         return;
-    std::stable_sort(cited.begin(), cited.end(),
-                     [](const Cited* a, const Cited* b) { return a->number < b->number; });
+    sortFewStably(cited, [](const Cited* a, const Cited* b) { return a->number < b->number; });
     cited.erase(std::unique(cited.begin(), cited.end(),
                             [](const Cited* a, const Cited* b) { return a->number == b->number; }),
                 cited.end());
@@ -383,7 +490,7 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
     if (cited.empty())
         return;
     const auto low = [](const Cited* s) { return s->orgCode & 0xFFu; };
-    std::stable_sort(cited.begin(), cited.end(), [&](const Cited* a, const Cited* b) {
+    sortFewStably(cited, [&](const Cited* a, const Cited* b) {
         return low(a) != low(b) ? low(a) < low(b) : a->designation < b->designation;
     });
     cited.erase(std::unique(cited.begin(), cited.end(),
@@ -392,20 +499,26 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
                             }),
                 cited.end());
     const bool french = reportsInFrench();
+    // Room for the heading, a line for each standard and each place, taken once.
+    text.reserve(text.size() + 64 + 96 * cited.size() + 48 * citations.places.size());
     text += "\n\n";
     appendReportString(text, 246, {});
     constexpr std::string_view eightTabs = "\n\t\t\t\t\t\t\t\t ";
     constexpr size_t none = text::ReportCitations::none;
     const std::string_view lineText = reportText(195);  // one look-up for all the lines
-    std::string line;
+    // Each standard's lines are written in place; a standard none of whose
+    // places is written leaves nothing.
     for (const Cited* s : cited) {
         const ShownDesignation& shown = shownDesignation(s->orgCode & 0xFF, s->designation);
-        line.clear();
-        line += '\n';
-        appendReportText(line, lineText, {std::to_string(s->count), shown.utf8, ""});
-        line = rtrim(std::move(line));
+        const size_t start = text.size();
+        char count[16];
+        const auto [countEnd, error] = std::to_chars(count, count + sizeof count, s->count);
+        text += '\n';
+        appendReportText(text, lineText, {std::string_view(count, size_t(countEnd - count)), shown.utf8, ""});
+        while (text.size() > start && (text.back() == ' ' || text.back() == '\0'))
+            text.pop_back();
         if (shown.shown.size() <= 13)
-            line += "\t";
+            text += '\t';
         bool wrotePart1 = false;
         bool wroteAny = false;
         for (size_t at = s->firstPlace; at != none; at = citations.places[at].next) {
@@ -413,13 +526,12 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
             if (item.partNumber != 1)
                 continue;
             if (!wrotePart1) {
-                line += french ? "\tPartie 1 @ " : "\tPart 1 @ ";
+                text += french ? "\tPartie 1 @ " : "\tPart 1 @ ";
                 wrotePart1 = true;
             } else {
-                text += line;
-                line = eightTabs;
+                text += eightTabs;
             }
-            appendPlace(line, item, true, french);
+            appendPlace(text, item, true, french);
             wroteAny = true;
         }
         bool wroteOther = false;
@@ -428,22 +540,19 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
             if (item.partNumber == 1)
                 continue;
             if (!wroteOther) {
-                if (!wrotePart1) {
-                    line += french ? "\t autre @ " : "\t other @ ";
-                } else {
-                    text += line;
-                    line = french ? "\n\t\t\t\t\t\t\t autre @ " : "\n\t\t\t\t\t\t\t other @ ";
-                }
+                if (!wrotePart1)
+                    text += french ? "\t autre @ " : "\t other @ ";
+                else
+                    text += french ? "\n\t\t\t\t\t\t\t autre @ " : "\n\t\t\t\t\t\t\t other @ ";
                 wroteOther = true;
             } else {
-                text += line;
-                line = eightTabs;
+                text += eightTabs;
             }
-            appendPlace(line, item, s->parsed, french);
+            appendPlace(text, item, s->parsed, french);
             wroteAny = true;
         }
-        if (wroteAny)
-            text += line;
+        if (!wroteAny)
+            text.resize(start);
     }
 }
 
@@ -452,8 +561,11 @@ bool formatStandardBlock(std::string& out, const CListStandardNumElement& standa
     const int code = std::atoi(standard.key.substr(0, 3).c_str());
     // Measured in the section text's code page, one byte a column.
     const std::string d = displayDesignation(code, standard.key.substr(std::min<size_t>(3, standard.key.size())));
-    out = "\t" + oemToUtf8(d) + " -" + (d.size() > 13 ? "\t" : d.size() >= 6 ? "\t\t" : "\t\t\t") +
-          standard.revision;
+    out = "\t";
+    out += oemToUtf8(d);
+    out += " -";
+    out += d.size() > 13 ? "\t" : d.size() >= 6 ? "\t\t" : "\t\t\t";
+    out += standard.revision;
     if (!standard.edition.empty())
         out += " (" + standard.edition + ")";
     const std::string indent = "\n\t\t\t\t\t";

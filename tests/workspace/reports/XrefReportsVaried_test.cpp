@@ -97,6 +97,37 @@ protected:
         }
     }
 
+    // count sections of five-character numbers citing one another, every
+    // seventh without the rules of a running header and every eleventh
+    // citing nothing.
+    std::vector<uint16_t> addManySections(size_t count) {
+        std::vector<std::string> cited;
+        for (size_t i = 0; i < count; i += 3)
+            cited.push_back("0" + std::to_string(2000 + i));
+        cited.push_back("03300");
+        const std::string rule = "@" + std::string(72, '_') + "\r\n";
+        std::vector<uint16_t> codes;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string number = "0" + std::to_string(2000 + i);
+            const std::string title = "TITLE " + std::to_string(i);
+            std::string text = line(0, "\x03! 72 10 Courier") + line(0, "KRV-ID " + number);
+            if (i % 7 != 3)
+                text += rule + headerLine("Library", title, "Section " + number) + headerLine("", "", "Page 1") +
+                        headerLine("", "", "2026-01-15") + rule;
+            text += line(0, "");
+            text += i % 11 == 5 ? line(0, "PART 1 GENERAL") + line(0, "")
+                                : orvalin::text::testing::variedBody(uint32_t(i * 13 + 1), cited);
+            SectionDescriptor d;
+            d.state = 3;
+            d.number = makeField(number, 7);
+            d.title = makeField(title, 80);
+            uint16_t code = kNoSection;
+            EXPECT_EQ(io.addSectionBuffer(slot, d, nullptr, &code, text, true, nullptr), 0);
+            codes.push_back(code);
+        }
+        return codes;
+    }
+
     static std::string fixture(const std::string& name) {
         return orvalin::testing::TestFolder::read(std::string(ORVALIN_FIXTURES) + "/reports/" + name);
     }
@@ -137,4 +168,45 @@ TEST_F(XrefReportsVaried, ReferencedStandardsReportIsUnchanged) {
             keepActual(name, text);
         EXPECT_EQ(text, expected);
     }
+}
+
+TEST_F(XrefReportsVaried, SectionsReadInBatchesKeepTheBlocksEachGivesAlone) {
+    // More sections than a report reads in one batch, some without the rules
+    // of a running header and one whose text cannot be had, amid the
+    // batches: each section read gives the block it gives when read alone,
+    // and the one that cannot be read is left out.
+    const std::vector<uint16_t> codes = addManySections(75);
+    const SectionAddress damaged = decodeCodenum(codes[40]);
+    SectionEntry e = io.sectionEntry(codes[40]);
+    e.recordOffset = 0x7FFFFFF0u;
+    io.group(damaged.slot, damaged.group)->setEntry(damaged.entry, e);
+
+    VariedCatalogue catalogue;
+    const auto related = buildXREFRelatedSections(io, slot, 3);
+    const auto standards = buildXREFReferencedStandards(io, slot, 3, &catalogue);
+    ASSERT_TRUE(related.has_value());
+    ASSERT_TRUE(standards.has_value());
+    const std::string relatedText = joined(*related);
+    const std::string standardsText = joined(*standards);
+    int readable = 0;
+    for (const uint16_t code : codes) {
+        SectionRecord record;
+        std::string block;
+        if (collectSectionReferences(io, code, block, record, false) != 0) {
+            EXPECT_EQ(code, codes[40]);
+            continue;
+        }
+        ++readable;
+        EXPECT_NE(relatedText.find(block), std::string::npos) << block;
+        SectionRecord alone;
+        std::string standardsBlock;
+        ASSERT_EQ(collectSectionReferences(io, code, standardsBlock, alone, true), 0);
+        EXPECT_NE(standardsText.find(standardsBlock), std::string::npos) << standardsBlock;
+    }
+    EXPECT_EQ(readable, 75 - 1);  // all but the damaged one
+    for (const std::string& text : {relatedText, standardsText})
+        EXPECT_EQ(text.find("Section 02040"), std::string::npos);
+    const std::string counted = "Sections in this report: " + std::to_string(readable);
+    EXPECT_NE(relatedText.find(counted), std::string::npos);
+    EXPECT_NE(standardsText.find(counted), std::string::npos);
 }

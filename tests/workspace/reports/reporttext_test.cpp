@@ -2,9 +2,13 @@
 
 #include "platform/Clock.h"
 #include "platform/NumberedStrings.h"
+#include "sectiontext/lineformat/ANSI_OEM_Cnvrt.h"
 #include "sectiontext/model/ItemElement.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
 
 using namespace orvalin::workspace;
 using orvalin::platform::FixedClock;
@@ -159,6 +163,18 @@ TEST(ReportText, SectionStandardsBlock) {
                     "\n\t\t\t\t\t\t\t other @ 2.1 (Spec Note): revn=2009 (edtn=R2014)"
                     "\n\t1 x  CSA A3001\t\t other @ 3.2.1");
 
+    // A standard none of whose places is known leaves no line, and the text
+    // before the block stays as it was.
+    SectionRecord unplaced;
+    unplaced.standards.append(standard(192, "A23.2", 2));
+    auto placed = standard(2, "C33", 1);
+    cite(*placed, "1.1.1");
+    unplaced.standards.append(placed);
+    unplaced.standards.append(standard(2, "C39", 1));
+    std::string after = "before";
+    formatSectionStandards(after, unplaced);
+    EXPECT_EQ(after, "before\n\nReferenced standards:\n\t1 x  CAN2 C33\t\tPart 1 @ 1.1.1");
+
     FrenchInterface french;
     std::string fr;
     formatSectionStandards(fr, section);
@@ -195,4 +211,52 @@ TEST(ReportText, StandardBlockNotesTheOrganisationForEveryCitingSection) {
     none.key = "192A3001";
     std::string empty;
     EXPECT_FALSE(formatStandardBlock(empty, none, report));
+}
+
+TEST(ReportText, OemTextBecomesUtf8AsThroughTheCodePages) {
+    // Every byte alone, then texts of any bytes, long and short: as the
+    // code-page converters make them one step after the other.
+    const orvalin::text::ANSI_OEM_Cnvrt codePages;
+    const auto throughCodePages = [&](const std::string& oem) {
+        return orvalin::text::ansiToUtf8(codePages.toAnsi(oem));
+    };
+    for (int b = 0; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        EXPECT_EQ(oemToUtf8(one), throughCodePages(one)) << b;
+    }
+    std::mt19937 random(5);
+    for (const size_t length : {size_t(0), size_t(1), size_t(7), size_t(80), size_t(5000)}) {
+        std::string oem(length, '\0');
+        for (char& c : oem)
+            c = static_cast<char>(random());
+        EXPECT_EQ(oemToUtf8(oem), throughCodePages(oem)) << length;
+    }
+    EXPECT_EQ(oemToUtf8("B\x90TON ARM\x90"), "B\xC3\x89TON ARM\xC3\x89");
+}
+
+TEST(ReportText, LinesAppendedAsTheirStringsFilledIn) {
+    // Every report string with none to more inserts than it names, each form
+    // asked for again and in turn with others, in both languages: as
+    // reportString fills the inserts in.
+    const std::vector<std::string> inserts = {"01 33 00", "%2", "", "Quality Control", "x"};
+    for (int pass = 0; pass < 2; ++pass) {
+        std::optional<FrenchInterface> french;
+        if (pass == 1)
+            french.emplace();
+        for (int round = 0; round < 2; ++round)
+            for (int id = 150; id < 260; ++id)
+                for (size_t n = 0; n <= inserts.size(); ++n) {
+                    const std::vector<std::string> args(inserts.begin(), inserts.begin() + long(n));
+                    std::string out = "kept";
+                    switch (n) {
+                    case 0: appendReportString(out, id, {}); break;
+                    case 1: appendReportString(out, id, {args[0]}); break;
+                    case 2: appendReportString(out, id, {args[0], args[1]}); break;
+                    case 3: appendReportString(out, id, {args[0], args[1], args[2]}); break;
+                    case 4: appendReportString(out, id, {args[0], args[1], args[2], args[3]}); break;
+                    default: appendReportString(out, id, {args[0], args[1], args[2], args[3], args[4]}); break;
+                    }
+                    EXPECT_EQ(out, "kept" + reportString(id, args)) << id << " " << n;
+                }
+    }
 }
