@@ -114,7 +114,9 @@ std::vector<std::string> wrapWords(const std::string& text, size_t width) {
             lines.push_back(line);
             line.clear();
         }
-        line += (line.empty() ? "" : " ") + word.substr(0, width);
+        if (!line.empty())
+            line += ' ';
+        line += word.substr(0, width);
     }
     if (!line.empty())
         lines.push_back(line);

@@ -611,13 +611,16 @@ void InstallerEngine::summary() {
                                               {counts_.delivered, kStrOtherFiles}};
         for (const auto& [count, id] : counts)
             if (count > 0)
-                pieces.push_back("\t" + platform::formatNumbered(id, {std::to_string(count)}));
+                pieces.push_back(std::string("\t").append(platform::formatNumbered(id, {std::to_string(count)})));
         for (size_t i = 0; i < pieces.size(); ++i)
             text += (i ? ",\n" : "") + pieces[i];
         text += ".";
         if (counts_.removed > 0)
-            text += "\n" + platform::formatNumbered(kStrRemoved) + "\t" +
-                    platform::formatNumbered(kStrOtherFiles, {std::to_string(counts_.removed)}) + ".";
+            text.append("\n")
+                .append(platform::formatNumbered(kStrRemoved))
+                .append("\t")
+                .append(platform::formatNumbered(kStrOtherFiles, {std::to_string(counts_.removed)}))
+                .append(".");
         feedback_.message(Icon::Information, text);
     }
     feedback_.message(Icon::Information,

@@ -595,7 +595,10 @@ void KRVPIO::moveKeptWorkBesideProject(int slot) {
                 const std::string base =
                     folder + "/" + stem + " " + workFilePrefix(getSectionFileNumber(code, false)) + " kept";
                 for (int n = 1; n < 100; ++n) {
-                    const std::string to = base + (n == 1 ? "" : " " + std::to_string(n)) + ".spd";
+                    std::string to = base;
+                    if (n != 1)
+                        to.append(" ").append(std::to_string(n));
+                    to.append(".spd");
                     // Never over a file that is there (nor through a link
                     // standing there): each kept edit gets its own.
                     std::error_code ec;

@@ -41,7 +41,7 @@ void report(int written, int notInLanguage, int external) {
                            ? platform::formatNumbered(156, {std::to_string(written)})
                            : platform::formatNumbered(228, {std::to_string(written), std::to_string(notInLanguage)});
     if (external >= 1)
-        text += "\n" + platform::formatNumbered(233, {std::to_string(external)});
+        text.append("\n").append(platform::formatNumbered(233, {std::to_string(external)}));
     box(MsgIcon::Information, MsgButtons::Ok, text);
 }
 
