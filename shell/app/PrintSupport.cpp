@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/app/PrintSupport.h"
 
+#include "platform/LoadedLibrary.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-
-#include <dlfcn.h>
 
 namespace orvalin::shell::printsupport {
 
@@ -13,26 +13,23 @@ namespace {
 
 constexpr char kModuleName[] = "liborvalin_printsupport.so";
 
-const Functions* load(const QString& path) {
-    void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!module)
-        return nullptr;
-    using Entry = const Functions* (*)();
-    auto entry = reinterpret_cast<Entry>(dlsym(module, "orvalin_print_support"));
-    return entry ? entry() : nullptr;
+// The module beside the program; a test program finds it where it was built.
+QString modulePath() {
+    const QString beside = QCoreApplication::applicationDirPath() + '/' + kModuleName;
+#ifdef ORVALIN_PRINT_MODULE
+    if (!QFileInfo::exists(beside))
+        return QStringLiteral(ORVALIN_PRINT_MODULE);
+#endif
+    return beside;
 }
 
-// The module beside the program; a test program finds it where it was built.
 const Functions* functions() {
     static const Functions* const loaded = [] {
-        const QString beside = QCoreApplication::applicationDirPath() + '/' + kModuleName;
-        if (QFileInfo::exists(beside))
-            return load(beside);
-#ifdef ORVALIN_PRINT_MODULE
-        return load(QStringLiteral(ORVALIN_PRINT_MODULE));
-#else
-        return static_cast<const Functions*>(nullptr);
-#endif
+        // Kept loaded for the program's life: the table points into it.
+        static const platform::LoadedLibrary module{QFile::encodeName(modulePath()).constData()};
+        using Entry = const Functions* (*)();
+        auto entry = reinterpret_cast<Entry>(module.symbol("orvalin_print_support"));
+        return entry ? entry() : nullptr;
     }();
     return loaded;
 }

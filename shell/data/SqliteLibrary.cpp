@@ -10,23 +10,15 @@
 
 #include <sqlite3.h>
 
-#include <dlfcn.h>
+#include "platform/LoadedLibrary.h"
+
 #include <strings.h>
 
 namespace {
 
-void* sqliteLibrary() {
-    static void* const handle = [] {
-        void* h = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
-        return h ? h : dlopen("libsqlite3.so", RTLD_NOW | RTLD_LOCAL);
-    }();
-    return handle;
-}
-
-template <typename Function>
-Function* sqliteFunction(Function*, const char* name) {
-    void* library = sqliteLibrary();
-    return library ? reinterpret_cast<Function*>(dlsym(library, name)) : nullptr;
+const orvalin::platform::LoadedLibrary& sqliteLibrary() {
+    static const orvalin::platform::LoadedLibrary library{"libsqlite3.so.0", "libsqlite3.so"};
+    return library;
 }
 
 const char kNoLibrary[] = "the SQLite library could not be loaded";
@@ -35,7 +27,7 @@ const char kNoLibrary[] = "the SQLite library could not be loaded";
 
 // The library's function of the same name, looked up once; fallback without it.
 #define ORVALIN_SQLITE_FORWARD(name, fallback, ...)                    \
-    static auto* const real = sqliteFunction(&name, #name);            \
+    static auto* const real = sqliteLibrary().function(&name, #name);            \
     return real ? real(__VA_ARGS__) : fallback
 
 int sqlite3_open(const char* filename, sqlite3** db) {

@@ -11,29 +11,20 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include <dlfcn.h>
+#include "platform/LoadedLibrary.h"
 
 namespace {
 
-void* odbcLibrary() {
-    static void* const handle = [] {
-        void* h = dlopen("libodbc.so.2", RTLD_NOW | RTLD_LOCAL);
-        return h ? h : dlopen("libodbc.so", RTLD_NOW | RTLD_LOCAL);
-    }();
-    return handle;
-}
-
-template <typename Function>
-Function* odbcFunction(Function*, const char* name) {
-    void* library = odbcLibrary();
-    return library ? reinterpret_cast<Function*>(dlsym(library, name)) : nullptr;
+const orvalin::platform::LoadedLibrary& odbcLibrary() {
+    static const orvalin::platform::LoadedLibrary library{"libodbc.so.2", "libodbc.so"};
+    return library;
 }
 
 }  // namespace
 
 // The manager's function of the same name, looked up once; SQL_ERROR without it.
 #define ORVALIN_ODBC_FORWARD(name, ...)                     \
-    static auto* const real = odbcFunction(&name, #name);   \
+    static auto* const real = odbcLibrary().function(&name, #name);\
     return real ? real(__VA_ARGS__) : SQLRETURN(SQL_ERROR)
 
 SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output) {
