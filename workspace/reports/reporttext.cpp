@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -317,6 +318,27 @@ std::string oemToUtf8(std::string_view oem) {
         }
         return table;
     }();
+    // Whether every byte below 0x80 stands for itself: a text of such bytes
+    // alone (most of a report) is then its own UTF-8, found eight bytes at a time.
+    static const bool asciiAsItself = [] {
+        for (size_t b = 0; b < 0x80; ++b)
+            if (utf8Of[b].size != 1 || static_cast<unsigned char>(utf8Of[b].bytes[0]) != b)
+                return false;
+        return true;
+    }();
+    if (asciiAsItself) {
+        size_t at = 0;
+        for (; at + 8 <= oem.size(); at += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, oem.data() + at, sizeof eight);
+            if (eight & 0x8080808080808080u)
+                break;
+        }
+        while (at < oem.size() && !(static_cast<unsigned char>(oem[at]) & 0x80))
+            ++at;
+        if (at == oem.size())
+            return std::string(oem);
+    }
     size_t size = 0;
     for (const char c : oem)
         size += utf8Of[static_cast<unsigned char>(c)].size;
