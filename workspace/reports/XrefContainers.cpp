@@ -38,7 +38,7 @@ std::vector<std::string_view> CMapStringToGlobalSectionNbrList::sortedKeys() con
     keys.reserve(map_.size());
     for (const auto& [key, records] : map_)
         keys.push_back(key);
-    std::sort(keys.begin(), keys.end());
+    sortByKeys(keys, [](std::string_view key) { return key; });
     return keys;
 }
 

@@ -12,6 +12,9 @@
 
 #include "sectiontext/model/ItemElement.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +24,37 @@
 #include <vector>
 
 namespace orvalin::workspace {
+
+// The first eight bytes of a key as one number whose order is the keys'
+// order byte by byte (std::string's): a shorter key is filled with zero
+// bytes, which sort first.
+inline std::uint64_t keyPrefix(std::string_view key) {
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, key.data(), std::min(key.size(), sizeof bytes));
+    std::uint64_t prefix = 0;
+    for (const unsigned char b : bytes)
+        prefix = prefix << 8 | b;
+    return prefix;
+}
+
+// Sorts items stably by their keys (keyOf(item), a string_view), as
+// std::stable_sort by the keys would: most keys differ in their first eight
+// bytes, which are compared as one number, and only the others compared
+// whole.
+template <class T, class KeyOf>
+void sortByKeys(std::vector<T>& items, KeyOf keyOf) {
+    std::vector<std::pair<std::uint64_t, T>> keyed;
+    keyed.reserve(items.size());
+    for (T& item : items)
+        keyed.emplace_back(keyPrefix(keyOf(item)), std::move(item));
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return std::string_view(keyOf(a.second)) < std::string_view(keyOf(b.second));
+    });
+    for (std::size_t i = 0; i < items.size(); ++i)
+        items[i] = std::move(keyed[i].second);
+}
 
 // One section of the project as a report read it.
 struct SectionRecord {

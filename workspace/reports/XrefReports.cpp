@@ -194,8 +194,7 @@ public:
         std::vector<size_t> order(blocks_.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](size_t a, size_t b) { return blocks_[a].first < blocks_[b].first; });
+        sortByKeys(order, [&](size_t i) { return std::string_view(blocks_[i].first); });
         std::string all;
         size_t size = 0;
         for (const auto& block : blocks_)
@@ -232,7 +231,7 @@ public:
         all.reserve(items_.size());
         for (auto& [key, item] : items_)
             all.emplace_back(key, &item);
-        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        sortByKeys(all, [](const auto& keyed) { return keyed.first; });
         return all;
     }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -279,11 +280,20 @@ void appendReportText(std::string& out, std::string_view text, std::initializer_
     size_t size = out.size();
     for (const FormPiece& piece : pieces)
         size += piece.length + (piece.insert == kNoInsert ? 0 : (args.begin() + piece.insert)->size());
-    out.reserve(size);
+    // Made room for once and written in place: a report writes thousands
+    // of lines of a few short pieces each.
+    size_t at = out.size();
+    out.resize(size);
+    char* const to = out.data();
+    const auto put = [&](std::string_view piece) {
+        if (!piece.empty())
+            std::memcpy(to + at, piece.data(), piece.size());
+        at += piece.size();
+    };
     for (const FormPiece& piece : pieces) {
-        out.append(text.data() + piece.from, piece.length);
+        put(text.substr(piece.from, piece.length));
         if (piece.insert != kNoInsert)
-            out += *(args.begin() + piece.insert);
+            put(*(args.begin() + piece.insert));
     }
 }
 
@@ -317,6 +327,27 @@ std::string oemToUtf8(std::string_view oem) {
         }
         return table;
     }();
+    // Whether every byte below 0x80 stands for itself: a text of such bytes
+    // alone (most of a report) is then its own UTF-8, found eight bytes at a time.
+    static const bool asciiAsItself = [] {
+        for (size_t b = 0; b < 0x80; ++b)
+            if (utf8Of[b].size != 1 || static_cast<unsigned char>(utf8Of[b].bytes[0]) != b)
+                return false;
+        return true;
+    }();
+    if (asciiAsItself) {
+        size_t at = 0;
+        for (; at + 8 <= oem.size(); at += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, oem.data() + at, sizeof eight);
+            if (eight & 0x8080808080808080u)
+                break;
+        }
+        while (at < oem.size() && !(static_cast<unsigned char>(oem[at]) & 0x80))
+            ++at;
+        if (at == oem.size())
+            return std::string(oem);
+    }
     size_t size = 0;
     for (const char c : oem)
         size += utf8Of[static_cast<unsigned char>(c)].size;
@@ -526,7 +557,7 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
             if (item.partNumber != 1)
                 continue;
             if (!wrotePart1) {
-                text += french ? "\tPartie 1 @ " : "\tPart 1 @ ";
+                text += french ? std::string_view("\tPartie 1 @ ") : std::string_view("\tPart 1 @ ");
                 wrotePart1 = true;
             } else {
                 text += eightTabs;
@@ -541,9 +572,9 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
                 continue;
             if (!wroteOther) {
                 if (!wrotePart1)
-                    text += french ? "\t autre @ " : "\t other @ ";
+                    text += french ? std::string_view("\t autre @ ") : std::string_view("\t other @ ");
                 else
-                    text += french ? "\n\t\t\t\t\t\t\t autre @ " : "\n\t\t\t\t\t\t\t other @ ";
+                    text += french ? std::string_view("\n\t\t\t\t\t\t\t autre @ ") : std::string_view("\n\t\t\t\t\t\t\t other @ ");
                 wroteOther = true;
             } else {
                 text += eightTabs;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using namespace orvalin::workspace;
@@ -47,4 +51,45 @@ TEST(XrefContainers, CitingSectionsAreListedOnceInTheOrderAdded) {
         EXPECT_EQ(citing.contains(&otherReport),
                   std::find(c.listed.begin(), c.listed.end(), &otherReport) != c.listed.end());
     }
+}
+
+TEST(XrefContainers, KeysSortAsTheirBytesDoStably) {
+    // Keys alike in their first eight bytes and not, shorter than eight and
+    // longer, with NULs, blanks and bytes above 0x7F, repeated: sorted as
+    // std::stable_sort sorts them by their bytes, equal keys kept in order.
+    std::vector<std::string> keys = {"",
+                                     std::string(1, '\0'),
+                                     std::string(2, '\0'),
+                                     "013300",
+                                     "01330",
+                                     "013300  #1",
+                                     "013300.01#2",
+                                     "013300\xB0",
+                                     "\xFF",
+                                     "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01",
+                                     "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
+                                     std::string("0133\0", 5),
+                                     "12345678",
+                                     "12345678a",
+                                     "12345678",
+                                     "123456789abc",
+                                     "123456789abb",
+                                     " 1",
+                                     "013300"};
+    std::mt19937 random(11);
+    for (int n = 0; n < 300; ++n) {
+        std::string key(random() % 12, '\0');
+        for (char& c : key)
+            c = "0123\0 \xB0\xFF"[random() % 8];
+        keys.push_back(key);
+    }
+    // Each key with its place, so that the order of equal keys shows.
+    std::vector<std::pair<std::string, size_t>> items;
+    for (size_t i = 0; i < keys.size(); ++i)
+        items.emplace_back(keys[i], i);
+    auto expected = items;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    sortByKeys(items, [](const auto& item) { return std::string_view(item.first); });
+    EXPECT_EQ(items, expected);
 }

@@ -231,6 +231,20 @@ TEST(ReportText, OemTextBecomesUtf8AsThroughTheCodePages) {
             c = static_cast<char>(random());
         EXPECT_EQ(oemToUtf8(oem), throughCodePages(oem)) << length;
     }
+    // Texts of bytes below 0x80 (most of a report), alone and with one byte
+    // above in every place: in a run of eight, in the bytes after the runs.
+    for (const size_t length : {size_t(1), size_t(8), size_t(13), size_t(24), size_t(61)}) {
+        std::string ascii(length, '\0');
+        for (char& c : ascii)
+            c = static_cast<char>(random() % 0x80);
+        EXPECT_EQ(oemToUtf8(ascii), throughCodePages(ascii)) << length;
+        for (size_t at = 0; at < length; ++at)
+            for (const int high : {0x80, 0x90, 0xB0, 0xFF}) {
+                std::string mixed = ascii;
+                mixed[at] = static_cast<char>(high);
+                EXPECT_EQ(oemToUtf8(mixed), throughCodePages(mixed)) << length << " " << at << " " << high;
+            }
+    }
     EXPECT_EQ(oemToUtf8("B\x90TON ARM\x90"), "B\xC3\x89TON ARM\xC3\x89");
 }
 
