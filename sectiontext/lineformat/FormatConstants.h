@@ -11,6 +11,7 @@
 // character. The accessors never index past a table: a value out of range
 // gets the documented fallback (an empty name, the last column, ...).
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -260,6 +261,11 @@ int tabColumnForCode(int layout, std::uint8_t code);
 int tabColumnForLead(int layout, std::uint8_t lead);
 // levelKeepFlags for a code 1 to 11 (a code above 11 reads the last entry); 0 for code 0.
 int levelKeepFlag(int layout, std::uint8_t code);
+
+// Tab column index (0-based) of a layout; an index past the last reads the last.
+constexpr int tabStopColumn(int layout, std::size_t index) {
+    return tabStopColumns[static_cast<std::size_t>(checkedTextLayout(layout))][std::min(index, tabStopCount - 1)];
+}
 
 // First tab column of a layout: where the body reader looks for article and
 // paragraph numbers (22 in layout 0, 5 otherwise).

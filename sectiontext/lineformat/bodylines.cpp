@@ -18,10 +18,6 @@ std::string_view upTo(std::string_view text, std::size_t count) {
     return text.substr(0, std::min(count, text.size()));
 }
 
-int tabColumn(int layout, std::size_t index) {
-    return tabStopColumns[static_cast<std::size_t>(checkedTextLayout(layout))][std::min(index, tabStopCount - 1)];
-}
-
 }  // namespace
 
 std::string_view cutBlanks(std::string_view text) {
@@ -30,17 +26,21 @@ std::string_view cutBlanks(std::string_view text) {
 }
 
 int paragraphLevelOf(const KRVLine& line, int layout) {
-    if (line.code != 0)
-        return !line.text.empty() && line.text[0] == '.' ? (line.code & 0x0F) : -1;
-    const std::string_view display = line.display;
+    return paragraphLevelOfText(line.code, line.code != 0 ? std::string_view(line.text) : std::string_view(line.display),
+                                layout);
+}
+
+int paragraphLevelOfText(std::uint8_t code, std::string_view text, int layout) {
+    if (code != 0)
+        return !text.empty() && text[0] == '.' ? (code & 0x0F) : -1;
     const auto c = static_cast<std::size_t>(firstTabColumn(layout));
-    if (display.size() <= c)
+    if (text.size() <= c)
         return -26;
-    const std::size_t p = firstNonBlankFrom(display, c);
-    if (p > display.size() || display[p - 1] != '.')
+    const std::size_t p = firstNonBlankFrom(text, c);
+    if (p > text.size() || text[p - 1] != '.')
         return -1;
     for (int j = 7; j >= 1; --j)
-        if (static_cast<std::size_t>(tabColumn(layout, static_cast<std::size_t>(j - 1))) <= p)
+        if (static_cast<std::size_t>(tabStopColumn(layout, static_cast<std::size_t>(j - 1))) <= p)
             return j;
     return -1;
 }
@@ -125,27 +125,32 @@ ParagraphNumber splitParagraphNumber(const KRVLine& line, int layout, const Line
         return result;
     }
     result.number = text.substr(0, blank);
+    result.removed = numberRemoved(line.code, layout, piece, blank);
+    return result;
+}
+
+std::size_t numberRemoved(std::uint8_t code, int layout, const LineText& piece, std::size_t blank) {
+    const std::string_view text = piece.text;
     std::size_t after = blank;
     while (after < text.size() && text[after] == ' ')
         ++after;
     std::size_t removed = after;
     if (after < text.size()) {
         std::size_t limitColumn;
-        if (line.code != 0) {
-            limitColumn = static_cast<std::size_t>(tabColumn(layout, line.code));
+        if (code != 0) {
+            limitColumn = static_cast<std::size_t>(tabStopColumn(layout, code));
         } else {
             std::size_t before = 0;
             for (std::size_t i = 0; i < tabStopCount; ++i)
-                if (static_cast<std::size_t>(tabColumn(layout, i)) < piece.column)
+                if (static_cast<std::size_t>(tabStopColumn(layout, i)) < piece.column)
                     ++before;
-            limitColumn = static_cast<std::size_t>(tabColumn(layout, std::max<std::size_t>(before, 1) + 1));
+            limitColumn = static_cast<std::size_t>(tabStopColumn(layout, std::max<std::size_t>(before, 1) + 1));
         }
         const std::size_t textColumn = piece.column + after;
         if (textColumn > limitColumn && limitColumn > piece.column)
             removed = std::clamp(limitColumn - piece.column, blank, after);
     }
-    result.removed = removed;
-    return result;
+    return removed;
 }
 
 ParagraphNumber splitParagraphNumber(const KRVLine& line, int layout, const LinePiece& piece) {

@@ -11,6 +11,7 @@
 #include "sectiontext/lineformat/KRVLine.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ namespace orvalin::text {
 // non-blank column from c, -1 unless a "." stands there, and otherwise the
 // largest j from 7 down to 1 whose tab column is not beyond that column.
 int paragraphLevelOf(const KRVLine& line, int layout);
+// The same rule for a line's code and its text: the line's text with a
+// code, its display with code 0.
+int paragraphLevelOfText(std::uint8_t code, std::string_view text, int layout);
 
 // A piece of a line with the attribute characters under it.
 struct LinePiece {
@@ -71,6 +75,10 @@ struct ParagraphNumber {
 ParagraphNumber splitParagraphNumber(const KRVLine& line, int layout, const LinePiece& piece);
 // The same for a text without attributes (attributeNumber stays empty).
 ParagraphNumber splitParagraphNumber(const KRVLine& line, int layout, const LineText& piece);
+// The characters that splitting removes from piece: the number up to its
+// first blank (at blank) and the blanks after it, less those that would
+// pull the text left of its tab column.
+std::size_t numberRemoved(std::uint8_t code, int layout, const LineText& piece, std::size_t blank);
 
 // What a body line that is neither blank nor a PART heading begins.
 enum class BodyElement { none, title, paragraph, textLine };

@@ -68,9 +68,12 @@ std::size_t firstNonBlankFrom(std::string_view text, std::size_t position) {
 }
 
 bool isPartHeading(const KRVLine& line) {
-    if (line.code != 0)
+    return line.code == 0 && isPartHeadingText(line.code, positionText(line));
+}
+
+bool isPartHeadingText(std::uint8_t code, std::string_view text) {
+    if (code != 0)
         return false;
-    const std::string_view text = positionText(line);
     std::size_t afterWord;
     if (text.starts_with("PART "))
         afterWord = 5;

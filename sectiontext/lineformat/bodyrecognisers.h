@@ -14,6 +14,7 @@
 #include "sectiontext/lineformat/KRVLine.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace orvalin::text {
@@ -30,6 +31,8 @@ std::size_t firstNonBlankFrom(std::string_view text, std::size_t position);
 // Code 0, text beginning "PART " or "PARTIE " (exact case), and after the
 // blanks that follow the word the character "1", "2" or "3".
 bool isPartHeading(const KRVLine& line);
+// The same rule for a line's code and its displayed text.
+bool isPartHeadingText(std::uint8_t code, std::string_view text);
 
 // The text at `position` begins with "SPEC NOTE", "REDACTEUR" or the same
 // French word with its E acute, written as the byte 201 or the byte 144

@@ -76,9 +76,9 @@ void StdNoElem::copyContents(const ItemElement& other) {
     }
 }
 
-std::string StdNoElem::keyText() const {
+std::string standardKey(unsigned orgCode, std::string_view designation) {
     // The low byte as three digits ("%3.3d" of 0 to 255), without the cost
-    // of a formatted print: keys are asked for every element of a report.
+    // of a formatted print: keys are asked for every citation of a report.
     const unsigned low = orgCode & 0xFFu;
     std::string key;
     key.reserve(3 + designation.size());
@@ -88,6 +88,8 @@ std::string StdNoElem::keyText() const {
     key += designation;
     return key;
 }
+
+std::string StdNoElem::keyText() const { return standardKey(orgCode, designation); }
 
 std::unique_ptr<ItemElement> StdNoElem::clone() const { return cloneAs(*this); }
 

@@ -148,6 +148,10 @@ public:
     std::string newTitle;
 };
 
+// The key of a cited standard: the organisation code's low byte as three
+// digits, then the designation ("003A23.1").
+std::string standardKey(unsigned orgCode, std::string_view designation);
+
 class StdNoElem : public ItemElement {
 public:
     int kind() const override { return 3; }

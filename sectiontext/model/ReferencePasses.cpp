@@ -456,16 +456,7 @@ void ReferenceCollector::collectStandards(std::string_view text, DocMeta* record
 // ---------------------------------------------------------------------------
 // What a report prints
 
-std::string ReportCitations::Standard::keyText() const {
-    const unsigned low = orgCode & 0xFFu;
-    std::string key;
-    key.reserve(3 + designation.size());
-    key += static_cast<char>('0' + low / 100);
-    key += static_cast<char>('0' + low / 10 % 10);
-    key += static_cast<char>('0' + low % 10);
-    key += designation;
-    return key;
-}
+std::string ReportCitations::Standard::keyText() const { return standardKey(orgCode, designation); }
 
 void ReportCitations::clear() {
     sections.clear();

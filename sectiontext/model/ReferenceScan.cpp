@@ -102,27 +102,9 @@ std::string_view lineAt(std::string_view text, std::size_t from, std::size_t& ne
     return text.substr(from, n);
 }
 
-std::size_t tabColumnAt(int layout, std::size_t index) {
-    return tabStopColumns[static_cast<std::size_t>(checkedTextLayout(layout))][std::min(index, tabStopCount - 1)];
-}
-
 // The line's rules of bodyrecognisers and bodylines, for a line whose text
 // is its display when its code is 0 (no blanks before it) and whose code,
 // when it has one, puts the text at a tab column.
-bool viewIsPartHeading(std::uint8_t code, std::string_view text) {
-    if (code != 0)
-        return false;
-    std::size_t afterWord;
-    if (text.starts_with("PART "))
-        afterWord = 5;
-    else if (text.starts_with("PARTIE "))
-        afterWord = 7;
-    else
-        return false;
-    const std::size_t p = firstNonBlankFrom(text, afterWord + 1);
-    return p <= text.size() && text[p - 1] >= '1' && text[p - 1] <= '3';
-}
-
 std::size_t viewParagraphColumn(std::uint8_t code, std::string_view text, int layout) {
     if (code != 0)
         return 1;
@@ -219,7 +201,7 @@ void ReferenceScan::walkBody() {
         if (current.text.empty()) {  // blank: the text's trailing white space is cut
             if (viewState() == reading)
                 viewRecord(-2, DocMeta::wholeDisplay);
-        } else if (viewIsPartHeading(current.code, current.text)) {
+        } else if (isPartHeadingText(current.code, current.text)) {
             viewRecord(-5, DocMeta::wholeDisplay);
         } else {
             bool paragraph;
@@ -311,7 +293,7 @@ void ReferenceScan::walkTextBlock() {
         const bool title = viewHasMarginText(current.code, current.text, layout) &&
                            (viewIsTitleLine(current.code, current.text, layout) ||
                             (layout == 1 && isArticleNumber(current.text)));
-        if (current.text.empty() || viewIsPartHeading(current.code, current.text) || title ||
+        if (current.text.empty() || isPartHeadingText(current.code, current.text) || title ||
             viewIsParagraphStart(current.code, current.text, layout))
             break;
         viewAppend(DocMeta::wholeDisplay);
@@ -346,16 +328,7 @@ void ReferenceScan::viewRecord(int kind, int variant) {
     }
     const ViewLine& current = viewLine();
     if (variant == DocMeta::marginPart) {
-        const std::string_view text = viewMargin(current);
-        const std::size_t blank = text.find(' ');
-        if (blank == std::string_view::npos) {
-            beginRecord(kind, {}, cutBlanks(text));
-            return;
-        }
-        std::size_t after = blank;
-        while (after < text.size() && text[after] == ' ')
-            ++after;
-        beginRecord(kind, text.substr(0, blank), cutBlanks(text.substr(after)));
+        beginMarginRecord(kind, viewMargin(current));
         return;
     }
     // Only whole displays come here (titles of layout 1, PART headings).
@@ -377,21 +350,6 @@ LineText viewAfterIndent(std::uint8_t code, std::string_view text, int layout) {
     return piece;
 }
 
-int viewParagraphLevel(std::uint8_t code, std::string_view text, int layout) {
-    if (code != 0)
-        return !text.empty() && text[0] == '.' ? (code & 0x0F) : -1;
-    const auto c = static_cast<std::size_t>(firstTabColumn(layout));
-    if (text.size() <= c)
-        return -26;
-    const std::size_t p = firstNonBlankFrom(text, c);
-    if (p > text.size() || text[p - 1] != '.')
-        return -1;
-    for (int j = 7; j >= 1; --j)
-        if (tabColumnAt(layout, static_cast<std::size_t>(j - 1)) <= p)
-            return j;
-    return -1;
-}
-
 // As splitParagraphNumber, for a text that begins with ".": the number
 // (the text before its first blank; none when it has no blank) and how much
 // of the text the number and the blanks after it take.
@@ -403,26 +361,7 @@ std::size_t viewSplitNumber(std::uint8_t code, int layout, const LineText& piece
         return 0;
     }
     number = text.substr(0, blank);
-    std::size_t after = blank;
-    while (after < text.size() && text[after] == ' ')
-        ++after;
-    std::size_t removed = after;
-    if (after < text.size()) {
-        std::size_t limitColumn;
-        if (code != 0) {
-            limitColumn = tabColumnAt(layout, code);
-        } else {
-            std::size_t before = 0;
-            for (std::size_t i = 0; i < tabStopCount; ++i)
-                if (tabColumnAt(layout, i) < piece.column)
-                    ++before;
-            limitColumn = tabColumnAt(layout, std::max<std::size_t>(before, 1) + 1);
-        }
-        const std::size_t textColumn = piece.column + after;
-        if (textColumn > limitColumn && limitColumn > piece.column)
-            removed = std::clamp(limitColumn - piece.column, blank, after);
-    }
-    return removed;
+    return numberRemoved(code, layout, piece, blank);
 }
 
 }  // namespace
@@ -431,7 +370,7 @@ std::size_t viewSplitNumber(std::uint8_t code, int layout, const LineText& piece
 void ReferenceScan::viewParagraphRecord() {
     const ViewLine& current = viewLine();
     const int layout = this->layout();
-    const int level = viewParagraphLevel(current.code, current.text, layout);
+    const int level = paragraphLevelOfText(current.code, current.text, layout);
     const LineText piece = viewAfterIndent(current.code, current.text, layout);
     std::string_view text = piece.text;
     int kind = -3;
@@ -468,16 +407,7 @@ void ReferenceScan::addRecord(int kind, int variant, bool) {
     }
     const KRVLine& current = line();
     if (variant == DocMeta::marginPart) {
-        const std::string_view text = marginText(current, layout());
-        const std::size_t blank = text.find(' ');
-        if (blank == std::string_view::npos) {
-            beginRecord(kind, {}, cutBlanks(text));
-            return;
-        }
-        std::size_t after = blank;
-        while (after < text.size() && text[after] == ' ')
-            ++after;
-        beginRecord(kind, text.substr(0, blank), cutBlanks(text.substr(after)));
+        beginMarginRecord(kind, marginText(current, layout()));
         return;
     }
     const std::string_view whole = variant == DocMeta::continuation || variant == DocMeta::afterIndent
@@ -516,6 +446,18 @@ void ReferenceScan::appendToRecord(int variant, bool) {
                                   : variant == DocMeta::marginPart ? marginText(current, layout())
                                                                    : textAfterIndentText(current, layout()).text;
     text_.append(lineBreakTag).append(cutBlanks(text));
+}
+
+void ReferenceScan::beginMarginRecord(int kind, std::string_view text) {
+    const std::size_t blank = text.find(' ');
+    if (blank == std::string_view::npos) {
+        beginRecord(kind, {}, cutBlanks(text));
+        return;
+    }
+    std::size_t after = blank;
+    while (after < text.size() && text[after] == ' ')
+        ++after;
+    beginRecord(kind, text.substr(0, blank), cutBlanks(text.substr(after)));
 }
 
 void ReferenceScan::beginRecord(int kind, std::string_view number, std::string_view text) {

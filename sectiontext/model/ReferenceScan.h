@@ -100,6 +100,9 @@ private:
 
     // Ends the record being read (collecting its references) and begins one.
     void beginRecord(int kind, std::string_view number, std::string_view text);
+    // Begins one from a margin text: its number before the first blank, its
+    // text after the blanks that follow.
+    void beginMarginRecord(int kind, std::string_view text);
     void endRecord();
     // The location the compile pass records for the record being read, into path.
     void locate(std::string& path) const;

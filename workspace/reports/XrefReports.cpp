@@ -263,6 +263,26 @@ struct CitedKeys {
     }
 };
 
+// Reads the sections batch by batch into new records of report and hands
+// each to each(k, i, record) in their order, k its place in the batch and i
+// in sections, after telling progress.
+template <typename Each>
+void readInBatches(store::KRVPIO& io, const std::vector<ReportSection>& sections, CSuperStandRefIDList& report,
+                   SectionCollector& collector, const ReportProgress& progress, Each each) {
+    for (size_t first = 0; first < sections.size(); first += SectionCollector::kBatch) {
+        const size_t count = std::min(SectionCollector::kBatch, sections.size() - first);
+        std::array<SectionRecord*, SectionCollector::kBatch> records{};
+        for (size_t k = 0; k < count; ++k)
+            records[k] = &report.addTail();
+        collector.readBatch(io, &sections[first], records.data(), count);
+        for (size_t k = 0; k < count; ++k) {
+            if (progress)
+                progress(int(first + k), int(sections.size()));
+            each(k, first + k, *records[k]);
+        }
+    }
+}
+
 }  // namespace
 
 int collectSectionReferences(store::KRVPIO& io, uint16_t code, std::string& block, SectionRecord& record,
@@ -281,46 +301,32 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
     SectionBlocks blocks;
     const std::vector<ReportSection> sections = reportSectionEntries(io, slot, language);
     SectionCollector collector(false);
-    std::vector<CitedKeys> keysOf;  // by record
-    keysOf.reserve(sections.size());
+    std::vector<CitedKeys> keysOf(sections.size());  // by record
     blocks.reserve(sections.size());
     int sectionsRead = 0;
-    for (size_t first = 0; first < sections.size(); first += SectionCollector::kBatch) {
-        const size_t count = std::min(SectionCollector::kBatch, sections.size() - first);
-        std::array<SectionRecord*, SectionCollector::kBatch> records{};
-        for (size_t k = 0; k < count; ++k) {
-            records[k] = &report.addTail();
-            keysOf.emplace_back();
-        }
-        collector.readBatch(io, &sections[first], records.data(), count);
-        for (size_t k = 0; k < count; ++k) {
-            const size_t i = first + k;
-            if (progress)
-                progress(int(i), int(sections.size()));
-            SectionRecord& record = *records[k];
-            std::string block;
-            if (collector.layOut(k, record, block) != 0)
-                continue;
-            std::string recordKey = numberKey(record.number);
-            report.sectionMap.setAt(recordKey, &record);
-            CitedKeys& keys = keysOf[record.index];
-            const text::ReportCitations& citations = collector.citedIn(k);
-            keys.inOrder.reserve(citations.sections.size());
-            for (const text::ReportCitations::Section& r : citations.sections) {
-                keys.inOrder.push_back(numberKey(r.number));
-                bool created = false;
-                CListSectionNbrElement& item = cited.take(keys.inOrder.back(), created);
-                if (created) {
-                    item.number = cut(r.number, SectionRecord::kNumberWidth);
-                    item.title = cut(titleToUtf8(r.title), SectionRecord::kTitleWidth);
-                }
-                item.addTail(&record);
+    readInBatches(io, sections, report, collector, progress, [&](size_t k, size_t i, SectionRecord& record) {
+        std::string block;
+        if (collector.layOut(k, record, block) != 0)
+            return;
+        std::string recordKey = numberKey(record.number);
+        report.sectionMap.setAt(recordKey, &record);
+        CitedKeys& keys = keysOf[record.index];
+        const text::ReportCitations& citations = collector.citedIn(k);
+        keys.inOrder.reserve(citations.sections.size());
+        for (const text::ReportCitations::Section& r : citations.sections) {
+            keys.inOrder.push_back(numberKey(r.number));
+            bool created = false;
+            CListSectionNbrElement& item = cited.take(keys.inOrder.back(), created);
+            if (created) {
+                item.number = cut(r.number, SectionRecord::kNumberWidth);
+                item.title = cut(titleToUtf8(r.title), SectionRecord::kTitleWidth);
             }
-            keys.seal();
-            ++sectionsRead;
-            blocks.add(blockKey(sections[i], std::move(recordKey)), std::move(block));
+            item.addTail(&record);
         }
-    }
+        keys.seal();
+        ++sectionsRead;
+        blocks.add(blockKey(sections[i], std::move(recordKey)), std::move(block));
+    });
     if (progress)
         progress(int(sections.size()), int(sections.size()));
     if (sectionsRead == 0 || cited.empty()) {
@@ -400,75 +406,64 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
     SectionCollector collector(true);
     blocks.reserve(sections.size());
     int sectionsRead = 0;
-    for (size_t first = 0; first < sections.size(); first += SectionCollector::kBatch) {
-        const size_t count = std::min(SectionCollector::kBatch, sections.size() - first);
-        std::array<SectionRecord*, SectionCollector::kBatch> records{};
-        for (size_t k = 0; k < count; ++k)
-            records[k] = &report.addTail();
-        collector.readBatch(io, &sections[first], records.data(), count);
-        for (size_t k = 0; k < count; ++k) {
-            const size_t i = first + k;
-            if (progress)
-                progress(int(i), int(sections.size()));
-            SectionRecord& record = *records[k];
-            if (collector.resultOf(k) != 0)
+    readInBatches(io, sections, report, collector, progress, [&](size_t k, size_t i, SectionRecord& record) {
+        if (collector.resultOf(k) != 0)
+            return;
+        std::string recordKey = numberKey(record.number);
+        report.sectionMap.setAt(recordKey, &record);
+        // The designations as written, in the code page of the section text
+        // (where 0xB0 is the hard space that keeps one on a line).
+        std::string outdated;
+        const text::ReportCitations& citations = collector.citedIn(k);
+        for (const text::ReportCitations::Standard& s : citations.standards) {
+            const std::string key = s.keyText();
+            bool created = false;
+            CListStandardNumElement& item = cited.take(key, created);
+            if (created) {
+                item.key = cut(key, SectionRecord::kNumberWidth);
+                if (open) {
+                    text::StandardLookup found;
+                    open->lookupStandard(found, s.orgCode & 0xFF, s.designation);
+                    item.title = found.title;
+                    if (found.matchedOrgCode != -99) {
+                        item.revision = cut(found.revision, 12);
+                        item.edition = cut(found.edition, 10);
+                    }
+                    if (found.matchedOrgCode >= 0 && found.matchedOrgCode != (s.orgCode & 0xFF))
+                        item.foundUnder = found.matchedOrgCode;
+                }
+            }
+            item.addTail(&record);
+            if (!open || item.revision.empty())
                 continue;
-            std::string recordKey = numberKey(record.number);
-            report.sectionMap.setAt(recordKey, &record);
-            // The designations as written, in the code page of the section text
-            // (where 0xB0 is the hard space that keeps one on a line).
-            std::string outdated;
-            const text::ReportCitations& citations = collector.citedIn(k);
-            for (const text::ReportCitations::Standard& s : citations.standards) {
-                const std::string key = s.keyText();
-                bool created = false;
-                CListStandardNumElement& item = cited.take(key, created);
-                if (created) {
-                    item.key = cut(key, SectionRecord::kNumberWidth);
-                    if (open) {
-                        text::StandardLookup found;
-                        open->lookupStandard(found, s.orgCode & 0xFF, s.designation);
-                        item.title = found.title;
-                        if (found.matchedOrgCode != -99) {
-                            item.revision = cut(found.revision, 12);
-                            item.edition = cut(found.edition, 10);
-                        }
-                        if (found.matchedOrgCode >= 0 && found.matchedOrgCode != (s.orgCode & 0xFF))
-                            item.foundUnder = found.matchedOrgCode;
-                    }
-                }
-                item.addTail(&record);
-                if (!open || item.revision.empty())
+            for (size_t at = s.firstPlace; at != text::ReportCitations::none; at = citations.places[at].next) {
+                const text::ReportCitations::Place& c = citations.places[at];
+                if (c.parts[1].empty())
                     continue;
-                for (size_t at = s.firstPlace; at != text::ReportCitations::none; at = citations.places[at].next) {
-                    const text::ReportCitations::Place& c = citations.places[at];
-                    if (c.parts[1].empty())
-                        continue;
-                    if (catalogue->editionAtLeast(c.parts[1], c.parts[2], item.revision, item.edition) == 0) {
-                        if (!outdated.empty())
-                            outdated += ",  ";
-                        std::string written = c.reference;
-                        std::replace(written.begin(), written.end(), ' ', kHardSpace);
-                        outdated += written;
-                    }
+                if (catalogue->editionAtLeast(c.parts[1], c.parts[2], item.revision, item.edition) == 0) {
+                    if (!outdated.empty())
+                        outdated += ",  ";
+                    std::string written = c.reference;
+                    std::replace(written.begin(), written.end(), ' ', kHardSpace);
+                    outdated += written;
                 }
             }
-            ++sectionsRead;
-            std::string note;
-            if (!outdated.empty()) {
-                wrapReportText(outdated, 1);
-                std::replace(outdated.begin(), outdated.end(), kHardSpace, ' ');
-                note = "\n\n" + reportString(249) + "\n\n\t" + oemToUtf8(outdated);
-                outdatedSections.insert(recordKey);
-            }
-            std::string block;
-            block += '\n';
-            appendReportString(block, 193, {formatSectionNumberSpaced(record.number), record.title});
-            block += note;
-            collector.layOut(k, record, block);
-            blocks.add(blockKey(sections[i], std::move(recordKey)), std::move(block));
         }
-    }
+        ++sectionsRead;
+        std::string note;
+        if (!outdated.empty()) {
+            wrapReportText(outdated, 1);
+            std::replace(outdated.begin(), outdated.end(), kHardSpace, ' ');
+            note = "\n\n" + reportString(249) + "\n\n\t" + oemToUtf8(outdated);
+            outdatedSections.insert(recordKey);
+        }
+        std::string block;
+        block += '\n';
+        appendReportString(block, 193, {formatSectionNumberSpaced(record.number), record.title});
+        block += note;
+        collector.layOut(k, record, block);
+        blocks.add(blockKey(sections[i], std::move(recordKey)), std::move(block));
+    });
     if (progress)
         progress(int(sections.size()), int(sections.size()));
     if (open)
