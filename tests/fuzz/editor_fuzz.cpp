@@ -17,6 +17,7 @@
 #include "workspace/editing/DesktopAssociation.h"
 #include "workspace/editing/EditIndexFile.h"
 #include "workspace/editing/editorvocabulary.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -31,38 +32,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using orvalin::fuzz::check;
+
 const std::string& folder() {
-    // Never freed: the clean-up at exit still needs it.
-    static const std::string& path = *new std::string([] {
-        std::string pattern = (fs::temp_directory_path() / "editor-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        orvalin::platform::setPrivateTempFolderForTests(pattern + "/private");
+    return orvalin::fuzz::ownFolder("editor-fuzz", [](const std::string& f) {
+        orvalin::platform::setPrivateTempFolderForTests(f + "/private");
         // The desktop's association files are looked for here only.
-        fs::create_directories(pattern + "/config");
-        fs::create_directories(pattern + "/data/applications");
-        setenv("XDG_CONFIG_HOME", (pattern + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (pattern + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_DIRS", (pattern + "/none").c_str(), 1);
-        setenv("XDG_DATA_DIRS", (pattern + "/none").c_str(), 1);
-        std::atexit([] { fs::remove_all(folder()); });
-        return pattern;
-    }());
-    return path;
+        fs::create_directories(f + "/config");
+        fs::create_directories(f + "/data/applications");
+        setenv("XDG_CONFIG_HOME", (f + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (f + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", (f + "/none").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (f + "/none").c_str(), 1);
+    });
 }
 
 void writeFile(const std::string& path, const uint8_t* d, size_t n) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        std::abort();
-    if (n)
-        std::fwrite(d, 1, n, f);
-    std::fclose(f);
-}
-
-void check(bool ok) {
-    if (!ok)
-        __builtin_trap();
+    orvalin::fuzz::writeFile(path, std::string_view(reinterpret_cast<const char*>(d), n));
 }
 
 // The stored path made a path inside the private folder, or refused.

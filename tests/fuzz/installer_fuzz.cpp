@@ -13,6 +13,7 @@
 #include "store/projectfile/DirectoryJournal.h"
 #include "store/settings/SYSIO.h"
 #include "tests/fuzz/ProgramStore.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -28,36 +29,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using orvalin::fuzz::check;
+using orvalin::fuzz::writeFile;
+
 constexpr std::string_view kSeparator = "\n--SPP-JOURNAL--\n";
 
 // The outer folder holds only "inner", where everything of a run goes: a
 // file outside inner is one the install put where it may not.
 const std::string& outer() {
-    // Never freed: the clean-up at exit still needs it.
-    static const std::string& path = *new std::string([] {
-        std::string pattern = (fs::temp_directory_path() / "installer-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        fs::create_directories(pattern + "/inner");
-        orvalin::platform::setPrivateTempFolderForTests(pattern + "/inner/private");
-        std::atexit([] { fs::remove_all(outer()); });
-        return pattern;
-    }());
-    return path;
-}
-
-void check(bool ok) {
-    if (!ok)
-        __builtin_trap();
-}
-
-void writeFile(const std::string& path, std::string_view bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        std::abort();
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
-        std::abort();
-    std::fclose(f);
+    return orvalin::fuzz::ownFolder("installer-fuzz", [](const std::string& f) {
+        fs::create_directories(f + "/inner");
+        orvalin::platform::setPrivateTempFolderForTests(f + "/inner/private");
+    });
 }
 
 struct Quiet : InstallerFeedback {

@@ -14,6 +14,7 @@
 #include "store/settings/Profile.h"
 #include "store/settings/ProjectDefaults.h"
 #include "store/settings/SYSIO.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -30,17 +31,7 @@ namespace {
 
 constexpr std::string_view kSeparator = "\n--DB-ROW--\n";
 
-const std::string& folder() {
-    // Never freed: the clean-up at exit still needs it.
-    static const std::string& path = *new std::string([] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "profile-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        std::atexit([] { std::filesystem::remove_all(folder()); });
-        return pattern;
-    }());
-    return path;
-}
+const std::string& folder() { return orvalin::fuzz::ownFolder("profile-fuzz"); }
 
 // The data source answering with the row given.
 struct RowSource : ProjectDefaultsSource {

@@ -10,6 +10,7 @@
 //   renumber_fuzz CORPUS tests/fuzz/renumber_seeds -max_len=16384
 #include "workspace/reports/Renumbering.h"
 #include "workspace/reports/SectionXref.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -26,22 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string& folder() {
-    // Never freed: the clean-up at exit still needs it.
-    static const std::string& path = *new std::string([] {
-        std::string pattern = (fs::temp_directory_path() / "renumber-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        std::atexit([] { fs::remove_all(folder()); });
-        return pattern;
-    }());
-    return path;
-}
+using orvalin::fuzz::check;
 
-void check(bool ok) {
-    if (!ok)
-        __builtin_trap();
-}
+const std::string& folder() { return orvalin::fuzz::ownFolder("renumber-fuzz"); }
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

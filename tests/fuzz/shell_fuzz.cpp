@@ -10,6 +10,7 @@
 //   shell_fuzz CORPUS SEEDS -max_len=4096
 #include "shell/app/commandline.h"
 #include "shell/installer/FileNumberMap.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,10 +23,8 @@
 using namespace orvalin::shell;
 
 namespace {
-void check(bool ok) {
-    if (!ok)
-        __builtin_trap();
-}
+
+using orvalin::fuzz::check;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n) {

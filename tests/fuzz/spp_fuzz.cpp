@@ -23,6 +23,7 @@
 #include "store/projectfile/ProjectRelease.h"
 #include "store/projectfile/SectionDirectory.h"
 #include "tests/fuzz/ProgramStore.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -37,29 +38,15 @@ using namespace orvalin::store;
 
 namespace {
 
+using orvalin::fuzz::check;
+using orvalin::fuzz::writeFile;
+
 constexpr std::string_view kSeparator = "\n--SPP-JOURNAL--\n";
 
-// A folder of this process's own, so that parallel jobs never share files.
 const std::string& folder() {
-    // Never freed: the clean-up at exit still needs it.
-    static const std::string& path = *new std::string([] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "spp-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        orvalin::platform::setPrivateTempFolderForTests(pattern + "/private");
-        std::atexit([] { std::filesystem::remove_all(folder()); });
-        return pattern;
-    }());
-    return path;
-}
-
-void writeFile(const std::string& path, std::string_view bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        std::abort();
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
-        std::abort();
-    std::fclose(f);
+    return orvalin::fuzz::ownFolder("spp-fuzz", [](const std::string& f) {
+        orvalin::platform::setPrivateTempFolderForTests(f + "/private");
+    });
 }
 
 using orvalin::fuzz::ProgramStore;
@@ -77,11 +64,6 @@ std::string readFile(const std::string& path) {
 }
 
 // A result the store may give: 0, a count, or a negative code.
-void check(bool ok) {
-    if (!ok)
-        __builtin_trap();
-}
-
 void readSections(KRVPIO& io, int s) {
     const ProjectSlot& sl = io.slot(s);
     check(sl.directory->groupCount <= kMaxGroups);

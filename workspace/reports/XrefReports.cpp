@@ -354,7 +354,7 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
     addReportBanner(237, 235, projectTitle(io, slot), text);
     bool added = false;
     if (!missing.empty()) {
-        text.push_back("\n" + reportString(189) + "\n" + missing);
+        text.push_back(std::string("\n").append(reportString(189)).append("\n").append(missing));
         added = true;
     }
     // A section k cites t, a section of the project, and no section numbered
@@ -378,7 +378,7 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
             }
     }
     if (!notReturned.empty()) {
-        text.push_back("\n" + reportString(190) + "\n" + notReturned);
+        text.push_back(std::string("\n").append(reportString(190)).append("\n").append(notReturned));
         added = true;
     }
     if (added)
