@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "sgml/LayoutEngine.h"
@@ -74,6 +75,55 @@ void BM_ReadAndLayOut(benchmark::State& state) {
 // Target: linear, the same time per paragraph at every size (the whole
 // section is one tree, built, laid out and dropped).
 BENCHMARK(BM_ReadAndLayOut)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// The phases of BM_ReadAndLayOut apart, to tell which of them grows with the
+// size of the tree: laying it out, and dropping it. The other phases of each
+// pass run with the timing paused.
+enum class Phase { LayOut, Drop };
+
+template <Phase phase>
+void BM_SectionPhase(benchmark::State& state) {
+    const std::string master = masterOf(static_cast<int>(state.range(0)));
+    SGMLParser parser;
+    std::string out;
+    for (auto _ : state) {
+        state.PauseTiming();
+        out.clear();
+        parser.setInputBuffer(master.data(), static_cast<int>(master.size()));
+        parser.resetParse();
+        parser.startBufferInput();
+        parser.writers().memory().set(&out);
+        int isStart = 0;
+        int id = 0;
+        while (parser.getNextTag(&isStart, &id)) {
+            if (isStart) {
+                auto element = std::make_unique<Tag>(parser, id, nullptr, false);
+                if (phase == Phase::LayOut)
+                    state.ResumeTiming();
+                element->outputTo(0, parser.writers().editorTextWriter());
+                parser.layout().endParagraph(parser.writers().editorTextWriter());
+                if (phase == Phase::LayOut)
+                    state.PauseTiming();
+                else
+                    state.ResumeTiming();
+                element.reset();
+                if (phase == Phase::Drop)
+                    state.PauseTiming();
+                parser.attrPool().reset();
+            }
+            parser.clearPending(isStart);
+        }
+        parser.writers().memory().reset();
+        benchmark::DoNotOptimize(out);
+        state.ResumeTiming();
+    }
+    state.counters["s/paragraph"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_SectionPhase<Phase::LayOut>)->Name("BM_LayOutPhase")->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SectionPhase<Phase::Drop>)->Name("BM_DropPhase")->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
 // ---- A master of many sections, converted, beside OpenSP parsing it ----
 
