@@ -36,6 +36,39 @@ std::string masterOf(int paragraphs) {
     return text;
 }
 
+// One pass over master into out (cleared first): each element read at the
+// top is handed as a whole tree to handle, which lays it out and drops it.
+template <typename Handle>
+void readPass(SGMLParser& parser, const std::string& master, std::string& out, Handle handle) {
+    out.clear();
+    parser.setInputBuffer(master.data(), static_cast<int>(master.size()));
+    parser.resetParse();
+    parser.startBufferInput();
+    parser.writers().memory().set(&out);
+    int isStart = 0;
+    int id = 0;
+    while (parser.getNextTag(&isStart, &id)) {
+        if (isStart) {
+            handle(std::make_unique<Tag>(parser, id, nullptr, false));
+            parser.attrPool().reset();
+        }
+        parser.clearPending(isStart);
+    }
+    parser.writers().memory().reset();
+}
+
+void layOut(SGMLParser& parser, Tag& element) {
+    element.outputTo(0, parser.writers().editorTextWriter());
+    parser.layout().endParagraph(parser.writers().editorTextWriter());
+}
+
+// The time per paragraph (shown as, say, "7.5us").
+void countPerParagraph(benchmark::State& state) {
+    state.counters["s/paragraph"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+
 void BM_ReadAndLayOut(benchmark::State& state) {
     const std::string master = masterOf(static_cast<int>(state.range(0)));
     SGMLParser parser;
@@ -46,30 +79,11 @@ void BM_ReadAndLayOut(benchmark::State& state) {
     // with its size, to what is timed here.
     std::string out;
     for (auto _ : state) {
-        out.clear();
-        parser.setInputBuffer(master.data(), static_cast<int>(master.size()));
-        parser.resetParse();
-        parser.startBufferInput();
-        parser.writers().memory().set(&out);
-        int isStart = 0;
-        int id = 0;
-        while (parser.getNextTag(&isStart, &id)) {
-            if (isStart) {
-                Tag element(parser, id, nullptr, false);
-                element.outputTo(0, parser.writers().editorTextWriter());
-                parser.layout().endParagraph(parser.writers().editorTextWriter());
-                parser.attrPool().reset();
-            }
-            parser.clearPending(isStart);
-        }
-        parser.writers().memory().reset();
+        readPass(parser, master, out, [&](std::unique_ptr<Tag> element) { layOut(parser, *element); });
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(master.size()));
-    // The time per paragraph (shown as, say, "7.5us").
-    state.counters["s/paragraph"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    countPerParagraph(state);
 }
 
 // Target: linear, the same time per paragraph at every size (the whole
@@ -88,38 +102,22 @@ void BM_SectionPhase(benchmark::State& state) {
     std::string out;
     for (auto _ : state) {
         state.PauseTiming();
-        out.clear();
-        parser.setInputBuffer(master.data(), static_cast<int>(master.size()));
-        parser.resetParse();
-        parser.startBufferInput();
-        parser.writers().memory().set(&out);
-        int isStart = 0;
-        int id = 0;
-        while (parser.getNextTag(&isStart, &id)) {
-            if (isStart) {
-                auto element = std::make_unique<Tag>(parser, id, nullptr, false);
-                if (phase == Phase::LayOut)
-                    state.ResumeTiming();
-                element->outputTo(0, parser.writers().editorTextWriter());
-                parser.layout().endParagraph(parser.writers().editorTextWriter());
-                if (phase == Phase::LayOut)
-                    state.PauseTiming();
-                else
-                    state.ResumeTiming();
-                element.reset();
-                if (phase == Phase::Drop)
-                    state.PauseTiming();
-                parser.attrPool().reset();
-            }
-            parser.clearPending(isStart);
-        }
-        parser.writers().memory().reset();
+        readPass(parser, master, out, [&](std::unique_ptr<Tag> element) {
+            if (phase == Phase::LayOut)
+                state.ResumeTiming();
+            layOut(parser, *element);
+            if (phase == Phase::LayOut)
+                state.PauseTiming();
+            else
+                state.ResumeTiming();
+            element.reset();
+            if (phase == Phase::Drop)
+                state.PauseTiming();
+        });
         benchmark::DoNotOptimize(out);
         state.ResumeTiming();
     }
-    state.counters["s/paragraph"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    countPerParagraph(state);
 }
 
 BENCHMARK(BM_SectionPhase<Phase::LayOut>)->Name("BM_LayOutPhase")->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
