@@ -3,6 +3,7 @@
 
 #include "platform/NumberedStrings.h"
 #include "shell/app/AppContext.h"
+#include "shell/windows/StripFillStyle.h"
 #include "shell/windows/editormessages.h"
 
 #include <QAction>
@@ -147,6 +148,9 @@ void MainWindow::buildMenusAndToolbar() {
 
     QToolBar* tools = addToolBar(q(ui("toolbar.standard", "Standard", "Standard")));
     tools->setObjectName("standardToolbar");
+    // Drawn on the painting thread, not by a pool of threads started for it.
+    if (QStyle* strips = StripFillStyle::forApplication())
+        tools->setStyle(strips);
     tools->addAction(cascade);
     tools->addAction(tile);
     tools->addAction(contents);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/windows/SectionPanes.h"
 
+#include <QHeaderView>
 #include <QTimer>
 
 #include "shell/app/AppContext.h"
@@ -9,6 +10,7 @@
 #include "shell/app/KrvpioProjectStore.h"
 #include "shell/windows/ApplicationCommands.h"
 #include "shell/windows/MainWindow.h"
+#include "shell/windows/StripFillStyle.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -58,6 +60,10 @@ QWidget* SectionPaneFactory::makeListView(ProjectFrame& frame) {
     auto* pane = new workspace::SectionListPane(frame.store(), sysio->settings(), titles ? &titles->cache() : nullptr,
                                                 frame.slot(), &switches);
     pane->setObjectName("sectionList");
+    // The header's wide sections drawn on the painting thread, not by a pool
+    // of threads started for them.
+    if (QStyle* strips = StripFillStyle::forApplication())
+        pane->view()->header()->setStyle(strips);
     // The header window is the running-header designer.
     {
         store::KRVPIO& io = frame.store();
