@@ -131,11 +131,16 @@ void CHTMLFormView::showLinkControls(bool show) {
     linksShown_ = show;
     if (show && !afterPaint_->waiting())
         giveArrowsIcons();
-    for (QWidget* w : std::initializer_list<QWidget*>{storeLink_, forward_, back_, backLabel_, forwardLabel_, separate_})
-        w->setVisible(show);
+    separate_->setVisible(show);
+    // The others are placed, and shown where they fit, by layoutControls.
+    if (!show)
+        for (QWidget* w : std::initializer_list<QWidget*>{storeLink_, forward_, back_, backLabel_, forwardLabel_})
+            w->setVisible(false);
     const int height = browser_->height();
     browser_->setGeometry(0, browserTop(), width(), height > 0 ? height : std::max(0, this->height() - browserTop()));
-    if (show)
+    // A form still to be given its size (a new one, or one resized while
+    // hidden) places them by the size its resize event brings.
+    if (show && !testAttribute(Qt::WA_PendingResizeEvent))
         layoutControls(width(), separate_->x() + separate_->width() + 3);
 }
 
@@ -168,6 +173,14 @@ void CHTMLFormView::resizeEvent(QResizeEvent* event) {
 void CHTMLFormView::layoutControls(int width, int leftLimit) {
     if (!linksShown_)
         return;
+    // The store link ends 6 pixels in from the right edge and the others sit
+    // left of it: a form no wider than that past the boxes shows none of
+    // them, whatever their captions (rich text, slow to measure) measure.
+    if (width - 6 <= leftLimit) {
+        for (QWidget* w : std::initializer_list<QWidget*>{storeLink_, forward_, forwardLabel_, back_, backLabel_})
+            w->setVisible(false);
+        return;
+    }
     storeLink_->adjustSize();
     backLabel_->adjustSize();
     forwardLabel_->adjustSize();

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <vector>
 
 #include "platform/TempFiles.h"
 #include "shell/app/KrvpioProjectStore.h"
@@ -258,6 +259,74 @@ TEST(HTMLFormView, TheArrowsHaveIconsWheneverTheLinkControlsShow) {
             ASSERT_NE(arrow, nullptr);
             EXPECT_FALSE(arrow->icon().isNull()) << name;
         }
+}
+
+// From the right edge leftwards: the store link, then forward and back with
+// their captions, each shown only where it clears the boxes on the left. A
+// form first shown too narrow for any of them lays them out once widened.
+TEST(HTMLFormView, LinkControlsShowOnlyWhereTheyClearTheBoxes) {
+    CHTMLFormView::Initial initial;
+    initial.links = initial.linksAvailable = true;
+    CHTMLFormView form(initial);
+    auto* separate = form.findChild<QWidget*>("check1250");
+    auto* store = form.findChild<QWidget*>("static1341");
+    auto* back = form.findChild<QWidget*>("button1093");
+    auto* forward = form.findChild<QWidget*>("button1094");
+    auto* backLabel = form.findChild<QWidget*>("static1342");
+    auto* forwardLabel = form.findChild<QWidget*>("static1343");
+    ASSERT_TRUE(separate && store && back && forward && backLabel && forwardLabel);
+    const std::vector<QWidget*> placed{store, forward, forwardLabel, back, backLabel};
+    auto shown = [&] {
+        std::vector<bool> v;
+        for (QWidget* w : placed)
+            v.push_back(w->isVisible());
+        return v;
+    };
+    form.resize(40, 300);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(shown(), std::vector<bool>(5, false));
+    EXPECT_TRUE(separate->isVisible());
+
+    form.resize(1200, 300);
+    EXPECT_EQ(shown(), std::vector<bool>(5, true));
+    EXPECT_EQ(store->geometry().right(), 1200 - 6 - 1);
+    EXPECT_EQ(store->width(), store->sizeHint().width());
+    EXPECT_EQ(forwardLabel->geometry().right() + 1 + 12, store->x());
+    EXPECT_EQ(forwardLabel->x(), forward->geometry().right() + 1);
+    EXPECT_EQ(backLabel->geometry().right() + 1 + 6, forward->x());
+    EXPECT_EQ(backLabel->x(), back->geometry().right() + 1);
+
+    // The boxes end at leftLimit; a control shows when its left edge is past it.
+    const int leftLimit = separate->x() + separate->width() + 3;
+    const int storeWidth = store->width();
+    const int forwardWidth = forward->width() + forwardLabel->width() + 12;
+    const int backWidth = back->width() + backLabel->width() + 6;
+    struct Case {
+        int width;
+        std::vector<bool> expected;
+    };
+    const Case cases[] = {
+        {leftLimit + 6, {false, false, false, false, false}},
+        {leftLimit + 6 + storeWidth, {false, false, false, false, false}},
+        {leftLimit + 6 + storeWidth + 1, {true, false, false, false, false}},
+        {leftLimit + 6 + storeWidth + forwardWidth + 1, {true, true, true, false, false}},
+        {leftLimit + 6 + storeWidth + forwardWidth + backWidth, {true, true, true, false, false}},
+        {leftLimit + 6 + storeWidth + forwardWidth + backWidth + 1, {true, true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        form.resize(c.width, 300);
+        EXPECT_EQ(shown(), c.expected);
+    }
+
+    form.showLinkControls(false);
+    EXPECT_EQ(shown(), std::vector<bool>(5, false));
+    EXPECT_FALSE(separate->isVisible());
+    form.resize(1200, 300);
+    form.showLinkControls(true);
+    EXPECT_EQ(shown(), std::vector<bool>(5, true));
+    EXPECT_TRUE(separate->isVisible());
 }
 
 TEST(HTMLFormView, WithoutAStandardsDatabaseTheLinkControlsStayHidden) {
