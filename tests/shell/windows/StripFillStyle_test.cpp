@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -58,38 +59,61 @@ int threadsInProcess() {
     return n;
 }
 
+// Every toolbar a main window lays across its top or bottom, in every
+// position on its line, either way round and of every width.
+std::vector<QStyleOptionToolBar> horizontalToolBars() {
+    std::vector<QStyleOptionToolBar> all;
+    for (Qt::ToolBarArea area : {Qt::TopToolBarArea, Qt::BottomToolBarArea})
+        for (auto line : {QStyleOptionToolBar::Beginning, QStyleOptionToolBar::Middle, QStyleOptionToolBar::End,
+                          QStyleOptionToolBar::OnlyOne})
+            for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft})
+                for (int width : kWidths) {
+                    all.push_back(toolBarOption(width, area, line));
+                    all.back().direction = direction;
+                }
+    return all;
+}
+
+// Header sections in every position, raised, pressed and hovered, as the
+// target of a drag or not, either way round and of every width.
+std::vector<QStyleOptionHeaderV2> horizontalSections() {
+    std::vector<QStyleOptionHeaderV2> all;
+    for (auto position : {QStyleOptionHeader::Beginning, QStyleOptionHeader::Middle, QStyleOptionHeader::End,
+                          QStyleOptionHeader::OnlyOneSection})
+        for (QStyle::State state : {QStyle::State(QStyle::State_Raised), QStyle::State_Sunken | QStyle::State_On,
+                                    QStyle::State_MouseOver | QStyle::State_Raised})
+            for (bool dragTarget : {false, true})
+                for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft})
+                    for (int width : kWidths) {
+                        all.push_back(headerOption(width, position, state, dragTarget));
+                        all.back().direction = direction;
+                    }
+    return all;
+}
+
 }  // namespace
 
 TEST(StripFillStyle, HorizontalToolBarsLookAsFusionDrawsThem) {
     std::unique_ptr<QStyle> fusion(QStyleFactory::create("fusion"));
     ASSERT_TRUE(fusion);
     StripFillStyle strips;
-    for (Qt::ToolBarArea area : {Qt::TopToolBarArea, Qt::BottomToolBarArea})
-        for (auto line : {QStyleOptionToolBar::Beginning, QStyleOptionToolBar::Middle, QStyleOptionToolBar::End,
-                          QStyleOptionToolBar::OnlyOne})
-            for (int width : kWidths) {
-                SCOPED_TRACE(testing::Message() << "area " << area << " line " << line << " width " << width);
-                const QStyleOptionToolBar o = toolBarOption(width, area, line);
-                EXPECT_EQ(render(strips, QStyle::CE_ToolBar, o), render(*fusion, QStyle::CE_ToolBar, o));
-            }
+    for (const QStyleOptionToolBar& o : horizontalToolBars()) {
+        SCOPED_TRACE(testing::Message() << "area " << o.toolBarArea << " line " << o.positionOfLine << " direction "
+                                        << o.direction << " width " << o.rect.width());
+        EXPECT_EQ(render(strips, QStyle::CE_ToolBar, o), render(*fusion, QStyle::CE_ToolBar, o));
+    }
 }
 
 TEST(StripFillStyle, HeaderSectionsLookAsFusionDrawsThemInEveryPositionAndState) {
     std::unique_ptr<QStyle> fusion(QStyleFactory::create("fusion"));
     ASSERT_TRUE(fusion);
     StripFillStyle strips;
-    for (auto position : {QStyleOptionHeader::Beginning, QStyleOptionHeader::Middle, QStyleOptionHeader::End,
-                          QStyleOptionHeader::OnlyOneSection})
-        for (QStyle::State state : {QStyle::State(QStyle::State_Raised), QStyle::State_Sunken | QStyle::State_On,
-                                    QStyle::State_MouseOver | QStyle::State_Raised})
-            for (bool dragTarget : {false, true})
-                for (int width : kWidths) {
-                    SCOPED_TRACE(testing::Message() << "position " << position << " state " << int(state)
-                                                    << " drag target " << dragTarget << " width " << width);
-                    const QStyleOptionHeaderV2 o = headerOption(width, position, state, dragTarget);
-                    EXPECT_EQ(render(strips, QStyle::CE_HeaderSection, o),
-                              render(*fusion, QStyle::CE_HeaderSection, o));
-                }
+    for (const QStyleOptionHeaderV2& o : horizontalSections()) {
+        SCOPED_TRACE(testing::Message() << "position " << o.position << " state " << int(o.state) << " drag target "
+                                        << o.isSectionDragTarget << " direction " << o.direction << " width "
+                                        << o.rect.width());
+        EXPECT_EQ(render(strips, QStyle::CE_HeaderSection, o), render(*fusion, QStyle::CE_HeaderSection, o));
+    }
 }
 
 TEST(StripFillStyle, WideToolBarAndHeaderStartNoPooledThreads) {
