@@ -30,10 +30,13 @@ void ReferenceScan::beginScan(CListRefIDElement& referenceIds, CListStdNoElement
     collector_.restart(referenceIds, standards);
     type_ = 0;
     keepsText_ = false;
+    pieces_.clear();
+    sectionsMayCite_ = false;
+    standardsMayCite_ = false;
     text_.clear();
     partCount_ = 0;
     hasTitle_ = false;
-    title_.clear();
+    title_ = {};
     depth_ = 0;
 }
 
@@ -45,6 +48,7 @@ int ReferenceScan::finishScan(int rc) {
 
 int ReferenceScan::scan(std::string_view text, bool firstLineFlag, CListRefIDElement& referenceIds,
                         CListStdNoElement& standards) {
+    inPlace_ = false;
     beginScan(referenceIds, standards);
     restart(text);
     return finishScan(buildMetaList(firstLineFlag));
@@ -52,6 +56,7 @@ int ReferenceScan::scan(std::string_view text, bool firstLineFlag, CListRefIDEle
 
 int ReferenceScan::scanLines(std::string_view text, bool firstLineFlag, CListRefIDElement& referenceIds,
                              CListStdNoElement& standards) {
+    inPlace_ = true;
     beginScan(referenceIds, standards);
     // No text at all serves no line (an empty one serves the final line).
     if (!text.data())
@@ -82,7 +87,7 @@ bool isTrailingSpace(char c) {
 // The text of the line whose first byte after its code or lead is at from,
 // and where the next line begins: the reader's own rules (line feed or CR LF,
 // at most 160 bytes kept, trailing white space cut).
-std::string_view lineAt(std::string_view text, std::size_t from, std::size_t& next) {
+inline std::string_view lineAt(std::string_view text, std::size_t from, std::size_t& next) {
     const std::size_t size = text.size();
     if (from >= size) {
         next = size;
@@ -136,17 +141,23 @@ bool viewIsTitleLine(std::uint8_t code, std::string_view text, int layout) {
 void ReferenceScan::splitLines(std::string_view text) {
     lines_.clear();
     const int layout = this->layout();
+    if (layout != indentLayout_) {
+        for (std::size_t code = 0; code < indentOfCode_.size(); ++code) {
+            const int column = tabColumnForCode(layout, static_cast<std::uint8_t>(code));
+            indentOfCode_[code] = static_cast<std::uint16_t>(column > 1 ? column - 1 : 0);
+        }
+        indentLayout_ = layout;
+    }
     std::size_t at = 0;
     while (at < text.size()) {
-        ViewLine line;
+        ViewLine& line = lines_.emplace_back();
         line.code = static_cast<std::uint8_t>(text[at++]);
         line.text = lineAt(text, at, at);
-        const int column = tabColumnForCode(layout, line.code);
-        line.indent = column > 1 ? static_cast<std::size_t>(column - 1) : 0;
-        lines_.push_back(line);
+        line.indent = indentOfCode_[line.code];
         if (at < text.size() && isAttributeLead(static_cast<unsigned char>(text[at]))) {
-            ++at;
-            lineAt(text, at, at);
+            // Its text is skipped: only where the next line begins counts.
+            const void* end = std::memchr(text.data() + at, '\n', text.size() - at);
+            at = end ? static_cast<std::size_t>(static_cast<const char*>(end) - text.data()) + 1 : text.size();
         }
     }
     lines_.emplace_back();  // the final empty line
@@ -302,21 +313,21 @@ void ReferenceScan::walkTextBlock() {
         viewPending_ = true;
 }
 
-std::string_view ReferenceScan::viewDisplay(const ViewLine& line) {
-    if (line.indent == 0)
-        return line.text;
-    display_.assign(line.indent, ' ');
-    display_.append(line.text);
-    return display_;
+// A line's display is its indent's blanks, then its text, whose last
+// character is never blank: the whole display without its trailing blanks
+// is both, or nothing when there is no text.
+ReferenceScan::Piece ReferenceScan::viewWholeDisplay(const ViewLine& line) const {
+    return Piece(line.indent, line.text);
 }
 
-std::string_view ReferenceScan::viewWholeDisplay(const ViewLine& line) { return cutBlanks(viewDisplay(line)); }
-
-std::string_view ReferenceScan::viewMargin(const ViewLine& line) {
+// The display up to the first tab column without its trailing blanks.
+ReferenceScan::Piece ReferenceScan::viewMargin(const ViewLine& line) const {
     if (checkedTextLayout(layout()) == 1)
         return viewWholeDisplay(line);
-    const std::string_view display = viewDisplay(line);
-    return cutBlanks(display.substr(0, static_cast<std::size_t>(firstTabColumn(layout()) - 1)));
+    const auto width = static_cast<std::size_t>(firstTabColumn(layout()) - 1);
+    if (line.indent >= width)
+        return {};
+    return Piece(line.indent, cutBlanks(line.text.substr(0, width - line.indent)));
 }
 
 // As addRecord, for the current line of scanLines.
@@ -332,7 +343,7 @@ void ReferenceScan::viewRecord(int kind, int variant) {
         return;
     }
     // Only whole displays come here (titles of layout 1, PART headings).
-    beginRecord(kind, {}, cutBlanks(viewWholeDisplay(current)));
+    beginRecord(kind, {}, viewWholeDisplay(current));
 }
 
 // The text after the indent, as textAfterIndentText gives it.
@@ -382,7 +393,7 @@ void ReferenceScan::viewParagraphRecord() {
     } else if (level == -1 && isNoteWord(text, 1)) {
         kind = -1;
     }
-    beginRecord(kind, number, cutBlanks(text));
+    beginRecord(kind, number, Piece(cutBlanks(text)));
 }
 
 // As appendToRecord, for the current line of scanLines.
@@ -390,11 +401,9 @@ void ReferenceScan::viewAppend(int variant) {
     if (!keepsText_)
         return;
     const ViewLine& current = viewLine();
-    const std::string_view text =
-        variant == DocMeta::wholeDisplay ? viewWholeDisplay(current)
-        : variant == DocMeta::marginPart ? viewMargin(current)
-                                         : viewAfterIndent(current.code, current.text, layout()).text;
-    text_.append(lineBreakTag).append(cutBlanks(text));
+    appendPiece(variant == DocMeta::wholeDisplay ? viewWholeDisplay(current)
+                : variant == DocMeta::marginPart ? viewMargin(current)
+                                                 : Piece(cutBlanks(viewAfterIndent(current.code, current.text, layout()).text)));
 }
 
 // The same number and text as DocExportMeta::addRecord, taken only for the
@@ -407,14 +416,14 @@ void ReferenceScan::addRecord(int kind, int variant, bool) {
     }
     const KRVLine& current = line();
     if (variant == DocMeta::marginPart) {
-        beginMarginRecord(kind, marginText(current, layout()));
+        beginMarginRecord(kind, Piece(marginText(current, layout())));
         return;
     }
     const std::string_view whole = variant == DocMeta::continuation || variant == DocMeta::afterIndent
                                        ? textAfterIndentText(current, layout()).text
                                        : wholeDisplayText(current);
     // A PART heading's number is its part digit, which the pass does not use.
-    beginRecord(kind, {}, cutBlanks(whole));
+    beginRecord(kind, {}, Piece(cutBlanks(whole)));
 }
 
 // As DocExportMeta::addParagraphRecord.
@@ -434,7 +443,7 @@ void ReferenceScan::addParagraphRecord() {
     } else if (level == -1 && isNoteWord(text, 1)) {
         kind = -1;
     }
-    beginRecord(kind, number, cutBlanks(text));
+    beginRecord(kind, number, Piece(cutBlanks(text)));
 }
 
 // As DocExportMeta::appendToRecord, for the text only.
@@ -445,10 +454,17 @@ void ReferenceScan::appendToRecord(int variant, bool) {
     const std::string_view text = variant == DocMeta::wholeDisplay ? wholeDisplayText(current)
                                   : variant == DocMeta::marginPart ? marginText(current, layout())
                                                                    : textAfterIndentText(current, layout()).text;
-    text_.append(lineBreakTag).append(cutBlanks(text));
+    appendPiece(Piece(cutBlanks(text)));
 }
 
-void ReferenceScan::beginMarginRecord(int kind, std::string_view text) {
+void ReferenceScan::beginMarginRecord(int kind, Piece margin) {
+    std::string_view text = margin.text;
+    if (margin.indent > 0) {
+        // The display's first blank begins it: no number.
+        text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+        beginRecord(kind, {}, Piece(cutBlanks(text)));
+        return;
+    }
     const std::size_t blank = text.find(' ');
     if (blank == std::string_view::npos) {
         beginRecord(kind, {}, cutBlanks(text));
@@ -460,21 +476,27 @@ void ReferenceScan::beginMarginRecord(int kind, std::string_view text) {
     beginRecord(kind, text.substr(0, blank), cutBlanks(text.substr(after)));
 }
 
-void ReferenceScan::beginRecord(int kind, std::string_view number, std::string_view text) {
+void ReferenceScan::beginRecord(int kind, std::string_view number, Piece text) {
     endRecord();
     type_ = docMetaTypeOfBlockKind(kind);
     keepsText_ = type_ == typePart || type_ == typeNote || type_ == typePara;
-    text_.assign(keepsText_ ? text : std::string_view());
+    if (keepsText_)
+        keepPiece(text);
     // The walk back from a paragraph ends at a title (the location's first
     // number), at a PART heading or a record of kind 0 (no title); on its
     // way it takes paragraphs of falling levels.
     if (type_ == typeTitle) {
         hasTitle_ = true;
-        title_.assign(number);
+        if (inPlace_) {
+            title_ = number;
+        } else {
+            ownTitle_.assign(number);
+            title_ = ownTitle_;
+        }
         depth_ = 0;
     } else if (type_ == typePart || kind == 0) {
         hasTitle_ = false;
-        title_.clear();
+        title_ = {};
         depth_ = 0;
     } else if (type_ == typePara) {
         while (depth_ > 0 && enclosing_[depth_ - 1].first >= kind)
@@ -483,25 +505,82 @@ void ReferenceScan::beginRecord(int kind, std::string_view number, std::string_v
         if (depth_ == enclosing_.size())
             enclosing_.emplace_back();
         enclosing_[depth_].first = kind;
-        enclosing_[depth_].second.assign(number);
+        if (inPlace_) {
+            enclosing_[depth_].second = number;
+        } else {
+            if (ownNumbers_.size() <= depth_)
+                ownNumbers_.resize(depth_ + 1);
+            ownNumbers_[depth_].assign(number);
+            enclosing_[depth_].second = ownNumbers_[depth_];
+        }
         ++depth_;
     }
 }
 
+namespace {
+
+void appendPieceText(std::string& to, std::size_t indent, std::string_view text) {
+    if (indent > 0)
+        to.append(indent, ' ');
+    to.append(text);
+}
+
+}  // namespace
+
+void ReferenceScan::keepPiece(Piece piece) {
+    if (!inPlace_) {
+        text_.clear();
+        appendPieceText(text_, piece.indent, piece.text);
+        return;
+    }
+    pieces_.push_back(piece);
+    // A PART heading's text is only counted.
+    if (piece.text.empty() || type_ == typePart)
+        return;
+    if (sections_ && !sectionsMayCite_)
+        sectionsMayCite_ = mayCiteSections(piece.text);
+    if (standards_ && !standardsMayCite_)
+        standardsMayCite_ = mayCiteStandards(piece.text);
+}
+
+void ReferenceScan::appendPiece(Piece piece) {
+    if (!keepsText_)
+        return;
+    if (!inPlace_) {
+        text_.append(lineBreakTag);
+        appendPieceText(text_, piece.indent, piece.text);
+        return;
+    }
+    keepPiece(piece);
+}
+
 void ReferenceScan::endRecord() {
     // The pass sees a record only when it has text to serve.
-    if (!text_.empty()) {
+    const bool hasText =
+        inPlace_ ? pieces_.size() > 1 || (pieces_.size() == 1 && !pieces_[0].text.empty()) : !text_.empty();
+    if (hasText) {
         if (type_ == typePart) {
             ++partCount_;
         } else if (type_ == typeNote || type_ == typePara) {
             const bool inPart1 = partCount_ == 1;
-            if (sections_) {
+            // Pieces that cannot cite make a text that cannot: nothing to join.
+            const bool sections = sections_ && (!inPlace_ || sectionsMayCite_);
+            const bool standards = standards_ && (!inPlace_ || standardsMayCite_);
+            if (inPlace_ && (sections || standards)) {
+                text_.clear();
+                for (std::size_t i = 0; i < pieces_.size(); ++i) {
+                    if (i > 0)
+                        text_.append(lineBreakTag);
+                    appendPieceText(text_, pieces_[i].indent, pieces_[i].text);
+                }
+            }
+            if (sections) {
                 if (report_)
                     collector_.collectSections(text_, *report_);
                 else
                     collector_.collectSections(text_, nullptr, inPart1, false);
             }
-            if (standards_) {
+            if (standards) {
                 // One location for all the designations of the record.
                 bool located = false;
                 const auto place = [&]() -> const std::string& {
@@ -521,6 +600,9 @@ void ReferenceScan::endRecord() {
     type_ = 0;
     keepsText_ = false;
     text_.clear();
+    pieces_.clear();
+    sectionsMayCite_ = false;
+    standardsMayCite_ = false;
 }
 
 void ReferenceScan::locate(std::string& path) const {
@@ -529,7 +611,7 @@ void ReferenceScan::locate(std::string& path) const {
     // stands at the header.
     path.clear();
     if (hasTitle_) {
-        path = title_;
+        path.assign(title_);
         for (std::size_t i = 0; i < depth_; ++i)
             path += enclosing_[i].second;
         if (type_ == typeNote)
