@@ -310,9 +310,26 @@ public:
         std::uint16_t orgCode;
         const StandardDesignation* read;
     };
+    // Eight bytes at a time, each word multiplied in: a text is looked up
+    // for every paragraph that may cite a standard.
     struct TextHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const {
+            constexpr std::uint64_t k = 0x9E3779B97F4A7C15u;
+            std::uint64_t h = s.size() * k;
+            std::size_t at = 0;
+            for (; at + 8 <= s.size(); at += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, s.data() + at, sizeof w);
+                h = (h ^ w) * k;
+                h ^= h >> 29;
+            }
+            std::uint64_t last = 0;
+            if (at < s.size())
+                std::memcpy(&last, s.data() + at, s.size() - at);
+            h = (h ^ last) * k;
+            return static_cast<std::size_t>(h ^ (h >> 32));
+        }
     };
     static constexpr std::size_t maxTexts = 4096;
     static constexpr std::size_t maxTextLength = 512;

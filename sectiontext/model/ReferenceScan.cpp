@@ -80,6 +80,15 @@ namespace {
 
 bool isAttributeLead(unsigned char byte) { return byte >= 64 && byte < 128; }
 
+// The text without its trailing blanks, as cutBlanks gives it, here where
+// every line and record of a section asks for it.
+inline std::string_view cutTrailing(std::string_view text) {
+    std::size_t n = text.size();
+    while (n > 0 && text[n - 1] == ' ')
+        --n;
+    return text.substr(0, n);
+}
+
 bool isTrailingSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -277,8 +286,8 @@ void ReferenceScan::walkParagraphBlock() {
     while (takeView()) {
         const ViewLine& current = viewLine();
         if (viewIsParagraphStart(current.code, current.text, layout)) {
-            if (current.code != 0)
-                break;
+            // A line with a code would end the block and begin the next,
+            // read by the same rules as this line: it is read here.
             viewParagraphRecord();
         } else if (current.text.empty() || (current.code == 0 && current.text.starts_with('$')) ||
                    (previousHadCode && current.code == 0)) {
@@ -327,7 +336,7 @@ ReferenceScan::Piece ReferenceScan::viewMargin(const ViewLine& line) const {
     const auto width = static_cast<std::size_t>(firstTabColumn(layout()) - 1);
     if (line.indent >= width)
         return {};
-    return Piece(line.indent, cutBlanks(line.text.substr(0, width - line.indent)));
+    return Piece(line.indent, cutTrailing(line.text.substr(0, width - line.indent)));
 }
 
 // As addRecord, for the current line of scanLines.
@@ -349,10 +358,10 @@ void ReferenceScan::viewRecord(int kind, int variant) {
 // The text after the indent, as textAfterIndentText gives it.
 namespace {
 
-LineText viewAfterIndent(std::uint8_t code, std::string_view text, int layout) {
+LineText viewAfterIndent(std::uint8_t code, std::size_t indent, std::string_view text, int layout) {
     LineText piece;
     if (code != 0) {
-        piece.column = static_cast<std::size_t>(std::max(1, tabColumnForCode(layout, code)));
+        piece.column = indent + 1;  // the code's tab column, at least 1
         piece.text = text;
     } else {
         piece.column = viewParagraphColumn(code, text, layout);
@@ -366,8 +375,10 @@ LineText viewAfterIndent(std::uint8_t code, std::string_view text, int layout) {
 // of the text the number and the blanks after it take.
 std::size_t viewSplitNumber(std::uint8_t code, int layout, const LineText& piece, std::string_view& number) {
     const std::string_view text = piece.text;
-    const std::size_t blank = text.find(' ');
-    if (blank == std::string_view::npos) {
+    std::size_t blank = 0;  // a number is short: no search worth a call
+    while (blank < text.size() && text[blank] != ' ')
+        ++blank;
+    if (blank == text.size()) {
         number = {};
         return 0;
     }
@@ -381,8 +392,11 @@ std::size_t viewSplitNumber(std::uint8_t code, int layout, const LineText& piece
 void ReferenceScan::viewParagraphRecord() {
     const ViewLine& current = viewLine();
     const int layout = this->layout();
-    const int level = paragraphLevelOfText(current.code, current.text, layout);
-    const LineText piece = viewAfterIndent(current.code, current.text, layout);
+    // As paragraphLevelOfText, whose rule for a line with a code is this.
+    const int level = current.code != 0
+                          ? (!current.text.empty() && current.text[0] == '.' ? (current.code & 0x0F) : -1)
+                          : paragraphLevelOfText(current.code, current.text, layout);
+    const LineText piece = viewAfterIndent(current.code, current.indent, current.text, layout);
     std::string_view text = piece.text;
     int kind = -3;
     std::string_view number;
@@ -393,7 +407,7 @@ void ReferenceScan::viewParagraphRecord() {
     } else if (level == -1 && isNoteWord(text, 1)) {
         kind = -1;
     }
-    beginRecord(kind, number, Piece(cutBlanks(text)));
+    beginRecord(kind, number, Piece(cutTrailing(text)));
 }
 
 // As appendToRecord, for the current line of scanLines.
@@ -403,7 +417,9 @@ void ReferenceScan::viewAppend(int variant) {
     const ViewLine& current = viewLine();
     appendPiece(variant == DocMeta::wholeDisplay ? viewWholeDisplay(current)
                 : variant == DocMeta::marginPart ? viewMargin(current)
-                                                 : Piece(cutBlanks(viewAfterIndent(current.code, current.text, layout()).text)));
+                                                 : Piece(cutTrailing(viewAfterIndent(current.code, current.indent, current.text,
+                                                                                   layout())
+                                                                       .text)));
 }
 
 // The same number and text as DocExportMeta::addRecord, taken only for the
@@ -423,7 +439,7 @@ void ReferenceScan::addRecord(int kind, int variant, bool) {
                                        ? textAfterIndentText(current, layout()).text
                                        : wholeDisplayText(current);
     // A PART heading's number is its part digit, which the pass does not use.
-    beginRecord(kind, {}, Piece(cutBlanks(whole)));
+    beginRecord(kind, {}, Piece(cutTrailing(whole)));
 }
 
 // As DocExportMeta::addParagraphRecord.
@@ -443,7 +459,7 @@ void ReferenceScan::addParagraphRecord() {
     } else if (level == -1 && isNoteWord(text, 1)) {
         kind = -1;
     }
-    beginRecord(kind, number, Piece(cutBlanks(text)));
+    beginRecord(kind, number, Piece(cutTrailing(text)));
 }
 
 // As DocExportMeta::appendToRecord, for the text only.
@@ -454,7 +470,7 @@ void ReferenceScan::appendToRecord(int variant, bool) {
     const std::string_view text = variant == DocMeta::wholeDisplay ? wholeDisplayText(current)
                                   : variant == DocMeta::marginPart ? marginText(current, layout())
                                                                    : textAfterIndentText(current, layout()).text;
-    appendPiece(Piece(cutBlanks(text)));
+    appendPiece(Piece(cutTrailing(text)));
 }
 
 void ReferenceScan::beginMarginRecord(int kind, Piece margin) {
@@ -462,18 +478,18 @@ void ReferenceScan::beginMarginRecord(int kind, Piece margin) {
     if (margin.indent > 0) {
         // The display's first blank begins it: no number.
         text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
-        beginRecord(kind, {}, Piece(cutBlanks(text)));
+        beginRecord(kind, {}, Piece(cutTrailing(text)));
         return;
     }
     const std::size_t blank = text.find(' ');
     if (blank == std::string_view::npos) {
-        beginRecord(kind, {}, cutBlanks(text));
+        beginRecord(kind, {}, cutTrailing(text));
         return;
     }
     std::size_t after = blank;
     while (after < text.size() && text[after] == ' ')
         ++after;
-    beginRecord(kind, text.substr(0, blank), cutBlanks(text.substr(after)));
+    beginRecord(kind, text.substr(0, blank), cutTrailing(text.substr(after)));
 }
 
 void ReferenceScan::beginRecord(int kind, std::string_view number, Piece text) {
@@ -555,6 +571,14 @@ void ReferenceScan::appendPiece(Piece piece) {
 }
 
 void ReferenceScan::endRecord() {
+    // Only these records keep text; the others keep none to clear.
+    if (keepsText_)
+        endTextRecord();
+    type_ = 0;
+    keepsText_ = false;
+}
+
+void ReferenceScan::endTextRecord() {
     // The pass sees a record only when it has text to serve.
     const bool hasText =
         inPlace_ ? pieces_.size() > 1 || (pieces_.size() == 1 && !pieces_[0].text.empty()) : !text_.empty();
@@ -597,8 +621,6 @@ void ReferenceScan::endRecord() {
             }
         }
     }
-    type_ = 0;
-    keepsText_ = false;
     text_.clear();
     pieces_.clear();
     sectionsMayCite_ = false;

@@ -59,7 +59,9 @@ public:
     // The same, the lines read as views of the text by the same rules (their
     // ends, the 160-byte cut, the attribute lines they skip) and taken apart
     // in place: no line object is filled for each line, nothing is copied but
-    // the text of the paragraphs and notes. For readers of many sections.
+    // the text of the paragraphs and notes that may cite what is collected
+    // (a line that cannot is not looked at again). For readers of many
+    // sections.
     int scanLines(std::string_view text, bool firstLineFlag, CListRefIDElement& referenceIds,
                   CListStdNoElement& standards);
     // scanLines keeping only what a report prints: into is emptied and
@@ -115,8 +117,10 @@ private:
     void beginMarginRecord(int kind, Piece text);
     // The next line's piece of the record's text, after a line break.
     void appendPiece(Piece piece);
+    // A piece of the record's text, the first or one after a line break.
     void keepPiece(Piece piece);
     void endRecord();
+    void endTextRecord();
     // The location the compile pass records for the record being read, into path.
     void locate(std::string& path) const;
 
