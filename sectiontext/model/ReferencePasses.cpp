@@ -178,23 +178,28 @@ bool mayCiteSections(std::string_view text) {
         return true;
     };
 #if defined(__SSE2__)
-    // Sixteen bytes at a time where the processor has them side by side.
+    // Sixteen bytes at a time where the processor has them side by side,
+    // the word compared only where "sec" (in any case) begins: the blocks
+    // overlap by two bytes, so that every three neighbours lie in one.
     if (text.size() >= 16) {
         const __m128i bracket = _mm_set1_epi8('[');
-        const __m128i s = _mm_set1_epi8('s');
         const __m128i lower = _mm_set1_epi8(0x20);
+        const auto mask = [](__m128i bytes, char c) {
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+        };
         const auto hasHit16 = [&](std::size_t at) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)) != 0)
                 return true;
-            auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, lower), s)));
-            for (; hits != 0; hits &= hits - 1)
+            const __m128i folded = _mm_or_si128(v, lower);
+            for (unsigned hits = mask(folded, 's') & (mask(folded, 'e') >> 1) & (mask(folded, 'c') >> 2); hits != 0;
+                 hits &= hits - 1)
                 if (startsWord(at + static_cast<std::size_t>(std::countr_zero(hits))))
                     return true;
             return false;
         };
         std::size_t at = 0;
-        for (; at + 16 <= text.size(); at += 16)
+        for (; at + 16 <= text.size(); at += 14)
             if (hasHit16(at))
                 return true;
         // The last sixteen bytes, some of them read again.

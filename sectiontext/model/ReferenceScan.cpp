@@ -6,7 +6,11 @@
 #include "sectiontext/lineformat/bodyrecognisers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvalin::text {
 
@@ -96,16 +100,33 @@ bool isTrailingSpace(char c) {
 // The text of the line whose first byte after its code or lead is at from,
 // and where the next line begins: the reader's own rules (line feed or CR LF,
 // at most 160 bytes kept, trailing white space cut).
+// Where the line feed at or after from stands; the text's size when none.
+// A line is short: sixteen bytes at a time in place, where the processor
+// has them side by side, cost less than a call.
+inline std::size_t lineFeedFrom(std::string_view text, std::size_t from) {
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (; from + 16 <= text.size(); from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        if (const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed))))
+            return from + static_cast<std::size_t>(std::countr_zero(found));
+    }
+#endif
+    if (from >= text.size())
+        return text.size();
+    const void* found = std::memchr(text.data() + from, '\n', text.size() - from);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : text.size();
+}
+
 inline std::string_view lineAt(std::string_view text, std::size_t from, std::size_t& next) {
     const std::size_t size = text.size();
     if (from >= size) {
         next = size;
         return {};
     }
-    std::size_t end = size;
+    std::size_t end = lineFeedFrom(text, from);
     next = size;
-    if (const void* found = std::memchr(text.data() + from, '\n', size - from)) {
-        end = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (end < size) {
         next = end + 1;
         if (end > from && text[end - 1] == '\r')
             --end;
@@ -165,8 +186,7 @@ void ReferenceScan::splitLines(std::string_view text) {
         line.indent = indentOfCode_[line.code];
         if (at < text.size() && isAttributeLead(static_cast<unsigned char>(text[at]))) {
             // Its text is skipped: only where the next line begins counts.
-            const void* end = std::memchr(text.data() + at, '\n', text.size() - at);
-            at = end ? static_cast<std::size_t>(static_cast<const char*>(end) - text.data()) + 1 : text.size();
+            at = std::min(lineFeedFrom(text, at) + 1, text.size());
         }
     }
     lines_.emplace_back();  // the final empty line
@@ -342,7 +362,8 @@ ReferenceScan::Piece ReferenceScan::viewMargin(const ViewLine& line) const {
 // As addRecord, for the current line of scanLines.
 void ReferenceScan::viewRecord(int kind, int variant) {
     const int type = docMetaTypeOfBlockKind(kind);
-    if (type != typeTitle && type != typePart && type != typeNote && type != typePara) {
+    // A title's number serves the locations of standards only.
+    if ((type != typeTitle || !standards_) && type != typePart && type != typeNote && type != typePara) {
         beginRecord(kind, {}, {});
         return;
     }
@@ -500,7 +521,9 @@ void ReferenceScan::beginRecord(int kind, std::string_view number, Piece text) {
         keepPiece(text);
     // The walk back from a paragraph ends at a title (the location's first
     // number), at a PART heading or a record of kind 0 (no title); on its
-    // way it takes paragraphs of falling levels.
+    // way it takes paragraphs of falling levels. Only standards are located.
+    if (!standards_)
+        return;
     if (type_ == typeTitle) {
         hasTitle_ = true;
         if (inPlace_) {
