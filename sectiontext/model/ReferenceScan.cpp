@@ -31,7 +31,10 @@ ReferenceScan::ReferenceScan(bool sections, bool standards, bool sectionOccurren
       standards_(standards) {}
 
 void ReferenceScan::beginScan(CListRefIDElement& referenceIds, CListStdNoElement& standards) {
-    collector_.restart(referenceIds, standards);
+    // A report's scan makes no elements: the collector's lists and maps
+    // stay as the last scan left them, empty.
+    if (!report_)
+        collector_.restart(referenceIds, standards);
     type_ = 0;
     keepsText_ = false;
     pieces_.clear();
@@ -46,7 +49,8 @@ void ReferenceScan::beginScan(CListRefIDElement& referenceIds, CListStdNoElement
 
 int ReferenceScan::finishScan(int rc) {
     endRecord();
-    collector_.restart(noIds_, noStandards_);
+    if (!report_)
+        collector_.restart(noIds_, noStandards_);
     return rc;
 }
 
