@@ -101,9 +101,6 @@ bool isTrailingSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The text of the line whose first byte after its code or lead is at from,
-// and where the next line begins: the reader's own rules (line feed or CR LF,
-// at most 160 bytes kept, trailing white space cut).
 // Where the line feed at or after from stands; the text's size when none.
 // A line is short: sixteen bytes at a time in place, where the processor
 // has them side by side, cost less than a call.
@@ -122,6 +119,9 @@ inline std::size_t lineFeedFrom(std::string_view text, std::size_t from) {
     return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : text.size();
 }
 
+// The text of the line whose first byte after its code or lead is at from,
+// and where the next line begins: the reader's own rules (line feed or CR LF,
+// at most 160 bytes kept, trailing white space cut).
 inline std::string_view lineAt(std::string_view text, std::size_t from, std::size_t& next) {
     const std::size_t size = text.size();
     if (from >= size) {
@@ -440,11 +440,12 @@ void ReferenceScan::viewAppend(int variant) {
     if (!keepsText_)
         return;
     const ViewLine& current = viewLine();
-    appendPiece(variant == DocMeta::wholeDisplay ? viewWholeDisplay(current)
-                : variant == DocMeta::marginPart ? viewMargin(current)
-                                                 : Piece(cutTrailing(viewAfterIndent(current.code, current.indent, current.text,
-                                                                                   layout())
-                                                                       .text)));
+    if (variant == DocMeta::wholeDisplay)
+        appendPiece(viewWholeDisplay(current));
+    else if (variant == DocMeta::marginPart)
+        appendPiece(viewMargin(current));
+    else
+        appendPiece(Piece(cutTrailing(viewAfterIndent(current.code, current.indent, current.text, layout()).text)));
 }
 
 // The same number and text as DocExportMeta::addRecord, taken only for the
