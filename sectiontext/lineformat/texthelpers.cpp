@@ -82,7 +82,7 @@ bool standsFree(std::string_view text, std::size_t offset) {
     return isSeparatorByte(before) || before == '[' || lineBreakEndsAt(text, offset);
 }
 
-std::size_t skipSeparators(std::string_view text, std::size_t offset) {
+inline std::size_t skipSeparators(std::string_view text, std::size_t offset) {
     while (offset < text.size()) {
         if (isSeparatorByte(text[offset]))
             ++offset;
@@ -96,7 +96,7 @@ std::size_t skipSeparators(std::string_view text, std::size_t offset) {
 
 // Going back from `offset` (exclusive) over separators and "<br>"; never
 // before the text's start.
-std::size_t skipSeparatorsBack(std::string_view text, std::size_t offset) {
+inline std::size_t skipSeparatorsBack(std::string_view text, std::size_t offset) {
     while (offset > 0) {
         if (isSeparatorByte(text[offset - 1]))
             --offset;
