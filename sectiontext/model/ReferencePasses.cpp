@@ -7,6 +7,7 @@
 #include "sgml/designations.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -458,11 +459,21 @@ void ReferenceCollector::Index::clear() {
     hashed_.clear();
 }
 
+namespace {
+
+std::uint64_t nextCollectorSerial() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace
+
 ReferenceCollector::ReferenceCollector(CListRefIDElement& referenceIds, CListStdNoElement& standards, Keeps keeps)
     : referenceIds_(&referenceIds),
       standards_(&standards),
       keeps_(keeps),
-      memo_(std::make_unique<DesignationMemo>()) {}
+      memo_(std::make_unique<DesignationMemo>()),
+      serial_(nextCollectorSerial()) {}
 
 ReferenceCollector::~ReferenceCollector() = default;
 
@@ -661,6 +672,10 @@ void ReferenceCollector::collectSections(std::string_view text, ReportCitations&
 
 void ReferenceCollector::collectStandards(std::string_view text, ReportCitations& into,
                                           CallbackRef<const std::string&()> place) {
+    if (into.readsOf_ != serial_) {
+        into.reads_.clear();
+        into.readsOf_ = serial_;
+    }
     forEachStandardCitation(
         text,
         [&](const StandardCitation& c) {

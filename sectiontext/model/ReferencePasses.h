@@ -214,6 +214,7 @@ private:
     std::unordered_map<std::string, std::size_t> sectionIndex_;
     std::unordered_map<std::string, std::size_t> standardIndex_;
     std::vector<std::pair<const StandardDesignation*, std::size_t>> reads_;
+    std::uint64_t readsOf_ = 0;  // the collector whose readings reads_ holds
 };
 
 // What the compile pass keeps of the references in a text: one element per
@@ -272,6 +273,9 @@ private:
     Index sectionIndex_;
     Index standardIndex_;
     std::unique_ptr<DesignationMemo> memo_;
+    // Tells this collector's readings from another's (whose addresses the
+    // memory of a collector gone may give again).
+    std::uint64_t serial_;
 };
 
 class CompileMetaDataReferences : public ReferencePass {

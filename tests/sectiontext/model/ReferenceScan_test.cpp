@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -468,6 +469,32 @@ TEST(CitationFilters, AnswerAsTheirRulesAtEveryPlace) {
     EXPECT_LT(sectionsYes, 18000);
     EXPECT_GT(standardsYes, 2000);
     EXPECT_LT(standardsYes, 18000);
+}
+
+// A report's list filled by one collector after another holds what one
+// collector alone would have put in it: a standard cited again is found by
+// its key, whichever collector read it first.
+TEST(ReportCitations, CollectorsTakingTurnsKeepOneListOfStandards) {
+    const std::vector<std::string> texts = {"Conform to CSA A23.1-14 and ASTM C33.",
+                                            "Conform to ASTM C33, CSA A23.1-14 and ULC S702.",
+                                            "To CAN/ULC-S102-10 and ASTM C33."};
+    const std::string where = "1.1.1";
+    const auto place = [&]() -> const std::string& { return where; };
+    CListRefIDElement ids;
+    CListStdNoElement standards;
+    ReportCitations alone;
+    ReferenceCollector one(ids, standards, {.maps = false, .sectionOccurrences = false});
+    for (const std::string& text : texts)
+        one.collectStandards(text, alone, place);
+
+    ReportCitations inTurn;
+    for (const std::string& text : texts) {
+        auto collector =
+            std::make_unique<ReferenceCollector>(ids, standards, CollectorKeeps{.maps = false, .sectionOccurrences = false});
+        collector->collectStandards(text, inTurn, place);
+    }
+    EXPECT_EQ(keptOf(inTurn), keptOf(alone));
+    EXPECT_EQ(alone.standards.size(), 4u);
 }
 
 // A text the standards' test turns away must hold nothing the designation
