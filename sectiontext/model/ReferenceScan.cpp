@@ -414,7 +414,7 @@ std::size_t viewSplitNumber(std::uint8_t code, int layout, const LineText& piece
 }  // namespace
 
 // As addParagraphRecord, for the current line of scanLines.
-void ReferenceScan::viewParagraphRecord() {
+inline void ReferenceScan::viewParagraphRecord() {
     const ViewLine& current = viewLine();
     const int layout = this->layout();
     // As paragraphLevelOfText, whose rule for a line with a code is this.
@@ -571,7 +571,7 @@ void appendPieceText(std::string& to, std::size_t indent, std::string_view text)
 
 }  // namespace
 
-void ReferenceScan::keepPiece(Piece piece) {
+inline void ReferenceScan::keepPiece(Piece piece) {
     if (!inPlace_) {
         text_.clear();
         appendPieceText(text_, piece.indent, piece.text);
@@ -598,7 +598,7 @@ void ReferenceScan::appendPiece(Piece piece) {
     keepPiece(piece);
 }
 
-void ReferenceScan::endRecord() {
+inline void ReferenceScan::endRecord() {
     // Only these records keep text; the others keep none to clear.
     if (keepsText_)
         endTextRecord();
