@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,13 +37,36 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The offset of the first digit at or after from; the text's size when none.
+// Eight bytes at a time: running text has few digits.
+std::size_t findDigit(std::string_view text, std::size_t from) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; from + 8 <= text.size(); from += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + from, sizeof word);
+            // A high bit for each byte from '0' to '9' (none for bytes of 0x80 and above).
+            const std::uint64_t raised = word | highs;
+            const std::uint64_t digits = (raised - ones * '0') & ~(raised - ones * ('9' + 1)) & ~word & highs;
+            if (digits != 0)
+                return from + static_cast<std::size_t>(std::countr_zero(digits)) / 8;
+        }
+    }
+    while (from < text.size() && !isDigit(text[from]))
+        ++from;
+    return from;
+}
+
 bool isSeparatorByte(char c) {
     const auto b = static_cast<unsigned char>(c);
     return b == 0 || b == ' ' || b == hardSpaceCode || b == 255;
 }
 
+// Byte by byte: the finders ask this at every separator they pass.
 bool lineBreakAt(std::string_view text, std::size_t offset) {
-    return offset + lineBreakTag.size() <= text.size() && text.compare(offset, lineBreakTag.size(), lineBreakTag) == 0;
+    return offset + lineBreakTag.size() <= text.size() && text[offset] == '<' && text[offset + 1] == 'b' &&
+           text[offset + 2] == 'r' && text[offset + 3] == '>';
 }
 
 bool lineBreakEndsAt(std::string_view text, std::size_t offset) {
@@ -57,11 +82,11 @@ bool standsFree(std::string_view text, std::size_t offset) {
     return isSeparatorByte(before) || before == '[' || lineBreakEndsAt(text, offset);
 }
 
-std::size_t skipSeparators(std::string_view text, std::size_t offset) {
+inline std::size_t skipSeparators(std::string_view text, std::size_t offset) {
     while (offset < text.size()) {
         if (isSeparatorByte(text[offset]))
             ++offset;
-        else if (lineBreakAt(text, offset))
+        else if (text[offset] == '<' && lineBreakAt(text, offset))
             offset += lineBreakTag.size();
         else
             break;
@@ -71,11 +96,11 @@ std::size_t skipSeparators(std::string_view text, std::size_t offset) {
 
 // Going back from `offset` (exclusive) over separators and "<br>"; never
 // before the text's start.
-std::size_t skipSeparatorsBack(std::string_view text, std::size_t offset) {
+inline std::size_t skipSeparatorsBack(std::string_view text, std::size_t offset) {
     while (offset > 0) {
         if (isSeparatorByte(text[offset - 1]))
             --offset;
-        else if (lineBreakEndsAt(text, offset))
+        else if (text[offset - 1] == '>' && lineBreakEndsAt(text, offset))
             offset -= lineBreakTag.size();
         else
             break;
@@ -280,8 +305,7 @@ std::optional<std::size_t> scanSectionReference(std::string_view text, std::size
 
     std::optional<SectionNumberMatch> match;
     for (std::size_t q = 0; !match;) {
-        while (q < work.size() && !isDigit(work[q]))
-            ++q;
+        q = findDigit(work, q);
         if (q >= work.size())
             return std::nullopt;
         match = recogniseSectionNumber(work, q);
@@ -368,7 +392,8 @@ std::optional<std::size_t> scanSectionReference(std::string_view text, std::size
             info.titlePosition = base + a + 1;
             info.titleLength = rest.size();
             title.assign(rest);
-            replaceAll(title, lineBreakTag, " ");
+            if (rest.find('<') != std::string_view::npos)
+                replaceAll(title, lineBreakTag, " ");
         }
     }
     info.kind = kind;

@@ -7,10 +7,14 @@
 #include "sgml/designations.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -135,48 +139,138 @@ ReferencePass::ReferencePass(MyMetaList& list) : DocExportMetaEmission(0) {
 // ---------------------------------------------------------------------------
 // Citations
 
-namespace {
-
 // A kept reference has "[" before its number or the word Section (in any
 // case) before it; a text with neither keeps none, and its numbers need not
-// be read.
-bool mayHoldKeptReference(std::string_view text) {
-    if (text.find('[') != std::string_view::npos)
-        return true;
+// be read. Eight bytes at a time, in one pass for both: a byte that is "["
+// answers at once; one that is "s" or "S" ("s" once 0x20 is set) marks a
+// place where the word is compared, seven bytes at once (0x20 set in a byte
+// makes "s" of "S" and of nothing else, and so for each letter of the word).
+bool mayCiteSections(std::string_view text) {
     constexpr std::string_view word = "section";
-    if (text.size() < word.size())
-        return false;
-    const std::size_t last = text.size() - word.size();  // the last place the word can start
-    const auto startsWord = [&](std::size_t at) {
-        return at <= last && equalsIgnoringCase(text.substr(at, word.size()), word);
-    };
-    // Eight bytes at a time: a byte that is "s" or "S" ("s" once 0x20 is set)
-    // marks a place to compare. The bit test may mark a few more places, never
-    // fewer, and each marked place is compared.
+    if (text.size() < 8) {
+        const auto lower = [](char c) { return static_cast<char>(c | 0x20); };
+        return text.find('[') != std::string_view::npos ||
+               (text.size() >= word.size() &&
+                std::equal(word.begin(), word.end(), text.begin(), [&](char w, char t) { return lower(t) == w; }));
+    }
     constexpr std::uint64_t ones = 0x0101010101010101u;
     constexpr std::uint64_t highs = 0x8080808080808080u;
-    std::size_t at = 0;
-    for (; at + 8 <= text.size() && at <= last; at += 8) {
-        std::uint64_t word8;
-        std::memcpy(&word8, text.data() + at, sizeof word8);
-        const std::uint64_t x = (word8 | 0x2020202020202020u) ^ (ones * 's');
-        for (std::uint64_t hits = (x - ones) & ~x & highs; hits != 0; hits &= hits - 1) {
-            const std::size_t byte = static_cast<std::size_t>(std::countr_zero(hits)) / 8;
-            if (startsWord(at + (std::endian::native == std::endian::little ? byte : 7 - byte)))
+    constexpr std::uint64_t lowerCase = 0x2020202020202020u;
+    const auto zeroBytes = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    const auto load = [&](std::size_t at) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + at, sizeof w);
+        return w;
+    };
+    const auto startsWord = [&](std::size_t at) {
+        if (at + word.size() > text.size())
+            return false;
+        if (at + 8 <= text.size()) {
+            // The seven bytes of the word, the eighth masked out.
+            std::uint64_t expected;
+            std::memcpy(&expected, "section", 8);  // with its final NUL
+            const std::uint64_t mask = std::endian::native == std::endian::little ? 0x00FFFFFFFFFFFFFFu
+                                                                                   : 0xFFFFFFFFFFFFFF00u;
+            return ((load(at) | lowerCase) & mask) == (expected & mask);
+        }
+        for (std::size_t i = 0; i < word.size(); ++i)
+            if ((text[at + i] | 0x20) != word[i])
+                return false;
+        return true;
+    };
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor has them side by side,
+    // the word compared only where "sec" (in any case) begins: the blocks
+    // overlap by two bytes, so that every three neighbours lie in one.
+    if (text.size() >= 16) {
+        const __m128i bracket = _mm_set1_epi8('[');
+        const __m128i lower = _mm_set1_epi8(0x20);
+        const auto mask = [](__m128i bytes, char c) {
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+        };
+        const auto hasHit16 = [&](std::size_t at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, bracket)) != 0)
+                return true;
+            const __m128i folded = _mm_or_si128(v, lower);
+            for (unsigned hits = mask(folded, 's') & (mask(folded, 'e') >> 1) & (mask(folded, 'c') >> 2); hits != 0;
+                 hits &= hits - 1)
+                if (startsWord(at + static_cast<std::size_t>(std::countr_zero(hits))))
+                    return true;
+            return false;
+        };
+        std::size_t at = 0;
+        for (; at + 16 <= text.size(); at += 14)
+            if (hasHit16(at))
+                return true;
+        // The last sixteen bytes, some of them read again.
+        return at < text.size() && hasHit16(text.size() - 16);
+    }
+#endif
+    const auto hasHit = [&](std::uint64_t w, std::size_t at) {
+        if (zeroBytes(w ^ (ones * '[')) != 0)
+            return true;
+        for (std::uint64_t hits = zeroBytes((w | lowerCase) ^ (ones * 's')); hits != 0; hits &= hits - 1) {
+            const auto bit = static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+            const std::size_t byte = std::endian::native == std::endian::little ? bit : 7 - bit;
+            if (startsWord(at + byte))
                 return true;
         }
+        return false;
+    };
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8)
+        if (hasHit(load(at), at))
+            return true;
+    // The last eight bytes, some of them read again.
+    return at < text.size() && hasHit(load(text.size() - 8), text.size() - 8);
+}
+
+// Every organisation's acronym begins with two capital letters (CSA, ASTM,
+// UL, CAN/ULC), and a designation is found only where an acronym stands: a
+// text without two capitals side by side cites no standard. Eight bytes at a
+// time, the words overlapping by one byte so that every pair of neighbours
+// lies inside one of them.
+bool mayCiteStandards(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    const auto capitals = [](std::uint64_t word) {
+        // A high bit for each byte from 'A' to 'Z' (none for bytes of 0x80 and above).
+        const std::uint64_t raised = word | highs;
+        return (raised - ones * 'A') & ~(raised - ones * ('Z' + 1)) & ~word & highs;
+    };
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, overlapping by one, where the processor has
+    // them side by side: a byte from 'A' to 'Z' is, less 'A' and with its top
+    // bit turned, a signed byte below -102.
+    const __m128i shift = _mm_set1_epi8(static_cast<char>(128 - 'A'));
+    const __m128i bound = _mm_set1_epi8(static_cast<char>(-128 + 26));
+    for (; at + 16 <= text.size(); at += 15) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(v, shift), bound)));
+        if ((m & (m >> 1)) != 0)
+            return true;
     }
-    for (; at <= last; ++at)
-        if ((text[at] == 's' || text[at] == 'S') && startsWord(at))
+#endif
+    for (; at + 8 <= text.size(); at += 7) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        const std::uint64_t m = capitals(word);
+        if ((m & (m << 8)) != 0)
+            return true;
+    }
+    const auto capital = [](char c) { return c >= 'A' && c <= 'Z'; };
+    // The last word's final byte (or the text's start) is paired again here.
+    for (std::size_t i = at > 0 ? at - 1 : 0; i + 1 < text.size(); ++i)
+        if (capital(text[i]) && capital(text[i + 1]))
             return true;
     return false;
 }
 
-}  // namespace
-
 void forEachSectionCitation(std::string_view text, bool admitPlainNumbers,
                             CallbackRef<void(const SectionCitation&)> found) {
-    if (!admitPlainNumbers && !mayHoldKeptReference(text))
+    if (!admitPlainNumbers && !mayCiteSections(text))
         return;
     SectionCitation c;
     std::size_t from = 1;
@@ -222,9 +316,26 @@ public:
         std::uint16_t orgCode;
         const StandardDesignation* read;
     };
+    // Eight bytes at a time, each word multiplied in: a text is looked up
+    // for every paragraph that may cite a standard.
     struct TextHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const {
+            constexpr std::uint64_t k = 0x9E3779B97F4A7C15u;
+            std::uint64_t h = s.size() * k;
+            std::size_t at = 0;
+            for (; at + 8 <= s.size(); at += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, s.data() + at, sizeof w);
+                h = (h ^ w) * k;
+                h ^= h >> 29;
+            }
+            std::uint64_t last = 0;
+            if (at < s.size())
+                std::memcpy(&last, s.data() + at, s.size() - at);
+            h = (h ^ last) * k;
+            return static_cast<std::size_t>(h ^ (h >> 32));
+        }
     };
     static constexpr std::size_t maxTexts = 4096;
     static constexpr std::size_t maxTextLength = 512;
@@ -234,6 +345,10 @@ public:
 void forEachStandardCitation(std::string_view text, CallbackRef<void(const StandardCitation&)> found,
                              DesignationMemo* memo) {
     static const sgml::SectionTextDesignations designations;
+    // Most texts name no organisation at all: they are passed over before
+    // they are looked up or remembered.
+    if (!mayCiteStandards(text))
+        return;
     StandardCitation c;
     std::vector<DesignationMemo::Cited>* recording = nullptr;
     if (memo && text.size() <= DesignationMemo::maxTextLength) {
@@ -344,11 +459,21 @@ void ReferenceCollector::Index::clear() {
     hashed_.clear();
 }
 
+namespace {
+
+std::uint64_t nextCollectorSerial() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace
+
 ReferenceCollector::ReferenceCollector(CListRefIDElement& referenceIds, CListStdNoElement& standards, Keeps keeps)
     : referenceIds_(&referenceIds),
       standards_(&standards),
       keeps_(keeps),
-      memo_(std::make_unique<DesignationMemo>()) {}
+      memo_(std::make_unique<DesignationMemo>()),
+      serial_(nextCollectorSerial()) {}
 
 ReferenceCollector::~ReferenceCollector() = default;
 
@@ -464,6 +589,7 @@ void ReportCitations::clear() {
     places.clear();
     sectionIndex_.clear();
     standardIndex_.clear();
+    reads_.clear();
 }
 
 namespace {
@@ -492,6 +618,22 @@ std::size_t ReportCitations::findSection(const std::string& key) {
 
 std::size_t ReportCitations::findStandard(const std::string& key) {
     return findKey(standards, standardIndex_, kListed, key, [](const Standard& s) -> const std::string& { return s.key; });
+}
+
+std::size_t ReportCitations::findStandardRead(const StandardDesignation* read) {
+    for (const auto& [seen, at] : reads_)
+        if (seen == read)
+            return at;
+    const std::size_t at = findStandard(read->key);
+    if (at != none)
+        noteStandardRead(read, at);
+    return at;
+}
+
+void ReportCitations::noteStandardRead(const StandardDesignation* read, std::size_t at) {
+    // A few pointers compare faster than keys; past so many, the keys' index serves.
+    if (reads_.size() < kListed)
+        reads_.emplace_back(read, at);
 }
 
 ReportCitations::Section& ReportCitations::addSection() { return sections.emplace_back(); }
@@ -530,11 +672,15 @@ void ReferenceCollector::collectSections(std::string_view text, ReportCitations&
 
 void ReferenceCollector::collectStandards(std::string_view text, ReportCitations& into,
                                           CallbackRef<const std::string&()> place) {
+    if (into.readsOf_ != serial_) {
+        into.reads_.clear();
+        into.readsOf_ = serial_;
+    }
     forEachStandardCitation(
         text,
         [&](const StandardCitation& c) {
             const StandardDesignation& read = *c.read;
-            std::size_t at = into.findStandard(read.key);
+            std::size_t at = into.findStandardRead(&read);
             if (at != ReportCitations::none) {
                 int& count = into.standards[at].count;
                 if (count < 255)
@@ -547,6 +693,7 @@ void ReferenceCollector::collectStandards(std::string_view text, ReportCitations
                 standard.orgCode = c.orgCode;
                 standard.designation.assign(read.designation, 0, maxDesignation);
                 standard.parsed = read.significant >= 1;
+                into.noteStandardRead(&read, at);
             }
             ReportCitations::Place& occurrence = into.addPlace(at);
             occurrence.reference.assign(c.reference.substr(0, maxDesignation));

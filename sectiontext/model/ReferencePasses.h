@@ -133,6 +133,15 @@ void forEachSectionCitation(std::string_view text, bool admitPlainNumbers,
 void forEachStandardCitation(std::string_view text, CallbackRef<void(const StandardCitation&)> found,
                              DesignationMemo* memo = nullptr);
 
+// Whether a text may hold a citation the finders take, false only when it
+// holds none: a section number is taken (plain numbers not admitted) only
+// with "[" or the word Section before it, a standard only where an
+// organisation's acronym (two capitals side by side at least) stands. A text
+// joined from pieces with "<br>" may hold one only when one of its pieces
+// may: a reader can test each line as it comes.
+bool mayCiteSections(std::string_view text);
+bool mayCiteStandards(std::string_view text);
+
 // What a collector keeps beside the elements. A reader that wants the
 // elements alone (a report over a whole project) does without the maps,
 // whose users are the passes that follow the compile pass, and may do
@@ -192,11 +201,20 @@ public:
     Place& addPlace(std::size_t standard);
 
 private:
+    friend class ReferenceCollector;
+    // The standard whose key a designation read by the collector gives: its
+    // reading is kept once for all its citations, so its address finds the
+    // standard again without comparing keys.
+    std::size_t findStandardRead(const StandardDesignation* read);
+    void noteStandardRead(const StandardDesignation* read, std::size_t at);
+
     // From kListed entries on, keys are looked up through a hashed index
     // (filled as it is asked); before, they are compared in turn.
     static constexpr std::size_t kListed = 32;
     std::unordered_map<std::string, std::size_t> sectionIndex_;
     std::unordered_map<std::string, std::size_t> standardIndex_;
+    std::vector<std::pair<const StandardDesignation*, std::size_t>> reads_;
+    std::uint64_t readsOf_ = 0;  // the collector whose readings reads_ holds
 };
 
 // What the compile pass keeps of the references in a text: one element per
@@ -255,6 +273,9 @@ private:
     Index sectionIndex_;
     Index standardIndex_;
     std::unique_ptr<DesignationMemo> memo_;
+    // Tells this collector's readings from another's (whose addresses the
+    // memory of a collector gone may give again).
+    std::uint64_t serial_;
 };
 
 class CompileMetaDataReferences : public ReferencePass {

@@ -6,7 +6,11 @@
 #include "sectiontext/lineformat/bodyrecognisers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvalin::text {
 
@@ -27,24 +31,32 @@ ReferenceScan::ReferenceScan(bool sections, bool standards, bool sectionOccurren
       standards_(standards) {}
 
 void ReferenceScan::beginScan(CListRefIDElement& referenceIds, CListStdNoElement& standards) {
-    collector_.restart(referenceIds, standards);
+    // A report's scan makes no elements: the collector's lists and maps
+    // stay as the last scan left them, empty.
+    if (!report_)
+        collector_.restart(referenceIds, standards);
     type_ = 0;
     keepsText_ = false;
+    pieces_.clear();
+    sectionsMayCite_ = false;
+    standardsMayCite_ = false;
     text_.clear();
     partCount_ = 0;
     hasTitle_ = false;
-    title_.clear();
+    title_ = {};
     depth_ = 0;
 }
 
 int ReferenceScan::finishScan(int rc) {
     endRecord();
-    collector_.restart(noIds_, noStandards_);
+    if (!report_)
+        collector_.restart(noIds_, noStandards_);
     return rc;
 }
 
 int ReferenceScan::scan(std::string_view text, bool firstLineFlag, CListRefIDElement& referenceIds,
                         CListStdNoElement& standards) {
+    inPlace_ = false;
     beginScan(referenceIds, standards);
     restart(text);
     return finishScan(buildMetaList(firstLineFlag));
@@ -52,6 +64,7 @@ int ReferenceScan::scan(std::string_view text, bool firstLineFlag, CListRefIDEle
 
 int ReferenceScan::scanLines(std::string_view text, bool firstLineFlag, CListRefIDElement& referenceIds,
                              CListStdNoElement& standards) {
+    inPlace_ = true;
     beginScan(referenceIds, standards);
     // No text at all serves no line (an empty one serves the final line).
     if (!text.data())
@@ -75,23 +88,49 @@ namespace {
 
 bool isAttributeLead(unsigned char byte) { return byte >= 64 && byte < 128; }
 
+// The text without its trailing blanks, as cutBlanks gives it, here where
+// every line and record of a section asks for it.
+inline std::string_view cutTrailing(std::string_view text) {
+    std::size_t n = text.size();
+    while (n > 0 && text[n - 1] == ' ')
+        --n;
+    return text.substr(0, n);
+}
+
 bool isTrailingSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Where the line feed at or after from stands; the text's size when none.
+// A line is short: sixteen bytes at a time in place, where the processor
+// has them side by side, cost less than a call.
+inline std::size_t lineFeedFrom(std::string_view text, std::size_t from) {
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (; from + 16 <= text.size(); from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        if (const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed))))
+            return from + static_cast<std::size_t>(std::countr_zero(found));
+    }
+#endif
+    if (from >= text.size())
+        return text.size();
+    const void* found = std::memchr(text.data() + from, '\n', text.size() - from);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : text.size();
 }
 
 // The text of the line whose first byte after its code or lead is at from,
 // and where the next line begins: the reader's own rules (line feed or CR LF,
 // at most 160 bytes kept, trailing white space cut).
-std::string_view lineAt(std::string_view text, std::size_t from, std::size_t& next) {
+inline std::string_view lineAt(std::string_view text, std::size_t from, std::size_t& next) {
     const std::size_t size = text.size();
     if (from >= size) {
         next = size;
         return {};
     }
-    std::size_t end = size;
+    std::size_t end = lineFeedFrom(text, from);
     next = size;
-    if (const void* found = std::memchr(text.data() + from, '\n', size - from)) {
-        end = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    if (end < size) {
         next = end + 1;
         if (end > from && text[end - 1] == '\r')
             --end;
@@ -136,17 +175,22 @@ bool viewIsTitleLine(std::uint8_t code, std::string_view text, int layout) {
 void ReferenceScan::splitLines(std::string_view text) {
     lines_.clear();
     const int layout = this->layout();
+    if (layout != indentLayout_) {
+        for (std::size_t code = 0; code < indentOfCode_.size(); ++code) {
+            const int column = tabColumnForCode(layout, static_cast<std::uint8_t>(code));
+            indentOfCode_[code] = static_cast<std::uint16_t>(column > 1 ? column - 1 : 0);
+        }
+        indentLayout_ = layout;
+    }
     std::size_t at = 0;
     while (at < text.size()) {
-        ViewLine line;
+        ViewLine& line = lines_.emplace_back();
         line.code = static_cast<std::uint8_t>(text[at++]);
         line.text = lineAt(text, at, at);
-        const int column = tabColumnForCode(layout, line.code);
-        line.indent = column > 1 ? static_cast<std::size_t>(column - 1) : 0;
-        lines_.push_back(line);
+        line.indent = indentOfCode_[line.code];
         if (at < text.size() && isAttributeLead(static_cast<unsigned char>(text[at]))) {
-            ++at;
-            lineAt(text, at, at);
+            // Its text is skipped: only where the next line begins counts.
+            at = std::min(lineFeedFrom(text, at) + 1, text.size());
         }
     }
     lines_.emplace_back();  // the final empty line
@@ -266,8 +310,8 @@ void ReferenceScan::walkParagraphBlock() {
     while (takeView()) {
         const ViewLine& current = viewLine();
         if (viewIsParagraphStart(current.code, current.text, layout)) {
-            if (current.code != 0)
-                break;
+            // A line with a code would end the block and begin the next,
+            // read by the same rules as this line: it is read here.
             viewParagraphRecord();
         } else if (current.text.empty() || (current.code == 0 && current.text.starts_with('$')) ||
                    (previousHadCode && current.code == 0)) {
@@ -302,27 +346,28 @@ void ReferenceScan::walkTextBlock() {
         viewPending_ = true;
 }
 
-std::string_view ReferenceScan::viewDisplay(const ViewLine& line) {
-    if (line.indent == 0)
-        return line.text;
-    display_.assign(line.indent, ' ');
-    display_.append(line.text);
-    return display_;
+// A line's display is its indent's blanks, then its text, whose last
+// character is never blank: the whole display without its trailing blanks
+// is both, or nothing when there is no text.
+ReferenceScan::Piece ReferenceScan::viewWholeDisplay(const ViewLine& line) const {
+    return Piece(line.indent, line.text);
 }
 
-std::string_view ReferenceScan::viewWholeDisplay(const ViewLine& line) { return cutBlanks(viewDisplay(line)); }
-
-std::string_view ReferenceScan::viewMargin(const ViewLine& line) {
+// The display up to the first tab column without its trailing blanks.
+ReferenceScan::Piece ReferenceScan::viewMargin(const ViewLine& line) const {
     if (checkedTextLayout(layout()) == 1)
         return viewWholeDisplay(line);
-    const std::string_view display = viewDisplay(line);
-    return cutBlanks(display.substr(0, static_cast<std::size_t>(firstTabColumn(layout()) - 1)));
+    const auto width = static_cast<std::size_t>(firstTabColumn(layout()) - 1);
+    if (line.indent >= width)
+        return {};
+    return Piece(line.indent, cutTrailing(line.text.substr(0, width - line.indent)));
 }
 
 // As addRecord, for the current line of scanLines.
 void ReferenceScan::viewRecord(int kind, int variant) {
     const int type = docMetaTypeOfBlockKind(kind);
-    if (type != typeTitle && type != typePart && type != typeNote && type != typePara) {
+    // A title's number serves the locations of standards only.
+    if ((type != typeTitle || !standards_) && type != typePart && type != typeNote && type != typePara) {
         beginRecord(kind, {}, {});
         return;
     }
@@ -332,16 +377,16 @@ void ReferenceScan::viewRecord(int kind, int variant) {
         return;
     }
     // Only whole displays come here (titles of layout 1, PART headings).
-    beginRecord(kind, {}, cutBlanks(viewWholeDisplay(current)));
+    beginRecord(kind, {}, viewWholeDisplay(current));
 }
 
 // The text after the indent, as textAfterIndentText gives it.
 namespace {
 
-LineText viewAfterIndent(std::uint8_t code, std::string_view text, int layout) {
+LineText viewAfterIndent(std::uint8_t code, std::size_t indent, std::string_view text, int layout) {
     LineText piece;
     if (code != 0) {
-        piece.column = static_cast<std::size_t>(std::max(1, tabColumnForCode(layout, code)));
+        piece.column = indent + 1;  // the code's tab column, at least 1
         piece.text = text;
     } else {
         piece.column = viewParagraphColumn(code, text, layout);
@@ -355,8 +400,10 @@ LineText viewAfterIndent(std::uint8_t code, std::string_view text, int layout) {
 // of the text the number and the blanks after it take.
 std::size_t viewSplitNumber(std::uint8_t code, int layout, const LineText& piece, std::string_view& number) {
     const std::string_view text = piece.text;
-    const std::size_t blank = text.find(' ');
-    if (blank == std::string_view::npos) {
+    std::size_t blank = 0;  // a number is short: no search worth a call
+    while (blank < text.size() && text[blank] != ' ')
+        ++blank;
+    if (blank == text.size()) {
         number = {};
         return 0;
     }
@@ -367,11 +414,14 @@ std::size_t viewSplitNumber(std::uint8_t code, int layout, const LineText& piece
 }  // namespace
 
 // As addParagraphRecord, for the current line of scanLines.
-void ReferenceScan::viewParagraphRecord() {
+inline void ReferenceScan::viewParagraphRecord() {
     const ViewLine& current = viewLine();
     const int layout = this->layout();
-    const int level = paragraphLevelOfText(current.code, current.text, layout);
-    const LineText piece = viewAfterIndent(current.code, current.text, layout);
+    // As paragraphLevelOfText, whose rule for a line with a code is this.
+    const int level = current.code != 0
+                          ? (!current.text.empty() && current.text[0] == '.' ? (current.code & 0x0F) : -1)
+                          : paragraphLevelOfText(current.code, current.text, layout);
+    const LineText piece = viewAfterIndent(current.code, current.indent, current.text, layout);
     std::string_view text = piece.text;
     int kind = -3;
     std::string_view number;
@@ -382,7 +432,7 @@ void ReferenceScan::viewParagraphRecord() {
     } else if (level == -1 && isNoteWord(text, 1)) {
         kind = -1;
     }
-    beginRecord(kind, number, cutBlanks(text));
+    beginRecord(kind, number, Piece(cutTrailing(text)));
 }
 
 // As appendToRecord, for the current line of scanLines.
@@ -390,11 +440,12 @@ void ReferenceScan::viewAppend(int variant) {
     if (!keepsText_)
         return;
     const ViewLine& current = viewLine();
-    const std::string_view text =
-        variant == DocMeta::wholeDisplay ? viewWholeDisplay(current)
-        : variant == DocMeta::marginPart ? viewMargin(current)
-                                         : viewAfterIndent(current.code, current.text, layout()).text;
-    text_.append(lineBreakTag).append(cutBlanks(text));
+    if (variant == DocMeta::wholeDisplay)
+        appendPiece(viewWholeDisplay(current));
+    else if (variant == DocMeta::marginPart)
+        appendPiece(viewMargin(current));
+    else
+        appendPiece(Piece(cutTrailing(viewAfterIndent(current.code, current.indent, current.text, layout()).text)));
 }
 
 // The same number and text as DocExportMeta::addRecord, taken only for the
@@ -407,14 +458,14 @@ void ReferenceScan::addRecord(int kind, int variant, bool) {
     }
     const KRVLine& current = line();
     if (variant == DocMeta::marginPart) {
-        beginMarginRecord(kind, marginText(current, layout()));
+        beginMarginRecord(kind, Piece(marginText(current, layout())));
         return;
     }
     const std::string_view whole = variant == DocMeta::continuation || variant == DocMeta::afterIndent
                                        ? textAfterIndentText(current, layout()).text
                                        : wholeDisplayText(current);
     // A PART heading's number is its part digit, which the pass does not use.
-    beginRecord(kind, {}, cutBlanks(whole));
+    beginRecord(kind, {}, Piece(cutTrailing(whole)));
 }
 
 // As DocExportMeta::addParagraphRecord.
@@ -434,7 +485,7 @@ void ReferenceScan::addParagraphRecord() {
     } else if (level == -1 && isNoteWord(text, 1)) {
         kind = -1;
     }
-    beginRecord(kind, number, cutBlanks(text));
+    beginRecord(kind, number, Piece(cutTrailing(text)));
 }
 
 // As DocExportMeta::appendToRecord, for the text only.
@@ -445,36 +496,51 @@ void ReferenceScan::appendToRecord(int variant, bool) {
     const std::string_view text = variant == DocMeta::wholeDisplay ? wholeDisplayText(current)
                                   : variant == DocMeta::marginPart ? marginText(current, layout())
                                                                    : textAfterIndentText(current, layout()).text;
-    text_.append(lineBreakTag).append(cutBlanks(text));
+    appendPiece(Piece(cutTrailing(text)));
 }
 
-void ReferenceScan::beginMarginRecord(int kind, std::string_view text) {
+void ReferenceScan::beginMarginRecord(int kind, Piece margin) {
+    std::string_view text = margin.text;
+    if (margin.indent > 0) {
+        // The display's first blank begins it: no number.
+        text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+        beginRecord(kind, {}, Piece(cutTrailing(text)));
+        return;
+    }
     const std::size_t blank = text.find(' ');
     if (blank == std::string_view::npos) {
-        beginRecord(kind, {}, cutBlanks(text));
+        beginRecord(kind, {}, cutTrailing(text));
         return;
     }
     std::size_t after = blank;
     while (after < text.size() && text[after] == ' ')
         ++after;
-    beginRecord(kind, text.substr(0, blank), cutBlanks(text.substr(after)));
+    beginRecord(kind, text.substr(0, blank), cutTrailing(text.substr(after)));
 }
 
-void ReferenceScan::beginRecord(int kind, std::string_view number, std::string_view text) {
+void ReferenceScan::beginRecord(int kind, std::string_view number, Piece text) {
     endRecord();
     type_ = docMetaTypeOfBlockKind(kind);
     keepsText_ = type_ == typePart || type_ == typeNote || type_ == typePara;
-    text_.assign(keepsText_ ? text : std::string_view());
+    if (keepsText_)
+        keepPiece(text);
     // The walk back from a paragraph ends at a title (the location's first
     // number), at a PART heading or a record of kind 0 (no title); on its
-    // way it takes paragraphs of falling levels.
+    // way it takes paragraphs of falling levels. Only standards are located.
+    if (!standards_)
+        return;
     if (type_ == typeTitle) {
         hasTitle_ = true;
-        title_.assign(number);
+        if (inPlace_) {
+            title_ = number;
+        } else {
+            ownTitle_.assign(number);
+            title_ = ownTitle_;
+        }
         depth_ = 0;
     } else if (type_ == typePart || kind == 0) {
         hasTitle_ = false;
-        title_.clear();
+        title_ = {};
         depth_ = 0;
     } else if (type_ == typePara) {
         while (depth_ > 0 && enclosing_[depth_ - 1].first >= kind)
@@ -483,25 +549,90 @@ void ReferenceScan::beginRecord(int kind, std::string_view number, std::string_v
         if (depth_ == enclosing_.size())
             enclosing_.emplace_back();
         enclosing_[depth_].first = kind;
-        enclosing_[depth_].second.assign(number);
+        if (inPlace_) {
+            enclosing_[depth_].second = number;
+        } else {
+            if (ownNumbers_.size() <= depth_)
+                ownNumbers_.resize(depth_ + 1);
+            ownNumbers_[depth_].assign(number);
+            enclosing_[depth_].second = ownNumbers_[depth_];
+        }
         ++depth_;
     }
 }
 
-void ReferenceScan::endRecord() {
+namespace {
+
+void appendPieceText(std::string& to, std::size_t indent, std::string_view text) {
+    if (indent > 0)
+        to.append(indent, ' ');
+    to.append(text);
+}
+
+}  // namespace
+
+inline void ReferenceScan::keepPiece(Piece piece) {
+    if (!inPlace_) {
+        text_.clear();
+        appendPieceText(text_, piece.indent, piece.text);
+        return;
+    }
+    pieces_.push_back(piece);
+    // A PART heading's text is only counted.
+    if (piece.text.empty() || type_ == typePart)
+        return;
+    if (sections_ && !sectionsMayCite_)
+        sectionsMayCite_ = mayCiteSections(piece.text);
+    if (standards_ && !standardsMayCite_)
+        standardsMayCite_ = mayCiteStandards(piece.text);
+}
+
+void ReferenceScan::appendPiece(Piece piece) {
+    if (!keepsText_)
+        return;
+    if (!inPlace_) {
+        text_.append(lineBreakTag);
+        appendPieceText(text_, piece.indent, piece.text);
+        return;
+    }
+    keepPiece(piece);
+}
+
+inline void ReferenceScan::endRecord() {
+    // Only these records keep text; the others keep none to clear.
+    if (keepsText_)
+        endTextRecord();
+    type_ = 0;
+    keepsText_ = false;
+}
+
+void ReferenceScan::endTextRecord() {
     // The pass sees a record only when it has text to serve.
-    if (!text_.empty()) {
+    const bool hasText =
+        inPlace_ ? pieces_.size() > 1 || (pieces_.size() == 1 && !pieces_[0].text.empty()) : !text_.empty();
+    if (hasText) {
         if (type_ == typePart) {
             ++partCount_;
         } else if (type_ == typeNote || type_ == typePara) {
             const bool inPart1 = partCount_ == 1;
-            if (sections_) {
+            // Pieces that cannot cite make a text that cannot: nothing to join.
+            const bool sections = sections_ && (!inPlace_ || sectionsMayCite_);
+            const bool standards = standards_ && (!inPlace_ || standardsMayCite_);
+            if (inPlace_ && (sections || standards)) {
+                text_.clear();
+                for (std::size_t i = 0; i < pieces_.size(); ++i) {
+                    if (i > 0)
+                        text_.append(lineBreakTag);
+                    appendPieceText(text_, pieces_[i].indent, pieces_[i].text);
+                }
+            }
+            if (sections) {
                 if (report_)
                     collector_.collectSections(text_, *report_);
                 else
                     collector_.collectSections(text_, nullptr, inPart1, false);
             }
-            if (standards_) {
+            if (standards) {
                 // One location for all the designations of the record.
                 bool located = false;
                 const auto place = [&]() -> const std::string& {
@@ -518,9 +649,10 @@ void ReferenceScan::endRecord() {
             }
         }
     }
-    type_ = 0;
-    keepsText_ = false;
     text_.clear();
+    pieces_.clear();
+    sectionsMayCite_ = false;
+    standardsMayCite_ = false;
 }
 
 void ReferenceScan::locate(std::string& path) const {
@@ -529,7 +661,7 @@ void ReferenceScan::locate(std::string& path) const {
     // stands at the header.
     path.clear();
     if (hasTitle_) {
-        path = title_;
+        path.assign(title_);
         for (std::size_t i = 0; i < depth_; ++i)
             path += enclosing_[i].second;
         if (type_ == typeNote)

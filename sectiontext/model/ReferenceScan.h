@@ -33,8 +33,10 @@
 #include "sectiontext/model/ReferencePasses.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,7 +59,9 @@ public:
     // The same, the lines read as views of the text by the same rules (their
     // ends, the 160-byte cut, the attribute lines they skip) and taken apart
     // in place: no line object is filled for each line, nothing is copied but
-    // the text of the paragraphs and notes. For readers of many sections.
+    // the text of the paragraphs and notes that may cite what is collected
+    // (a line that cannot is not looked at again). For readers of many
+    // sections.
     int scanLines(std::string_view text, bool firstLineFlag, CListRefIDElement& referenceIds,
                   CListStdNoElement& standards);
     // scanLines keeping only what a report prints: into is emptied and
@@ -94,16 +98,29 @@ private:
     void viewRecord(int kind, int variant);
     void viewParagraphRecord();
     void viewAppend(int variant);
-    std::string_view viewDisplay(const ViewLine& line);
-    std::string_view viewWholeDisplay(const ViewLine& line);
-    std::string_view viewMargin(const ViewLine& line);
+    // A line's piece of a record's text: indent blanks, then text (a view of
+    // the text read, or of a line the loader made); no indent when no text.
+    struct Piece {
+        std::size_t indent = 0;
+        std::string_view text;
+        Piece() = default;
+        Piece(std::string_view t) : text(t) {}
+        Piece(std::size_t blanks, std::string_view t) : indent(t.empty() ? 0 : blanks), text(t) {}
+    };
+    Piece viewWholeDisplay(const ViewLine& line) const;
+    Piece viewMargin(const ViewLine& line) const;
 
     // Ends the record being read (collecting its references) and begins one.
-    void beginRecord(int kind, std::string_view number, std::string_view text);
+    void beginRecord(int kind, std::string_view number, Piece text);
     // Begins one from a margin text: its number before the first blank, its
     // text after the blanks that follow.
-    void beginMarginRecord(int kind, std::string_view text);
+    void beginMarginRecord(int kind, Piece text);
+    // The next line's piece of the record's text, after a line break.
+    void appendPiece(Piece piece);
+    // A piece of the record's text, the first or one after a line break.
+    void keepPiece(Piece piece);
     void endRecord();
+    void endTextRecord();
     // The location the compile pass records for the record being read, into path.
     void locate(std::string& path) const;
 
@@ -115,22 +132,36 @@ private:
     bool standards_;
 
     int type_ = 0;
-    bool keepsText_ = false;  // a paragraph or note: its text is collected when it ends
+    bool keepsText_ = false;  // a PART heading, paragraph or note: its text is looked at when it ends
+    // Reading lines in place, the pieces of the record's text stay views of
+    // the text until the record ends, and are joined only when one of them
+    // may cite what is collected (most paragraphs cite nothing); the
+    // loader's lines are gone by then, and their text is joined at once.
+    bool inPlace_ = false;
+    std::vector<Piece> pieces_;
+    bool sectionsMayCite_ = false;
+    bool standardsMayCite_ = false;
     std::string text_;
     int partCount_ = 0;
     bool hasTitle_ = false;
-    std::string title_;
+    // The outline's numbers are views: of the text read in place, else of
+    // the copies kept here (a deque keeps its strings in place as it grows).
+    std::string_view title_;
+    std::string ownTitle_;
     // The paragraphs that enclose the current one and the current one:
     // level and number, the levels rising.
-    std::vector<std::pair<int, std::string>> enclosing_;  // the first depth_ of them
+    std::vector<std::pair<int, std::string_view>> enclosing_;  // the first depth_ of them
+    std::deque<std::string> ownNumbers_;
     std::size_t depth_ = 0;
     std::string location_;  // the record's location, once asked for
 
     std::vector<ViewLine> lines_;  // the lines of scanLines and the final empty line
+    // The indent each code byte gives a line, for the layout of indentLayout_.
+    std::array<std::uint16_t, 256> indentOfCode_{};
+    int indentLayout_ = -1;
     std::ptrdiff_t at_ = -1;       // the current line; past the final line when finished
     bool viewPending_ = false;
     std::ptrdiff_t viewMark_ = -1;
-    std::string display_;  // a line's display, made when asked for
 };
 
 }  // namespace orvalin::text

@@ -5,10 +5,12 @@
 #include "sectiontext/model/ReferenceScan.h"
 
 #include "sectiontext/model/DocExportMeta.h"
+#include "sgml/designations.h"
 #include "tests/sectiontext/variedsections.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -234,6 +236,21 @@ TEST(ReferenceScan, LinesReadInPlaceAtTheEdges) {
         {"NUL bytes and lone carriage returns",
          formatLine + header + part1 + variedLine(0, titled + std::string("Section") + std::string(1, '\0') + " 01330\r - A.") +
              "\x01.2   CSA A23.1-14\r\r\r"},
+        // Each line of a paragraph or note is tested on its own for what it
+        // may cite: the lines after one that cites nothing must still count.
+        {"citations on continuation lines only",
+         part1 + variedLine(0, titled + "Conform to the following:") +
+             variedLine(0, std::string(26, ' ') + "the work of Section 01 33 00 - Submittals,") +
+             variedLine(0, std::string(26, ' ') + "and CSA A23.1-14.")},
+        {"citations broken over lines",
+         part1 + variedLine(1, ".1   Refer to Section") + variedLine(1, "01330 - Submittals, to CSA") +
+             variedLine(1, "A23.1-14 and to [") + variedLine(1, "01 45 00] - Quality Control.")},
+        {"a note citing on its second line",
+         part1 + variedLine(0, note + "Edit as needed.") +
+             variedLine(0, std::string(26, ' ') + "See [01450] and ASTM C33.")},
+        {"a PART heading that cites, and a paragraph that cites nothing",
+         variedLine(0, "PART 1 - SECTION 01330 CSA") + variedLine(0, "") +
+             variedLine(0, titled + "Work of this part.") + variedLine(1, ".2   Section 01450 - A.")},
         {"text lines, directives and a title over two lines",
          formatLine + header + part1 + variedLine(0, "Text Section 01330.") + variedLine(0, "$TABLE") +
              variedLine(0, variedTwoColumns("1.2 LONG", "")) + variedLine(0, variedTwoColumns("TITLE", ".1   [01450].")) +
@@ -394,6 +411,116 @@ TEST(ReferenceScan, CollectsOnlyWhatItIsAskedFor) {
 
     ReferenceScan both(true, true);
     EXPECT_EQ(both.scan(std::string_view(), true, noIds, standards), 0);
+}
+
+// The quick tests that let a reader pass over a text must answer as the
+// plain reading of their rules, at every place of a text of any length: they
+// read eight or sixteen bytes at a time, and bytes that differ from what they
+// look for by 0x20 or 0x80 only must not pass for it.
+TEST(CitationFilters, AnswerAsTheirRulesAtEveryPlace) {
+    const auto sectionsRule = [](std::string_view t) {
+        std::string lower(t);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        return t.find('[') != std::string_view::npos || lower.find("section") != std::string::npos;
+    };
+    const auto standardsRule = [](std::string_view t) {
+        const auto capital = [](char c) { return c >= 'A' && c <= 'Z'; };
+        for (size_t i = 0; i + 1 < t.size(); ++i)
+            if (capital(t[i]) && capital(t[i + 1]))
+                return true;
+        return false;
+    };
+    // Every length up to 40, the word or pair at every place, in a filler
+    // that holds each rule's near misses.
+    const std::string filler = "Sectio a {s\xD3\xF3\xDB@";
+    for (const std::string what : {"[", "section", "SeCtIoN", "CS", "AZ"})
+        for (size_t length = 0; length <= 40; ++length)
+            for (size_t at = 0; at + what.size() <= std::max(length, what.size()); ++at) {
+                std::string t;
+                while (t.size() < length)
+                    t += filler.substr(0, length - t.size());
+                t.resize(std::max(length, what.size()), ' ');
+                t.replace(at, what.size(), what);
+                SCOPED_TRACE(::testing::Message() << "'" << t << "'");
+                EXPECT_EQ(mayCiteSections(t), sectionsRule(t));
+                EXPECT_EQ(mayCiteStandards(t), standardsRule(t));
+            }
+    // Random texts of bytes near what the rules look for.
+    using orvalin::text::testing::VariedRandom;
+    VariedRandom r(11);
+    const std::vector<std::string> near = {"s", "S", "\xD3", "\xF3", "[", "{", "\xDB", "ection", "ECTION", "ecti",
+                                           "A",  "Z", "@",    "\xC1", "\xDA", "\x9A", "C", std::string(1, '\0'), "<br>"};
+    int sectionsYes = 0;
+    int standardsYes = 0;
+    for (int n = 0; n < 20000; ++n) {
+        std::string t;
+        for (int k = r.below(48); k > 0; --k)
+            t += r.below(4) == 0 ? r.pick(near) : std::string(1, "xe tn,.0"[r.below(8)]);
+        SCOPED_TRACE(::testing::Message() << "'" << t << "'");
+        ASSERT_EQ(mayCiteSections(t), sectionsRule(t));
+        ASSERT_EQ(mayCiteStandards(t), standardsRule(t));
+        sectionsYes += sectionsRule(t);
+        standardsYes += standardsRule(t);
+    }
+    // Both answers were asked for often.
+    EXPECT_GT(sectionsYes, 2000);
+    EXPECT_LT(sectionsYes, 18000);
+    EXPECT_GT(standardsYes, 2000);
+    EXPECT_LT(standardsYes, 18000);
+}
+
+// A report's list filled by one collector after another holds what one
+// collector alone would have put in it: a standard cited again is found by
+// its key, whichever collector read it first.
+TEST(ReportCitations, CollectorsTakingTurnsKeepOneListOfStandards) {
+    const std::vector<std::string> texts = {"Conform to CSA A23.1-14 and ASTM C33.",
+                                            "Conform to ASTM C33, CSA A23.1-14 and ULC S702.",
+                                            "To CAN/ULC-S102-10 and ASTM C33."};
+    const std::string where = "1.1.1";
+    const auto place = [&]() -> const std::string& { return where; };
+    CListRefIDElement ids;
+    CListStdNoElement standards;
+    ReportCitations alone;
+    ReferenceCollector one(ids, standards, {.maps = false, .sectionOccurrences = false});
+    for (const std::string& text : texts)
+        one.collectStandards(text, alone, place);
+
+    ReportCitations inTurn;
+    for (const std::string& text : texts) {
+        auto collector =
+            std::make_unique<ReferenceCollector>(ids, standards, CollectorKeeps{.maps = false, .sectionOccurrences = false});
+        collector->collectStandards(text, inTurn, place);
+    }
+    EXPECT_EQ(keptOf(inTurn), keptOf(alone));
+    EXPECT_EQ(alone.standards.size(), 4u);
+}
+
+// A text the standards' test turns away must hold nothing the designation
+// finder would find: every organisation's spelling, as the finder itself
+// reads it, passes.
+TEST(CitationFilters, WhatTheFinderFindsPassesTheStandardsTest) {
+    const orvalin::sgml::SectionTextDesignations designations;
+    int found = 0;
+    for (const std::string reference :
+         {"CSA A23.1-14", "ASTM C33", "CAN/ULC-S102-10", "ULC S702", "CGSB 1-GP-71", "ANSI A208.1", "NFPA 13",
+          "AWS D1.1", "UL 263", "ACI 318", "CAN/CGSB-51.34", "CAN\xB0/CSA-A23.1", "AASHTO M 31", "AWWA C900",
+          "SSPC-SP 6", "MSS SP-58", "NEMA WD 1", "ASHRAE 90.1", "ASME B31.1", "CISC/CPMA 2-75", "EEMAC G8-3.2",
+          "AA DAF-45", "AITC 117", "AMCA 99", "API 650", "ARI 410", "AWPA U1", "CSSBI 10M", "MTL 1", "NAAMM AMP 500",
+          "EIMA 99", "CGA B149"}) {
+        for (const std::string& text :
+             {reference, "Conform to " + reference + ".", "to<br>" + reference, "(" + reference + ")"}) {
+            SCOPED_TRACE(text);
+            std::size_t limit = 0;
+            StandardReferenceInfo info;
+            if (scanStandardReference(designations, text, 1, limit, info)) {
+                ++found;
+                EXPECT_TRUE(mayCiteStandards(text));
+            }
+        }
+    }
+    EXPECT_GT(found, 60);  // most of them are designations the finder knows
 }
 
 // The citations of a text without "[" and without the word Section are not
