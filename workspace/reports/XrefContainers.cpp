@@ -28,17 +28,49 @@ bool CMapStringToMyString::lookup(const std::string& key, std::string& out) cons
 
 std::vector<std::string> CMapStringToMyString::sortedKeys() const { return keysOf(map_); }
 
-const std::vector<SectionRecord*>* CMapStringToGlobalSectionNbrList::lookup(std::string_view key) const {
-    const auto it = map_.find(key);
-    return it == map_.end() ? nullptr : &it->second;
+void CMapStringToGlobalSectionNbrList::setAt(std::string_view key, SectionRecord* record) {
+    filed_.push_back({std::string(key), record});
+    sealed_ = false;
+}
+
+void CMapStringToGlobalSectionNbrList::seal() const {
+    if (sealed_)
+        return;
+    // Their places sorted, not the keys moved about.
+    std::vector<std::uint32_t> order(filed_.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    sortByKeys(order, [&](std::uint32_t i) { return std::string_view(filed_[i].key); });
+    records_.clear();
+    groups_.clear();
+    records_.reserve(filed_.size());
+    for (const std::uint32_t i : order) {
+        const Filed& f = filed_[i];
+        if (groups_.empty() || groups_.back().key != f.key)
+            groups_.push_back({keyPrefix(f.key), f.key, std::uint32_t(records_.size()), 0});
+        records_.push_back(f.record);
+        ++groups_.back().count;
+    }
+    sealed_ = true;
+}
+
+std::span<SectionRecord* const> CMapStringToGlobalSectionNbrList::lookup(std::string_view key) const {
+    seal();
+    const std::uint64_t prefix = keyPrefix(key);
+    const auto at = std::lower_bound(groups_.begin(), groups_.end(), key, [&](const Group& g, std::string_view k) {
+        return g.prefix != prefix ? g.prefix < prefix : g.key < k;
+    });
+    if (at == groups_.end() || at->prefix != prefix || at->key != key)
+        return {};
+    return {records_.data() + at->first, at->count};
 }
 
 std::vector<std::string_view> CMapStringToGlobalSectionNbrList::sortedKeys() const {
+    seal();
     std::vector<std::string_view> keys;
-    keys.reserve(map_.size());
-    for (const auto& [key, records] : map_)
-        keys.push_back(key);
-    sortByKeys(keys, [](std::string_view key) { return key; });
+    keys.reserve(groups_.size());
+    for (const Group& g : groups_)
+        keys.push_back(g.key);
     return keys;
 }
 
@@ -88,9 +120,11 @@ std::vector<std::string_view> CitingSections::sortedCiterNumbers() const {
 }
 
 SectionRecord& CSuperStandRefIDList::addTail() {
-    records_.push_back(std::make_unique<SectionRecord>());
-    records_.back()->index = records_.size() - 1;
-    return *records_.back();
+    if (count_ % kChunk == 0)
+        chunks_.push_back(std::make_unique<SectionRecord[]>(kChunk));
+    SectionRecord& record = chunks_.back()[count_ % kChunk];
+    record.index = count_++;
+    return record;
 }
 
 }  // namespace orvalin::workspace

@@ -209,7 +209,28 @@ bool reportsInFrench() { return platform::numberedStrings().language() == platfo
 
 namespace {
 
+// Ids below this are found by index: a report asks for its line forms for
+// every section.
+constexpr int kIndexedIds = 256;
+
+const std::array<ReportStringText, kIndexedIds>& indexedReportStrings() {
+    static const auto byId = [] {
+        std::array<ReportStringText, kIndexedIds> texts{};
+        for (const auto& [id, text] : reportStrings())
+            if (id >= 0 && id < kIndexedIds)
+                texts[size_t(id)] = text;
+        return texts;
+    }();
+    return byId;
+}
+
 std::string_view reportText(int id) {
+    if (id >= 0 && id < kIndexedIds) {
+        const ReportStringText& text = indexedReportStrings()[size_t(id)];
+        if (!text.english)
+            return {};
+        return reportsInFrench() ? text.french : text.english;
+    }
     const auto& table = reportStrings();
     const auto it = table.find(id);
     if (it == table.end())
@@ -275,8 +296,55 @@ const std::vector<FormPiece>& formPieces(std::string_view text, size_t inserts) 
     return split.pieces;
 }
 
-void appendReportText(std::string& out, std::string_view text, std::initializer_list<std::string_view> args) {
-    const std::vector<FormPiece>& pieces = formPieces(text, args.size());
+// The pieces of the report string id (its text in text), taken apart once
+// for each id: the texts of the ids stay where they are, so a form is
+// known again by where its text is.
+const std::vector<FormPiece>& reportForm(int id, size_t inserts, std::string_view& text) {
+    text = reportText(id);
+    if (id < 0 || id >= kIndexedIds)
+        return formPieces(text, inserts);
+    struct Split {
+        const char* text = nullptr;
+        size_t inserts = 0;
+        std::vector<FormPiece> pieces;
+    };
+    thread_local std::array<Split, kIndexedIds> known;
+    Split& split = known[size_t(id)];
+    if (split.text != text.data() || split.inserts != inserts || split.pieces.empty()) {
+        split.text = text.data();
+        split.inserts = inserts;
+        splitForm(text, inserts, split.pieces);
+    }
+    return split.pieces;
+}
+
+// Copies n bytes: the short runs most pieces of a report line are (a
+// number, a blank or two, a designation) by two moves that may overlap,
+// without a call.
+void copyBytes(char* to, const char* from, size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+void appendForm(std::string& out, std::string_view text, const std::vector<FormPiece>& pieces,
+                std::initializer_list<std::string_view> args) {
     size_t size = out.size();
     for (const FormPiece& piece : pieces)
         size += piece.length + (piece.insert == kNoInsert ? 0 : (args.begin() + piece.insert)->size());
@@ -286,8 +354,7 @@ void appendReportText(std::string& out, std::string_view text, std::initializer_
     out.resize(size);
     char* const to = out.data();
     const auto put = [&](std::string_view piece) {
-        if (!piece.empty())
-            std::memcpy(to + at, piece.data(), piece.size());
+        copyBytes(to + at, piece.data(), piece.size());
         at += piece.size();
     };
     for (const FormPiece& piece : pieces) {
@@ -300,7 +367,9 @@ void appendReportText(std::string& out, std::string_view text, std::initializer_
 }  // namespace
 
 void appendReportString(std::string& out, int id, std::initializer_list<std::string_view> args) {
-    appendReportText(out, reportText(id), args);
+    std::string_view text;
+    const std::vector<FormPiece>& pieces = reportForm(id, args.size(), text);
+    appendForm(out, text, pieces, args);
 }
 
 namespace {
@@ -484,14 +553,20 @@ void formatSectionStandards(std::string& text, const SectionRecord& section) {
 
 void formatSectionReferences(std::string& out, const SectionRecord& section, const text::ReportCitations& citations) {
     out.clear();
-    // Room for the heading and a line for each reference, taken once.
-    out.reserve(128 + 96 * citations.sections.size());
+    appendSectionReferences(out, section, citations);
+}
+
+void appendSectionReferences(std::string& out, const SectionRecord& section, const text::ReportCitations& citations) {
+    // Room for the heading and a line for each reference, taken once (a
+    // text many blocks are appended to grows as a rule without taking it).
+    out.reserve(out.size() + 128 + 96 * citations.sections.size());
     out += '\n';
     appendReportString(out, 193, {formatSectionNumberSpaced(section.number), section.title});
-    // By number; of two of one number the first counts.
+    // By number; of two of one number the first counts. The list's room is
+    // kept from section to section.
     using Cited = text::ReportCitations::Section;
-    std::vector<const Cited*> cited;
-    cited.reserve(citations.sections.size());
+    thread_local std::vector<const Cited*> cited;
+    cited.clear();
     for (const Cited& r : citations.sections)
         cited.push_back(&r);
     if (cited.empty())
@@ -502,20 +577,25 @@ void formatSectionReferences(std::string& out, const SectionRecord& section, con
                 cited.end());
     out += "\n\n";
     appendReportString(out, 194, {});
-    const std::string_view line = reportText(195);  // one look-up for all the lines
+    std::string_view line;
+    const std::vector<FormPiece>& linePieces = reportForm(195, 3, line);  // one look-up for all the lines
     for (const Cited* r : cited) {
         out += '\n';
-        appendReportText(out, line, {std::to_string(r->count), r->number, titleToUtf8(r->title)});
+        char count[16];
+        const auto [countEnd, error] = std::to_chars(count, count + sizeof count, r->count);
+        appendForm(out, line, linePieces,
+                   {std::string_view(count, size_t(countEnd - count)), r->number, titleToUtf8(r->title)});
     }
 }
 
 void formatSectionStandards(std::string& text, const text::ReportCitations& citations) {
     // By key; of two of one key the first counts. The key is the code's low
     // byte as three digits and the designation: compared as the number and
-    // the designation, without making it.
+    // the designation, without making it. The list's room is kept from
+    // section to section.
     using Cited = text::ReportCitations::Standard;
-    std::vector<const Cited*> cited;
-    cited.reserve(citations.standards.size());
+    thread_local std::vector<const Cited*> cited;
+    cited.clear();
     for (const Cited& s : citations.standards)
         cited.push_back(&s);
     if (cited.empty())
@@ -536,7 +616,8 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
     appendReportString(text, 246, {});
     constexpr std::string_view eightTabs = "\n\t\t\t\t\t\t\t\t ";
     constexpr size_t none = text::ReportCitations::none;
-    const std::string_view lineText = reportText(195);  // one look-up for all the lines
+    std::string_view lineText;
+    const std::vector<FormPiece>& linePieces = reportForm(195, 3, lineText);  // one look-up for all the lines
     // Each standard's lines are written in place; a standard none of whose
     // places is written leaves nothing.
     for (const Cited* s : cited) {
@@ -545,7 +626,7 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
         char count[16];
         const auto [countEnd, error] = std::to_chars(count, count + sizeof count, s->count);
         text += '\n';
-        appendReportText(text, lineText, {std::string_view(count, size_t(countEnd - count)), shown.utf8, ""});
+        appendForm(text, lineText, linePieces, {std::string_view(count, size_t(countEnd - count)), shown.utf8, ""});
         while (text.size() > start && (text.back() == ' ' || text.back() == '\0'))
             text.pop_back();
         if (shown.shown.size() <= 13)
@@ -617,7 +698,7 @@ bool formatStandardBlock(std::string& out, const CListStandardNumElement& standa
     std::vector<const SectionRecord*> citing;
     citing.reserve(standard.records().size());
     for (const SectionRecord* record : standard.records())
-        if (record->index < report.records().size() && report.records()[record->index].get() == record)
+        if (record->index < report.size() && &report.record(record->index) == record)
             citing.push_back(record);
     std::sort(citing.begin(), citing.end(),
               [](const SectionRecord* a, const SectionRecord* b) { return a->index < b->index; });

@@ -70,6 +70,8 @@ void formatSectionStandards(std::string& text, const SectionRecord& section);
 // (the section's number and title from the record).
 void formatSectionReferences(std::string& out, const SectionRecord& section, const text::ReportCitations& cited);
 void formatSectionStandards(std::string& text, const text::ReportCitations& cited);
+// The references block appended to out.
+void appendSectionReferences(std::string& out, const SectionRecord& section, const text::ReportCitations& cited);
 // What the section's elements give a report: the citations a report's scan keeps.
 text::ReportCitations reportCitationsOf(const SectionRecord& section);
 // The block of one cited standard with the sections of the report that cite
