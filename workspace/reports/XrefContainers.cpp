@@ -47,22 +47,32 @@ void CMapStringToGlobalSectionNbrList::seal() const {
     for (const std::uint32_t i : order) {
         const Filed& f = filed_[i];
         if (groups_.empty() || groups_.back().key != f.key)
-            groups_.push_back({keyPrefix(f.key), f.key, std::uint32_t(records_.size()), 0});
+            groups_.push_back({std::hash<std::string_view>{}(f.key), f.key, std::uint32_t(records_.size()), 0});
         records_.push_back(f.record);
         ++groups_.back().count;
+    }
+    size_t slots = 16;
+    while (slots < groups_.size() * 2)
+        slots *= 2;
+    slots_.assign(slots, kEmpty);
+    for (std::uint32_t g = 0; g < groups_.size(); ++g) {
+        size_t at = groups_[g].hash & (slots - 1);
+        while (slots_[at] != kEmpty)
+            at = (at + 1) & (slots - 1);
+        slots_[at] = g;
     }
     sealed_ = true;
 }
 
 std::span<SectionRecord* const> CMapStringToGlobalSectionNbrList::lookup(std::string_view key) const {
     seal();
-    const std::uint64_t prefix = keyPrefix(key);
-    const auto at = std::lower_bound(groups_.begin(), groups_.end(), key, [&](const Group& g, std::string_view k) {
-        return g.prefix != prefix ? g.prefix < prefix : g.key < k;
-    });
-    if (at == groups_.end() || at->prefix != prefix || at->key != key)
-        return {};
-    return {records_.data() + at->first, at->count};
+    const size_t hash = std::hash<std::string_view>{}(key);
+    for (size_t at = hash & (slots_.size() - 1); slots_[at] != kEmpty; at = (at + 1) & (slots_.size() - 1)) {
+        const Group& g = groups_[slots_[at]];
+        if (g.hash == hash && g.key == key)
+            return {records_.data() + g.first, g.count};
+    }
+    return {};
 }
 
 std::vector<std::string_view> CMapStringToGlobalSectionNbrList::sortedKeys() const {

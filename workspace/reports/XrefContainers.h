@@ -86,7 +86,8 @@ private:
 // Section number to the section records that carry it (not owned). Filed
 // in one list and put in the order of the keys once, when first asked
 // after a change (a hashed map of a node and a list for every section cost
-// more than the rest of filing them); asked by halving.
+// more than the rest of filing them); then asked through a hashed index of
+// the keys' places.
 class CMapStringToGlobalSectionNbrList {
 public:
     void reserve(size_t records) { filed_.reserve(records); }
@@ -104,17 +105,20 @@ private:
     };
     // A key and where its records stand in records_.
     struct Group {
-        std::uint64_t prefix = 0;  // keyPrefix(key)
-        std::string_view key;      // into filed_
+        std::size_t hash = 0;
+        std::string_view key;  // into filed_
         std::uint32_t first = 0;
         std::uint32_t count = 0;
     };
+    static constexpr std::uint32_t kEmpty = ~std::uint32_t(0);
     void seal() const;
-    // Sorted (stably) when sealed.
     mutable std::vector<Filed> filed_;
+    // When sealed: the records by key, the keys in order and their places
+    // in slots_ by hash (a power of two of them, at most half taken).
     mutable std::vector<SectionRecord*> records_;
     mutable std::vector<Group> groups_;
-    mutable bool sealed_ = true;
+    mutable std::vector<std::uint32_t> slots_;
+    mutable bool sealed_ = false;
 };
 
 // The citing sections of one cited item (not owned), each listed once, in

@@ -10,11 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <deque>
 #include <map>
 #include <set>
 #include <span>
-#include <unordered_map>
 
 namespace orvalin::workspace {
 
@@ -192,6 +190,7 @@ int SectionCollector::read(store::KRVPIO& io, const ReportSection& section, Sect
 class SectionBlocks {
 public:
     void reserve(size_t sections) {
+        expected_ = sections;
         blocks_.reserve(sections);
         keys_.reserve(sections * 24);
     }
@@ -203,6 +202,10 @@ public:
     // into keys() from keyFrom on.
     void add(size_t keyFrom, size_t blockFrom) {
         blocks_.push_back({keyFrom, keys_.size() - keyFrom, blockFrom, text_.size() - blockFrom});
+        // The first blocks tell how much room all will take: it is taken
+        // once, not grown into by copying.
+        if (blocks_.size() == kProbe && expected_ > kProbe)
+            text_.reserve(text_.size() / kProbe * expected_ * 5 / 4);
     }
     std::string joined() const {
         // Their places sorted, not the blocks moved about.
@@ -223,6 +226,8 @@ public:
     }
 
 private:
+    static constexpr size_t kProbe = 32;
+    size_t expected_ = 0;
     struct Block {
         size_t keyFrom = 0;
         size_t keyLength = 0;
@@ -303,9 +308,9 @@ private:
 };
 
 // A section number cited in the related-sections report. Its citing
-// sections are gathered once all are read (see CitingLists): each section
-// cites it in the order of the report, so a section citing it again is the
-// last one that did.
+// sections are gathered into one list once all are read; the sections come
+// in the order of the report, so a section citing it again is the last one
+// that did.
 struct CitedSection {
     static constexpr uint32_t kNone = ~uint32_t(0);
     std::string number;  // at most 14 characters
@@ -428,7 +433,7 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
             if (created) {
                 item.place = uint32_t(cited.size() - 1);
                 item.number.assign(r.number, 0, SectionRecord::kNumberWidth);
-                item.title.assign(titleToUtf8(r.title), 0, SectionRecord::kTitleWidth);
+                item.title.assign(titleAsUtf8(r.title), 0, SectionRecord::kTitleWidth);
             }
             if (item.lastCiting != record.index) {
                 item.lastCiting = uint32_t(record.index);

@@ -175,30 +175,89 @@ void sortFewStably(std::vector<T>& items, Less less) {
     }
 }
 
-// The place of a citation appended to out: its paragraph number, a
-// specifier's note marked, and its revision note.
-void appendPlace(std::string& out, const text::ReportCitations::Place& item, bool parsed, bool french) {
-    const size_t start = out.size();
-    out += parsed ? std::string_view(item.location) : std::string_view(french ? "inconnu" : "unknown");
-    if (out.size() - start >= 2 && out.compare(out.size() - 2, 2, ".0") == 0) {
-        out.resize(out.size() - 2);
-        out += french ? " (rédacteur)" : " (Spec Note)";
+// Copies n bytes: the short runs most pieces of a report line are (a
+// number, a blank or two, a designation) by two moves that may overlap,
+// without a call.
+void copyBytes(char* to, const char* from, size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+// Pieces written one after another into room a text was given beforehand
+// (its size worked out from the pieces), the text then cut to what was
+// written: a report writes many short pieces for every section.
+class Writer {
+public:
+    Writer(std::string& out, size_t room) : out_(out), start_(out.size()) {
+        out.resize(start_ + room);
+        at_ = out.data() + start_;
+    }
+    void put(std::string_view piece) {
+        copyBytes(at_, piece.data(), piece.size());
+        at_ += piece.size();
+    }
+    void put(char c) { *at_++ = c; }
+    size_t written() const { return size_t(at_ - (out_.data() + start_)); }
+    // The last n bytes written, n at most written().
+    std::string_view last(size_t n) const { return {at_ - n, n}; }
+    void drop(size_t n) { at_ -= n; }
+    // Back to where the text ended before, or cut to what was written.
+    void cancel() { at_ = out_.data() + start_; }
+    void finish() { out_.resize(start_ + written()); }
+
+private:
+    std::string& out_;
+    size_t start_;
+    char* at_;
+};
+
+// The most the place of a citation takes (placeText).
+size_t placeRoom(const text::ReportCitations::Place& item) {
+    return std::max<size_t>(item.location.size(), 7) + 40 + item.parts[1].size() + item.parts[2].size() +
+           item.parts[3].size();
+}
+
+// The place of a citation: its paragraph number, a specifier's note
+// marked, and its revision note.
+void placeText(Writer& out, const text::ReportCitations::Place& item, bool parsed, bool french) {
+    const size_t start = out.written();
+    out.put(parsed ? std::string_view(item.location) : std::string_view(french ? "inconnu" : "unknown"));
+    if (out.written() - start >= 2 && out.last(2) == ".0") {
+        out.drop(2);
+        out.put(french ? std::string_view(" (rédacteur)") : std::string_view(" (Spec Note)"));
     }
     const std::string& revision = item.parts[1];
     const std::string& edition = item.parts[2];
     const std::string& suffix = item.parts[3];
     if (!revision.empty()) {
-        out += ": ";
-        out += french ? "révn = " : "revn=";
-        out += revision;
+        out.put(": ");
+        out.put(french ? std::string_view("révn = ") : std::string_view("revn="));
+        out.put(revision);
         if (!edition.empty()) {
-            out += french ? " (édtn = " : " (edtn=";
-            out += edition;
-            out += ')';
+            out.put(french ? std::string_view(" (édtn = ") : std::string_view(" (edtn="));
+            out.put(edition);
+            out.put(')');
         }
         if (!suffix.empty()) {
-            out += ' ';
-            out += suffix;
+            out.put(' ');
+            out.put(suffix);
         }
     }
 }
@@ -318,28 +377,20 @@ const std::vector<FormPiece>& reportForm(int id, size_t inserts, std::string_vie
     return split.pieces;
 }
 
-// Copies n bytes: the short runs most pieces of a report line are (a
-// number, a blank or two, a designation) by two moves that may overlap,
-// without a call.
-void copyBytes(char* to, const char* from, size_t n) {
-    if (n > 16) {
-        std::memcpy(to, from, n);
-    } else if (n >= 8) {
-        uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
-    } else if (n >= 4) {
-        uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
-    } else if (n > 0) {
-        to[0] = from[0];
-        to[n / 2] = from[n / 2];
-        to[n - 1] = from[n - 1];
+// The size of a form's line with the inserts args.
+size_t formSize(const std::vector<FormPiece>& pieces, std::initializer_list<std::string_view> args) {
+    size_t size = 0;
+    for (const FormPiece& piece : pieces)
+        size += piece.length + (piece.insert == kNoInsert ? 0 : (args.begin() + piece.insert)->size());
+    return size;
+}
+
+void putForm(Writer& out, std::string_view text, const std::vector<FormPiece>& pieces,
+             std::initializer_list<std::string_view> args) {
+    for (const FormPiece& piece : pieces) {
+        out.put(text.substr(piece.from, piece.length));
+        if (piece.insert != kNoInsert)
+            out.put(*(args.begin() + piece.insert));
     }
 }
 
@@ -367,6 +418,11 @@ void appendForm(std::string& out, std::string_view text, const std::vector<FormP
 }  // namespace
 
 void appendReportString(std::string& out, int id, std::initializer_list<std::string_view> args) {
+    // Without inserts a form is its text.
+    if (args.size() == 0) {
+        out += reportText(id);
+        return;
+    }
     std::string_view text;
     const std::vector<FormPiece>& pieces = reportForm(id, args.size(), text);
     appendForm(out, text, pieces, args);
@@ -380,12 +436,10 @@ struct Utf8Of {
     size_t size = 0;
 };
 
-}  // namespace
-
-std::string oemToUtf8(std::string_view oem) {
-    // Both steps take a text byte by byte, each byte alone: their work for
-    // every byte is done once, through the converters themselves, and a
-    // text (a list of thousands of citing sections) is then made in one go.
+// Both steps take a text byte by byte, each byte alone: their work for
+// every byte is done once, through the converters themselves, and a text
+// (a list of thousands of citing sections) is then made in one go.
+const std::array<Utf8Of, 256>& utf8Table() {
     static const std::array<Utf8Of, 256> utf8Of = [] {
         const text::ANSI_OEM_Cnvrt codePages;
         std::array<Utf8Of, 256> table;
@@ -396,27 +450,40 @@ std::string oemToUtf8(std::string_view oem) {
         }
         return table;
     }();
-    // Whether every byte below 0x80 stands for itself: a text of such bytes
-    // alone (most of a report) is then its own UTF-8, found eight bytes at a time.
+    return utf8Of;
+}
+
+// Whether the text is its own UTF-8: every byte below 0x80 stands for
+// itself, and the text has no other (most of a report), found eight bytes
+// at a time.
+bool readsAsItself(std::string_view oem) {
     static const bool asciiAsItself = [] {
+        const std::array<Utf8Of, 256>& utf8Of = utf8Table();
         for (size_t b = 0; b < 0x80; ++b)
             if (utf8Of[b].size != 1 || static_cast<unsigned char>(utf8Of[b].bytes[0]) != b)
                 return false;
         return true;
     }();
-    if (asciiAsItself) {
-        size_t at = 0;
-        for (; at + 8 <= oem.size(); at += 8) {
-            uint64_t eight;
-            std::memcpy(&eight, oem.data() + at, sizeof eight);
-            if (eight & 0x8080808080808080u)
-                break;
-        }
-        while (at < oem.size() && !(static_cast<unsigned char>(oem[at]) & 0x80))
-            ++at;
-        if (at == oem.size())
-            return std::string(oem);
+    if (!asciiAsItself)
+        return false;
+    size_t at = 0;
+    for (; at + 8 <= oem.size(); at += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, oem.data() + at, sizeof eight);
+        if (eight & 0x8080808080808080u)
+            return false;
     }
+    while (at < oem.size() && !(static_cast<unsigned char>(oem[at]) & 0x80))
+        ++at;
+    return at == oem.size();
+}
+
+}  // namespace
+
+std::string oemToUtf8(std::string_view oem) {
+    if (readsAsItself(oem))
+        return std::string(oem);
+    const std::array<Utf8Of, 256>& utf8Of = utf8Table();
     size_t size = 0;
     for (const char c : oem)
         size += utf8Of[static_cast<unsigned char>(c)].size;
@@ -432,6 +499,8 @@ std::string oemToUtf8(std::string_view oem) {
     out.resize(size);
     return out;
 }
+
+std::string_view titleAsUtf8(std::string_view oem) { return readsAsItself(oem) ? oem : titleToUtf8(oem); }
 
 const std::string& titleToUtf8(std::string_view oem) {
     struct Hash {
@@ -584,7 +653,7 @@ void appendSectionReferences(std::string& out, const SectionRecord& section, con
         char count[16];
         const auto [countEnd, error] = std::to_chars(count, count + sizeof count, r->count);
         appendForm(out, line, linePieces,
-                   {std::string_view(count, size_t(countEnd - count)), r->number, titleToUtf8(r->title)});
+                   {std::string_view(count, size_t(countEnd - count)), r->number, titleAsUtf8(r->title)});
     }
 }
 
@@ -618,19 +687,24 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
     constexpr size_t none = text::ReportCitations::none;
     std::string_view lineText;
     const std::vector<FormPiece>& linePieces = reportForm(195, 3, lineText);  // one look-up for all the lines
-    // Each standard's lines are written in place; a standard none of whose
-    // places is written leaves nothing.
+    // Each standard's lines are written in place.
     for (const Cited* s : cited) {
         const ShownDesignation& shown = shownDesignation(s->orgCode & 0xFF, s->designation);
-        const size_t start = text.size();
         char count[16];
         const auto [countEnd, error] = std::to_chars(count, count + sizeof count, s->count);
-        text += '\n';
-        appendForm(text, lineText, linePieces, {std::string_view(count, size_t(countEnd - count)), shown.utf8, ""});
-        while (text.size() > start && (text.back() == ' ' || text.back() == '\0'))
-            text.pop_back();
+        const std::initializer_list<std::string_view> args = {std::string_view(count, size_t(countEnd - count)),
+                                                              shown.utf8, ""};
+        // Room for the line, a tab, and each place with what leads it in.
+        size_t room = 2 + formSize(linePieces, args);
+        for (size_t at = s->firstPlace; at != none; at = citations.places[at].next)
+            room += 24 + placeRoom(citations.places[at]);
+        Writer out(text, room);
+        out.put('\n');
+        putForm(out, lineText, linePieces, args);
+        while (out.written() > 0 && (out.last(1)[0] == ' ' || out.last(1)[0] == '\0'))
+            out.drop(1);
         if (shown.shown.size() <= 13)
-            text += '\t';
+            out.put('\t');
         bool wrotePart1 = false;
         bool wroteAny = false;
         for (size_t at = s->firstPlace; at != none; at = citations.places[at].next) {
@@ -638,12 +712,12 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
             if (item.partNumber != 1)
                 continue;
             if (!wrotePart1) {
-                text += french ? std::string_view("\tPartie 1 @ ") : std::string_view("\tPart 1 @ ");
+                out.put(french ? std::string_view("\tPartie 1 @ ") : std::string_view("\tPart 1 @ "));
                 wrotePart1 = true;
             } else {
-                text += eightTabs;
+                out.put(eightTabs);
             }
-            appendPlace(text, item, true, french);
+            placeText(out, item, true, french);
             wroteAny = true;
         }
         bool wroteOther = false;
@@ -653,18 +727,21 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
                 continue;
             if (!wroteOther) {
                 if (!wrotePart1)
-                    text += french ? std::string_view("\t autre @ ") : std::string_view("\t other @ ");
+                    out.put(french ? std::string_view("\t autre @ ") : std::string_view("\t other @ "));
                 else
-                    text += french ? std::string_view("\n\t\t\t\t\t\t\t autre @ ") : std::string_view("\n\t\t\t\t\t\t\t other @ ");
+                    out.put(french ? std::string_view("\n\t\t\t\t\t\t\t autre @ ")
+                                   : std::string_view("\n\t\t\t\t\t\t\t other @ "));
                 wroteOther = true;
             } else {
-                text += eightTabs;
+                out.put(eightTabs);
             }
-            appendPlace(text, item, s->parsed, french);
+            placeText(out, item, s->parsed, french);
             wroteAny = true;
         }
+        // A standard none of whose places is written leaves nothing.
         if (!wroteAny)
-            text.resize(start);
+            out.cancel();
+        out.finish();
     }
 }
 
