@@ -248,6 +248,20 @@ TEST(ReportText, OemTextBecomesUtf8AsThroughTheCodePages) {
     EXPECT_EQ(oemToUtf8("B\x90TON ARM\x90"), "B\xC3\x89TON ARM\xC3\x89");
 }
 
+TEST(ReportText, TitlesAsUtf8AreTheirOwnTextWhenPlain) {
+    // A plain ASCII title is given back as it is, not copied; one with any
+    // byte above 0x7F (in a run of eight or after the runs) as converted.
+    const std::vector<std::string> plain = {"", "Related Work", "CAST-IN-PLACE CONCRETE WORKS 2026", "x"};
+    for (const std::string& title : plain) {
+        const std::string_view shown = titleAsUtf8(title);
+        EXPECT_EQ(shown.data(), title.data()) << title;
+        EXPECT_EQ(shown.size(), title.size()) << title;
+    }
+    for (const std::string& title : {std::string("B\x90TON ARM\x90"), std::string("CONCRETE WORKS \xB0 A"),
+                                     std::string("\xFF"), std::string(200, '\x82')})
+        EXPECT_EQ(std::string(titleAsUtf8(title)), oemToUtf8(title)) << title;
+}
+
 TEST(ReportText, LinesAppendedAsTheirStringsFilledIn) {
     // Every report string with none to more inserts than it names, each form
     // asked for again and in turn with others, in both languages: as
