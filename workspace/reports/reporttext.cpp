@@ -125,16 +125,22 @@ std::string displayDesignation(int orgCode, const std::string& designation) {
     return shown;
 }
 
-// A designation as displayDesignation shows it, and that text in UTF-8.
+// A designation as displayDesignation shows it, and that text in UTF-8;
+// with the line of a section's standards last made for it (a standard is
+// cited as many times in most sections citing it): the count it shows and
+// the line form it was made with.
 struct ShownDesignation {
     std::string shown;
     std::string utf8;
+    int lineCount = -1;
+    const char* lineForm = nullptr;
+    std::string line;
 };
 
 // displayDesignation and its UTF-8, worked out once for each organisation
 // and designation: a report shows a standard for every section citing it.
 // The memo is dropped when it grows large (a run over ever new designations).
-const ShownDesignation& shownDesignation(int orgCode, const std::string& designation) {
+ShownDesignation& shownDesignation(int orgCode, const std::string& designation) {
     thread_local std::unordered_map<std::string, ShownDesignation> memo;
     thread_local std::string key;
     key.assign(1, static_cast<char>(orgCode & 0xFF));
@@ -375,23 +381,6 @@ const std::vector<FormPiece>& reportForm(int id, size_t inserts, std::string_vie
         splitForm(text, inserts, split.pieces);
     }
     return split.pieces;
-}
-
-// The size of a form's line with the inserts args.
-size_t formSize(const std::vector<FormPiece>& pieces, std::initializer_list<std::string_view> args) {
-    size_t size = 0;
-    for (const FormPiece& piece : pieces)
-        size += piece.length + (piece.insert == kNoInsert ? 0 : (args.begin() + piece.insert)->size());
-    return size;
-}
-
-void putForm(Writer& out, std::string_view text, const std::vector<FormPiece>& pieces,
-             std::initializer_list<std::string_view> args) {
-    for (const FormPiece& piece : pieces) {
-        out.put(text.substr(piece.from, piece.length));
-        if (piece.insert != kNoInsert)
-            out.put(*(args.begin() + piece.insert));
-    }
 }
 
 void appendForm(std::string& out, std::string_view text, const std::vector<FormPiece>& pieces,
@@ -689,22 +678,28 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
     const std::vector<FormPiece>& linePieces = reportForm(195, 3, lineText);  // one look-up for all the lines
     // Each standard's lines are written in place.
     for (const Cited* s : cited) {
-        const ShownDesignation& shown = shownDesignation(s->orgCode & 0xFF, s->designation);
-        char count[16];
-        const auto [countEnd, error] = std::to_chars(count, count + sizeof count, s->count);
-        const std::initializer_list<std::string_view> args = {std::string_view(count, size_t(countEnd - count)),
-                                                              shown.utf8, ""};
-        // Room for the line, a tab, and each place with what leads it in.
-        size_t room = 2 + formSize(linePieces, args);
+        ShownDesignation& shown = shownDesignation(s->orgCode & 0xFF, s->designation);
+        if (shown.lineCount != s->count || shown.lineForm != lineText.data()) {
+            // The standard's line: its count and designation, less trailing
+            // blanks, and a tab after a short designation.
+            char count[16];
+            const auto [countEnd, error] = std::to_chars(count, count + sizeof count, s->count);
+            shown.line.assign(1, '\n');
+            appendForm(shown.line, lineText, linePieces,
+                       {std::string_view(count, size_t(countEnd - count)), shown.utf8, ""});
+            while (shown.line.back() == ' ' || shown.line.back() == '\0')
+                shown.line.pop_back();
+            if (shown.shown.size() <= 13)
+                shown.line += '\t';
+            shown.lineCount = s->count;
+            shown.lineForm = lineText.data();
+        }
+        // Room for the line and each place with what leads it in.
+        size_t room = shown.line.size();
         for (size_t at = s->firstPlace; at != none; at = citations.places[at].next)
             room += 24 + placeRoom(citations.places[at]);
         Writer out(text, room);
-        out.put('\n');
-        putForm(out, lineText, linePieces, args);
-        while (out.written() > 0 && (out.last(1)[0] == ' ' || out.last(1)[0] == '\0'))
-            out.drop(1);
-        if (shown.shown.size() <= 13)
-            out.put('\t');
+        out.put(shown.line);
         bool wrotePart1 = false;
         bool wroteAny = false;
         for (size_t at = s->firstPlace; at != none; at = citations.places[at].next) {

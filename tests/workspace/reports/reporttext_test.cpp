@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <random>
 
@@ -180,6 +181,28 @@ TEST(ReportText, SectionStandardsBlock) {
     formatSectionStandards(fr, section);
     EXPECT_NE(fr.find("\tPartie 1 @ 1.3.2"), std::string::npos) << fr;
     EXPECT_NE(fr.find(" autre @ 2.1 (rédacteur): révn = 2009 (édtn = R2014)"), std::string::npos) << fr;
+}
+
+TEST(ReportText, StandardLinesShowTheirOwnCountFromSectionToSection) {
+    // One standard cited so many times in one section and so many in the
+    // next, back and forth: each section's line shows its own count, and a
+    // count met again gives the same block. Short and long designations.
+    for (const std::string designation : {"A23.1", "A23.1234567890"}) {
+        std::map<int, std::string> seen;
+        for (const int count : {3, 1, 3, 12, 1, 12, 255, 3}) {
+            SectionRecord section;
+            auto cited = standard(192, designation, count);
+            cite(*cited, "1.1.1");
+            section.standards.append(cited);
+            std::string text;
+            formatSectionStandards(text, section);
+            EXPECT_NE(text.find("\n\t" + std::to_string(count) + " x  CSA"), std::string::npos) << text;
+            const auto [at, first] = seen.emplace(count, text);
+            if (!first) {
+                EXPECT_EQ(text, at->second) << count;
+            }
+        }
+    }
 }
 
 TEST(ReportText, StandardBlockNotesTheOrganisationForEveryCitingSection) {
