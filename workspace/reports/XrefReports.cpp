@@ -248,13 +248,21 @@ public:
     // The item filed under key, made when there is none (created says
     // which); valid until the next take.
     Item& take(std::string_view key, bool& created) {
+        return take(
+            std::hash<std::string_view>{}(key), [&](const std::string& k) { return k == key; },
+            [&] { return std::string(key); }, created);
+    }
+    // The same for a key known by its hash (all keys of the run hashed
+    // alike) and a test of equality (isKey), made by makeKey only for an
+    // item made.
+    template <class IsKey, class MakeKey>
+    Item& take(size_t hash, IsKey isKey, MakeKey makeKey, bool& created) {
         if (slots_.empty())
             rehash(kFirstSlots);
-        const size_t hash = std::hash<std::string_view>{}(key);
         size_t at = hash & (slots_.size() - 1);
         for (; slots_[at] != kEmpty; at = (at + 1) & (slots_.size() - 1)) {
             const uint32_t i = slots_[at];
-            if (hashes_[i] == hash && items_[i].first == key) {
+            if (hashes_[i] == hash && isKey(items_[i].first)) {
                 created = false;
                 return items_[i].second;
             }
@@ -262,7 +270,7 @@ public:
         created = true;
         slots_[at] = uint32_t(items_.size());
         hashes_.push_back(hash);
-        items_.emplace_back(std::string(key), Item());
+        items_.emplace_back(makeKey(), Item());
         if (items_.size() * 2 > slots_.size())
             rehash(slots_.size() * 2);
         return items_.back().second;
@@ -551,11 +559,19 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
         std::string outdated;
         const text::ReportCitations& citations = collector.citedIn(k);
         for (const text::ReportCitations::Standard& s : citations.standards) {
-            const std::string key = s.keyText();
+            // Filed under keyText(): the low byte of the code as three
+            // digits, then the designation; asked by the two without making it.
+            const unsigned low = s.orgCode & 0xFFu;
+            const char digits[3] = {char('0' + low / 100), char('0' + low / 10 % 10), char('0' + low % 10)};
+            const auto isKey = [&](const std::string& key) {
+                return key.size() == 3 + s.designation.size() && std::equal(digits, digits + 3, key.begin()) &&
+                       key.compare(3, std::string::npos, s.designation) == 0;
+            };
+            const size_t hash = std::hash<std::string_view>{}(s.designation) * 31 + low;
             bool created = false;
-            CListStandardNumElement& item = cited.take(key, created);
+            CListStandardNumElement& item = cited.take(hash, isKey, [&] { return s.keyText(); }, created);
             if (created) {
-                item.key = cut(key, SectionRecord::kNumberWidth);
+                item.key = cut(s.keyText(), SectionRecord::kNumberWidth);
                 if (open) {
                     text::StandardLookup found;
                     open->lookupStandard(found, s.orgCode & 0xFF, s.designation);
