@@ -333,7 +333,7 @@ struct CitedSection {
 // are kept in one list.
 class CitedKeys {
 public:
-    explicit CitedKeys(size_t records) : ranges_(records) {}
+    explicit CitedKeys(size_t records) : ranges_(records) { keys_.reserve(records * 4); }
     // The keys of the record at index follow, up to seal().
     void start(size_t index) {
         index_ = index;

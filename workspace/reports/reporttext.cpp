@@ -383,6 +383,15 @@ const std::vector<FormPiece>& reportForm(int id, size_t inserts, std::string_vie
     return split.pieces;
 }
 
+void putForm(Writer& out, std::string_view text, const std::vector<FormPiece>& pieces,
+             std::initializer_list<std::string_view> args) {
+    for (const FormPiece& piece : pieces) {
+        out.put(text.substr(piece.from, piece.length));
+        if (piece.insert != kNoInsert)
+            out.put(*(args.begin() + piece.insert));
+    }
+}
+
 void appendForm(std::string& out, std::string_view text, const std::vector<FormPiece>& pieces,
                 std::initializer_list<std::string_view> args) {
     size_t size = out.size();
@@ -615,11 +624,6 @@ void formatSectionReferences(std::string& out, const SectionRecord& section, con
 }
 
 void appendSectionReferences(std::string& out, const SectionRecord& section, const text::ReportCitations& citations) {
-    // Room for the heading and a line for each reference, taken once (a
-    // text many blocks are appended to grows as a rule without taking it).
-    out.reserve(out.size() + 128 + 96 * citations.sections.size());
-    out += '\n';
-    appendReportString(out, 193, {formatSectionNumberSpaced(section.number), section.title});
     // By number; of two of one number the first counts. The list's room is
     // kept from section to section.
     using Cited = text::ReportCitations::Section;
@@ -627,23 +631,36 @@ void appendSectionReferences(std::string& out, const SectionRecord& section, con
     cited.clear();
     for (const Cited& r : citations.sections)
         cited.push_back(&r);
-    if (cited.empty())
-        return;
     sortFewStably(cited, [](const Cited* a, const Cited* b) { return a->number < b->number; });
     cited.erase(std::unique(cited.begin(), cited.end(),
                             [](const Cited* a, const Cited* b) { return a->number == b->number; }),
                 cited.end());
-    out += "\n\n";
-    appendReportString(out, 194, {});
+    const std::string number = formatSectionNumberSpaced(section.number);
+    std::string_view headingText;
+    const std::vector<FormPiece>& headingPieces = reportForm(193, 2, headingText);
+    const std::string_view related = reportText(194);
     std::string_view line;
     const std::vector<FormPiece>& linePieces = reportForm(195, 3, line);  // one look-up for all the lines
+    // Room for the whole block, taken at once: a line at most its form, its
+    // count, number and title (a byte of which is at most four in UTF-8).
+    size_t room = 1 + headingText.size() + number.size() + section.title.size() + 2 + related.size();
+    for (const Cited* r : cited)
+        room += 1 + line.size() + 16 + r->number.size() + 4 * r->title.size();
+    Writer writer(out, room);
+    writer.put('\n');
+    putForm(writer, headingText, headingPieces, {number, section.title});
+    if (!cited.empty()) {
+        writer.put("\n\n");
+        writer.put(related);
+    }
     for (const Cited* r : cited) {
-        out += '\n';
+        writer.put('\n');
         char count[16];
         const auto [countEnd, error] = std::to_chars(count, count + sizeof count, r->count);
-        appendForm(out, line, linePieces,
-                   {std::string_view(count, size_t(countEnd - count)), r->number, titleAsUtf8(r->title)});
+        putForm(writer, line, linePieces,
+                {std::string_view(count, size_t(countEnd - count)), r->number, titleAsUtf8(r->title)});
     }
+    writer.finish();
 }
 
 void formatSectionStandards(std::string& text, const text::ReportCitations& citations) {
