@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -215,11 +216,16 @@ public:
         out.resize(start_ + room);
         at_ = out.data() + start_;
     }
+    // The room given must hold every piece put.
     void put(std::string_view piece) {
+        assert(piece.size() <= size_t(out_.data() + out_.size() - at_));
         copyBytes(at_, piece.data(), piece.size());
         at_ += piece.size();
     }
-    void put(char c) { *at_++ = c; }
+    void put(char c) {
+        assert(at_ < out_.data() + out_.size());
+        *at_++ = c;
+    }
     size_t written() const { return size_t(at_ - (out_.data() + start_)); }
     // The last n bytes written, n at most written().
     std::string_view last(size_t n) const { return {at_ - n, n}; }
