@@ -183,6 +183,47 @@ TEST(ReportText, SectionStandardsBlock) {
     EXPECT_NE(fr.find(" autre @ 2.1 (rédacteur): révn = 2009 (édtn = R2014)"), std::string::npos) << fr;
 }
 
+TEST(ReportText, SectionStandardsComeInTheOrderOfTheirCodesAndDesignations) {
+    // Designations alike in their first eight bytes and not, shorter and
+    // longer than eight, under two codes, one given twice (the first
+    // counts): the block lists them by code, then by designation compared
+    // whole, each as a block of that standard alone lists it.
+    struct Given {
+        int code;
+        std::string designation;
+        int count;
+    };
+    const std::vector<Given> given = {{192, "A23.12345B", 1}, {2, "C33", 2},        {192, "A23.12345A", 3},
+                                      {192, "A23.1234", 4},   {192, "A23.12345", 5}, {2, "C1", 6},
+                                      {192, "A23.12345A", 7}, {192, "A3001", 8},     {192, "A23.1234\xB0", 9}};
+    const auto blockOf = [](const std::vector<Given>& standards) {
+        SectionRecord section;
+        for (const Given& g : standards) {
+            auto cited = standard(g.code, g.designation, g.count);
+            cite(*cited, "1.1.1");
+            section.standards.append(cited);
+        }
+        std::string text;
+        formatSectionStandards(text, section);
+        return text;
+    };
+    std::vector<Given> ordered = given;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Given& a, const Given& b) {
+        return a.code != b.code ? a.code < b.code : a.designation < b.designation;
+    });
+    ordered.erase(std::unique(ordered.begin(), ordered.end(),
+                              [](const Given& a, const Given& b) {
+                                  return a.code == b.code && a.designation == b.designation;
+                              }),
+                  ordered.end());
+    const std::string heading = "\n\nReferenced standards:";
+    std::string expected = heading;
+    for (const Given& g : ordered)
+        expected += blockOf({g}).substr(heading.size());
+    EXPECT_EQ(blockOf(given), expected);
+    EXPECT_EQ(ordered.size(), given.size() - 1);
+}
+
 TEST(ReportText, StandardLinesShowTheirOwnCountFromSectionToSection) {
     // One standard cited so many times in one section and so many in the
     // next, back and forth: each section's line shows its own count, and a
