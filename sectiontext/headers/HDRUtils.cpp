@@ -260,7 +260,10 @@ std::string_view skipBlanks(std::string_view s) {
 std::string HDRUtils::getHeaderNumberText() const {
     if (!headerRead_)
         return {};
-    std::string_view s = block_.data.sectionNumber;
+    return std::string(headerNumberText(block_.data.sectionNumber));
+}
+
+std::string_view headerNumberText(std::string_view s) {
     if (startsWithNoCase(s, "Section"))
         s.remove_prefix(7);
     else if (startsWithNoCase(s, "Sect"))
@@ -278,7 +281,7 @@ std::string HDRUtils::getHeaderNumberText() const {
             s.remove_prefix(1);
         s = skipBlanks(s);
     }
-    return std::string(s);
+    return s;
 }
 
 const std::string& HDRUtils::setTokenText(std::string_view text) {

@@ -78,6 +78,10 @@ int findPageText(std::string_view line);
 // MM?DD?YYYY or DD?MM?YYYY (? any character).
 bool holdsHeaderDate(std::string_view line);
 
+// The section number in the number item's text: less a leading "Section"
+// or "Sect" and the words before the number (a view into text).
+std::string_view headerNumberText(std::string_view text);
+
 // Splitting an item text at its line breaks (byte 14). 1 when the text has
 // breaks and each of its first height parts fits width; otherwise 0, and
 // when a part was too wide every break has become a blank.
@@ -246,7 +250,16 @@ public:
     int readLineFormatHeader(std::string_view text, bool join, HdrFitMemo* fits);
     // Border fitting and text cutting on lines a caller collected.
     void readHeaderFromLines(const HeaderLineArea& area, int count);
-    int collectHeaderLines(HeaderLineArea& area, HeaderPosition& pos, std::string_view text);
+    int collectHeaderLines(HeaderLineArea& area, HeaderPosition& pos, std::string_view text) const;
+    // The section title (of the worker's language) and the section number
+    // as a copy of this worker would hold them after
+    // readLineFormatHeader(text, false, &fits), read without the copy and
+    // leaving this worker as it is: only those two items are cut from the
+    // header lines, which go into lines (its room kept from call to call).
+    // For listing many sections through one worker in its starting state;
+    // 1 when a header was read, else 0 (title and number left alone).
+    int readTitleAndNumber(std::string_view text, HdrFitMemo& fits, HeaderLineArea& lines, std::string& title,
+                           std::string& number) const;
     void assignHeaderRows(const HeaderLineArea& area, int count);
     ItemBorderCheck checkItemBorders(const HeaderLineArea& area) const;
     bool fitItemsToText(const HeaderLineArea& area, int count, bool conflictMode);
@@ -282,6 +295,13 @@ private:
     std::string* itemField(int n);
     // The items' places on the lines of the letter grid.
     void itemSpans(HdrItemSpans& spans) const;
+    // The rows the header lines' texts give items of the family.
+    static void assignRows(std::array<HdrLayoutItem, kHdrLayoutItemSlots>& items, int family,
+                           const HeaderLineArea& area, int count);
+    // The pieces of item n on the lines appended to field, as extracting
+    // the texts without joining appends them.
+    static void appendItemPieces(std::string& field, int n, const HeaderLineArea& area, int count,
+                                 const HdrItemSpans& spans);
     // extractItemTexts with the items' places on the grid given.
     void extractItemTextsAt(const HeaderLineArea& area, int count, bool join, const HdrItemSpans& spans);
     bool leftBorderClear(const HeaderLineArea& area, int n, int row) const;

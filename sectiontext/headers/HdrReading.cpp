@@ -4,6 +4,8 @@
 // each line into the items by the letter grid.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 #include "sectiontext/headers/HDRUtils.h"
 #include "sectiontext/lineformat/ProjectConstants.h"
@@ -17,10 +19,44 @@ constexpr unsigned char kHardSpace = 0xB0;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Eight bytes of s from at as one word.
+uint64_t wordAt(std::string_view s, size_t at) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + at, sizeof w);
+    return w;
+}
+
+constexpr uint64_t repeated(char c) { return 0x0101010101010101u * static_cast<unsigned char>(c); }
+
+// s less its trailing bytes c; a rule line of underscores or a line padded
+// with blanks is gone over eight bytes at a time.
 std::string_view trimRight(std::string_view s, char c) {
+    const uint64_t all = repeated(c);
+    while (s.size() >= 8 && wordAt(s, s.size() - 8) == all)
+        s.remove_suffix(8);
     while (!s.empty() && s.back() == c)
         s.remove_suffix(1);
     return s;
+}
+
+// Whether every byte of s is a bold, underline or (with blanks) blank
+// mark; runs of underscores and blanks (the rules and the padding of a
+// header) are gone over eight bytes at a time.
+bool onlyMarks(std::string_view s, bool blanks) {
+    const auto mark = [blanks](char c) { return c == '_' || c == '*' || c == '%' || (blanks && c == ' '); };
+    size_t at = 0;
+    for (; at + 8 <= s.size(); at += 8) {
+        const uint64_t w = wordAt(s, at);
+        if (w == repeated('_') || (blanks && w == repeated(' ')))
+            continue;
+        for (size_t i = at; i < at + 8; ++i)
+            if (!mark(s[i]))
+                return false;
+    }
+    for (; at < s.size(); ++at)
+        if (!mark(s[at]))
+            return false;
+    return true;
 }
 
 std::string_view trimBlanks(std::string_view s) {
@@ -56,12 +92,7 @@ bool isRuleLine(std::string_view line) {
 
 // A '@' line of underscores, or of underscores, '*' and '%'.
 bool isClosingRule(std::string_view line) {
-    if (codeOf(line) != kAttrLead)
-        return false;
-    for (char c : trimRight(bodyOf(line), ' '))
-        if (c != '_' && c != '*' && c != '%')
-            return false;
-    return true;
+    return codeOf(line) == kAttrLead && onlyMarks(trimRight(bodyOf(line), ' '), false);
 }
 
 bool isIdLine(std::string_view line) {
@@ -94,12 +125,7 @@ void displayText(std::string& out, std::string_view line, int family) {
 }
 
 // Whether a line holds more than bold, underline and blank marks.
-bool holdsTextBesideMarks(std::string_view body) {
-    for (const char c : body)
-        if (c != '_' && c != '*' && c != '%' && c != ' ')
-            return true;
-    return false;
-}
+bool holdsTextBesideMarks(std::string_view body) { return !onlyMarks(body, true); }
 
 // The letters "page", one or more blanks and digits that end the line.
 bool pageTextAt(std::string_view line, size_t p) {
@@ -166,14 +192,21 @@ bool holdsHeaderDate(std::string_view s) {
 
 // ---- collecting the lines ---------------------------------------------------
 
-int HDRUtils::collectHeaderLines(HeaderLineArea& area, HeaderPosition& pos, std::string_view text) {
+int HDRUtils::collectHeaderLines(HeaderLineArea& area, HeaderPosition& pos, std::string_view text) const {
     enum { Before, In, After } state = Before;
     int expected = 4;
     int last = 6;
-    int maxHeight = 1;
-    for (int n = 1; n <= itemCount(); ++n)
-        if (usable(n))
-            maxHeight = std::max(maxHeight, int(hdrItemHeight(items_[size_t(n - 1)])));
+    // The most rows an item takes, worked out when a blank line asks for it.
+    int maxHeight = 0;
+    const auto mostRows = [&] {
+        if (maxHeight == 0) {
+            maxHeight = 1;
+            for (int n = 1; n <= itemCount(); ++n)
+                if (usable(n))
+                    maxHeight = std::max(maxHeight, int(hdrItemHeight(items_[size_t(n - 1)])));
+        }
+        return maxHeight;
+    };
 
     int slots = 0;
     int lastHeaderSlot = 0;
@@ -244,7 +277,7 @@ int HDRUtils::collectHeaderLines(HeaderLineArea& area, HeaderPosition& pos, std:
 
         const std::string_view body = bodyOf(line);
         if (lineNo >= last) {
-            if (code == 0 && trimRight(body, ' ').empty() && slots >= maxHeight) {
+            if (code == 0 && trimRight(body, ' ').empty() && slots >= mostRows()) {
                 end(lineNo - pos.firstLine, false);
                 break;
             }
@@ -348,6 +381,36 @@ int HDRUtils::readLineFormatHeader(std::string_view text, bool join, HdrFitMemo*
     return 1;
 }
 
+int HDRUtils::readTitleAndNumber(std::string_view text, HdrFitMemo& fits, HeaderLineArea& lines,
+                                 std::string& title, std::string& number) const {
+    // Only the lines are read here: the rest of the area stays as it is.
+    for (std::string& line : lines.lines)
+        line.clear();
+    HeaderPosition position;
+    const int count = collectHeaderLines(lines, position, text);
+    if (count == 0)
+        return 0;
+    // The rows and the fitting as readLineFormatHeader finds them, on a copy
+    // of the items alone; a header of a shape not met yet is read whole.
+    std::array<HdrLayoutItem, kHdrLayoutItemSlots> items = items_;
+    if (count > 3)
+        assignRows(items, family, lines, count);
+    HdrFitMemo::shapeOf(fits.shape, lines, count, items);
+    const HdrFitMemo::Fit* known = fits.find(fits.shape);
+    if (!known) {
+        HDRUtils work = *this;
+        const int read = work.readLineFormatHeader(text, false, &fits);
+        title = *work.itemField(kHdrItemS);
+        number = work.data().sectionNumber;
+        return read;
+    }
+    title = languageMode == 1 ? block_.data.titleFrench : block_.data.titleEnglish;
+    number = block_.data.sectionNumber;
+    appendItemPieces(title, kHdrItemS, lines, count, known->spans);
+    appendItemPieces(number, kHdrItemSN, lines, count, known->spans);
+    return 1;
+}
+
 void HDRUtils::readHeaderFromLines(const HeaderLineArea& area, int count) {
     count = std::clamp(count, 0, HeaderLineArea::kSlots);
     linesStored_ = count;
@@ -362,10 +425,13 @@ void HDRUtils::readHeaderFromLines(const HeaderLineArea& area, int count) {
 
 // ---- rows -------------------------------------------------------------------
 
-void HDRUtils::assignHeaderRows(const HeaderLineArea& area, int count) {
+void HDRUtils::assignHeaderRows(const HeaderLineArea& area, int count) { assignRows(items_, family, area, count); }
+
+void HDRUtils::assignRows(std::array<HdrLayoutItem, kHdrLayoutItemSlots>& items, int family,
+                          const HeaderLineArea& area, int count) {
     count = std::clamp(count, 1, HeaderLineArea::kSlots);
     auto row = [](int r) { return uint8_t(std::clamp(r, 1, kHdrGridLines)); };
-    auto it = [this](int n) -> HdrLayoutItem& { return items_[size_t(n - 1)]; };
+    auto it = [&items](int n) -> HdrLayoutItem& { return items[size_t(n - 1)]; };
     const auto line = [&](int k) -> const std::string& { return area.lines[size_t(k)]; };
     if (family == kHdrFamilyCSC) {
         int pageLine = 0;
@@ -719,6 +785,29 @@ void HDRUtils::itemSpans(HdrItemSpans& spans) const {
             span.first = int(a);
             span.last = int(b);
         }
+    }
+}
+
+void HDRUtils::appendItemPieces(std::string& field, int n, const HeaderLineArea& area, int count,
+                                const HdrItemSpans& spans) {
+    // What extractItemTextsAt adds to the item's field when not joining:
+    // each line's piece, blank-separated, within the field's width.
+    count = std::clamp(count, 0, HeaderLineArea::kSlots);
+    const size_t width = fieldWidth(n);
+    for (int k = 1; k <= count; ++k) {
+        const HdrItemSpan& span = spans[size_t(k - 1)][size_t(n)];
+        const std::string& line = area.lines[size_t(k)];
+        if (span.first < 0 || size_t(span.first) >= line.size())
+            continue;
+        const size_t a = size_t(span.first);
+        const size_t b = size_t(span.last);
+        const std::string_view piece =
+            trimBlanks(std::string_view(line).substr(a, std::min(b, line.size() - 1) - a + 1));
+        if (piece.empty())
+            continue;
+        if (!field.empty())
+            appendWithin(field, " ", width);
+        appendWithin(field, piece, width);
     }
 }
 

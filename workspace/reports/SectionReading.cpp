@@ -128,19 +128,20 @@ std::optional<text::HDRUtils> readSectionHeaderData(const store::KRVPIO& io, uin
 
 std::string headerSectionNumber(const text::HDRUtils& h) { return h.getHeaderNumberText(); }
 
-const text::HDRUtils* SectionHeaderReader::read(const store::HdrLayoutBytes& layout, std::string_view text) {
-    auto it = prepared_.find(layout);
-    if (it == prepared_.end())
-        it = prepared_
-                 .emplace(layout, Prepared{text::HDRUtils::forLayout(text::HdrLayout::fromBytes(layout.data()),
-                                                                     languageMode_),
-                                           {}})
-                 .first;
-    // Assigned, not made anew: the worker's lines keep their room.
-    work_ = it->second.worker;
-    if (work_.readLineFormatHeader(text, false, &it->second.fits) == 0 || !work_.headerRead())
-        return nullptr;
-    return &work_;
+bool SectionHeaderReader::read(const store::HdrLayoutBytes& layout, std::string_view text) {
+    if (!last_ || *lastLayout_ != layout) {
+        auto it = prepared_.find(layout);
+        if (it == prepared_.end())
+            it = prepared_
+                     .emplace(layout, Prepared{text::HDRUtils::forLayout(text::HdrLayout::fromBytes(layout.data()),
+                                                                         languageMode_),
+                                               {}})
+                     .first;
+        // Nodes of a map stay where they are.
+        lastLayout_ = &it->first;
+        last_ = &it->second;
+    }
+    return last_->worker.readTitleAndNumber(text, last_->fits, lines_, title_, number_) != 0;
 }
 
 }  // namespace orvalin::workspace

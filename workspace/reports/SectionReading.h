@@ -72,17 +72,20 @@ bool sectionIsFrench(const store::KRVPIO& io, uint16_t code);
 std::optional<text::HDRUtils> readSectionHeaderData(const store::KRVPIO& io, uint16_t code, std::string_view text,
                                                     int languageMode);
 
-// Reads the running headers of many sections. A worker is set up once for
-// each header layout met and copied for each read, which gives what a
-// worker newly set up for the section gives; headers of one shape are
-// fitted to the layout once.
+// Reads what the reports show of the running headers of many sections. A
+// worker is set up once for each header layout met, and headers of one
+// shape are fitted to the layout once; each read gives what a worker newly
+// set up for the section gives.
 class SectionHeaderReader {
 public:
     explicit SectionHeaderReader(int languageMode) : languageMode_(languageMode) {}
-    // The worker after reading the header of text with the layout (stored
-    // bytes); null when the text has no running header. It stays valid until
-    // the next read.
-    const text::HDRUtils* read(const store::HdrLayoutBytes& layout, std::string_view text);
+    // The section title (OEM bytes, in the reader's language) and the
+    // section number (less "Section" and words before it) of the header of
+    // text with the layout (stored bytes), valid until the next read; false
+    // when the text has no running header.
+    bool read(const store::HdrLayoutBytes& layout, std::string_view text);
+    const std::string& title() const { return title_; }
+    std::string_view number() const { return text::headerNumberText(number_); }
 
 private:
     // A worker set up for a layout and the fittings it gave for the header
@@ -93,7 +96,13 @@ private:
     };
     int languageMode_;
     std::map<store::HdrLayoutBytes, Prepared> prepared_;
-    text::HDRUtils work_;
+    // The layout read last and its worker: the sections of a project mostly share one.
+    const store::HdrLayoutBytes* lastLayout_ = nullptr;
+    Prepared* last_ = nullptr;
+    // The header lines of the read and the two items (their room kept).
+    text::HeaderLineArea lines_;
+    std::string title_;
+    std::string number_;
 };
 
 // The section number a header shows (less "Section" and words before it).

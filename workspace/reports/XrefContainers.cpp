@@ -28,17 +28,59 @@ bool CMapStringToMyString::lookup(const std::string& key, std::string& out) cons
 
 std::vector<std::string> CMapStringToMyString::sortedKeys() const { return keysOf(map_); }
 
-const std::vector<SectionRecord*>* CMapStringToGlobalSectionNbrList::lookup(std::string_view key) const {
-    const auto it = map_.find(key);
-    return it == map_.end() ? nullptr : &it->second;
+void CMapStringToGlobalSectionNbrList::setAt(std::string_view key, SectionRecord* record) {
+    filed_.push_back({std::string(key), record});
+    sealed_ = false;
+}
+
+void CMapStringToGlobalSectionNbrList::seal() const {
+    if (sealed_)
+        return;
+    // Their places sorted, not the keys moved about.
+    std::vector<std::uint32_t> order(filed_.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    sortByKeys(order, [&](std::uint32_t i) { return std::string_view(filed_[i].key); });
+    records_.clear();
+    groups_.clear();
+    records_.reserve(filed_.size());
+    for (const std::uint32_t i : order) {
+        const Filed& f = filed_[i];
+        if (groups_.empty() || groups_.back().key != f.key)
+            groups_.push_back({std::hash<std::string_view>{}(f.key), f.key, std::uint32_t(records_.size()), 0});
+        records_.push_back(f.record);
+        ++groups_.back().count;
+    }
+    size_t slots = 16;
+    while (slots < groups_.size() * 2)
+        slots *= 2;
+    slots_.assign(slots, kEmpty);
+    for (std::uint32_t g = 0; g < groups_.size(); ++g) {
+        size_t at = groups_[g].hash & (slots - 1);
+        while (slots_[at] != kEmpty)
+            at = (at + 1) & (slots - 1);
+        slots_[at] = g;
+    }
+    sealed_ = true;
+}
+
+std::span<SectionRecord* const> CMapStringToGlobalSectionNbrList::lookup(std::string_view key) const {
+    seal();
+    const size_t hash = std::hash<std::string_view>{}(key);
+    for (size_t at = hash & (slots_.size() - 1); slots_[at] != kEmpty; at = (at + 1) & (slots_.size() - 1)) {
+        const Group& g = groups_[slots_[at]];
+        if (g.hash == hash && g.key == key)
+            return {records_.data() + g.first, g.count};
+    }
+    return {};
 }
 
 std::vector<std::string_view> CMapStringToGlobalSectionNbrList::sortedKeys() const {
+    seal();
     std::vector<std::string_view> keys;
-    keys.reserve(map_.size());
-    for (const auto& [key, records] : map_)
-        keys.push_back(key);
-    sortByKeys(keys, [](std::string_view key) { return key; });
+    keys.reserve(groups_.size());
+    for (const Group& g : groups_)
+        keys.push_back(g.key);
     return keys;
 }
 
@@ -88,9 +130,11 @@ std::vector<std::string_view> CitingSections::sortedCiterNumbers() const {
 }
 
 SectionRecord& CSuperStandRefIDList::addTail() {
-    records_.push_back(std::make_unique<SectionRecord>());
-    records_.back()->index = records_.size() - 1;
-    return *records_.back();
+    if (count_ % kChunk == 0)
+        chunks_.push_back(std::make_unique<SectionRecord[]>(kChunk));
+    SectionRecord& record = chunks_.back()[count_ % kChunk];
+    record.index = count_++;
+    return record;
 }
 
 }  // namespace orvalin::workspace

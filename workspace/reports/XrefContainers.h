@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -82,24 +83,42 @@ private:
     std::map<std::string, std::string> map_;
 };
 
-// Section number to the section records that carry it (not owned). Asked
-// for every citation of a report: hashed, its keys sorted when asked for.
+// Section number to the section records that carry it (not owned). Filed
+// in one list and put in the order of the keys once, when first asked
+// after a change (a hashed map of a node and a list for every section cost
+// more than the rest of filing them); then asked through a hashed index of
+// the keys' places.
 class CMapStringToGlobalSectionNbrList {
 public:
-    void setAt(const std::string& key, SectionRecord* record) { map_[key].push_back(record); }
-    // The records filed under key, in the order they were filed; null when none.
-    const std::vector<SectionRecord*>* lookup(std::string_view key) const;
+    void reserve(size_t records) { filed_.reserve(records); }
+    void setAt(std::string_view key, SectionRecord* record);
+    // The records filed under key, in the order they were filed; empty when none.
+    std::span<SectionRecord* const> lookup(std::string_view key) const;
     // Views of the keys, valid while the map is unchanged.
     std::vector<std::string_view> sortedKeys() const;
-    bool empty() const { return map_.empty(); }
+    bool empty() const { return filed_.empty(); }
 
 private:
-    // Asked with views of keys kept elsewhere, without copying them.
-    struct KeyHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    struct Filed {
+        std::string key;
+        SectionRecord* record = nullptr;
     };
-    std::unordered_map<std::string, std::vector<SectionRecord*>, KeyHash, std::equal_to<>> map_;
+    // A key and where its records stand in records_.
+    struct Group {
+        std::size_t hash = 0;
+        std::string_view key;  // into filed_
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
+    static constexpr std::uint32_t kEmpty = ~std::uint32_t(0);
+    void seal() const;
+    mutable std::vector<Filed> filed_;
+    // When sealed: the records by key, the keys in order and their places
+    // in slots_ by hash (a power of two of them, at most half taken).
+    mutable std::vector<SectionRecord*> records_;
+    mutable std::vector<Group> groups_;
+    mutable std::vector<std::uint32_t> slots_;
+    mutable bool sealed_ = false;
 };
 
 // The citing sections of one cited item (not owned), each listed once, in
@@ -148,14 +167,19 @@ public:
     enum Mode { kUnset = 0, kReferences = 1, kStandards = 2 };
 
     SectionRecord& addTail();
-    const std::vector<std::unique_ptr<SectionRecord>>& records() const { return records_; }
+    // The records in the order added: record(i) has index i.
+    size_t size() const { return count_; }
+    const SectionRecord& record(size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
 
     int mode = kUnset;
     CMapStringToGlobalSectionNbrList sectionMap;
     std::vector<std::string> text;
 
 private:
-    std::vector<std::unique_ptr<SectionRecord>> records_;
+    // Made a chunk at a time, where they stay.
+    static constexpr size_t kChunk = 64;
+    std::vector<std::unique_ptr<SectionRecord[]>> chunks_;
+    size_t count_ = 0;
 };
 
 // The cited items of one run (owned), by key; taken for every citation of a

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -125,16 +126,22 @@ std::string displayDesignation(int orgCode, const std::string& designation) {
     return shown;
 }
 
-// A designation as displayDesignation shows it, and that text in UTF-8.
+// A designation as displayDesignation shows it, and that text in UTF-8;
+// with the line of a section's standards last made for it (a standard is
+// cited as many times in most sections citing it): the count it shows and
+// the line form it was made with.
 struct ShownDesignation {
     std::string shown;
     std::string utf8;
+    int lineCount = -1;
+    const char* lineForm = nullptr;
+    std::string line;
 };
 
 // displayDesignation and its UTF-8, worked out once for each organisation
 // and designation: a report shows a standard for every section citing it.
 // The memo is dropped when it grows large (a run over ever new designations).
-const ShownDesignation& shownDesignation(int orgCode, const std::string& designation) {
+ShownDesignation& shownDesignation(int orgCode, const std::string& designation) {
     thread_local std::unordered_map<std::string, ShownDesignation> memo;
     thread_local std::string key;
     key.assign(1, static_cast<char>(orgCode & 0xFF));
@@ -175,30 +182,94 @@ void sortFewStably(std::vector<T>& items, Less less) {
     }
 }
 
-// The place of a citation appended to out: its paragraph number, a
-// specifier's note marked, and its revision note.
-void appendPlace(std::string& out, const text::ReportCitations::Place& item, bool parsed, bool french) {
-    const size_t start = out.size();
-    out += parsed ? std::string_view(item.location) : std::string_view(french ? "inconnu" : "unknown");
-    if (out.size() - start >= 2 && out.compare(out.size() - 2, 2, ".0") == 0) {
-        out.resize(out.size() - 2);
-        out += french ? " (rédacteur)" : " (Spec Note)";
+// Copies n bytes: the short runs most pieces of a report line are (a
+// number, a blank or two, a designation) by two moves that may overlap,
+// without a call.
+void copyBytes(char* to, const char* from, size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+// Pieces written one after another into room a text was given beforehand
+// (its size worked out from the pieces), the text then cut to what was
+// written: a report writes many short pieces for every section.
+class Writer {
+public:
+    Writer(std::string& out, size_t room) : out_(out), start_(out.size()) {
+        out.resize(start_ + room);
+        at_ = out.data() + start_;
+    }
+    // The room given must hold every piece put.
+    void put(std::string_view piece) {
+        assert(piece.size() <= size_t(out_.data() + out_.size() - at_));
+        copyBytes(at_, piece.data(), piece.size());
+        at_ += piece.size();
+    }
+    void put(char c) {
+        assert(at_ < out_.data() + out_.size());
+        *at_++ = c;
+    }
+    size_t written() const { return size_t(at_ - (out_.data() + start_)); }
+    // The last n bytes written, n at most written().
+    std::string_view last(size_t n) const { return {at_ - n, n}; }
+    void drop(size_t n) { at_ -= n; }
+    // Back to where the text ended before, or cut to what was written.
+    void cancel() { at_ = out_.data() + start_; }
+    void finish() { out_.resize(start_ + written()); }
+
+private:
+    std::string& out_;
+    size_t start_;
+    char* at_;
+};
+
+// The most the place of a citation takes (placeText).
+size_t placeRoom(const text::ReportCitations::Place& item) {
+    return std::max<size_t>(item.location.size(), 7) + 40 + item.parts[1].size() + item.parts[2].size() +
+           item.parts[3].size();
+}
+
+// The place of a citation: its paragraph number, a specifier's note
+// marked, and its revision note.
+void placeText(Writer& out, const text::ReportCitations::Place& item, bool parsed, bool french) {
+    const size_t start = out.written();
+    out.put(parsed ? std::string_view(item.location) : std::string_view(french ? "inconnu" : "unknown"));
+    if (out.written() - start >= 2 && out.last(2) == ".0") {
+        out.drop(2);
+        out.put(french ? std::string_view(" (rédacteur)") : std::string_view(" (Spec Note)"));
     }
     const std::string& revision = item.parts[1];
     const std::string& edition = item.parts[2];
     const std::string& suffix = item.parts[3];
     if (!revision.empty()) {
-        out += ": ";
-        out += french ? "révn = " : "revn=";
-        out += revision;
+        out.put(": ");
+        out.put(french ? std::string_view("révn = ") : std::string_view("revn="));
+        out.put(revision);
         if (!edition.empty()) {
-            out += french ? " (édtn = " : " (edtn=";
-            out += edition;
-            out += ')';
+            out.put(french ? std::string_view(" (édtn = ") : std::string_view(" (edtn="));
+            out.put(edition);
+            out.put(')');
         }
         if (!suffix.empty()) {
-            out += ' ';
-            out += suffix;
+            out.put(' ');
+            out.put(suffix);
         }
     }
 }
@@ -209,7 +280,28 @@ bool reportsInFrench() { return platform::numberedStrings().language() == platfo
 
 namespace {
 
+// Ids below this are found by index: a report asks for its line forms for
+// every section.
+constexpr int kIndexedIds = 256;
+
+const std::array<ReportStringText, kIndexedIds>& indexedReportStrings() {
+    static const auto byId = [] {
+        std::array<ReportStringText, kIndexedIds> texts{};
+        for (const auto& [id, text] : reportStrings())
+            if (id >= 0 && id < kIndexedIds)
+                texts[size_t(id)] = text;
+        return texts;
+    }();
+    return byId;
+}
+
 std::string_view reportText(int id) {
+    if (id >= 0 && id < kIndexedIds) {
+        const ReportStringText& text = indexedReportStrings()[size_t(id)];
+        if (!text.english)
+            return {};
+        return reportsInFrench() ? text.french : text.english;
+    }
     const auto& table = reportStrings();
     const auto it = table.find(id);
     if (it == table.end())
@@ -275,8 +367,39 @@ const std::vector<FormPiece>& formPieces(std::string_view text, size_t inserts) 
     return split.pieces;
 }
 
-void appendReportText(std::string& out, std::string_view text, std::initializer_list<std::string_view> args) {
-    const std::vector<FormPiece>& pieces = formPieces(text, args.size());
+// The pieces of the report string id (its text in text), taken apart once
+// for each id: the texts of the ids stay where they are, so a form is
+// known again by where its text is.
+const std::vector<FormPiece>& reportForm(int id, size_t inserts, std::string_view& text) {
+    text = reportText(id);
+    if (id < 0 || id >= kIndexedIds)
+        return formPieces(text, inserts);
+    struct Split {
+        const char* text = nullptr;
+        size_t inserts = 0;
+        std::vector<FormPiece> pieces;
+    };
+    thread_local std::array<Split, kIndexedIds> known;
+    Split& split = known[size_t(id)];
+    if (split.text != text.data() || split.inserts != inserts || split.pieces.empty()) {
+        split.text = text.data();
+        split.inserts = inserts;
+        splitForm(text, inserts, split.pieces);
+    }
+    return split.pieces;
+}
+
+void putForm(Writer& out, std::string_view text, const std::vector<FormPiece>& pieces,
+             std::initializer_list<std::string_view> args) {
+    for (const FormPiece& piece : pieces) {
+        out.put(text.substr(piece.from, piece.length));
+        if (piece.insert != kNoInsert)
+            out.put(*(args.begin() + piece.insert));
+    }
+}
+
+void appendForm(std::string& out, std::string_view text, const std::vector<FormPiece>& pieces,
+                std::initializer_list<std::string_view> args) {
     size_t size = out.size();
     for (const FormPiece& piece : pieces)
         size += piece.length + (piece.insert == kNoInsert ? 0 : (args.begin() + piece.insert)->size());
@@ -286,8 +409,7 @@ void appendReportText(std::string& out, std::string_view text, std::initializer_
     out.resize(size);
     char* const to = out.data();
     const auto put = [&](std::string_view piece) {
-        if (!piece.empty())
-            std::memcpy(to + at, piece.data(), piece.size());
+        copyBytes(to + at, piece.data(), piece.size());
         at += piece.size();
     };
     for (const FormPiece& piece : pieces) {
@@ -300,7 +422,14 @@ void appendReportText(std::string& out, std::string_view text, std::initializer_
 }  // namespace
 
 void appendReportString(std::string& out, int id, std::initializer_list<std::string_view> args) {
-    appendReportText(out, reportText(id), args);
+    // Without inserts a form is its text.
+    if (args.size() == 0) {
+        out += reportText(id);
+        return;
+    }
+    std::string_view text;
+    const std::vector<FormPiece>& pieces = reportForm(id, args.size(), text);
+    appendForm(out, text, pieces, args);
 }
 
 namespace {
@@ -311,12 +440,10 @@ struct Utf8Of {
     size_t size = 0;
 };
 
-}  // namespace
-
-std::string oemToUtf8(std::string_view oem) {
-    // Both steps take a text byte by byte, each byte alone: their work for
-    // every byte is done once, through the converters themselves, and a
-    // text (a list of thousands of citing sections) is then made in one go.
+// Both steps take a text byte by byte, each byte alone: their work for
+// every byte is done once, through the converters themselves, and a text
+// (a list of thousands of citing sections) is then made in one go.
+const std::array<Utf8Of, 256>& utf8Table() {
     static const std::array<Utf8Of, 256> utf8Of = [] {
         const text::ANSI_OEM_Cnvrt codePages;
         std::array<Utf8Of, 256> table;
@@ -327,27 +454,40 @@ std::string oemToUtf8(std::string_view oem) {
         }
         return table;
     }();
-    // Whether every byte below 0x80 stands for itself: a text of such bytes
-    // alone (most of a report) is then its own UTF-8, found eight bytes at a time.
+    return utf8Of;
+}
+
+// Whether the text is its own UTF-8: every byte below 0x80 stands for
+// itself, and the text has no other (most of a report), found eight bytes
+// at a time.
+bool readsAsItself(std::string_view oem) {
     static const bool asciiAsItself = [] {
+        const std::array<Utf8Of, 256>& utf8Of = utf8Table();
         for (size_t b = 0; b < 0x80; ++b)
             if (utf8Of[b].size != 1 || static_cast<unsigned char>(utf8Of[b].bytes[0]) != b)
                 return false;
         return true;
     }();
-    if (asciiAsItself) {
-        size_t at = 0;
-        for (; at + 8 <= oem.size(); at += 8) {
-            uint64_t eight;
-            std::memcpy(&eight, oem.data() + at, sizeof eight);
-            if (eight & 0x8080808080808080u)
-                break;
-        }
-        while (at < oem.size() && !(static_cast<unsigned char>(oem[at]) & 0x80))
-            ++at;
-        if (at == oem.size())
-            return std::string(oem);
+    if (!asciiAsItself)
+        return false;
+    size_t at = 0;
+    for (; at + 8 <= oem.size(); at += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, oem.data() + at, sizeof eight);
+        if (eight & 0x8080808080808080u)
+            return false;
     }
+    while (at < oem.size() && !(static_cast<unsigned char>(oem[at]) & 0x80))
+        ++at;
+    return at == oem.size();
+}
+
+}  // namespace
+
+std::string oemToUtf8(std::string_view oem) {
+    if (readsAsItself(oem))
+        return std::string(oem);
+    const std::array<Utf8Of, 256>& utf8Of = utf8Table();
     size_t size = 0;
     for (const char c : oem)
         size += utf8Of[static_cast<unsigned char>(c)].size;
@@ -363,6 +503,8 @@ std::string oemToUtf8(std::string_view oem) {
     out.resize(size);
     return out;
 }
+
+std::string_view titleAsUtf8(std::string_view oem) { return readsAsItself(oem) ? oem : titleToUtf8(oem); }
 
 const std::string& titleToUtf8(std::string_view oem) {
     struct Hash {
@@ -484,38 +626,57 @@ void formatSectionStandards(std::string& text, const SectionRecord& section) {
 
 void formatSectionReferences(std::string& out, const SectionRecord& section, const text::ReportCitations& citations) {
     out.clear();
-    // Room for the heading and a line for each reference, taken once.
-    out.reserve(128 + 96 * citations.sections.size());
-    out += '\n';
-    appendReportString(out, 193, {formatSectionNumberSpaced(section.number), section.title});
-    // By number; of two of one number the first counts.
+    appendSectionReferences(out, section, citations);
+}
+
+void appendSectionReferences(std::string& out, const SectionRecord& section, const text::ReportCitations& citations) {
+    // By number; of two of one number the first counts. The list's room is
+    // kept from section to section.
     using Cited = text::ReportCitations::Section;
-    std::vector<const Cited*> cited;
-    cited.reserve(citations.sections.size());
+    thread_local std::vector<const Cited*> cited;
+    cited.clear();
     for (const Cited& r : citations.sections)
         cited.push_back(&r);
-    if (cited.empty())
-        return;
     sortFewStably(cited, [](const Cited* a, const Cited* b) { return a->number < b->number; });
     cited.erase(std::unique(cited.begin(), cited.end(),
                             [](const Cited* a, const Cited* b) { return a->number == b->number; }),
                 cited.end());
-    out += "\n\n";
-    appendReportString(out, 194, {});
-    const std::string_view line = reportText(195);  // one look-up for all the lines
-    for (const Cited* r : cited) {
-        out += '\n';
-        appendReportText(out, line, {std::to_string(r->count), r->number, titleToUtf8(r->title)});
+    const std::string number = formatSectionNumberSpaced(section.number);
+    std::string_view headingText;
+    const std::vector<FormPiece>& headingPieces = reportForm(193, 2, headingText);
+    const std::string_view related = reportText(194);
+    std::string_view line;
+    const std::vector<FormPiece>& linePieces = reportForm(195, 3, line);  // one look-up for all the lines
+    // Room for the whole block, taken at once: a line at most its form, its
+    // count, number and title (a byte of which is at most four in UTF-8).
+    size_t room = 1 + headingText.size() + number.size() + section.title.size() + 2 + related.size();
+    for (const Cited* r : cited)
+        room += 1 + line.size() + 16 + r->number.size() + 4 * r->title.size();
+    Writer writer(out, room);
+    writer.put('\n');
+    putForm(writer, headingText, headingPieces, {number, section.title});
+    if (!cited.empty()) {
+        writer.put("\n\n");
+        writer.put(related);
     }
+    for (const Cited* r : cited) {
+        writer.put('\n');
+        char count[16];
+        const auto [countEnd, error] = std::to_chars(count, count + sizeof count, r->count);
+        putForm(writer, line, linePieces,
+                {std::string_view(count, size_t(countEnd - count)), r->number, titleAsUtf8(r->title)});
+    }
+    writer.finish();
 }
 
 void formatSectionStandards(std::string& text, const text::ReportCitations& citations) {
     // By key; of two of one key the first counts. The key is the code's low
     // byte as three digits and the designation: compared as the number and
-    // the designation, without making it.
+    // the designation, without making it. The list's room is kept from
+    // section to section.
     using Cited = text::ReportCitations::Standard;
-    std::vector<const Cited*> cited;
-    cited.reserve(citations.standards.size());
+    thread_local std::vector<const Cited*> cited;
+    cited.clear();
     for (const Cited& s : citations.standards)
         cited.push_back(&s);
     if (cited.empty())
@@ -536,20 +697,32 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
     appendReportString(text, 246, {});
     constexpr std::string_view eightTabs = "\n\t\t\t\t\t\t\t\t ";
     constexpr size_t none = text::ReportCitations::none;
-    const std::string_view lineText = reportText(195);  // one look-up for all the lines
-    // Each standard's lines are written in place; a standard none of whose
-    // places is written leaves nothing.
+    std::string_view lineText;
+    const std::vector<FormPiece>& linePieces = reportForm(195, 3, lineText);  // one look-up for all the lines
+    // Each standard's lines are written in place.
     for (const Cited* s : cited) {
-        const ShownDesignation& shown = shownDesignation(s->orgCode & 0xFF, s->designation);
-        const size_t start = text.size();
-        char count[16];
-        const auto [countEnd, error] = std::to_chars(count, count + sizeof count, s->count);
-        text += '\n';
-        appendReportText(text, lineText, {std::string_view(count, size_t(countEnd - count)), shown.utf8, ""});
-        while (text.size() > start && (text.back() == ' ' || text.back() == '\0'))
-            text.pop_back();
-        if (shown.shown.size() <= 13)
-            text += '\t';
+        ShownDesignation& shown = shownDesignation(s->orgCode & 0xFF, s->designation);
+        if (shown.lineCount != s->count || shown.lineForm != lineText.data()) {
+            // The standard's line: its count and designation, less trailing
+            // blanks, and a tab after a short designation.
+            char count[16];
+            const auto [countEnd, error] = std::to_chars(count, count + sizeof count, s->count);
+            shown.line.assign(1, '\n');
+            appendForm(shown.line, lineText, linePieces,
+                       {std::string_view(count, size_t(countEnd - count)), shown.utf8, ""});
+            while (shown.line.back() == ' ' || shown.line.back() == '\0')
+                shown.line.pop_back();
+            if (shown.shown.size() <= 13)
+                shown.line += '\t';
+            shown.lineCount = s->count;
+            shown.lineForm = lineText.data();
+        }
+        // Room for the line and each place with what leads it in.
+        size_t room = shown.line.size();
+        for (size_t at = s->firstPlace; at != none; at = citations.places[at].next)
+            room += 24 + placeRoom(citations.places[at]);
+        Writer out(text, room);
+        out.put(shown.line);
         bool wrotePart1 = false;
         bool wroteAny = false;
         for (size_t at = s->firstPlace; at != none; at = citations.places[at].next) {
@@ -557,12 +730,12 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
             if (item.partNumber != 1)
                 continue;
             if (!wrotePart1) {
-                text += french ? std::string_view("\tPartie 1 @ ") : std::string_view("\tPart 1 @ ");
+                out.put(french ? std::string_view("\tPartie 1 @ ") : std::string_view("\tPart 1 @ "));
                 wrotePart1 = true;
             } else {
-                text += eightTabs;
+                out.put(eightTabs);
             }
-            appendPlace(text, item, true, french);
+            placeText(out, item, true, french);
             wroteAny = true;
         }
         bool wroteOther = false;
@@ -572,18 +745,21 @@ void formatSectionStandards(std::string& text, const text::ReportCitations& cita
                 continue;
             if (!wroteOther) {
                 if (!wrotePart1)
-                    text += french ? std::string_view("\t autre @ ") : std::string_view("\t other @ ");
+                    out.put(french ? std::string_view("\t autre @ ") : std::string_view("\t other @ "));
                 else
-                    text += french ? std::string_view("\n\t\t\t\t\t\t\t autre @ ") : std::string_view("\n\t\t\t\t\t\t\t other @ ");
+                    out.put(french ? std::string_view("\n\t\t\t\t\t\t\t autre @ ")
+                                   : std::string_view("\n\t\t\t\t\t\t\t other @ "));
                 wroteOther = true;
             } else {
-                text += eightTabs;
+                out.put(eightTabs);
             }
-            appendPlace(text, item, s->parsed, french);
+            placeText(out, item, s->parsed, french);
             wroteAny = true;
         }
+        // A standard none of whose places is written leaves nothing.
         if (!wroteAny)
-            text.resize(start);
+            out.cancel();
+        out.finish();
     }
 }
 
@@ -617,7 +793,7 @@ bool formatStandardBlock(std::string& out, const CListStandardNumElement& standa
     std::vector<const SectionRecord*> citing;
     citing.reserve(standard.records().size());
     for (const SectionRecord* record : standard.records())
-        if (record->index < report.records().size() && report.records()[record->index].get() == record)
+        if (record->index < report.size() && &report.record(record->index) == record)
             citing.push_back(record);
     std::sort(citing.begin(), citing.end(),
               [](const SectionRecord* a, const SectionRecord* b) { return a->index < b->index; });

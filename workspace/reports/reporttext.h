@@ -39,6 +39,9 @@ std::string oemToUtf8(std::string_view oem);
 // The same for a short text met again and again (a cited section's title):
 // worked out once and remembered. Valid until the next call.
 const std::string& titleToUtf8(std::string_view oem);
+// The same as a view: the text itself when it is its own UTF-8 (plain
+// ASCII), else titleToUtf8's text; valid while both are.
+std::string_view titleAsUtf8(std::string_view oem);
 std::string utf8ToOem(std::string_view utf8);
 
 // The display form of a section number held as plain text.
@@ -70,6 +73,8 @@ void formatSectionStandards(std::string& text, const SectionRecord& section);
 // (the section's number and title from the record).
 void formatSectionReferences(std::string& out, const SectionRecord& section, const text::ReportCitations& cited);
 void formatSectionStandards(std::string& text, const text::ReportCitations& cited);
+// The references block appended to out.
+void appendSectionReferences(std::string& out, const SectionRecord& section, const text::ReportCitations& cited);
 // What the section's elements give a report: the citations a report's scan keeps.
 text::ReportCitations reportCitationsOf(const SectionRecord& section);
 // The block of one cited standard with the sections of the report that cite

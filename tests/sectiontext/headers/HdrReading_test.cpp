@@ -313,3 +313,91 @@ TEST(HdrReading, FitMemoGivesWhatANewWorkerGives) {
     EXPECT_LT(memo.size(), 200u);
     EXPECT_GT(memo.size(), 10u);
 }
+
+// Reading only the title and number of a header, through a worker left as it
+// is, gives what a whole read by a copy of the worker gives: the first time
+// a shape is met (read whole) and again from the fit memo, in headers of odd
+// layouts, short and long, with rules, marks and hard spaces or without.
+TEST(HdrReading, TitleAndNumberAloneReadAsAWholeRead) {
+    const std::string blank = std::string(1, '\0') + "\r\n";
+    const std::string marks = "@" + std::string(26, ' ') + std::string(5, '_') + "\r\n";
+    const std::string longTitle(140, 'T');
+    HdrLayout cscLayout;
+    setHdrLayoutDefaults(cscLayout);
+    clearHdrLayoutItems(cscLayout);
+    setHdrLayoutItems(cscLayout, kHdrKindCSC, false);
+    HdrLayout krvLayout;
+    setHdrLayoutDefaults(krvLayout);
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"standard", standardHeaderText()},
+        {"no rules, ended by a blank line",
+         kFormatLine + kIdLine + krvLine("P", "Title", "Section 01 10 00") + krvLine("", "", "Page 1") + blank + kBody},
+        {"one header line, no closing rule", kFormatLine + kIdLine + kRule + krvLine("P", "Only", "Sect 013300") + blank},
+        {"no format or id line", kRule + krvLine("P", "Title", "SECTION 05120") + krvLine("", "", "Page 3") + kRule},
+        {"attribute line under the title", kFormatLine + kIdLine + kRule + krvLine("P", "Marked", "Section 09900") +
+                                               marks + krvLine("", "More", "Page 1") + kRule + kBody},
+        {"title running over two lines and a date",
+         kFormatLine + kIdLine + kRule + krvLine("P", "Cast-in-Place", "Section 03 30 00") +
+             krvLine("", "Concrete", "Page 12") + krvLine("", "Works", "2026-01-15") + krvLine("", "", "") + kRule},
+        {"number running into the title's columns",
+         kFormatLine + kIdLine + kRule + std::string(1, '\0') + pad("Project", 26) + pad("Long Title", 18) +
+             "Section 01 10 00\r\n" + krvLine("", "", "Page 1") + kRule},
+        {"hard spaces and a tab-stop code", kFormatLine + kIdLine + kRule +
+                                                std::string(1, '\0') + pad("Pr\xB0oject", 25) + " " +
+                                                pad("Ti\xB0tle", 29) + " Section\xB0" "01330\r\n" +
+                                                std::string("\x01") + "Page 1\r\n" + kRule},
+        {"over-long line", kFormatLine + kIdLine + kRule + std::string(1, '\0') + pad("P", 26) + longTitle + " " +
+                               "Section 01 10 00\r\n" + krvLine("", "", "Page 1") + kRule},
+        {"ten lines and more", [] {
+             std::string t = kFormatLine + kIdLine + kRule;
+             for (int i = 0; i < 12; ++i)
+                 t += krvLine("P", "T" + std::to_string(i), i == 0 ? "Section 07210" : "x");
+             return t;
+         }()},
+        {"only rules", kFormatLine + kIdLine + kRule + kRule + blank},
+        {"no header", std::string("\0no line end at all", 19)},
+        {"empty", ""},
+    };
+    for (const HdrLayout* layout : {&krvLayout, &cscLayout})
+        for (const int language : {0, 1, 2}) {
+            const HDRUtils prepared = HDRUtils::forLayout(*layout, language);
+            HdrFitMemo memo;
+            HeaderLineArea lines;
+            for (int pass = 0; pass < 2; ++pass)
+                for (const Case& c : cases) {
+                    SCOPED_TRACE(std::string(c.name) + ", language " + std::to_string(language) + ", pass " +
+                                 std::to_string(pass) + (layout == &cscLayout ? ", CSC" : ", KRV"));
+                    HDRUtils whole = prepared;
+                    const int expected = whole.readLineFormatHeader(c.text, false);
+                    std::string title = "left", number = "alone";
+                    ASSERT_EQ(prepared.readTitleAndNumber(c.text, memo, lines, title, number), expected);
+                    if (expected == 0) {
+                        EXPECT_EQ(title, "left");
+                        EXPECT_EQ(number, "alone");
+                        continue;
+                    }
+                    EXPECT_EQ(title, language == 1 ? whole.data().titleFrench : whole.data().titleEnglish);
+                    EXPECT_EQ(number, whole.data().sectionNumber);
+                    EXPECT_EQ(headerNumberText(number), whole.getHeaderNumberText());
+                }
+            EXPECT_GT(memo.size(), 0u);
+            EXPECT_FALSE(prepared.headerRead());
+        }
+}
+
+TEST(HdrReading, NumberTextLeavesOutTheWordsBeforeTheNumber) {
+    const struct {
+        const char* item;
+        const char* number;
+    } cases[] = {
+        {"Section 01 10 00", "01 10 00"}, {"SECTION 05120", "05120"},   {"Sect 013300", "013300"},
+        {"Section", ""},                  {"Part of Section E1234", "E1234"}, {"No number here", "here"},
+        {"", ""},                         {"Sectional 01330", "01330"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string(headerNumberText(c.item)), c.number) << c.item;
+}

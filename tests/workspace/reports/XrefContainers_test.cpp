@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,4 +94,58 @@ TEST(XrefContainers, KeysSortAsTheirBytesDoStably) {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     sortByKeys(items, [](const auto& item) { return std::string_view(item.first); });
     EXPECT_EQ(items, expected);
+}
+
+TEST(XrefContainers, RecordsKeepTheirPlacesAsMoreAreAdded) {
+    CSuperStandRefIDList report;
+    std::vector<SectionRecord*> added;
+    for (size_t i = 0; i < 150; ++i) {
+        added.push_back(&report.addTail());
+        added.back()->number = std::to_string(i);
+    }
+    ASSERT_EQ(report.size(), added.size());
+    for (size_t i = 0; i < added.size(); ++i) {
+        EXPECT_EQ(&report.record(i), added[i]) << i;
+        EXPECT_EQ(report.record(i).index, i);
+        EXPECT_EQ(report.record(i).number, std::to_string(i));
+    }
+}
+
+TEST(XrefContainers, SectionMapGivesTheRecordsOfANumberInTheOrderFiled) {
+    // Numbers filed in any order, some more than once, asked for before and
+    // after more are filed: each gives its records in the order filed, and
+    // the numbers come in the order of their bytes, as a tree of lists gives
+    // them. Keys alike in their first eight bytes and not, empty and with
+    // bytes above 0x7F.
+    CSuperStandRefIDList report;
+    std::vector<SectionRecord*> r;
+    for (int i = 0; i < 400; ++i)
+        r.push_back(&report.addTail());
+    const std::vector<std::string> numbers = {"013300", "01330", "0133000001", "0133000002", "", "\xB0" "1", "99"};
+    std::mt19937 random(5);
+    CMapStringToGlobalSectionNbrList map;
+    std::map<std::string, std::vector<SectionRecord*>> expected;
+    const auto check = [&] {
+        std::vector<std::string_view> keys;
+        for (const auto& [key, records] : expected) {
+            keys.push_back(key);
+            const std::span<SectionRecord* const> found = map.lookup(key);
+            EXPECT_EQ(std::vector<SectionRecord*>(found.begin(), found.end()), records) << key;
+        }
+        EXPECT_EQ(map.sortedKeys(), keys);
+        for (const std::string_view absent : {"0133", "01330000", "0133000003", "\xB0", "013300 "})
+            EXPECT_TRUE(map.lookup(absent).empty()) << absent;
+    };
+    EXPECT_TRUE(map.empty());
+    EXPECT_TRUE(map.lookup("013300").empty());
+    for (size_t i = 0; i < r.size(); ++i) {
+        std::string key = numbers[random() % numbers.size()];
+        if (random() % 3 == 0)
+            key += std::to_string(random() % 50);
+        map.setAt(key, r[i]);
+        expected[key].push_back(r[i]);
+        if (i % 97 == 0)
+            check();
+    }
+    check();
 }

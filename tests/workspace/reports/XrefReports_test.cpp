@@ -106,6 +106,33 @@ TEST_F(XrefReportsTest, TwoSectionsOfOneNumberAreBothReported) {
     EXPECT_EQ(report->back(), "Sections in this report: 4");
 }
 
+TEST_F(XrefReportsTest, ManyCitedNumbersAreEachIndexedOnceWithAllTheirCiters) {
+    // Far more cited numbers than sections, cited by one, two or three of
+    // them, the first cited again by every section after all the others:
+    // each number is listed once in the index and once among those the
+    // project lacks, with every section citing it.
+    const std::vector<std::string> numbers = {"01330", "01450", "03300"};
+    for (size_t k = 0; k < numbers.size(); ++k) {
+        std::vector<std::string> paragraphs;
+        for (int j = 0; j < 70; ++j)
+            paragraphs.push_back("Refer to Section " + std::to_string(10000 + 30 * int(k) + j) + " - Related Work.");
+        paragraphs.push_back("Refer to Section 10000 - Related Work.");
+        addSection(numbers[k], "TITLE " + std::to_string(k), paragraphs);
+    }
+    const auto report = buildXREFRelatedSections(io, slot, 3);
+    ASSERT_TRUE(report.has_value());
+    const std::string text = joined(*report);
+    for (int n = 10000; n < 10000 + 30 * 2 + 70; ++n) {
+        std::string citers;
+        for (size_t k = 0; k < numbers.size(); ++k)
+            if (n == 10000 || (n >= 10000 + 30 * int(k) && n < 10000 + 30 * int(k) + 70))
+                citers += (citers.empty() ? "" : ",  ") + numbers[k];
+        const std::string line = "\n" + std::to_string(n) + "    cited in: " + citers + "\n";
+        EXPECT_EQ(occurrences(text, line), 2u) << line;
+    }
+    EXPECT_EQ(occurrences(text, "cited in: "), 2u * 130);
+}
+
 TEST_F(XrefReportsTest, NothingToReport) {
     // No section at all, then sections that cite nothing.
     for (int round = 0; round < 2; ++round) {

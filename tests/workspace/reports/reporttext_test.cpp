@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <random>
 
@@ -182,6 +183,69 @@ TEST(ReportText, SectionStandardsBlock) {
     EXPECT_NE(fr.find(" autre @ 2.1 (rédacteur): révn = 2009 (édtn = R2014)"), std::string::npos) << fr;
 }
 
+TEST(ReportText, SectionStandardsComeInTheOrderOfTheirCodesAndDesignations) {
+    // Designations alike in their first eight bytes and not, shorter and
+    // longer than eight, under two codes, one given twice (the first
+    // counts): the block lists them by code, then by designation compared
+    // whole, each as a block of that standard alone lists it.
+    struct Given {
+        int code;
+        std::string designation;
+        int count;
+    };
+    const std::vector<Given> given = {{192, "A23.12345B", 1}, {2, "C33", 2},        {192, "A23.12345A", 3},
+                                      {192, "A23.1234", 4},   {192, "A23.12345", 5}, {2, "C1", 6},
+                                      {192, "A23.12345A", 7}, {192, "A3001", 8},     {192, "A23.1234\xB0", 9}};
+    const auto blockOf = [](const std::vector<Given>& standards) {
+        SectionRecord section;
+        for (const Given& g : standards) {
+            auto cited = standard(g.code, g.designation, g.count);
+            cite(*cited, "1.1.1");
+            section.standards.append(cited);
+        }
+        std::string text;
+        formatSectionStandards(text, section);
+        return text;
+    };
+    std::vector<Given> ordered = given;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Given& a, const Given& b) {
+        return a.code != b.code ? a.code < b.code : a.designation < b.designation;
+    });
+    ordered.erase(std::unique(ordered.begin(), ordered.end(),
+                              [](const Given& a, const Given& b) {
+                                  return a.code == b.code && a.designation == b.designation;
+                              }),
+                  ordered.end());
+    const std::string heading = "\n\nReferenced standards:";
+    std::string expected = heading;
+    for (const Given& g : ordered)
+        expected += blockOf({g}).substr(heading.size());
+    EXPECT_EQ(blockOf(given), expected);
+    EXPECT_EQ(ordered.size(), given.size() - 1);
+}
+
+TEST(ReportText, StandardLinesShowTheirOwnCountFromSectionToSection) {
+    // One standard cited so many times in one section and so many in the
+    // next, back and forth: each section's line shows its own count, and a
+    // count met again gives the same block. Short and long designations.
+    for (const std::string designation : {"A23.1", "A23.1234567890"}) {
+        std::map<int, std::string> seen;
+        for (const int count : {3, 1, 3, 12, 1, 12, 255, 3}) {
+            SectionRecord section;
+            auto cited = standard(192, designation, count);
+            cite(*cited, "1.1.1");
+            section.standards.append(cited);
+            std::string text;
+            formatSectionStandards(text, section);
+            EXPECT_NE(text.find("\n\t" + std::to_string(count) + " x  CSA"), std::string::npos) << text;
+            const auto [at, first] = seen.emplace(count, text);
+            if (!first) {
+                EXPECT_EQ(text, at->second) << count;
+            }
+        }
+    }
+}
+
 TEST(ReportText, StandardBlockNotesTheOrganisationForEveryCitingSection) {
     CSuperStandRefIDList report;
     SectionRecord& a = report.addTail();
@@ -246,6 +310,20 @@ TEST(ReportText, OemTextBecomesUtf8AsThroughTheCodePages) {
             }
     }
     EXPECT_EQ(oemToUtf8("B\x90TON ARM\x90"), "B\xC3\x89TON ARM\xC3\x89");
+}
+
+TEST(ReportText, TitlesAsUtf8AreTheirOwnTextWhenPlain) {
+    // A plain ASCII title is given back as it is, not copied; one with any
+    // byte above 0x7F (in a run of eight or after the runs) as converted.
+    const std::vector<std::string> plain = {"", "Related Work", "CAST-IN-PLACE CONCRETE WORKS 2026", "x"};
+    for (const std::string& title : plain) {
+        const std::string_view shown = titleAsUtf8(title);
+        EXPECT_EQ(shown.data(), title.data()) << title;
+        EXPECT_EQ(shown.size(), title.size()) << title;
+    }
+    for (const std::string& title : {std::string("B\x90TON ARM\x90"), std::string("CONCRETE WORKS \xB0 A"),
+                                     std::string("\xFF"), std::string(200, '\x82')})
+        EXPECT_EQ(std::string(titleAsUtf8(title)), oemToUtf8(title)) << title;
 }
 
 TEST(ReportText, LinesAppendedAsTheirStringsFilledIn) {
