@@ -141,6 +141,65 @@ TEST(ElementTree, TreesOutliveTheThreadThatBuiltThem) {
         EXPECT_EQ(childClasses(*readElement(parser, text)), expected);
 }
 
+namespace {
+
+// Class names and texts of a tree, depth first, with each element's
+// attributes as the tree keeps them (offsets into the parser's pool).
+std::string shapeOf(const Node& node) {
+    if (node.isText())
+        return "'" + std::string(static_cast<const Text&>(node).text()) + "'";
+    const Tag& tag = static_cast<const Tag&>(node);
+    std::string out = node.className() + "/" + std::to_string(tag.tagId());
+    for (const AttrPair& pair : tag.attributes())
+        out += "@" + std::to_string(pair.name) + "=" + std::to_string(pair.value);
+    out += "(";
+    if (tag.children())
+        for (const auto& child : *tag.children())
+            out += shapeOf(*child) + " ";
+    return out + ")";
+}
+
+}  // namespace
+
+// Several trees of one thread live side by side and are dropped in any
+// order: each keeps its nodes intact while the others are built and dropped,
+// and once all are gone the thread's pools hold what they held before.
+TEST(ElementTree, TreesLiveSideBySideAndAreDroppedInAnyOrder) {
+    const std::string texts[] = {
+        "<text>To <standref idref=CSA>CSA A23.1</standref> and <sup>2</sup>, long enough to leave the node.</text>",
+        "<para PRIVPUB=public><options><p>by pump</p><p>by bucket</p></options><OL><LI>i</LI><LI>ii</LI></OL></para>",
+        "<text><eng>English <sectref rid=S1>01 33 00</sectref></eng><fr>Fran&ccedil;ais</fr><frac><nu>1</nu>"
+        "<de>2</de></frac></text>",
+    };
+    const std::vector<int> orders[] = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {1, 2, 0}};
+    for (const std::vector<int>& order : orders) {
+        SCOPED_TRACE(::testing::Message() << order[0] << order[1] << order[2]);
+        std::thread([&] {
+            SGMLParser parser;
+            CsaFinder finder;
+            parser.setDesignationFinder(&finder);
+            const std::size_t before = poolBlocksOut();
+            std::unique_ptr<Tag> trees[3];
+            std::string shapes[3];
+            for (int i = 0; i < 3; ++i) {
+                trees[i] = readElement(parser, texts[i]);
+                shapes[i] = shapeOf(*trees[i]);
+            }
+            for (int dropped : order) {
+                trees[dropped].reset();
+                // A tree read between the drops takes freed blocks, not live ones.
+                EXPECT_EQ(shapeOf(*readElement(parser, texts[dropped])), shapes[dropped]);
+                for (int i = 0; i < 3; ++i) {
+                    if (trees[i]) {
+                        EXPECT_EQ(shapeOf(*trees[i]), shapes[i]) << i;
+                    }
+                }
+            }
+            EXPECT_EQ(poolBlocksOut(), before);
+        }).join();
+    }
+}
+
 TEST(ElementTree, ElementsWithoutContentHaveNoChildList) {
     SGMLParser parser;
     auto empty = readElement(parser, "<para></para>");

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sgml/DocumentWalk.h"
@@ -15,6 +16,7 @@
 #include "platform/TempFiles.h"
 #include "tests/support/RecordingTextViewer.h"
 #include "tests/support/TestFolder.h"
+#include "tests/sgml/SgmlTestSupport.h"
 #include "sectiontext/model/ItemElement.h"
 
 using namespace orvalin::sgml;
@@ -125,6 +127,26 @@ TEST(SectionConversion, ArticlesAreNumberedAndWrittenThroughTheFilter) {
         EXPECT_EQ(s.standardRefTotal, 3);
         EXPECT_EQ(s.sectionRefTotal, 2);
     }
+}
+
+// A program converts section after section with one parser: every tree it
+// builds (tables, references, kept designation matches, counters) must give
+// all its blocks back, or a long run grows without end.
+TEST(SectionConversion, ConvertingSectionAfterSectionHoldsNoMoreOfThePools) {
+    const std::string masters[] = {fixture("numbering.sgm"), fixture("table.sgm"), fixture("two-sections.sgm")};
+    std::thread([&] {
+        SGMLParser parser;
+        auto round = [&] {
+            for (const std::string& master : masters)
+                for (int language : {0, 1})
+                    ASSERT_EQ(convert(parser, master, language).result, 0);
+        };
+        round();
+        const std::size_t held = orvalin::sgml::testing::poolBlocksOut();
+        for (int i = 0; i < 4; ++i)
+            round();
+        EXPECT_EQ(orvalin::sgml::testing::poolBlocksOut(), held);
+    }).join();
 }
 
 TEST(SectionConversion, SubparagraphLabelsHoldOneOrTwoDigitsInFourColumns) {

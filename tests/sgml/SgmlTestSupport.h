@@ -10,11 +10,29 @@
 #include <vector>
 
 #include "sgml/LayoutEngine.h"
+#include "sgml/NodePool.h"
 #include "sgml/SGMLParser.h"
 #include "sgml/TagNames.h"
 #include "tests/support/TestFolder.h"
 
 namespace orvalin::sgml::testing {
+
+// Blocks of the calling thread's node pages that are handed out and not
+// freed: what the element trees and everything else the thread keeps in the
+// pools hold. A block a dropped tree fails to free stays counted here (the
+// leak checker cannot see it: its page is still the pool's).
+inline std::size_t poolBlocksOut() {
+    const nodepool::Lists& pool = nodepool::lists;
+    std::size_t out = 0;
+    for (std::size_t cls = 0; cls < nodepool::kClasses; ++cls) {
+        if (const nodepool::Page* page = pool.current[cls])
+            out += page->live;
+        for (const nodepool::Page* head : {pool.partial[cls], pool.full[cls]})
+            for (const nodepool::Page* page = head; page; page = page->after)
+                out += page->live;
+    }
+    return out;
+}
 
 struct ReadTag {
     int isStart = 0;
