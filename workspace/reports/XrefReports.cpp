@@ -9,10 +9,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <span>
+#include <thread>
+#include <vector>
 
 namespace orvalin::workspace {
 
@@ -58,102 +67,302 @@ void appendBlockKeyTail(std::string& key, const ReportSection& section) {
     key.append(code, size_t(end - code));
 }
 
-// Reads the sections of one report run: each section's text once, its
-// running header through one reader for the run, and only the references
-// the report lists (section numbers or standards).
-class SectionCollector {
-public:
+// A section's block of report text: its references or its standards and
+// the rule under them.
+void appendSectionBlock(std::string& block, bool standards, const SectionRecord& record,
+                        const text::ReportCitations& cited) {
+    if (!standards)
+        appendSectionReferences(block, record, cited);
+    else
+        formatSectionStandards(block, cited);
+    block.append("\n\n").append(kReportWidth, '-').append("\n");
+}
+
+// What reads one section's header and references: a header reader for the
+// run and a scan keeping only what the report lists (section numbers or
+// standards). Each thread reading for a report run has its own.
+struct SectionReader {
     // The reports list no occurrence of a section number.
-    explicit SectionCollector(bool standards)
-        : standards_(standards), scan_(!standards, standards, /*sectionOccurrences=*/false) {}
-    // What the section cites is kept in cited(), valid until the next read;
-    // with elements, in the record's element lists instead.
-    int read(store::KRVPIO& io, const ReportSection& section, SectionRecord& record, std::string& block,
-             bool elements = false);
-    const text::ReportCitations& cited() const { return cited_; }
+    explicit SectionReader(bool standards)
+        : standards(standards), scan(!standards, standards, /*sectionOccurrences=*/false) {}
+    bool standards;
+    // Both languages: the title is read from the English title item, as
+    // the header of a section of either language gives it.
+    SectionHeaderReader headers{2};
+    text::ReferenceScan scan;
 
-    // A report reads its sections in batches, one step at a time over a
-    // batch: their texts taken, their headers read, their references found;
-    // each is then laid out in turn. Every step is a good deal of code, and
-    // a step's code then stays in the processor's caches for a whole batch
-    // instead of being fetched again for every section.
-    static constexpr size_t kBatch = 32;
-    // Reads the count (at most kBatch) sections into their records.
-    void readBatch(store::KRVPIO& io, const ReportSection* sections, SectionRecord* const* records, size_t count);
-    // The k-th section of the batch read last laid out at the end of
-    // block: 0, or the result that kept it from being read (block left
-    // alone).
-    int layOut(size_t k, const SectionRecord& record, std::string& block);
-    // 0 when the k-th section of the batch was read, else what kept it from being read.
-    int resultOf(size_t k) const { return batch_[k].result; }
-    // What the k-th section of the batch cites, until the next batch.
-    const text::ReportCitations& citedIn(size_t k) const { return batch_[k].cited; }
-
-private:
     // The number and title of the header read last into the record.
     void takeHeader(SectionRecord& record) const {
-        const std::string_view number = headers_.number();
+        const std::string_view number = headers.number();
         record.number.assign(number.substr(0, std::min(number.size(), SectionRecord::kNumberWidth)));
-        record.title = oemToUtf8(headers_.title());
+        record.title = oemToUtf8(headers.title());
         if (record.title.size() > SectionRecord::kTitleWidth)
             record.title.resize(SectionRecord::kTitleWidth);
     }
+};
 
-    bool standards_;
-    // Both languages: the title is read from the English title item, as
-    // the header of a section of either language gives it.
-    SectionHeaderReader headers_{2};
-    text::ReferenceScan scan_;
-    text::ReportCitations cited_;
-    // A section of the batch: how its reading went, its text and what it
-    // cites (their room kept from batch to batch).
+// Up to kBatch sections of a report run: their texts, taken from the store
+// one after another, and then their headers and references, read by
+// whichever of the run's readers comes first.
+struct SectionBatch {
+    static constexpr size_t kBatch = 32;
+    // A section of the batch: how its reading went, its text, what it
+    // cites and its block of report text (their room kept from batch to
+    // batch).
     struct Taken {
         int result = 0;
         std::string text;
         text::ReportCitations cited;
+        std::string block;
+        std::exception_ptr failure;
     };
-    std::array<Taken, kBatch> batch_;
+    // No section is left to be claimed: so it stays while the texts are
+    // taken, so that a reader still busy with the batch before claims none.
+    static constexpr size_t kClosed = size_t(1) << 40;
+
+    std::array<Taken, kBatch> items;
+    std::array<SectionRecord*, kBatch> records{};
+    const ReportSection* sections = nullptr;
+    // The sections in the batch. A reader still busy with the batch before
+    // may look at it while the next batch's texts are taken.
+    std::atomic<size_t> count{0};
+    // The next section to claim: opened (set to 0) once the texts are taken,
+    // which a reader's claim then sees.
+    std::atomic<size_t> next{kClosed};
+    std::atomic<size_t> done{0};  // sections read
+
+    // Reads the k-th section's header and references.
+    void read(size_t k, SectionReader& reader) {
+        Taken& taken = items[k];
+        if (taken.result != 0)
+            return;
+        try {
+            if (!reader.headers.read(sections[k].layout, taken.text)) {
+                taken.result = -65;
+                return;
+            }
+            reader.takeHeader(*records[k]);
+            reader.scan.scanForReport(taken.text, true, taken.cited);
+            records[k]->read = true;
+            taken.block.clear();
+            appendSectionBlock(taken.block, reader.standards, *records[k], taken.cited);
+        } catch (...) {
+            taken.failure = std::current_exception();
+        }
+    }
+    // Claims and reads sections until none is left; true when it read the last.
+    bool readClaimed(SectionReader& reader) {
+        bool last = false;
+        const auto claim = [&] { return next.fetch_add(1, std::memory_order_acquire); };
+        for (size_t k = claim(); k < count.load(std::memory_order_relaxed); k = claim()) {
+            read(k, reader);
+            last = done.fetch_add(1, std::memory_order_acq_rel) + 1 == count.load(std::memory_order_relaxed);
+        }
+        return last;
+    }
+    // Opens the batch, its texts taken, to be claimed.
+    void open() { next.store(0, std::memory_order_release); }
+    void close() { next.store(kClosed, std::memory_order_relaxed); }
+    bool read() const { return done.load(std::memory_order_acquire) >= count.load(std::memory_order_relaxed); }
 };
 
-void SectionCollector::readBatch(store::KRVPIO& io, const ReportSection* sections, SectionRecord* const* records,
-                                 size_t count) {
+std::atomic<int> readingThreadsSetting{-1};
+
+// The threads that read headers and references beside the caller's while it
+// takes the next batch's texts from the store (which only the caller's
+// thread reads) and lays out the batch before.
+class ReadingCrew {
+public:
+    ReadingCrew(bool standards, unsigned threads) {
+        for (unsigned i = 0; i < threads; ++i)
+            threads_.emplace_back([this, standards] { work(standards); });
+    }
+    ~ReadingCrew() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    ReadingCrew(const ReadingCrew&) = delete;
+    ReadingCrew& operator=(const ReadingCrew&) = delete;
+
+    // The batch, its texts taken, open to the crew.
+    void hand(SectionBatch& batch) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            batch.open();
+            queue_.push_back(&batch);
+            queued_.store(queue_.size(), std::memory_order_release);
+        }
+        wake_.notify_all();
+    }
+    // Reads what the crew has not claimed of the batch with own, then waits
+    // until the crew's sections are read as well.
+    void finish(SectionBatch& batch, SectionReader& own) {
+        batch.readClaimed(own);
+        // What is left is being read: a few microseconds.
+        const auto read = [&] { return batch.read(); };
+        spinUntil(read);
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, read);
+        std::erase(queue_, &batch);
+        queued_.store(queue_.size(), std::memory_order_release);
+    }
+
+private:
+    // Waiting a little before sleeping: between two batches a thread would
+    // otherwise sleep, and the wake-up costs more than the wait.
+    template <typename Ready>
+    static void spinUntil(Ready ready) {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        for (unsigned i = 1; !ready(); ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+            if (i % 64 == 0 && std::chrono::steady_clock::now() >= until)
+                return;
+        }
+    }
+
+    void work(bool standards) {
+        SectionReader reader(standards);
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (queue_.empty() && !stop_) {
+                lock.unlock();
+                spinUntil([&] { return queued_.load(std::memory_order_acquire) > 0; });
+                lock.lock();
+                wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            }
+            if (stop_)
+                return;
+            SectionBatch* batch = queue_.front();
+            lock.unlock();
+            const bool last = batch->readClaimed(reader);
+            lock.lock();
+            if (last)
+                done_.notify_all();
+            // Nothing left to claim: off the queue (it may be back as a new
+            // batch, open again, which stays).
+            if (!queue_.empty() && queue_.front() == batch &&
+                batch->next.load(std::memory_order_relaxed) >= batch->count.load(std::memory_order_relaxed)) {
+                queue_.pop_front();
+                queued_.store(queue_.size(), std::memory_order_release);
+            }
+        }
+    }
+
+    static constexpr std::chrono::microseconds kSpin{200};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<SectionBatch*> queue_;
+    std::atomic<size_t> queued_{0};  // queue_'s size, for the threads that wait
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// Reads the sections of one report run: each section's text once, its
+// running header and only the references the report lists.
+class SectionCollector {
+public:
+    static constexpr size_t kBatch = SectionBatch::kBatch;
+    // Batches at once: one laid out while the crew reads the others, whose
+    // texts the caller took before.
+    static constexpr size_t kSlots = 3;
+
+    explicit SectionCollector(bool standards) : standards_(standards), own_(standards) {}
+    // What the section cites is kept in cited(), valid until the next read;
+    // with elements, in the record's element lists instead.
+    int read(store::KRVPIO& io, const ReportSection& section, SectionRecord& record, std::string& block,
+             bool elements = false);
+
+    // A report over many sections reads them batch by batch: the caller's
+    // thread takes a batch's texts from the store and hands the batch to
+    // the crew, which reads the headers and references while the caller
+    // takes the next batch's texts and lays out the batch before. A run of
+    // `batches` batches begins with begin.
+    void begin(size_t batches);
+    // The batch of the b-th batch of the run.
+    SectionBatch& batch(size_t b) { return slots_[b % slots_.size()]; }
+    // Takes the texts of the count (at most kBatch) sections into the batch
+    // and hands it on to be read.
+    void take(store::KRVPIO& io, SectionBatch& batch, const ReportSection* sections, size_t count);
+    // Waits until the batch is read, which the steps below then ask about.
+    void finish(SectionBatch& batch);
+
+    // The k-th section of the batch finished last laid out at the end of
+    // block: 0, or the result that kept it from being read (block left
+    // alone).
+    int layOut(size_t k, std::string& block);
+    // 0 when the k-th section of the batch was read, else what kept it from being read.
+    int resultOf(size_t k) const { return current_->items[k].result; }
+    // What the k-th section of the batch cites, until the next batch.
+    const text::ReportCitations& citedIn(size_t k) const { return current_->items[k].cited; }
+
+private:
+    bool standards_;
+    SectionReader own_;
+    text::ReportCitations cited_;
+    std::array<SectionBatch, kSlots> slots_;
+    SectionBatch* current_ = nullptr;
+    // Made last, so that its threads stop before the batches go.
+    std::unique_ptr<ReadingCrew> crew_;
+};
+
+void SectionCollector::begin(size_t batches) {
+    crew_.reset();
+    // Threads pay for themselves only over a few batches.
+    int threads = readingThreadsSetting.load(std::memory_order_relaxed);
+    if (threads < 0) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        threads = batches < 3 || cores < 2 ? 0 : int(std::min(3u, cores - 1));
+    }
+    if (threads > 0 && batches > 1)
+        crew_ = std::make_unique<ReadingCrew>(standards_, unsigned(threads));
+}
+
+void SectionCollector::take(store::KRVPIO& io, SectionBatch& batch, const ReportSection* sections,
+                            size_t count) {
     count = std::min(count, kBatch);
+    batch.sections = sections;
+    batch.count.store(count, std::memory_order_relaxed);
+    batch.done.store(0, std::memory_order_relaxed);
     // The texts, each given back as soon as it is copied.
     for (size_t k = 0; k < count; ++k) {
-        Taken& taken = batch_[k];
+        SectionBatch::Taken& taken = batch.items[k];
+        taken.failure = nullptr;
         LentSection lent(io, sections[k].code);
         taken.result = lent.result();
         if (taken.result == 0)
             taken.text.assign(lent.text());
     }
-    for (size_t k = 0; k < count; ++k) {
-        Taken& taken = batch_[k];
-        if (taken.result != 0)
-            continue;
-        if (!headers_.read(sections[k].layout, taken.text)) {
-            taken.result = -65;
-            continue;
-        }
-        takeHeader(*records[k]);
-    }
-    for (size_t k = 0; k < count; ++k) {
-        Taken& taken = batch_[k];
-        if (taken.result != 0)
-            continue;
-        scan_.scanForReport(taken.text, true, taken.cited);
-        records[k]->read = true;
-    }
+    if (crew_)
+        crew_->hand(batch);
 }
 
-int SectionCollector::layOut(size_t k, const SectionRecord& record, std::string& block) {
-    const Taken& taken = batch_[k];
+void SectionCollector::finish(SectionBatch& batch) {
+    if (crew_) {
+        crew_->finish(batch, own_);
+    } else {
+        batch.open();
+        batch.readClaimed(own_);
+    }
+    batch.close();
+    current_ = &batch;
+    for (size_t k = 0; k < batch.count; ++k)
+        if (batch.items[k].failure)
+            std::rethrow_exception(batch.items[k].failure);
+}
+
+int SectionCollector::layOut(size_t k, std::string& block) {
+    const SectionBatch::Taken& taken = current_->items[k];
     if (taken.result != 0)
         return taken.result;
-    if (!standards_)
-        appendSectionReferences(block, record, taken.cited);
-    else
-        formatSectionStandards(block, taken.cited);
-    block.append("\n\n").append(kReportWidth, '-').append("\n");
+    block += taken.block;
     return 0;
 }
 
@@ -162,14 +371,14 @@ int SectionCollector::read(store::KRVPIO& io, const ReportSection& section, Sect
     LentSection lent(io, section.code);
     if (lent.result() != 0)
         return lent.result();
-    if (!headers_.read(section.layout, lent.text()))
+    if (!own_.headers.read(section.layout, lent.text()))
         return -65;
-    takeHeader(record);
+    own_.takeHeader(record);
 
     if (elements)
-        scan_.scanLines(lent.text(), true, record.references, record.standards);
+        own_.scan.scanLines(lent.text(), true, record.references, record.standards);
     else
-        scan_.scanForReport(lent.text(), true, cited_);
+        own_.scan.scanForReport(lent.text(), true, cited_);
     lent.release();
     record.read = true;
 
@@ -379,25 +588,43 @@ private:
 
 // Reads the sections batch by batch into new records of report and hands
 // each to each(k, i, record) in their order, k its place in the batch and i
-// in sections, after telling progress.
+// in sections, after telling progress. The next batch's texts are taken
+// before a batch is laid out, so that its reading goes on meanwhile.
 template <typename Each>
 void readInBatches(store::KRVPIO& io, const std::vector<ReportSection>& sections, CSuperStandRefIDList& report,
                    SectionCollector& collector, const ReportProgress& progress, Each each) {
-    for (size_t first = 0; first < sections.size(); first += SectionCollector::kBatch) {
-        const size_t count = std::min(SectionCollector::kBatch, sections.size() - first);
-        std::array<SectionRecord*, SectionCollector::kBatch> records{};
+    constexpr size_t kBatch = SectionCollector::kBatch;
+    const size_t batches = (sections.size() + kBatch - 1) / kBatch;
+    collector.begin(batches);
+    const auto take = [&](size_t b) {
+        SectionBatch& batch = collector.batch(b);
+        const size_t first = b * kBatch;
+        const size_t count = std::min(kBatch, sections.size() - first);
         for (size_t k = 0; k < count; ++k)
-            records[k] = &report.addTail();
-        collector.readBatch(io, &sections[first], records.data(), count);
-        for (size_t k = 0; k < count; ++k) {
+            batch.records[k] = &report.addTail();
+        collector.take(io, batch, &sections[first], count);
+    };
+    // The texts are taken this many batches ahead of the one laid out.
+    constexpr size_t kAhead = SectionCollector::kSlots - 1;
+    for (size_t b = 0; b < std::min(batches, kAhead); ++b)
+        take(b);
+    for (size_t b = 0; b < batches; ++b) {
+        if (b + kAhead < batches)
+            take(b + kAhead);
+        SectionBatch& batch = collector.batch(b);
+        collector.finish(batch);
+        const size_t first = b * kBatch;
+        for (size_t k = 0; k < batch.count; ++k) {
             if (progress)
                 progress(int(first + k), int(sections.size()));
-            each(k, first + k, *records[k]);
+            each(k, first + k, *batch.records[k]);
         }
     }
 }
 
 }  // namespace
+
+void setReportReadingThreads(int threads) { readingThreadsSetting.store(threads, std::memory_order_relaxed); }
 
 int collectSectionReferences(store::KRVPIO& io, uint16_t code, std::string& block, SectionRecord& record,
                              bool standards) {
@@ -425,7 +652,7 @@ std::optional<ReportText> buildXREFRelatedSections(store::KRVPIO& io, int slot, 
     int sectionsRead = 0;
     readInBatches(io, sections, report, collector, progress, [&](size_t k, size_t i, SectionRecord& record) {
         const size_t blockFrom = blocks.text().size();
-        if (collector.layOut(k, record, blocks.text()) != 0)
+        if (collector.layOut(k, blocks.text()) != 0)
             return;
         std::string& blockKey = blocks.keys();
         const size_t keyFrom = blockKey.size();
@@ -614,7 +841,7 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
             block.append("\n\n").append(reportString(249)).append("\n\n\t").append(oemToUtf8(outdated));
             outdatedSections.emplace(std::string_view(blockKey).substr(keyFrom));
         }
-        collector.layOut(k, record, block);
+        collector.layOut(k, block);
         appendBlockKeyTail(blockKey, sections[i]);
         blocks.add(keyFrom, blockFrom);
     });

@@ -49,6 +49,11 @@ std::optional<ReportText> buildXREFReferencedStandards(store::KRVPIO& io, int sl
                                                        StandardsEditions* catalogue,
                                                        const ReportProgress& progress = {});
 
+// How many threads read section headers and references beside the
+// caller's during a report over many sections: -1, the default, for as many
+// as the processor offers beyond the caller's, at most 3; 0 for none.
+void setReportReadingThreads(int threads);
+
 // The names the reports are shown under.
 std::string relatedSectionsReportName();
 std::string referencedStandardsReportName();

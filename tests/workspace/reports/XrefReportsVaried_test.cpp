@@ -210,3 +210,36 @@ TEST_F(XrefReportsVaried, SectionsReadInBatchesKeepTheBlocksEachGivesAlone) {
     EXPECT_NE(relatedText.find(counted), std::string::npos);
     EXPECT_NE(standardsText.find(counted), std::string::npos);
 }
+
+TEST_F(XrefReportsVaried, ThreadsReadingBesideTheCallerChangeNothing) {
+    // Batches read by a crew of threads while the caller takes the next
+    // ones' texts, with unreadable sections amid them and a last batch that
+    // is not full: each report is the same whatever the number of threads.
+    const std::vector<uint16_t> codes = addManySections(230);
+    for (const size_t unreadable : {size_t(31), size_t(32), size_t(100), size_t(229)}) {
+        const SectionAddress at = decodeCodenum(codes[unreadable]);
+        SectionEntry e = io.sectionEntry(codes[unreadable]);
+        e.recordOffset = 0x7FFFFFF0u;
+        io.group(at.slot, at.group)->setEntry(at.entry, e);
+    }
+    struct ThreadsSetting {
+        ~ThreadsSetting() { setReportReadingThreads(-1); }
+    } restore;
+    VariedCatalogue catalogue;
+    const auto reports = [&](int threads) {
+        setReportReadingThreads(threads);
+        const auto related = buildXREFRelatedSections(io, slot, 3);
+        const auto standards = buildXREFReferencedStandards(io, slot, 3, &catalogue);
+        EXPECT_TRUE(related.has_value());
+        EXPECT_TRUE(standards.has_value());
+        return std::pair{related ? joined(*related) : "", standards ? joined(*standards) : ""};
+    };
+    const auto alone = reports(0);
+    EXPECT_NE(alone.first.find("Sections in this report: 226"), std::string::npos);
+    for (const int threads : {1, 3, 8, -1}) {
+        SCOPED_TRACE(threads);
+        const auto crew = reports(threads);
+        EXPECT_EQ(crew.first, alone.first);
+        EXPECT_EQ(crew.second, alone.second);
+    }
+}
