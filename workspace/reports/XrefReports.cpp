@@ -416,13 +416,17 @@ public:
         if (blocks_.size() == kProbe && expected_ > kProbe)
             text_.reserve(text_.size() / kProbe * expected_ * 5 / 4);
     }
-    std::string joined() const {
+    // The blocks in the order of their keys, the text given up for them.
+    std::string joined() {
+        // Sections mostly come in the order of their numbers: then the text
+        // already holds the blocks in order, each once.
+        if (inOrderOnce())
+            return std::move(text_);
         // Their places sorted, not the blocks moved about.
         std::vector<size_t> order(blocks_.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
-        const auto keyOf = [&](size_t i) { return std::string_view(keys_).substr(blocks_[i].keyFrom, blocks_[i].keyLength); };
-        sortByKeys(order, keyOf);
+        sortByKeys(order, [this](size_t i) { return keyOf(i); });
         std::string all;
         size_t size = 0;
         for (const Block& block : blocks_)
@@ -435,6 +439,20 @@ public:
     }
 
 private:
+    std::string_view keyOf(const size_t i) const {
+        return std::string_view(keys_).substr(blocks_[i].keyFrom, blocks_[i].keyLength);
+    }
+    // The blocks fill the text one after another, their keys rising.
+    bool inOrderOnce() const {
+        size_t end = 0;
+        for (size_t i = 0; i < blocks_.size(); ++i) {
+            if (blocks_[i].from != end || (i > 0 && !(keyOf(i - 1) < keyOf(i))))
+                return false;
+            end += blocks_[i].length;
+        }
+        return end == text_.size();
+    }
+
     static constexpr size_t kProbe = 32;
     size_t expected_ = 0;
     struct Block {
