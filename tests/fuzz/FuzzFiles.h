@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -35,6 +36,47 @@ inline void writeFile(const std::string& path, std::string_view bytes) {
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
         std::abort();
     std::fclose(f);
+}
+
+// The bytes of a file; empty when it cannot be read.
+inline std::string readFile(const std::string& path) {
+    std::string bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return bytes;
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        bytes.append(buffer, got);
+    std::fclose(f);
+    return bytes;
+}
+
+// A project input: the ".spp" file's bytes, then, after this line, its
+// journal's when it has one.
+constexpr std::string_view kJournalSeparator = "\n--SPP-JOURNAL--\n";
+
+// Writes input's project bytes to project and its journal's, if any, to
+// journal (removed otherwise); true when there was a journal.
+inline bool writeProjectAndJournal(std::string_view input, const std::string& project, const std::string& journal) {
+    const size_t split = input.find(kJournalSeparator);
+    writeFile(project, input.substr(0, split));
+    std::remove(journal.c_str());
+    if (split == std::string_view::npos)
+        return false;
+    writeFile(journal, input.substr(split + kJournalSeparator.size()));
+    return true;
+}
+
+// The folder a seed generator writes into, made if missing: its first
+// argument; nothing (after telling how it is used) when it was given none.
+inline std::optional<std::filesystem::path> seedFolder(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FOLDER [DICT]\n", argv[0]);
+        return std::nullopt;
+    }
+    std::filesystem::path out = argv[1];
+    std::filesystem::create_directories(out);
+    return out;
 }
 
 // A broken promise of the code under test: stops the run where it is.

@@ -10,6 +10,7 @@
 //   editor_seeds FOLDER [DICT]
 #include "workspace/editing/EditIndexFile.h"
 #include "workspace/editing/editorvocabulary.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -21,12 +22,10 @@ using namespace orvalin::workspace;
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [DICT]\n", argv[0]);
+    const auto folder = orvalin::fuzz::seedFolder(argc, argv);
+    if (!folder)
         return 2;
-    }
-    const fs::path out = argv[1];
-    fs::create_directories(out);
+    const fs::path& out = *folder;
     int k = 0;
     auto seed = [&](const std::string& text) {
         std::ofstream(out / ("seed-" + std::to_string(k++)), std::ios::binary) << text;

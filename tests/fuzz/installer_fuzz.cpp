@@ -32,8 +32,6 @@ namespace {
 using orvalin::fuzz::check;
 using orvalin::fuzz::writeFile;
 
-constexpr std::string_view kSeparator = "\n--SPP-JOURNAL--\n";
-
 // The outer folder holds only "inner", where everything of a run goes: a
 // file outside inner is one the install put where it may not.
 const std::string& outer() {
@@ -61,11 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n) {
     const std::string inner = outer() + "/inner";
     const std::string project = inner + "/p.spp";
     const std::string journal = journalPathFor(project);
-    const size_t split = input.find(kSeparator);
-    writeFile(project, input.substr(0, split));
-    std::remove(journal.c_str());
-    if (split != std::string_view::npos)
-        writeFile(journal, input.substr(split + kSeparator.size()));
+    orvalin::fuzz::writeProjectAndJournal(input, project, journal);
     // A file that a deletion entry could name from outside the targets.
     writeFile(inner + "/keep.sgm", "kept");
 

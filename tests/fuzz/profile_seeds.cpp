@@ -12,6 +12,7 @@
 #include "store/settings/Profile.h"
 #include "store/settings/ProjectDefaults.h"
 #include "store/settings/SYSIO.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <QSettings>
 #include <QStringList>
@@ -31,10 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using orvalin::fuzz::readFile;
 
 struct NoRow : ProjectDefaultsSource {
     ProjectDefaultsRead readFirstRow() override { return {}; }
@@ -52,12 +50,10 @@ const std::vector<std::string>& oddValues() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER [DICT]\n", argv[0]);
+    const auto folder = orvalin::fuzz::seedFolder(argc, argv);
+    if (!folder)
         return 2;
-    }
-    const fs::path out = argv[1];
-    fs::create_directories(out);
+    const fs::path& out = *folder;
     const fs::path work = fs::temp_directory_path() / ("profile-seeds-" + std::to_string(::getpid()));
     fs::create_directories(work);
     const std::string base = (work / "base.ini").string();

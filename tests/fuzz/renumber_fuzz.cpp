@@ -31,10 +31,7 @@ using orvalin::fuzz::check;
 
 const std::string& folder() { return orvalin::fuzz::ownFolder("renumber-fuzz"); }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using orvalin::fuzz::readFile;
 
 struct Table : SectionXref {
     bool lookup(int, std::string_view index, std::string_view key, SectionXrefRow& out) override {

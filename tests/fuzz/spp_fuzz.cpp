@@ -41,8 +41,6 @@ namespace {
 using orvalin::fuzz::check;
 using orvalin::fuzz::writeFile;
 
-constexpr std::string_view kSeparator = "\n--SPP-JOURNAL--\n";
-
 const std::string& folder() {
     return orvalin::fuzz::ownFolder("spp-fuzz", [](const std::string& f) {
         orvalin::platform::setPrivateTempFolderForTests(f + "/private");
@@ -51,17 +49,7 @@ const std::string& folder() {
 
 using orvalin::fuzz::ProgramStore;
 
-std::string readFile(const std::string& path) {
-    std::string bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return bytes;
-    char buffer[65536];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-        bytes.append(buffer, got);
-    std::fclose(f);
-    return bytes;
-}
+using orvalin::fuzz::readFile;
 
 // A result the store may give: 0, a count, or a negative code.
 void readSections(KRVPIO& io, int s) {
@@ -180,11 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n) {
     const std::string_view input(reinterpret_cast<const char*>(d), n);
     const std::string project = folder() + "/p.spp";
     const std::string journal = journalPathFor(project);
-    const size_t split = input.find(kSeparator);
-    writeFile(project, input.substr(0, split));
-    std::remove(journal.c_str());
-    if (split != std::string_view::npos)
-        writeFile(journal, input.substr(split + kSeparator.size()));
+    const bool withJournal = orvalin::fuzz::writeProjectAndJournal(input, project, journal);
 
     {
         ProgramStore store;
@@ -203,13 +187,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n) {
         }
     }
     // Without a journal to finish, a reader leaves the file as it was.
-    if (split == std::string_view::npos)
+    if (!withJournal)
         check(readFile(project) == input);
     // A writer's turn. Its open finishes or throws away the journal (gone
     // now, or written again for the writer's turn).
-    if (split != std::string_view::npos)
-        writeFile(journal, input.substr(split + kSeparator.size()));
-    writeFile(project, input.substr(0, split));
+    orvalin::fuzz::writeProjectAndJournal(input, project, journal);
     int closed = 0;
     const int written = openAndCount(project, 3, &closed);
     if (written > 0 && closed == 0) {

@@ -17,6 +17,7 @@
 #include "store/projectfile/KRVPIO.h"
 #include "store/projectfile/ProjectRelease.h"
 #include "store/projectfile/SectionDirectory.h"
+#include "tests/fuzz/FuzzFiles.h"
 
 #include <cstdio>
 #include <cstring>
@@ -32,21 +33,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kSeparator = "\n--SPP-JOURNAL--\n";
-
 fs::path out;
 fs::path work;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using orvalin::fuzz::readFile;
 
 void seed(const std::string& name, const std::string& project, const std::string* journal = nullptr) {
     std::ofstream f(out / (name + ".seed"), std::ios::binary);
     f << project;
     if (journal)
-        f << kSeparator << *journal;
+        f << orvalin::fuzz::kJournalSeparator << *journal;
 }
 
 void fail(const char* what, int rc) {

@@ -66,6 +66,17 @@ public:
 
 class XrefReportsVaried : public ReportsProject {
 protected:
+    // A current section of the number and title with the text; its code.
+    uint16_t addSection(const std::string& number, const std::string& title, const std::string& text) {
+        SectionDescriptor d;
+        d.state = 3;
+        d.number = makeField(number, 7);
+        d.title = makeField(title, 80);
+        uint16_t code = kNoSection;
+        EXPECT_EQ(io.addSectionBuffer(slot, d, nullptr, &code, text, true, nullptr), 0);
+        return code;
+    }
+
     // Sections of five-character and six-digit numbers (two share one
     // number), each citing numbers of the project and numbers it lacks; one
     // has no running header and one cites nothing.
@@ -88,12 +99,7 @@ protected:
             text += line(0, "");
             text += i == 8 ? line(0, "PART 1 GENERAL") + line(0, "")
                            : orvalin::text::testing::variedBody(uint32_t(i + 7), cited);
-            SectionDescriptor d;
-            d.state = 3;
-            d.number = makeField(number, 7);
-            d.title = makeField(title, 80);
-            uint16_t code = kNoSection;
-            ASSERT_EQ(io.addSectionBuffer(slot, d, nullptr, &code, text, true, nullptr), 0);
+            addSection(number, title, text);
         }
     }
 
@@ -117,13 +123,7 @@ protected:
             text += line(0, "");
             text += i % 11 == 5 ? line(0, "PART 1 GENERAL") + line(0, "")
                                 : orvalin::text::testing::variedBody(uint32_t(i * 13 + 1), cited);
-            SectionDescriptor d;
-            d.state = 3;
-            d.number = makeField(number, 7);
-            d.title = makeField(title, 80);
-            uint16_t code = kNoSection;
-            EXPECT_EQ(io.addSectionBuffer(slot, d, nullptr, &code, text, true, nullptr), 0);
-            codes.push_back(code);
+            codes.push_back(addSection(number, title, text));
         }
         return codes;
     }
